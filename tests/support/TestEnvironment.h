@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QTemporaryDir>
+
+namespace testsupport {
+
+// Gives the test process a private HOME and XDG folders, so that no test touches the real user's files
+// or another test's. CTest runs every test case as its own process and several side by side; each
+// process makes its own folder. Must be constructed before the Qt application object, and outlive it.
+class TestEnvironment
+{
+public:
+    TestEnvironment();
+
+    // The private folder every variable points into; removed when the process ends.
+    QString root() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace testsupport
