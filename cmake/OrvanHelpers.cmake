@@ -20,6 +20,7 @@ function(orvan_add_test)
         set(env "QT_QPA_PLATFORM=offscreen")
     endif()
     gtest_discover_tests(${ARG_NAME}
+        TEST_PREFIX "${ARG_NAME}."
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 120 ENVIRONMENT "${env}")

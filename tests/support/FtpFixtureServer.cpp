@@ -1,0 +1,175 @@
+#include "tests/support/FtpFixtureServer.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QSaveFile>
+
+namespace testsupport {
+
+namespace {
+
+constexpr int startDeadlineMs = 15000;
+constexpr int stopDeadlineMs = 5000;
+
+QJsonObject withAccount(QJsonObject config)
+{
+    if (config.contains(QLatin1String("accounts")))
+        return config;
+    const FtpFixtureServer::Account account = FtpFixtureServer::defaultAccount();
+    const QJsonObject entry {
+        { QStringLiteral("user"), account.user },
+        { QStringLiteral("password"), account.password },
+        { QStringLiteral("secondary_password"), account.secondaryPassword },
+        { QStringLiteral("home"), account.home },
+    };
+    config.insert(QStringLiteral("accounts"), QJsonArray { entry });
+    return config;
+}
+
+} // namespace
+
+FtpFixtureServer::Account FtpFixtureServer::defaultAccount()
+{
+    return { QStringLiteral("alice"), QStringLiteral("secret"), QStringLiteral("second"),
+        QStringLiteral("/users/alice") };
+}
+
+FtpFixtureServer::FtpFixtureServer(const QJsonObject& config)
+    : m_dir(QDir::tempPath() + QStringLiteral("/orvan-ftpd-XXXXXX"))
+    , m_config(withAccount(config))
+{
+}
+
+FtpFixtureServer::~FtpFixtureServer()
+{
+    stop();
+}
+
+bool FtpFixtureServer::start()
+{
+    if (m_process) {
+        m_error = QStringLiteral("the service emulator was already started");
+        return false;
+    }
+    if (!m_dir.isValid()) {
+        m_error = QStringLiteral("cannot create the emulator's folder: ") + m_dir.errorString();
+        return false;
+    }
+    if (!setConfig(m_config))
+        return false;
+
+    m_process = std::make_unique<QProcess>();
+    m_process->setProgram(QStringLiteral("/usr/bin/python3"));
+    m_process->setArguments({ QStringLiteral(ORVAN_FTPD_SCRIPT), QStringLiteral("--root"), rootPath(),
+        QStringLiteral("--config"), filePath(QStringLiteral("config.json")), QStringLiteral("--log"),
+        filePath(QStringLiteral("commands.jsonl")) });
+    m_process->setWorkingDirectory(m_dir.path());
+    // Only the one port line comes on stdout; stderr goes to a file, so that a test that does not run
+    // an event loop can never stall the emulator on a full pipe.
+    m_process->setStandardErrorFile(filePath(QStringLiteral("stderr.txt")));
+    m_process->start();
+
+    const QDeadlineTimer deadline(startDeadlineMs);
+    QByteArray output;
+    bool started = m_process->waitForStarted(int(deadline.remainingTime()));
+    while (started && !output.contains('\n')) {
+        started = m_process->waitForReadyRead(int(deadline.remainingTime()));
+        output += m_process->readAllStandardOutput();
+    }
+    if (started && output.startsWith("PORT "))
+        m_port = output.mid(5).trimmed().toUShort();
+    if (m_port != 0)
+        return true;
+
+    m_error = QStringLiteral("the service emulator did not report its port within %1 s (%2); its stderr:\n%3")
+                  .arg(startDeadlineMs / 1000)
+                  .arg(m_process->errorString(), standardError());
+    stop();
+    return false;
+}
+
+qint64 FtpFixtureServer::processId() const
+{
+    return m_process ? m_process->processId() : 0;
+}
+
+bool FtpFixtureServer::setConfig(const QJsonObject& config)
+{
+    m_config = withAccount(config);
+    QSaveFile file(filePath(QStringLiteral("config.json")));
+    if (file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(m_config).toJson()) >= 0 && file.commit())
+        return true;
+    m_error = QStringLiteral("cannot write the emulator's config: ") + file.errorString();
+    return false;
+}
+
+QString FtpFixtureServer::rootPath() const
+{
+    return filePath(QStringLiteral("root"));
+}
+
+QString FtpFixtureServer::homePath(const QString& user) const
+{
+    const QJsonArray accounts = m_config.value(QLatin1String("accounts")).toArray();
+    for (const QJsonValue& value : accounts) {
+        const QJsonObject account = value.toObject();
+        const QString name = account.value(QLatin1String("user")).toString();
+        if (name.compare(user, Qt::CaseInsensitive) == 0) {
+            const QString home = account.value(QLatin1String("home")).toString(QStringLiteral("/users/") + name);
+            return QDir::cleanPath(rootPath() + QLatin1Char('/') + home);
+        }
+    }
+    return {};
+}
+
+QList<QJsonObject> FtpFixtureServer::commandLog() const
+{
+    QFile file(filePath(QStringLiteral("commands.jsonl")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> lines = file.readAll().split('\n');
+    // The piece after the last newline is empty, or a line the emulator is still writing.
+    lines.removeLast();
+    QList<QJsonObject> entries;
+    for (const QByteArray& line : lines)
+        entries.append(QJsonDocument::fromJson(line).object());
+    return entries;
+}
+
+QStringList FtpFixtureServer::commandLines(const QString& user) const
+{
+    QStringList lines;
+    for (const QJsonObject& entry : commandLog()) {
+        if (user.isEmpty() || entry.value(QLatin1String("user")).toString() == user)
+            lines.append(entry.value(QLatin1String("line")).toString());
+    }
+    return lines;
+}
+
+QString FtpFixtureServer::standardError() const
+{
+    QFile file(filePath(QStringLiteral("stderr.txt")));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QString FtpFixtureServer::filePath(const QString& name) const
+{
+    return m_dir.filePath(name);
+}
+
+void FtpFixtureServer::stop()
+{
+    if (!m_process || m_process->state() == QProcess::NotRunning)
+        return;
+    m_process->terminate();
+    if (!m_process->waitForFinished(stopDeadlineMs)) {
+        m_process->kill();
+        m_process->waitForFinished(stopDeadlineMs);
+    }
+}
+
+} // namespace testsupport
