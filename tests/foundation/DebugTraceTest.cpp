@@ -1,0 +1,175 @@
+#include "foundation/LxDebugUtils.h"
+#include "tests/foundation/TestPrinters.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+Q_LOGGING_CATEGORY(lcTraceTest, "orvan.tracetest")
+
+namespace {
+
+using foundation::TraceEntry;
+
+// Collects what reaches the trace while it lives.
+class TraceCapture
+{
+public:
+    TraceCapture()
+        : m_previous(foundation::setTraceSink([this](const TraceEntry& entry) { m_entries.push_back(entry); }))
+    {
+    }
+    ~TraceCapture() { foundation::setTraceSink(m_previous); }
+
+    const std::vector<TraceEntry>& entries() const { return m_entries; }
+
+private:
+    std::vector<TraceEntry> m_entries;
+    foundation::TraceSink m_previous;
+};
+
+// Points standard error into a file while it lives.
+class StandardErrorCapture
+{
+public:
+    StandardErrorCapture()
+    {
+        EXPECT_TRUE(m_file.open());
+        std::fflush(stderr);
+        m_saved = dup(STDERR_FILENO);
+        dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~StandardErrorCapture() { restore(); }
+
+    QString text()
+    {
+        restore();
+        QFile file(m_file.fileName());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(file.readAll());
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        dup2(m_saved, STDERR_FILENO);
+        close(m_saved);
+        m_saved = -1;
+    }
+
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+QString threadLine(int thread, int line)
+{
+    // Long lines make a torn write likely if lines were not written whole.
+    return QStringLiteral("Worker%1.Run: line %2 ").arg(thread).arg(line) + QString(200, QLatin1Char('x'));
+}
+
+constexpr int threadCount = 4;
+constexpr int linesPerThread = 2000;
+
+void traceFromFourThreads()
+{
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < linesPerThread; ++i)
+                DebugTrace(threadLine(t, i));
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+std::set<QString> expectedLines()
+{
+    std::set<QString> lines;
+    for (int t = 0; t < threadCount; ++t) {
+        for (int i = 0; i < linesPerThread; ++i)
+            lines.insert(threadLine(t, i));
+    }
+    return lines;
+}
+
+TEST(DebugTrace, WithTimeAppendsTheTime)
+{
+    TraceCapture capture;
+    DebugTrace(QStringLiteral("TfrmMain.Login: start"));
+    DebugTrace(QStringLiteral("Login()"), true);
+
+    ASSERT_EQ(capture.entries().size(), 2u);
+    EXPECT_EQ(capture.entries().at(0).line(), QStringLiteral("TfrmMain.Login: start"));
+    // The sink sees the text without the time.
+    EXPECT_EQ(capture.entries().at(1).text, QStringLiteral("Login()"));
+    EXPECT_TRUE(capture.entries().at(1).time.isValid());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Login\\(\\) \\d\\d:\\d\\d:\\d\\d:\\d\\d\\d$"))
+                    .match(capture.entries().at(1).line())
+                    .hasMatch());
+    EXPECT_EQ((TraceEntry { QStringLiteral("x"), QTime(9, 5, 3, 7) }.line()), QStringLiteral("x 09:05:03:007"));
+}
+
+TEST(DebugTrace, FourThreadsGiveWholeLinesThroughASink)
+{
+    TraceCapture capture;
+    traceFromFourThreads();
+    std::set<QString> seen;
+    for (const TraceEntry& entry : capture.entries())
+        seen.insert(entry.text);
+    EXPECT_EQ(capture.entries().size(), size_t(threadCount * linesPerThread));
+    EXPECT_EQ(seen, expectedLines());
+}
+
+TEST(DebugTrace, FourThreadsGiveWholeLinesOnStandardError)
+{
+    qputenv("ORVAN_TRACE", "1");
+    StandardErrorCapture capture;
+    traceFromFourThreads();
+    const QStringList lines = capture.text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), threadCount * linesPerThread);
+    const std::set<QString> seen(lines.begin(), lines.end());
+    EXPECT_EQ(seen, expectedLines());
+}
+
+TEST(DebugTrace, SilentWithoutOrvanTrace)
+{
+    qunsetenv("ORVAN_TRACE");
+    StandardErrorCapture capture;
+    DebugTrace(QStringLiteral("nobody sees this"));
+    EXPECT_EQ(capture.text(), QString());
+}
+
+TEST(DebugTrace, QtMessagesOfTheLayersReachTheTrace)
+{
+    qunsetenv("ORVAN_TRACE");
+    foundation::installTraceMessageHandler();
+    StandardErrorCapture standardError;
+    TraceCapture capture;
+    qCDebug(lcTraceTest, "> USER %s", "alice");
+    qDebug("plain");
+    qCWarning(lcTraceTest, "careful");
+
+    ASSERT_EQ(capture.entries().size(), 3u);
+    EXPECT_EQ(capture.entries().at(0).text, QStringLiteral("orvan.tracetest: > USER alice"));
+    EXPECT_EQ(capture.entries().at(1).text, QStringLiteral("plain"));
+    EXPECT_EQ(capture.entries().at(2).text, QStringLiteral("orvan.tracetest: careful"));
+    // Warnings stay visible without the trace switched on; debug lines do not.
+    const QString shown = standardError.text();
+    EXPECT_TRUE(shown.contains(QStringLiteral("careful")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("USER")));
+}
+
+} // namespace

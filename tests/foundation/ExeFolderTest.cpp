@@ -1,0 +1,23 @@
+#include "foundation/LxSharedUtils.h"
+#include "tests/foundation/TestPrinters.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ExeFolder, IsTheFolderOfTheRunningProgram)
+{
+    EXPECT_EQ(ExeFolder(), QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+}
+
+TEST(ExeFolder, TheEnvironmentGivesATestItsOwnFolder)
+{
+    qputenv("ORVAN_EXE_FOLDER", "/tmp/orvan-program");
+    EXPECT_EQ(ExeFolder(), QStringLiteral("/tmp/orvan-program/"));
+    qputenv("ORVAN_EXE_FOLDER", "/tmp/orvan-program/");
+    EXPECT_EQ(ExeFolder(), QStringLiteral("/tmp/orvan-program/"));
+}
+
+} // namespace

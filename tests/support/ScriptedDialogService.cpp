@@ -1,0 +1,132 @@
+#include "tests/support/ScriptedDialogService.h"
+
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+namespace {
+
+const char* kindName(ScriptedDialogService::Kind kind)
+{
+    switch (kind) {
+    case ScriptedDialogService::Kind::Message:
+        return "message dialog";
+    case ScriptedDialogService::Kind::Input:
+        return "input dialog";
+    case ScriptedDialogService::Kind::Auto:
+        return "self-answering dialog";
+    }
+    return "dialog";
+}
+
+} // namespace
+
+ScriptedDialogService::ScriptedDialogService()
+    : m_previous(foundation::DialogService::instance())
+{
+    foundation::DialogService::setInstance(this);
+}
+
+ScriptedDialogService::~ScriptedDialogService()
+{
+    foundation::DialogService::setInstance(m_previous);
+    if (!m_answers.empty())
+        ADD_FAILURE() << m_answers.size() << " scripted dialog answer(s) were never used";
+}
+
+void ScriptedDialogService::answer(int modalResult)
+{
+    m_answers.push_back({ AnswerKind::Result, modalResult, {} });
+}
+
+void ScriptedDialogService::answerInput(const QString& value)
+{
+    m_answers.push_back({ AnswerKind::Input, foundation::mrOk, value });
+}
+
+void ScriptedDialogService::cancelInput()
+{
+    m_answers.push_back({ AnswerKind::Cancel, foundation::mrCancel, {} });
+}
+
+void ScriptedDialogService::answerByTimeout()
+{
+    m_answers.push_back({ AnswerKind::Timeout, foundation::mrNone, {} });
+}
+
+bool ScriptedDialogService::takeAnswer(const Call& call, Answer& answer)
+{
+    m_calls.push_back(call);
+    if (m_answers.empty()) {
+        ADD_FAILURE() << "unexpected " << kindName(call.kind) << ": " << call.text.toStdString();
+        return false;
+    }
+    answer = m_answers.front();
+    m_answers.pop_front();
+    const bool fits = call.kind == Kind::Input
+        ? (answer.kind == AnswerKind::Input || answer.kind == AnswerKind::Cancel)
+        : (answer.kind == AnswerKind::Result || (answer.kind == AnswerKind::Timeout && call.kind == Kind::Auto));
+    if (!fits)
+        ADD_FAILURE() << "the scripted answer does not fit the " << kindName(call.kind) << ": "
+                      << call.text.toStdString();
+    return fits;
+}
+
+int ScriptedDialogService::messageDialog(QObject* Parent, const QString& Msg, foundation::MsgDlgType DlgType,
+                                         foundation::MsgDlgButtons Buttons, const QString& Arg1,
+                                         const QString& Arg2)
+{
+    Call call;
+    call.kind = Kind::Message;
+    call.parent = Parent;
+    call.text = Msg;
+    call.dlgType = DlgType;
+    call.buttons = Buttons;
+    call.arg1 = Arg1;
+    call.arg2 = Arg2;
+    Answer answer;
+    return takeAnswer(call, answer) ? answer.result : int(foundation::mrNone);
+}
+
+bool ScriptedDialogService::inputQuery(const QString& Caption, const QString& Prompt, QString& Value,
+                                       QChar PasswordChar)
+{
+    Call call;
+    call.kind = Kind::Input;
+    call.caption = Caption;
+    call.text = Prompt;
+    call.value = Value;
+    call.passwordChar = PasswordChar;
+    Answer answer;
+    if (!takeAnswer(call, answer) || answer.kind != AnswerKind::Input)
+        return false;
+    Value = answer.value;
+    return true;
+}
+
+int ScriptedDialogService::autoDialog(QObject* Form, const QString& Text, foundation::MsgDlgType DlgType,
+                                      foundation::MsgDlgButtons Buttons, int DefaultButton, int Seconds)
+{
+    Call call;
+    call.kind = Kind::Auto;
+    call.parent = Form;
+    call.text = Text;
+    call.dlgType = DlgType;
+    call.buttons = Buttons;
+    call.defaultButton = DefaultButton;
+    call.seconds = Seconds;
+    Answer answer;
+    if (!takeAnswer(call, answer))
+        return foundation::mrNone;
+    if (answer.kind == AnswerKind::Timeout && Seconds <= 0) {
+        ADD_FAILURE() << "the self-answering dialog has no countdown to run out: " << Text.toStdString();
+        return foundation::mrNone;
+    }
+    if (answer.kind == AnswerKind::Timeout)
+        return DefaultButton >= 0 && DefaultButton <= int(foundation::MsgDlgBtn::Help)
+            ? foundation::modalResultOf(foundation::MsgDlgBtn(DefaultButton))
+            : int(foundation::mrNone);
+    return answer.result;
+}
+
+} // namespace testsupport

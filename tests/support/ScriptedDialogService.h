@@ -1,0 +1,75 @@
+#pragma once
+
+#include "foundation/DialogService.h"
+
+#include <QString>
+
+#include <deque>
+#include <vector>
+
+namespace testsupport {
+
+// A DialogService for tests: records every dialog that the code under test asks for and answers each
+// from a script, in order. It installs itself as the service for its lifetime and puts the previous one
+// back afterwards. A dialog without a scripted answer, an answer of the wrong kind, and answers left
+// unused when it goes fail the test. Main thread.
+class ScriptedDialogService : public foundation::DialogService
+{
+public:
+    enum class Kind { Message, Input, Auto };
+
+    struct Call
+    {
+        Kind kind = Kind::Message;
+        QObject* parent = nullptr;
+        QString text; // the message (unformatted) or the input's prompt
+        QString caption; // input only
+        QString arg1;
+        QString arg2;
+        foundation::MsgDlgType dlgType = foundation::MsgDlgType::Custom;
+        foundation::MsgDlgButtons buttons;
+        int defaultButton = -1; // self-answering only
+        int seconds = 0; // self-answering only
+        QString value; // the input's preset
+        QChar passwordChar;
+    };
+
+    ScriptedDialogService();
+    ~ScriptedDialogService() override;
+
+    // The next message or self-answering dialog returns this modal result.
+    void answer(int modalResult);
+    // The next input dialog is confirmed with this text.
+    void answerInput(const QString& value);
+    // The next input dialog is cancelled.
+    void cancelInput();
+    // The next self-answering dialog runs out its countdown and returns its default button's result.
+    void answerByTimeout();
+
+    const std::vector<Call>& calls() const { return m_calls; }
+
+    int messageDialog(QObject* Parent, const QString& Msg, foundation::MsgDlgType DlgType,
+                      foundation::MsgDlgButtons Buttons, const QString& Arg1, const QString& Arg2) override;
+    bool inputQuery(const QString& Caption, const QString& Prompt, QString& Value, QChar PasswordChar) override;
+    int autoDialog(QObject* Form, const QString& Text, foundation::MsgDlgType DlgType,
+                   foundation::MsgDlgButtons Buttons, int DefaultButton, int Seconds) override;
+
+private:
+    enum class AnswerKind { Result, Input, Cancel, Timeout };
+
+    struct Answer
+    {
+        AnswerKind kind = AnswerKind::Result;
+        int result = foundation::mrNone;
+        QString value;
+    };
+
+    // The next answer, when there is one that fits the call; fails the test otherwise.
+    bool takeAnswer(const Call& call, Answer& answer);
+
+    foundation::DialogService* m_previous;
+    std::deque<Answer> m_answers;
+    std::vector<Call> m_calls;
+};
+
+} // namespace testsupport
