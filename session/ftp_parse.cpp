@@ -261,7 +261,7 @@ int parseUnix(TFtpParse& fp, const ListingLine& line, const std::optional<QDate>
 }
 
 // "04-27-00  09:09PM       <DIR>          licensed": the listing of Windows servers.
-int parseMsDos(TFtpParse& fp, const ListingLine& line)
+int parseMsDos(TFtpParse& fp, const ListingLine& line, const std::optional<QDate>& today)
 {
     DateParts parts;
     const qsizetype firstDash = line.find(0, u'-');
@@ -304,7 +304,7 @@ int parseMsDos(TFtpParse& fp, const ListingLine& line)
     const qsizetype sizeEnd = line.find(sizeStart, u' ');
     if (sizeEnd == NotFound)
         return 0;
-    fp.Time = assemble(parts, std::nullopt);
+    fp.Time = assemble(parts, today);
     return takeName(fp, line.rest(line.skipBlanks(sizeEnd)));
 }
 
@@ -377,7 +377,7 @@ int parseLine(TFtpParse& fp, QStringView text, const std::optional<QDate>& today
     case '0':
     case '1':
         if (line.at(1) >= '0' && line.at(1) <= '9' && line.at(2) == '-')
-            return parseMsDos(fp, line);
+            return parseMsDos(fp, line, today);
         return 0;
     default:
         return parseVms(fp, line, today);

@@ -138,6 +138,7 @@ TEST(DebugTrace, FourThreadsGiveWholeLinesOnStandardError)
     qputenv("ORVAN_TRACE", "1");
     StandardErrorCapture capture;
     traceFromFourThreads();
+    qunsetenv("ORVAN_TRACE");
     const QStringList lines = capture.text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     EXPECT_EQ(lines.size(), threadCount * linesPerThread);
     const std::set<QString> seen(lines.begin(), lines.end());

@@ -18,6 +18,7 @@ TEST(ExeFolder, TheEnvironmentGivesATestItsOwnFolder)
     EXPECT_EQ(ExeFolder(), QStringLiteral("/tmp/orvan-program/"));
     qputenv("ORVAN_EXE_FOLDER", "/tmp/orvan-program/");
     EXPECT_EQ(ExeFolder(), QStringLiteral("/tmp/orvan-program/"));
+    qunsetenv("ORVAN_EXE_FOLDER");
 }
 
 } // namespace
