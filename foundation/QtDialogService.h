@@ -1,0 +1,19 @@
+#pragma once
+
+#include "foundation/DialogService.h"
+
+namespace foundation {
+
+// The dialog service of the programs: real Qt dialogs (ShowMessageDialogOn, InputQueryEx, TLxAutoDlg). Each
+// program installs one at start, before its first window. Main thread only.
+class QtDialogService : public DialogService
+{
+public:
+    int messageDialog(QObject* Parent, const QString& Msg, MsgDlgType DlgType, MsgDlgButtons Buttons,
+        const QString& Arg1, const QString& Arg2) override;
+    bool inputQuery(const QString& Caption, const QString& Prompt, QString& Value, QChar PasswordChar) override;
+    int autoDialog(QObject* Form, const QString& Text, MsgDlgType DlgType, MsgDlgButtons Buttons, int DefaultButton,
+        int Seconds) override;
+};
+
+} // namespace foundation
