@@ -1,9 +1,9 @@
 #include "foundation/LxStrUtils.h"
 
 #include "foundation/Format.h"
+#include "foundation/Translate.h"
 #include "foundation/WrapText.h"
 
-#include <QCoreApplication>
 
 #include <algorithm>
 
@@ -200,16 +200,15 @@ QString FormatByteSize(qint64 Size)
     constexpr qint64 mega = kilo * 1024;
     constexpr qint64 giga = mega * 1024;
     if (Size < kilo)
-        return Format(QCoreApplication::translate("", "%d bytes"), { Size });
-    const auto scaled = [&](qint64 unit, const char* name) {
-        return Format(QStringLiteral("%.2f"), { double(Size) / double(unit) }) + QLatin1Char(' ')
-            + QCoreApplication::translate("", name);
+        return Format(_("%d bytes"), { Size });
+    const auto scaled = [&](qint64 unit, const QString& name) {
+        return Format(QStringLiteral("%.2f"), { double(Size) / double(unit) }) + QLatin1Char(' ') + name;
     };
     if (Size < mega)
-        return scaled(kilo, "kB");
+        return scaled(kilo, _("kB"));
     if (Size < giga)
-        return scaled(mega, "MB");
-    return scaled(giga, "GB");
+        return scaled(mega, _("MB"));
+    return scaled(giga, _("GB"));
 }
 
 QString ShortenToWidth(const QString& S, const std::function<int(const QString&)>& TextWidth, int MaxWidth)
