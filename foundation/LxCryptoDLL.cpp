@@ -1,0 +1,31 @@
+#include "foundation/LxCryptoDLL.h"
+
+#include "foundation/LxSharedUtils.h"
+#include "foundation/Windows1252.h"
+#include "platform/crypto/OrvanCryptLoader.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<int> localPort { 0 };
+
+} // namespace
+
+int StartCryptoClient(const QString& Server, int Port, bool Flag)
+{
+    const foundation::Windows1252Text host = foundation::encodeWindows1252(Server);
+    int port = -1;
+    if (host.ok())
+        port = platform::crypto::startOrvanCrypt(ExeFolder(), host.bytes, Port, Flag ? 0 : 1);
+    // Port 0 is no port a client could connect to: count it as the failed start it is.
+    if (port == 0)
+        port = -1;
+    localPort = port;
+    return port;
+}
+
+int CryptoLocalPort()
+{
+    return localPort.load();
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "foundation/LxDebugUtils.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace testsupport {
+
+// A program folder of the test's own: ExeFolder() points into it while the object lives.
+class ProgramFolder
+{
+public:
+    ProgramFolder() { qputenv("ORVAN_EXE_FOLDER", QFile::encodeName(m_dir.path())); }
+    ~ProgramFolder() { qunsetenv("ORVAN_EXE_FOLDER"); }
+    ProgramFolder(const ProgramFolder&) = delete;
+    ProgramFolder& operator=(const ProgramFolder&) = delete;
+
+    QString path() const { return m_dir.path() + QLatin1Char('/'); }
+    QString filePath(const char* relative) const { return path() + QString::fromUtf8(relative); }
+
+    // Writes the file, making its folders.
+    void write(const char* relative, const QByteArray& content) const
+    {
+        const QString file = filePath(relative);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(out.write(content), content.size());
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// The whole content of a file; no value when it cannot be read.
+inline std::optional<QByteArray> fileContent(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+// Collects the trace lines written while it lives.
+class TraceCapture
+{
+public:
+    TraceCapture()
+        : m_previous(
+            foundation::setTraceSink([this](const foundation::TraceEntry& entry) { m_lines.append(entry.text); }))
+    {
+    }
+    ~TraceCapture() { foundation::setTraceSink(m_previous); }
+    TraceCapture(const TraceCapture&) = delete;
+    TraceCapture& operator=(const TraceCapture&) = delete;
+
+    QStringList lines() const { return m_lines; }
+    // The lines that start with prefix.
+    QStringList linesStartingWith(const QString& prefix) const
+    {
+        QStringList found;
+        for (const QString& line : m_lines) {
+            if (line.startsWith(prefix))
+                found.append(line);
+        }
+        return found;
+    }
+    void clear() { m_lines.clear(); }
+
+private:
+    QStringList m_lines;
+    foundation::TraceSink m_previous;
+};
+
+} // namespace testsupport
