@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QAction;
+
+namespace foundation {
+
+// The action list of a window or view: its actions, the handler each runs, and one update handler that sets
+// their enabled and checked states. A suspended list neither executes nor updates: a trigger of one of its
+// actions (shortcut, button, menu or code) runs nothing, and UpdateActions does nothing. Hidden views keep
+// their lists suspended, so their shortcuts are dead.
+//
+// Handlers are connected through the list (OnExecute), never to QAction::triggered directly, so that the
+// suspension reaches them. The list does not own its actions; they belong to their QObject parent (usually the
+// window). Main thread only.
+class ActionList : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ActionList(QObject* parent = nullptr);
+
+    // Adds Action to the list and runs Handler whenever it is triggered while the list is not suspended.
+    void OnExecute(QAction* Action, std::function<void()> Handler);
+    QList<QAction*> actions() const;
+
+    void SetOnUpdate(std::function<void()> Handler);
+    // Runs the update handler unless the list is suspended; views call it when they are shown, windows whenever
+    // the states the actions depend on have changed.
+    void UpdateActions();
+
+    bool Suspended() const { return m_suspended; }
+    void SetSuspended(bool Value) { m_suspended = Value; }
+
+private:
+    QList<QPointer<QAction>> m_actions;
+    std::function<void()> m_onUpdate;
+    bool m_suspended = false;
+};
+
+} // namespace foundation
