@@ -1,0 +1,286 @@
+#include "platform/ftp/ControlConnection.h"
+
+#include "platform/ftp/FtpLog.h"
+#include "platform/ftp/WireCodec.h"
+
+#include <QUrl>
+
+#include <memory>
+#include <netdb.h>
+
+namespace platform::ftp {
+
+namespace {
+
+constexpr qint64 kReadChunk = 16 * 1024;
+
+// The trace never shows a password.
+QString traceText(const QString& command)
+{
+    if (command.startsWith(QLatin1String("PASS "), Qt::CaseInsensitive))
+        return QStringLiteral("PASS ***");
+    return command;
+}
+
+} // namespace
+
+ControlConnection::ControlConnection(IoWaiter& waiter, CallSignals& callSignals, Hooks hooks)
+    : m_waiter(waiter)
+    , m_signals(callSignals)
+    , m_hooks(std::move(hooks))
+{
+}
+
+void ControlConnection::setState(FtpState state)
+{
+    if (m_hooks.state)
+        m_hooks.state(state);
+}
+
+void ControlConnection::display(const QString& line)
+{
+    if (m_hooks.display)
+        m_hooks.display(line);
+}
+
+void ControlConnection::close()
+{
+    m_socket.close();
+    m_framer.clear();
+}
+
+ControlConnection::Clock::time_point ControlConnection::deadline() const
+{
+    if (m_timeout <= 0)
+        return Clock::time_point::max();
+    return m_lastActivity + std::chrono::seconds(m_timeout);
+}
+
+ControlConnection::WaitResult ControlConnection::wait(
+    pollfd* fds, int count, bool watchTransferAbort, Clock::time_point until)
+{
+    for (;;) {
+        // Checked before every wait: the wake-up that announced a request may have been taken by an
+        // earlier wait that was not watching for it.
+        if (m_signals.stop)
+            return WaitResult::Stopped;
+        if (watchTransferAbort && m_signals.abortTransfer)
+            return WaitResult::AbortTransfer;
+        switch (m_waiter.wait(fds, count, until)) {
+        case IoWaiter::Result::Ready:
+            return WaitResult::Ready;
+        case IoWaiter::Result::TimedOut:
+            return WaitResult::TimedOut;
+        case IoWaiter::Result::Woken:
+            break;
+        }
+    }
+}
+
+Outcome ControlConnection::open(const QString& host, quint16 port)
+{
+    close();
+    setState(ftpDnsLookup);
+    addrinfo hints {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int resolved
+        = ::getaddrinfo(QUrl::toAce(host).constData(), QByteArray::number(port).constData(), &hints, &found);
+    if (resolved != 0) {
+        m_error = QStringLiteral("Cannot find the host \"%1\": %2")
+                      .arg(host, QString::fromLocal8Bit(::gai_strerror(resolved)));
+        return Outcome::Failed;
+    }
+    const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addresses(found, &::freeaddrinfo);
+    // "localhost" may name ::1 before 127.0.0.1 while the server listens on one of them only.
+    QString lastError;
+    for (const addrinfo* address = found; address; address = address->ai_next) {
+        const Outcome outcome = connectTo(address->ai_addr, address->ai_addrlen);
+        if (outcome == Outcome::Ok || outcome == Outcome::Stopped)
+            return outcome;
+        lastError = m_error;
+    }
+    m_error = QStringLiteral("Cannot connect to %1 port %2: %3").arg(host).arg(port).arg(lastError);
+    return Outcome::Failed;
+}
+
+Outcome ControlConnection::connectTo(const sockaddr* address, socklen_t length)
+{
+    SocketStream socket;
+    if (const int error = socket.beginConnect(address, length)) {
+        m_error = SocketStream::errorText(error);
+        return Outcome::Failed;
+    }
+    touch();
+    pollfd writable { socket.fd(), POLLOUT, 0 };
+    switch (wait(&writable, 1, false, deadline())) {
+    case WaitResult::Stopped:
+        return Outcome::Stopped;
+    case WaitResult::TimedOut:
+        m_error = QStringLiteral("no answer within %1 s").arg(m_timeout);
+        return Outcome::Failed;
+    case WaitResult::Ready:
+    case WaitResult::AbortTransfer:
+        break;
+    }
+    if (const int error = socket.connectResult()) {
+        m_error = SocketStream::errorText(error);
+        return Outcome::Failed;
+    }
+    m_socket = std::move(socket);
+    m_framer.clear();
+    touch();
+    setState(ftpConnected);
+    return Outcome::Ok;
+}
+
+QString ControlConnection::timeoutText() const
+{
+    return QStringLiteral("Timeout: nothing moved for %1 s.").arg(m_timeout);
+}
+
+bool ControlConnection::peerAddress(sockaddr_storage* address, socklen_t* length) const
+{
+    return m_socket.peerAddress(address, length);
+}
+
+Outcome ControlConnection::sendCommand(QString line)
+{
+    if (!isOpen()) {
+        m_error = QStringLiteral("Not connected.");
+        return Outcome::Failed;
+    }
+    if (m_hooks.command)
+        m_hooks.command(line);
+    std::optional<QByteArray> bytes = WireCodec::encodeCommand(line, &m_error);
+    if (!bytes)
+        return Outcome::LocalError;
+    display(QStringLiteral("> ") + line);
+    qCDebug(lcFtp).noquote() << ">" << traceText(line);
+    bytes->append("\r\n");
+    touch();
+    for (qint64 sent = 0; sent < bytes->size();) {
+        int error = 0;
+        const qint64 written = m_socket.write(bytes->constData() + sent, bytes->size() - sent, &error);
+        if (written > 0) {
+            sent += written;
+            touch();
+            continue;
+        }
+        if (error != EAGAIN) {
+            m_error = SocketStream::errorText(error);
+            return Outcome::Closed;
+        }
+        pollfd writable { m_socket.fd(), POLLOUT, 0 };
+        switch (wait(&writable, 1, false, deadline())) {
+        case WaitResult::Stopped:
+            return Outcome::Stopped;
+        case WaitResult::TimedOut:
+            m_error = timeoutText();
+            return Outcome::TimedOut;
+        case WaitResult::Ready:
+        case WaitResult::AbortTransfer:
+            break;
+        }
+    }
+    return Outcome::Ok;
+}
+
+bool ControlConnection::receiveAvailable()
+{
+    char buffer[kReadChunk];
+    int error = 0;
+    const qint64 received = m_socket.read(buffer, sizeof buffer, &error);
+    if (received > 0) {
+        m_framer.feed(QByteArrayView(buffer, received));
+        touch();
+        return true;
+    }
+    if (received == 0) {
+        m_error = QStringLiteral("The server closed the connection.");
+        return false;
+    }
+    if (error == EAGAIN)
+        return true;
+    m_error = SocketStream::errorText(error);
+    return false;
+}
+
+std::optional<FtpReply> ControlConnection::takeReply()
+{
+    std::optional<FtpReply> reply = m_framer.next();
+    if (!reply)
+        return reply;
+    for (const QString& line : std::as_const(reply->lines))
+        display(QStringLiteral("< ") + line);
+    if (reply->lines.isEmpty() || reply->lines.constLast() != reply->lastLine)
+        display(QStringLiteral("< ") + reply->lastLine);
+    qCDebug(lcFtp).noquote() << "<" << reply->lastLine;
+    if (m_hooks.reply)
+        m_hooks.reply(*reply);
+    return reply;
+}
+
+Outcome ControlConnection::readReply(FtpReply& reply)
+{
+    for (;;) {
+        if (std::optional<FtpReply> next = takeReply()) {
+            if (!next->isValid()) {
+                m_error = QStringLiteral("The server sent a line that is no FTP reply: \"%1\"").arg(next->lastLine);
+                return Outcome::ProtocolError;
+            }
+            reply = std::move(*next);
+            return Outcome::Ok;
+        }
+        pollfd readable { m_socket.fd(), POLLIN, 0 };
+        switch (wait(&readable, 1, false, deadline())) {
+        case WaitResult::Stopped:
+            return Outcome::Stopped;
+        case WaitResult::TimedOut:
+            m_error = timeoutText();
+            return Outcome::TimedOut;
+        case WaitResult::Ready:
+        case WaitResult::AbortTransfer:
+            break;
+        }
+        if (!receiveAvailable())
+            return Outcome::Closed;
+    }
+}
+
+Outcome ControlConnection::readFinalReply(FtpReply& reply)
+{
+    for (;;) {
+        const Outcome outcome = readReply(reply);
+        if (outcome != Outcome::Ok || !reply.isPreliminary())
+            return outcome;
+    }
+}
+
+ControlConnection::IdleEvent ControlConnection::pollIdle()
+{
+    if (!isOpen())
+        return IdleEvent::None;
+    for (;;) {
+        char buffer[kReadChunk];
+        int error = 0;
+        const qint64 received = m_socket.read(buffer, sizeof buffer, &error);
+        if (received == 0 || (received < 0 && error != EAGAIN))
+            return IdleEvent::Closed;
+        if (received < 0)
+            break;
+        m_framer.feed(QByteArrayView(buffer, received));
+    }
+    while (std::optional<FtpReply> reply = m_framer.next()) {
+        // 421: the server is closing the connection (an idle time-out, a shutdown).
+        if (reply->code == 421)
+            return IdleEvent::Closed;
+        // Nothing else is ever due while no command is out; reading it as the reply to the next
+        // command would shift every later reply by one.
+        qCInfo(lcFtp).noquote() << "dropped a reply that arrived while idle:" << reply->lastLine;
+    }
+    return IdleEvent::None;
+}
+
+} // namespace platform::ftp

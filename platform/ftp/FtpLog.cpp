@@ -1,0 +1,7 @@
+#include "platform/ftp/FtpLog.h"
+
+namespace platform::ftp {
+
+Q_LOGGING_CATEGORY(lcFtp, "orvan.ftp")
+
+} // namespace platform::ftp

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+namespace platform::ftp {
+
+Q_DECLARE_LOGGING_CATEGORY(lcFtp)
+
+} // namespace platform::ftp

@@ -1,0 +1,53 @@
+#include "platform/ftp/PartialFile.h"
+
+#include "platform/ftp/SocketStream.h"
+
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace platform::ftp {
+
+PartialFile::PartialFile(const QString& target)
+    : m_target(target)
+{
+}
+
+PartialFile::~PartialFile()
+{
+    if (!m_committed && m_file.isOpen()) {
+        m_file.close();
+        m_file.remove();
+    }
+}
+
+bool PartialFile::open(QString* error)
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        m_file.setFileName(
+            QStringLiteral("%1.%2.part").arg(m_target, QString::number(QRandomGenerator::global()->generate(), 16)));
+        // Unbuffered: every chunk goes straight to the file, without one more copy.
+        if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+            return true;
+        if (m_file.error() != QFileDevice::OpenError || !QFile::exists(m_file.fileName()))
+            break;
+    }
+    *error = QStringLiteral("Cannot write the local file \"%1\": %2").arg(m_target, m_file.errorString());
+    return false;
+}
+
+bool PartialFile::commit(QString* error)
+{
+    m_file.close();
+    // rename(2) replaces an existing target in one step; QFile::rename refuses to.
+    if (std::rename(QFile::encodeName(m_file.fileName()).constData(), QFile::encodeName(m_target).constData()) != 0) {
+        *error = QStringLiteral("Cannot write the local file \"%1\": %2").arg(m_target, SocketStream::errorText(errno));
+        m_file.remove();
+        return false;
+    }
+    m_committed = true;
+    return true;
+}
+
+} // namespace platform::ftp

@@ -1,0 +1,352 @@
+#include "platform/ftp/TransferOperation.h"
+
+#include "platform/ftp/FtpLog.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <netinet/in.h>
+
+namespace platform::ftp {
+
+namespace {
+
+// Uploads cannot see bytes move while the send buffer is full; the queue of unsent bytes is
+// checked this often so that a slow server reading steadily never looks silent.
+constexpr std::chrono::milliseconds kUnsentProbeInterval { 250 };
+
+// The port of "227 Entering Passive Mode (h1,h2,h3,h4,p1,p2)"; the address is not used.
+std::optional<quint16> passivePort(const QString& reply)
+{
+    static const QRegularExpression numbers(
+        QStringLiteral("(\\d{1,3}),(\\d{1,3}),(\\d{1,3}),(\\d{1,3}),(\\d{1,3}),(\\d{1,3})"));
+    const QRegularExpressionMatch match = numbers.match(reply, 4);
+    if (!match.hasMatch())
+        return std::nullopt;
+    int values[6];
+    for (int i = 0; i < 6; ++i) {
+        values[i] = match.captured(i + 1).toInt();
+        if (values[i] > 255)
+            return std::nullopt;
+    }
+    const int port = values[4] * 256 + values[5];
+    if (port == 0)
+        return std::nullopt;
+    return static_cast<quint16>(port);
+}
+
+void setPort(sockaddr_storage* address, quint16 port)
+{
+    if (address->ss_family == AF_INET6)
+        reinterpret_cast<sockaddr_in6*>(address)->sin6_port = htons(port);
+    else
+        reinterpret_cast<sockaddr_in*>(address)->sin_port = htons(port);
+}
+
+bool isTransferSuccess(int code)
+{
+    return code == 226 || code == 250;
+}
+
+} // namespace
+
+TransferOperation::TransferOperation(ControlConnection& control, Direction direction, Hooks hooks)
+    : m_control(control)
+    , m_direction(direction)
+    , m_hooks(std::move(hooks))
+{
+}
+
+TransferOperation::~TransferOperation()
+{
+    // A transfer that did not end normally must not look complete to the server.
+    m_data.closeAbortive();
+}
+
+Outcome TransferOperation::run(const QString& command)
+{
+    m_verb = command.section(QLatin1Char(' '), 0, 0);
+    sockaddr_storage address {};
+    socklen_t length = 0;
+    Outcome outcome = enterPassive(&address, &length);
+    if (outcome != Outcome::Ok)
+        return outcome;
+    outcome = connectData(address, length);
+    if (outcome != Outcome::Ok)
+        return outcome;
+    m_control.setState(ftpWaitingResponse);
+    outcome = m_control.sendCommand(command);
+    if (outcome != Outcome::Ok) {
+        m_error = m_control.errorText();
+        return outcome;
+    }
+    m_stage = Stage::Moving;
+    m_buffer.resize(kChunkSize);
+    outcome = transfer();
+    if (outcome != Outcome::Ok)
+        return outcome;
+    if (!m_dataError.isEmpty()) {
+        m_error = QStringLiteral("The data connection failed: %1").arg(m_dataError);
+        return Outcome::Failed;
+    }
+    if (!isTransferSuccess(m_final->code)) {
+        m_error = m_final->lastLine;
+        return Outcome::Failed;
+    }
+    return Outcome::Ok;
+}
+
+Outcome TransferOperation::enterPassive(sockaddr_storage* address, socklen_t* length)
+{
+    m_stage = Stage::Passive;
+    m_control.setState(ftpWaitingResponse);
+    Outcome outcome = m_control.sendCommand(QStringLiteral("PASV"));
+    FtpReply reply;
+    if (outcome == Outcome::Ok)
+        outcome = m_control.readFinalReply(reply);
+    if (outcome != Outcome::Ok) {
+        m_error = m_control.errorText();
+        return outcome;
+    }
+    const std::optional<quint16> port = reply.code == 227 ? passivePort(reply.lastLine) : std::nullopt;
+    if (!port) {
+        m_error = reply.code == 227
+            ? QStringLiteral("The server's PASV reply names no port: \"%1\"").arg(reply.lastLine)
+            : reply.lastLine;
+        return Outcome::Failed;
+    }
+    if (!m_control.peerAddress(address, length)) {
+        m_error = QStringLiteral("The control connection has no peer address.");
+        return Outcome::Failed;
+    }
+    setPort(address, *port);
+    m_control.setState(ftpPasvReady);
+    return Outcome::Ok;
+}
+
+Outcome TransferOperation::connectData(const sockaddr_storage& address, socklen_t length)
+{
+    m_stage = Stage::Connecting;
+    if (const int error = m_data.beginConnect(reinterpret_cast<const sockaddr*>(&address), length)) {
+        m_error = QStringLiteral("Cannot open the data connection: %1").arg(SocketStream::errorText(error));
+        return Outcome::Failed;
+    }
+    m_control.touch();
+    pollfd writable { m_data.fd(), POLLOUT, 0 };
+    switch (m_control.wait(&writable, 1, true, m_control.deadline())) {
+    case ControlConnection::WaitResult::Stopped:
+        return Outcome::Stopped;
+    case ControlConnection::WaitResult::AbortTransfer:
+        // Nothing of the transfer has been sent yet: no reply is due.
+        m_control.display(QStringLiteral("! ") + m_verb);
+        m_control.setState(ftpAbort);
+        m_error = QStringLiteral("The transfer was aborted.");
+        return Outcome::Aborted;
+    case ControlConnection::WaitResult::TimedOut:
+        m_error = QStringLiteral("Cannot open the data connection: no answer.");
+        return Outcome::Failed;
+    case ControlConnection::WaitResult::Ready:
+        break;
+    }
+    if (const int error = m_data.connectResult()) {
+        m_error = QStringLiteral("Cannot open the data connection: %1").arg(SocketStream::errorText(error));
+        return Outcome::Failed;
+    }
+    m_control.touch();
+    return Outcome::Ok;
+}
+
+Outcome TransferOperation::transfer()
+{
+    for (;;) {
+        if (m_final && !m_final->isPositive() && m_stage != Stage::Finishing)
+            finishData(); // refused: nothing will move on the data connection
+        if (m_final && m_stage == Stage::Finishing)
+            return Outcome::Ok;
+
+        pollfd fds[2] = { { m_control.fd(), POLLIN, 0 }, { -1, 0, 0 } };
+        if (m_stage == Stage::Moving)
+            fds[1] = { m_data.fd(), static_cast<short>(m_direction == Direction::Download ? POLLIN : POLLOUT), 0 };
+        else if (m_stage == Stage::Draining)
+            fds[1] = { m_data.fd(), POLLIN, 0 };
+        const bool probing
+            = m_direction == Direction::Upload && (m_stage == Stage::Moving || m_stage == Stage::Draining);
+        ControlConnection::Clock::time_point until = m_control.deadline();
+        if (probing)
+            until = std::min(until, ControlConnection::Clock::now() + kUnsentProbeInterval);
+
+        // Once every byte has moved there is nothing left to abort.
+        switch (m_control.wait(fds, 2, m_stage == Stage::Moving, until)) {
+        case ControlConnection::WaitResult::Stopped:
+            return Outcome::Stopped;
+        case ControlConnection::WaitResult::AbortTransfer:
+            return abort();
+        case ControlConnection::WaitResult::TimedOut:
+            if (probing && uploadMoved())
+                m_control.touch();
+            if (ControlConnection::Clock::now() < m_control.deadline())
+                continue;
+            m_error = m_control.timeoutText();
+            return Outcome::TimedOut;
+        case ControlConnection::WaitResult::Ready:
+            break;
+        }
+
+        if (fds[0].revents != 0) {
+            if (!m_control.receiveAvailable()) {
+                m_error = m_control.errorText();
+                return Outcome::Closed;
+            }
+            while (std::optional<FtpReply> reply = m_control.takeReply()) {
+                if (!reply->isValid()) {
+                    m_error
+                        = QStringLiteral("The server sent a line that is no FTP reply: \"%1\"").arg(reply->lastLine);
+                    return Outcome::ProtocolError;
+                }
+                if (reply->isPreliminary())
+                    continue;
+                if (m_final) {
+                    m_error
+                        = QStringLiteral("The server sent a reply no command asked for: \"%1\"").arg(reply->lastLine);
+                    return Outcome::ProtocolError;
+                }
+                m_final = std::move(reply);
+            }
+        }
+        if (fds[1].revents != 0) {
+            Outcome outcome = Outcome::Ok;
+            if (m_stage == Stage::Draining)
+                outcome = drainData();
+            else if (m_direction == Direction::Download)
+                outcome = receiveData();
+            else
+                outcome = sendData();
+            if (outcome != Outcome::Ok)
+                return outcome;
+        }
+    }
+}
+
+Outcome TransferOperation::receiveData()
+{
+    int error = 0;
+    const qint64 received = m_data.read(m_buffer.data(), m_buffer.size(), &error);
+    if (received > 0) {
+        m_control.touch();
+        m_total += received;
+        if (!m_hooks.deliver(QByteArrayView(m_buffer.constData(), received))) {
+            m_dataError = QStringLiteral("the local file could not be written");
+            return abort();
+        }
+        if (m_hooks.progress && m_hooks.progress(m_total))
+            return abort();
+        return Outcome::Ok;
+    }
+    if (received < 0 && error == EAGAIN)
+        return Outcome::Ok;
+    if (received < 0)
+        m_dataError = SocketStream::errorText(error);
+    finishData();
+    return Outcome::Ok;
+}
+
+Outcome TransferOperation::sendData()
+{
+    if (m_offset == m_buffered) {
+        const qint64 produced = m_hooks.produce(m_buffer.data(), m_buffer.size());
+        if (produced < 0) {
+            m_dataError = QStringLiteral("the local file could not be read");
+            return abort();
+        }
+        if (produced == 0) {
+            // Half-close: the server sees the end of the file once it has taken every byte, and the
+            // queue of unsent bytes stays visible until then.
+            m_data.shutdownWrite();
+            m_stage = Stage::Draining;
+            m_lastUnsent = -1;
+            return Outcome::Ok;
+        }
+        m_buffered = produced;
+        m_offset = 0;
+    }
+    int error = 0;
+    const qint64 written = m_data.write(m_buffer.constData() + m_offset, m_buffered - m_offset, &error);
+    if (written > 0) {
+        m_control.touch();
+        m_offset += written;
+        m_total += written;
+        m_lastUnsent = -1;
+        if (m_hooks.progress && m_hooks.progress(m_total))
+            return abort();
+        return Outcome::Ok;
+    }
+    if (error == EAGAIN)
+        return Outcome::Ok;
+    m_dataError = SocketStream::errorText(error);
+    finishData();
+    return Outcome::Ok;
+}
+
+Outcome TransferOperation::drainData()
+{
+    char scrap[512];
+    int error = 0;
+    const qint64 received = m_data.read(scrap, sizeof scrap, &error);
+    if (received < 0 && error == EAGAIN)
+        return Outcome::Ok;
+    if (received > 0)
+        return Outcome::Ok; // the server has no business sending here; ignored
+    if (received < 0 && m_data.unsentBytes() > 0)
+        m_dataError = SocketStream::errorText(error);
+    finishData();
+    return Outcome::Ok;
+}
+
+bool TransferOperation::uploadMoved()
+{
+    const qint64 unsent = m_data.unsentBytes();
+    const bool moved = m_lastUnsent >= 0 && unsent >= 0 && unsent < m_lastUnsent;
+    m_lastUnsent = unsent;
+    return moved;
+}
+
+void TransferOperation::finishData()
+{
+    m_data.close();
+    m_stage = Stage::Finishing;
+}
+
+Outcome TransferOperation::abort()
+{
+    m_control.display(QStringLiteral("! ") + m_verb);
+    m_control.setState(ftpAbort);
+    qCDebug(lcFtp).noquote() << "aborting" << m_verb;
+    const bool finalSeen = m_final.has_value();
+    const Outcome sent = m_control.sendCommand(QStringLiteral("ABOR"));
+    // Reset rather than close: a clean end would let the server take a partial upload as complete.
+    m_data.closeAbortive();
+    m_stage = Stage::Finishing;
+    if (sent != Outcome::Ok) {
+        m_error = m_control.errorText();
+        return sent;
+    }
+    // Due: the transfer command's final reply (unless it came already), then the one to ABOR.
+    for (int due = finalSeen ? 1 : 2; due > 0;) {
+        FtpReply reply;
+        const Outcome outcome = m_control.readReply(reply);
+        if (outcome != Outcome::Ok) {
+            m_error = m_control.errorText();
+            return outcome;
+        }
+        if (reply.isPreliminary())
+            continue;
+        if (!m_final)
+            m_final = reply;
+        --due;
+    }
+    m_error = m_dataError.isEmpty() ? QStringLiteral("The transfer was aborted.")
+                                    : QStringLiteral("The transfer was aborted: %1.").arg(m_dataError);
+    return Outcome::Aborted;
+}
+
+} // namespace platform::ftp

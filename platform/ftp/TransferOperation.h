@@ -1,0 +1,85 @@
+#pragma once
+
+#include "platform/ftp/ControlConnection.h"
+#include "platform/ftp/FtpReply.h"
+#include "platform/ftp/Outcome.h"
+#include "platform/ftp/SocketStream.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace platform::ftp {
+
+// One passive-mode data transfer (LIST, RETR or STOR) on an open control connection: PASV, the data
+// connection to the control connection's peer (whatever address PASV names: the server sits behind
+// a relay that rewrites those replies), the command, the bytes, and the command's own final reply.
+// An abort sends ABOR, resets the data connection and reads every reply that is still due, so the
+// next command reads its own reply. Runs on the thread of the client's call.
+class TransferOperation
+{
+public:
+    enum class Direction { Download, Upload };
+
+    struct Hooks
+    {
+        // Download: the bytes that arrived; false when they could not be stored.
+        std::function<bool(QByteArrayView bytes)> deliver;
+        // Upload: fills buffer with up to size bytes; 0 at the end of the source, -1 on a read error.
+        std::function<qint64(char* buffer, qint64 size)> produce;
+        // The bytes moved so far; true when the transfer is to be aborted.
+        std::function<bool(qint64 total)> progress;
+    };
+
+    static constexpr qint64 kChunkSize = 256 * 1024;
+
+    TransferOperation(ControlConnection& control, Direction direction, Hooks hooks);
+    ~TransferOperation();
+
+    // command: the whole command line ("RETR name"). Ok only when every byte moved and the command
+    // answered 226 or 250.
+    Outcome run(const QString& command);
+
+    // The transfer command's own final reply, once it arrived (after an abort, the reply to ABOR
+    // comes later).
+    const std::optional<FtpReply>& finalReply() const { return m_final; }
+    QString errorText() const { return m_error; }
+
+private:
+    enum class Stage {
+        Passive, // PASV sent, its reply due
+        Connecting, // data connection being made
+        Moving, // bytes flow on the data connection
+        Draining, // upload: all bytes written, waiting for the server to take them and close
+        Finishing, // data connection closed, the final reply due
+    };
+
+    Outcome enterPassive(sockaddr_storage* address, socklen_t* length);
+    Outcome connectData(const sockaddr_storage& address, socklen_t length);
+    Outcome transfer();
+    Outcome receiveData();
+    Outcome sendData();
+    Outcome drainData();
+    Outcome abort();
+    bool uploadMoved();
+    void finishData();
+
+    ControlConnection& m_control;
+    Direction m_direction;
+    Hooks m_hooks;
+    Stage m_stage = Stage::Passive;
+    QString m_verb;
+    SocketStream m_data;
+    QByteArray m_buffer;
+    qint64 m_buffered = 0;
+    qint64 m_offset = 0;
+    qint64 m_total = 0;
+    qint64 m_lastUnsent = -1;
+    std::optional<FtpReply> m_final;
+    QString m_dataError;
+    QString m_error;
+};
+
+} // namespace platform::ftp

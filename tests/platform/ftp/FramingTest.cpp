@@ -1,0 +1,231 @@
+#include "platform/ftp/ListingSplitter.h"
+#include "platform/ftp/ReplyFramer.h"
+#include "platform/ftp/WireCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+using namespace platform::ftp;
+
+namespace {
+
+struct ExpectedReply
+{
+    int code;
+    QString lastLine;
+    QString multiText;
+};
+
+struct FramerCase
+{
+    const char* name;
+    QByteArray input;
+    std::vector<ExpectedReply> expected;
+};
+
+void PrintTo(const FramerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::vector<ExpectedReply> frame(const QByteArray& input, qsizetype chunk)
+{
+    ReplyFramer framer;
+    std::vector<ExpectedReply> replies;
+    for (qsizetype i = 0; i < input.size(); i += chunk) {
+        framer.feed(QByteArrayView(input).sliced(i, std::min(chunk, input.size() - i)));
+        while (std::optional<FtpReply> reply = framer.next())
+            replies.push_back({ reply->code, reply->lastLine, reply->multiText() });
+    }
+    return replies;
+}
+
+class ReplyFramerTest : public ::testing::TestWithParam<FramerCase>
+{
+};
+
+TEST_P(ReplyFramerTest, FramesWholeAndByteByByte)
+{
+    const FramerCase& c = GetParam();
+    for (const qsizetype chunk : { c.input.size() + 1, qsizetype(1) }) {
+        const std::vector<ExpectedReply> replies = frame(c.input, chunk);
+        ASSERT_EQ(replies.size(), c.expected.size()) << "chunk " << chunk;
+        for (size_t i = 0; i < replies.size(); ++i) {
+            EXPECT_EQ(replies[i].code, c.expected[i].code) << "chunk " << chunk;
+            EXPECT_EQ(replies[i].lastLine, c.expected[i].lastLine) << "chunk " << chunk;
+            EXPECT_EQ(replies[i].multiText, c.expected[i].multiText) << "chunk " << chunk;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, ReplyFramerTest,
+    ::testing::Values(
+        // The everyday reply.
+        FramerCase {
+            "crlf", "220 ready\r\n", { { 220, QStringLiteral("220 ready"), QStringLiteral("220 ready\r\n") } } },
+        // Servers that end lines with LF alone.
+        FramerCase { "lf", "220 ready\n", { { 220, QStringLiteral("220 ready"), QStringLiteral("220 ready\r\n") } } },
+        // A multi-line reply ends only at its own code followed by a blank.
+        FramerCase { "three_lines", "211-first\r\n middle\r\n211 end\r\n",
+            { { 211, QStringLiteral("211 end"), QStringLiteral("211-first\r\n middle\r\n211 end\r\n") } } },
+        // Inner lines may start with another code, or with the same code and a hyphen.
+        FramerCase { "inner_codes", "250-a\n200 not the end\n250-still not\n250 end\n",
+            { { 250, QStringLiteral("250 end"),
+                QStringLiteral("250-a\r\n200 not the end\r\n250-still not\r\n250 end\r\n") } } },
+        // The code alone is a complete reply, and a complete last line.
+        FramerCase { "bare_code", "200\r\n211-x\r\n211\r\n",
+            { { 200, QStringLiteral("200"), QStringLiteral("200\r\n") },
+                { 211, QStringLiteral("211"), QStringLiteral("211-x\r\n211\r\n") } } },
+        // Two replies in one read (the reply to USER and the one to PASS).
+        FramerCase { "two_replies", "331 ok\r\n230 in\r\n",
+            { { 331, QStringLiteral("331 ok"), QStringLiteral("331 ok\r\n") },
+                { 230, QStringLiteral("230 in"), QStringLiteral("230 in\r\n") } } },
+        // A stray blank line between replies carries nothing.
+        FramerCase { "blank_line", "\r\n220 x\r\n", { { 220, QStringLiteral("220 x"), QStringLiteral("220 x\r\n") } } },
+        // Garbage, four digits and a code outside 1xx-5xx are no replies: code 0.
+        FramerCase { "garbage", "hello\r\n2000 x\r\n600 y\r\n",
+            { { 0, QStringLiteral("hello"), QStringLiteral("hello\r\n") },
+                { 0, QStringLiteral("2000 x"), QStringLiteral("2000 x\r\n") },
+                { 0, QStringLiteral("600 y"), QStringLiteral("600 y\r\n") } } },
+        // A reply whose end has not arrived yet is not handed out.
+        FramerCase { "incomplete", "220-a\r\n220 rea", {} },
+        // Reply text is Windows-1252.
+        FramerCase { "windows_1252", "257 \"/\xe5\xe4\xf6\x80\"\r\n",
+            { { 257, QStringLiteral("257 \"/\u00e5\u00e4\u00f6\u20ac\""),
+                QStringLiteral("257 \"/\u00e5\u00e4\u00f6\u20ac\"\r\n") } } }),
+    [](const ::testing::TestParamInfo<FramerCase>& info) { return std::string(info.param.name); });
+
+TEST(ReplyFramer, EndlessMultiLineReplyKeepsBoundedTextAndItsLastLine)
+{
+    ReplyFramer framer;
+    const QByteArray line = "200-" + QByteArray(96, 'x') + "\r\n";
+    framer.feed("200-start\r\n");
+    for (int i = 0; i < 5000; ++i)
+        framer.feed(line);
+    framer.feed("200 end\r\n");
+    const std::optional<FtpReply> reply = framer.next();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->lastLine, QStringLiteral("200 end"));
+    const QString text = reply->multiText();
+    EXPECT_GE(text.size(), ReplyFramer::kCollectLimit);
+    EXPECT_LT(text.size(), ReplyFramer::kCollectLimit + line.size());
+}
+
+TEST(ReplyFramer, OverlongLineIsNoReply)
+{
+    ReplyFramer framer;
+    framer.feed("220 " + QByteArray(ReplyFramer::kMaxLineLength, 'a'));
+    const std::optional<FtpReply> reply = framer.next();
+    ASSERT_TRUE(reply);
+    EXPECT_FALSE(reply->isValid());
+}
+
+TEST(ReplyFramer, AnyCutOrInsertedByteNeitherCrashesNorHangs)
+{
+    const QByteArray sample = "150 opening\r\n226-done\r\n bytes 12\r\n226 ok\r\n";
+    for (qsizetype cut = 0; cut <= sample.size(); ++cut) {
+        for (const char inserted : { '\0', '\r', '\n', '-', '5', '\xff' }) {
+            QByteArray input = sample.left(cut) + inserted + sample.mid(cut);
+            ReplyFramer framer;
+            framer.feed(input);
+            int replies = 0;
+            while (framer.next())
+                ++replies;
+            // Every reply takes at least one line.
+            EXPECT_LE(replies, input.count('\n')) << "cut " << cut;
+        }
+    }
+}
+
+struct ListingCase
+{
+    const char* name;
+    QByteArray input;
+    QStringList lines;
+};
+
+void PrintTo(const ListingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ListingSplitterTest : public ::testing::TestWithParam<ListingCase>
+{
+};
+
+TEST_P(ListingSplitterTest, SplitsWholeAndByteByByte)
+{
+    const ListingCase& c = GetParam();
+    for (const qsizetype chunk : { c.input.size() + 1, qsizetype(1) }) {
+        ListingSplitter splitter;
+        QStringList lines;
+        const auto collect = [&](const QString& line) { lines.append(line); };
+        for (qsizetype i = 0; i < c.input.size(); i += chunk)
+            splitter.feed(QByteArrayView(c.input).sliced(i, std::min(chunk, c.input.size() - i)), collect);
+        splitter.finish(collect);
+        EXPECT_EQ(lines, c.lines) << "chunk " << chunk;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Listings, ListingSplitterTest,
+    ::testing::Values(
+        // CR LF, LF alone, and a last line without a line end all make lines.
+        ListingCase { "mixed_ends", "a\r\nb\nc", { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") } },
+        // A blank line is a line of its own; nothing after the last line end adds none.
+        ListingCase { "blank", "a\r\n\r\nb\r\n", { QStringLiteral("a"), QString(), QStringLiteral("b") } },
+        // Names come as Windows-1252 bytes, the five undefined ones included.
+        ListingCase {
+            "windows_1252", "-rw \xe5\xe4\xf6\x80\x81\r\n", { QStringLiteral("-rw \u00e5\u00e4\u00f6\u20ac\u0081") } },
+        // An empty listing gives no line.
+        ListingCase { "empty", "", {} }),
+    [](const ::testing::TestParamInfo<ListingCase>& info) { return std::string(info.param.name); });
+
+struct CommandCase
+{
+    const char* name;
+    QString line;
+    std::optional<QByteArray> bytes;
+};
+
+void PrintTo(const CommandCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class WireCodecTest : public ::testing::TestWithParam<CommandCase>
+{
+};
+
+TEST_P(WireCodecTest, EncodesOrRefusesCommandLines)
+{
+    QString error;
+    const std::optional<QByteArray> bytes = WireCodec::encodeCommand(GetParam().line, &error);
+    EXPECT_EQ(bytes, GetParam().bytes);
+    EXPECT_EQ(error.isEmpty(), GetParam().bytes.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, WireCodecTest,
+    ::testing::Values(CommandCase { "plain", QStringLiteral("DELE a b.txt"), QByteArray("DELE a b.txt") },
+        // A name must never inject a second command.
+        CommandCase { "crlf_injection", QStringLiteral("DELE a\r\nDELE x"), std::nullopt },
+        CommandCase { "lf_injection", QStringLiteral("DELE a\nDELE x"), std::nullopt },
+        CommandCase { "nul", QStringLiteral("DELE a") + QChar(0) + QStringLiteral("b"), std::nullopt },
+        // Nordic letters and the euro sign are single Windows-1252 bytes.
+        CommandCase {
+            "windows_1252", QStringLiteral("STOR \u00e5\u00e4\u00f6\u20ac"), QByteArray("STOR \xe5\xe4\xf6\x80") },
+        // Bytes that arrived from the server go back unchanged, the undefined 0x81 included.
+        CommandCase { "raw_byte", WireCodec::decode("RETR \x81\x8d"), QByteArray("RETR \x81\x8d") },
+        // Characters Windows-1252 cannot hold are refused, not sent mangled.
+        CommandCase { "greek", QStringLiteral("STOR \u03a9"), std::nullopt },
+        CommandCase { "outside_bmp", QStringLiteral("STOR a\U0001F600"), std::nullopt }),
+    [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+
+TEST(WireCodec, RefusalNamesTheCharacter)
+{
+    QString error;
+    EXPECT_FALSE(WireCodec::encodeCommand(QStringLiteral("MKD \u03a9"), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("U+03A9"))) << error.toStdString();
+}
+
+} // namespace

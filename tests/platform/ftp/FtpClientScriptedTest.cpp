@@ -1,0 +1,535 @@
+// Byte-exact conversations between FtpClient and a scripted server.
+
+#include "platform/ftp/FtpClient.h"
+#include "tests/platform/ftp/EventWait.h"
+#include "tests/platform/ftp/ScriptedFtpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <stdexcept>
+#include <utility>
+
+using namespace platform::ftp;
+using ftptest::ScriptedFtpServer;
+
+namespace {
+
+const QByteArray kBanner = "220 scripted\r\n";
+
+// One turn of a conversation: bytes the client must send, or bytes the server writes.
+struct Turn
+{
+    bool fromClient;
+    QByteArray bytes;
+};
+Turn C(const QByteArray& bytes)
+{
+    return { true, bytes };
+}
+Turn S(const QByteArray& bytes)
+{
+    return { false, bytes };
+}
+
+class ScriptedClientTest : public ::testing::Test
+{
+protected:
+    ScriptedClientTest()
+    {
+        client.SetHostName(QStringLiteral("127.0.0.1"));
+        client.SetPort(QString::number(server.port()));
+        client.SetTimeout(5);
+        client.OnDisplay = [this](FtpClient&, QString& line) { display.append(line); };
+        client.OnSessionClosed = [this](FtpClient&, int) {
+            ++sessionsClosed;
+            closedOffMainThread |= QThread::currentThread() != qApp->thread();
+        };
+        server.accept().send(kBanner);
+    }
+
+    void TearDown() override
+    {
+        const QStringList failures = server.finish();
+        EXPECT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral("; ")).toStdString();
+    }
+
+    void play(const std::vector<Turn>& turns)
+    {
+        for (const Turn& turn : turns) {
+            if (turn.fromClient)
+                server.expect(turn.bytes);
+            else
+                server.send(turn.bytes);
+        }
+    }
+
+    // Runs the script written so far; the client connects and reads the banner.
+    void open()
+    {
+        server.start();
+        ASSERT_TRUE(client.Open()) << client.ErrorMessage().toStdString();
+        display.clear();
+    }
+
+    // The session-closed event arrives on the main thread, exactly once.
+    void expectSessionClosedOnce()
+    {
+        EXPECT_TRUE(ftptest::processEventsUntil([this] { return sessionsClosed > 0; }));
+        ftptest::flushPostedEvents();
+        EXPECT_EQ(sessionsClosed, 1);
+        EXPECT_FALSE(closedOffMainThread);
+    }
+
+    std::vector<Turn> passiveRetrieve(const QByteArray& name)
+    {
+        return { C("PASV\r\n"), S(server.pasvReply()), C("RETR " + name + "\r\n"),
+            S("150 Opening data connection.\r\n") };
+    }
+
+    ScriptedFtpServer server;
+    FtpClient client;
+    QStringList display;
+    int sessionsClosed = 0;
+    bool closedOffMainThread = false;
+};
+
+struct OperationCase
+{
+    const char* name;
+    std::function<bool(FtpClient&)> call;
+    std::vector<Turn> conversation;
+    bool succeeds;
+    int statusCode;
+    QString lastResponse;
+    QString lastMultiResponse;
+};
+
+void PrintTo(const OperationCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OperationTest : public ScriptedClientTest, public ::testing::WithParamInterface<OperationCase>
+{
+};
+
+TEST_P(OperationTest, SendsItsCommandAndReportsTheReply)
+{
+    const OperationCase& c = GetParam();
+    play(c.conversation);
+    open();
+    EXPECT_EQ(c.call(client), c.succeeds);
+    EXPECT_EQ(client.StatusCode(), c.statusCode);
+    EXPECT_EQ(client.LastResponse(), c.lastResponse);
+    EXPECT_EQ(client.LastMultiResponse(), c.lastMultiResponse);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, OperationTest,
+    ::testing::Values(
+        OperationCase { "user",
+            [](FtpClient& c) {
+                c.SetUserName(QStringLiteral("alice"));
+                return c.User();
+            },
+            { C("USER alice\r\n"), S("331 Username ok, send password.\r\n") }, true, 331,
+            QStringLiteral("331 Username ok, send password."), QStringLiteral("331 Username ok, send password.\r\n") },
+        // Through an FTP proxy the user name carries the host to go to.
+        OperationCase { "user_via_proxy",
+            [](FtpClient& c) {
+                c.SetUserName(QStringLiteral("alice"));
+                c.SetHostName(QStringLiteral("files.example"));
+                c.SetConnectionType(ftpProxy);
+                return c.User();
+            },
+            { C("USER alice@files.example\r\n"), S("230 Welcome\r\n") }, true, 230, QStringLiteral("230 Welcome"),
+            QStringLiteral("230 Welcome\r\n") },
+        OperationCase { "pass",
+            [](FtpClient& c) {
+                c.SetPassWord(QStringLiteral("secret"));
+                return c.Pass();
+            },
+            { C("PASS secret\r\n"), S("230 User alice logged in\r\n") }, true, 230,
+            QStringLiteral("230 User alice logged in"), QStringLiteral("230 User alice logged in\r\n") },
+        // A refused step is a failure that keeps the server's code and text.
+        OperationCase { "pass_refused",
+            [](FtpClient& c) {
+                c.SetPassWord(QStringLiteral("wrong"));
+                return c.Pass();
+            },
+            { C("PASS wrong\r\n"), S("530 Authentication failed.\r\n") }, false, 530,
+            QStringLiteral("530 Authentication failed."), QStringLiteral("530 Authentication failed.\r\n") },
+        OperationCase { "type_binary", [](FtpClient& c) { return c.TypeSet(); },
+            { C("TYPE I\r\n"), S("200 Type set to: Binary.\r\n") }, true, 200,
+            QStringLiteral("200 Type set to: Binary."), QStringLiteral("200 Type set to: Binary.\r\n") },
+        OperationCase { "type_ascii",
+            [](FtpClient& c) {
+                c.SetBinary(false);
+                return c.TypeSet();
+            },
+            { C("TYPE A\r\n"), S("200 Type set to: ASCII.\r\n") }, true, 200, QStringLiteral("200 Type set to: ASCII."),
+            QStringLiteral("200 Type set to: ASCII.\r\n") },
+        // A three-line reply: LastResponse is its last line, LastMultiResponse every line.
+        OperationCase { "cwd_three_lines",
+            [](FtpClient& c) {
+                c.SetHostDirName(QStringLiteral("/users/alice/docs"));
+                return c.Cwd();
+            },
+            { C("CWD /users/alice/docs\r\n"), S("250-Folder changed.\r\n 2 files\r\n250 OK\r\n") }, true, 250,
+            QStringLiteral("250 OK"), QStringLiteral("250-Folder changed.\r\n 2 files\r\n250 OK\r\n") },
+        OperationCase { "pwd", [](FtpClient& c) { return c.Pwd() && c.DirResult() == QStringLiteral("/users/alice"); },
+            { C("PWD\r\n"), S("257 \"/users/alice\" is the current directory.\r\n") }, true, 257,
+            QStringLiteral("257 \"/users/alice\" is the current directory."),
+            QStringLiteral("257 \"/users/alice\" is the current directory.\r\n") },
+        // Replies ended by LF alone.
+        OperationCase { "mkd_lf_only",
+            [](FtpClient& c) {
+                c.SetHostFileName(QStringLiteral("new"));
+                return c.Mkd();
+            },
+            { C("MKD new\r\n"), S("257 \"/users/alice/new\" directory created.\n") }, true, 257,
+            QStringLiteral("257 \"/users/alice/new\" directory created."),
+            QStringLiteral("257 \"/users/alice/new\" directory created.\r\n") },
+        // A reply that arrives in pieces, cut inside its code.
+        OperationCase { "rmd_split",
+            [](FtpClient& c) {
+                c.SetHostFileName(QStringLiteral("old"));
+                return c.Rmd();
+            },
+            { C("RMD old\r\n"), S("2"), S("50 Directory removed.\r"), S("\n") }, true, 250,
+            QStringLiteral("250 Directory removed."), QStringLiteral("250 Directory removed.\r\n") },
+        OperationCase { "dele_refused",
+            [](FtpClient& c) {
+                c.SetHostFileName(QStringLiteral("f.txt"));
+                return c.Dele();
+            },
+            { C("DELE f.txt\r\n"), S("550 No such file or directory.\r\n") }, false, 550,
+            QStringLiteral("550 No such file or directory."), QStringLiteral("550 No such file or directory.\r\n") },
+        // RNTO takes LocalFileName.
+        OperationCase { "ren",
+            [](FtpClient& c) {
+                c.SetHostFileName(QStringLiteral("a.txt"));
+                c.SetLocalFileName(QStringLiteral("b.txt"));
+                return c.Ren();
+            },
+            { C("RNFR a.txt\r\n"), S("350 Ready for destination name.\r\n"), C("RNTO b.txt\r\n"),
+                S("250 Renaming ok.\r\n") },
+            true, 250, QStringLiteral("250 Renaming ok."), QStringLiteral("250 Renaming ok.\r\n") },
+        // A refused RNFR sends no RNTO.
+        OperationCase { "ren_refused",
+            [](FtpClient& c) {
+                c.SetHostFileName(QStringLiteral("a.txt"));
+                c.SetLocalFileName(QStringLiteral("b.txt"));
+                return c.Ren();
+            },
+            { C("RNFR a.txt\r\n"), S("550 No such file.\r\n") }, false, 550, QStringLiteral("550 No such file."),
+            QStringLiteral("550 No such file.\r\n") },
+        // Quote sends LocalFileName's text as it stands; any reply counts.
+        OperationCase { "quote",
+            [](FtpClient& c) {
+                c.SetLocalFileName(QStringLiteral("SITE getsp"));
+                return c.Quote();
+            },
+            { C("SITE getsp\r\n"), S("500 Unknown command.\r\n") }, true, 500, QStringLiteral("500 Unknown command."),
+            QStringLiteral("500 Unknown command.\r\n") },
+        // A preliminary reply is not the command's answer.
+        OperationCase { "quote_preliminary", [](FtpClient& c) { return c.Quote(QStringLiteral("keepalive")); },
+            { C("keepalive\r\n"), S("150 Working.\r\n200 OK\r\n") }, true, 200, QStringLiteral("200 OK"),
+            QStringLiteral("200 OK\r\n") },
+        OperationCase { "quit", [](FtpClient& c) { return c.Quit() && !c.Connected(); },
+            { C("QUIT\r\n"), S("221 Goodbye.\r\n") }, true, 221, QStringLiteral("221 Goodbye."),
+            QStringLiteral("221 Goodbye.\r\n") }),
+    [](const ::testing::TestParamInfo<OperationCase>& info) { return std::string(info.param.name); });
+
+struct SizeCase
+{
+    const char* name;
+    QByteArray reply;
+    bool succeeds;
+    qint64 size;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SizeTest : public ScriptedClientTest, public ::testing::WithParamInterface<SizeCase>
+{
+};
+
+TEST_P(SizeTest, TakesTheSignedNumberAfterTheCode)
+{
+    // A previous size must not survive a reply that carries none.
+    play({ C("SIZE first\r\n"), S("213 77\r\n"), C("SIZE f\r\n"), S(GetParam().reply) });
+    open();
+    client.SetHostFileName(QStringLiteral("first"));
+    ASSERT_TRUE(client.Size());
+    client.SetHostFileName(QStringLiteral("f"));
+    EXPECT_EQ(client.Size(), GetParam().succeeds);
+    EXPECT_EQ(client.SizeResult(), GetParam().size);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SizeTest,
+    ::testing::Values(SizeCase { "file", "213 1234\r\n", true, 1234 },
+        // Beyond 32 bits.
+        SizeCase { "large_file", "213 5000000000\r\n", true, 5000000000LL },
+        // The service's answer for a folder.
+        SizeCase { "folder", "213 4096\r\n", true, 4096 },
+        // The service's answer for a missing path: the command succeeds, the size says "no such file".
+        SizeCase { "missing", "213 -1\r\n", true, -1 },
+        // A path the account may not see.
+        SizeCase { "refused", "550 Not enough privileges.\r\n", false, -1 },
+        // No number: unknown, never an existing empty file.
+        SizeCase { "no_number", "213 unknown\r\n", true, -1 }),
+    [](const ::testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ScriptedClientTest, GarbageReplyFailsAndClosesTheSession)
+{
+    play({ C("NOOP\r\n"), S("hello there\r\n") });
+    server.expectClose();
+    open();
+    EXPECT_FALSE(client.Quote(QStringLiteral("NOOP")));
+    EXPECT_EQ(client.StatusCode(), 0);
+    EXPECT_FALSE(client.ErrorMessage().isEmpty());
+    EXPECT_FALSE(client.Connected());
+    EXPECT_EQ(client.State(), ftpNotConnected);
+    expectSessionClosedOnce();
+}
+
+TEST_F(ScriptedClientTest, RefusedCommandLinesSendNothing)
+{
+    // The only bytes that may reach the server: the command after the refused ones.
+    play({ C("NOOP\r\n"), S("200 OK\r\n") });
+    open();
+    client.SetHostFileName(QStringLiteral("a\r\nDELE x"));
+    EXPECT_FALSE(client.Dele());
+    EXPECT_EQ(client.StatusCode(), 0);
+    client.SetHostFileName(QStringLiteral("\u03a9.txt"));
+    EXPECT_FALSE(client.Mkd());
+    EXPECT_TRUE(client.ErrorMessage().contains(QStringLiteral("U+03A9"))) << client.ErrorMessage().toStdString();
+    // RNFR is not sent when RNTO could not be.
+    client.SetHostFileName(QStringLiteral("a.txt"));
+    client.SetLocalFileName(QStringLiteral("b\nQUIT"));
+    EXPECT_FALSE(client.Ren());
+    client.SetHostFileName(QStringLiteral("big\r\nDELE y"));
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    client.SetLocalStream(&sink);
+    EXPECT_FALSE(client.Get());
+    EXPECT_TRUE(client.Quote(QStringLiteral("NOOP")));
+    EXPECT_TRUE(client.Connected());
+}
+
+TEST_F(ScriptedClientTest, DisplayShowsCommandsAsRewrittenAndReplyLines)
+{
+    play({ C("NOOP extra\r\n"), S("200-first\r\n200 OK\r\n") });
+    open();
+    client.OnCommand = [](FtpClient&, QString& line) { line += QStringLiteral(" extra"); };
+    EXPECT_TRUE(client.Quote(QStringLiteral("NOOP")));
+    EXPECT_EQ(display,
+        QStringList({ QStringLiteral("> NOOP extra"), QStringLiteral("< 200-first"), QStringLiteral("< 200 OK") }));
+}
+
+TEST_F(ScriptedClientTest, PassiveDataGoesToTheControlPeerWhateverPasvNames)
+{
+    play(
+        { C("PASV\r\n"), S(server.pasvReply("10,255,255,1")), C("RETR f\r\n"), S("150 Opening data connection.\r\n") });
+    server.acceptData().sendData("hello\r\n").closeData().send("226 Transfer complete.\r\n");
+    open();
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    client.SetHostFileName(QStringLiteral("f"));
+    client.SetLocalStream(&sink);
+    EXPECT_TRUE(client.Get()) << client.ErrorMessage().toStdString();
+    EXPECT_EQ(sink.data(), QByteArray("hello\r\n"));
+    EXPECT_EQ(client.StatusCode(), 226);
+    EXPECT_EQ(client.ByteCount(), 7);
+}
+
+TEST_F(ScriptedClientTest, UploadEndsItsDataConnectionNormally)
+{
+    play({ C("PASV\r\n"), S(server.pasvReply()), C("STOR up.txt\r\n"), S("150 Ok to send data.\r\n") });
+    server.acceptData().expectDataEnd("payload").send("226 Transfer complete.\r\n");
+    open();
+    QBuffer source;
+    source.setData("payload");
+    source.open(QIODevice::ReadOnly);
+    client.SetHostFileName(QStringLiteral("up.txt"));
+    client.SetLocalStream(&source);
+    EXPECT_TRUE(client.Put()) << client.ErrorMessage().toStdString();
+    EXPECT_EQ(client.StatusCode(), 226);
+}
+
+TEST_F(ScriptedClientTest, AbortSendsAborAndReadsEveryReplyDue)
+{
+    play(passiveRetrieve("big"));
+    server.acceptData().sendData("partial");
+    play({ C("ABOR\r\n"), S("426 Transfer aborted.\r\n226 ABOR command successful.\r\n"), C("SIZE big\r\n"),
+        S("213 100\r\n") });
+    open();
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    client.SetHostFileName(QStringLiteral("big"));
+    client.SetLocalStream(&sink);
+    client.OnProgress64 = [](FtpClient&, qint64, bool& abort) { abort = true; };
+    EXPECT_FALSE(client.Get());
+    EXPECT_EQ(client.StatusCode(), 426);
+    EXPECT_EQ(client.LastResponse(), QStringLiteral("426 Transfer aborted."));
+    EXPECT_TRUE(display.contains(QStringLiteral("! RETR")));
+    EXPECT_EQ(sink.data(), QByteArray("partial"));
+    EXPECT_TRUE(client.Size());
+    EXPECT_EQ(client.SizeResult(), 100);
+}
+
+TEST_F(ScriptedClientTest, FailedDownloadKeepsTheOldFileAndLeavesNoPart)
+{
+    play(passiveRetrieve("doc.txt"));
+    server.acceptData().sendData("new but cut").closeData().send("426 Connection closed; transfer aborted.\r\n");
+    play(passiveRetrieve("doc.txt"));
+    server.acceptData().sendData("new").closeData().send("226 Transfer complete.\r\n");
+    open();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("doc.txt"));
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    client.SetHostFileName(QStringLiteral("doc.txt"));
+    client.SetLocalFileName(path);
+
+    EXPECT_FALSE(client.Get());
+    EXPECT_EQ(client.StatusCode(), 426);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("old"));
+    old.close();
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList { QStringLiteral("doc.txt") });
+
+    EXPECT_TRUE(client.Get()) << client.ErrorMessage().toStdString();
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("new"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList { QStringLiteral("doc.txt") });
+}
+
+TEST_F(ScriptedClientTest, SilentServerTimesOutAndClosesTheSessionAfterTheCall)
+{
+    server.expect("NOOP\r\n").expectClose();
+    open();
+    client.SetTimeout(1);
+    EXPECT_FALSE(client.Quote(QStringLiteral("NOOP")));
+    EXPECT_TRUE(client.ErrorMessage().contains(QStringLiteral("Timeout"))) << client.ErrorMessage().toStdString();
+    EXPECT_FALSE(client.Connected());
+    // Delivered after the call returned, not inside its wait.
+    EXPECT_EQ(sessionsClosed, 0);
+    expectSessionClosedOnce();
+}
+
+TEST_F(ScriptedClientTest, DeleteRequestedInsideACallWaitsForItsEnd)
+{
+    std::atomic<bool> deleteRequested = false;
+    server.expect("NOOP\r\n").waitUntil([&] { return deleteRequested.load(); }).send("200 OK\r\n");
+    server.start();
+    auto* doomed = new FtpClient;
+    const QPointer<FtpClient> alive(doomed);
+    doomed->SetHostName(QStringLiteral("127.0.0.1"));
+    doomed->SetPort(QString::number(server.port()));
+    ASSERT_TRUE(doomed->Open());
+    // A handler that deletes the client, and a nested loop that carries the delete out at once.
+    QTimer::singleShot(0, doomed, [&] {
+        doomed->deleteLater();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        deleteRequested = true;
+    });
+    EXPECT_TRUE(doomed->Quote(QStringLiteral("NOOP")));
+    EXPECT_EQ(doomed->StatusCode(), 200);
+    EXPECT_TRUE(ftptest::processEventsUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return alive.isNull();
+    }));
+}
+
+struct HandlerFailureCase
+{
+    const char* name;
+    // OnDisplay throws, inside the call's wait; otherwise OnRequestDone, once the call has ended.
+    bool insideCall;
+    bool canClose;
+};
+
+void PrintTo(const HandlerFailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HandlerFailureTest : public ScriptedClientTest, public ::testing::WithParamInterface<HandlerFailureCase>
+{
+};
+
+TEST_P(HandlerFailureTest, ReachesOnBgExceptionAndClosesUnlessItSaysNo)
+{
+    const HandlerFailureCase& c = GetParam();
+    play({ C("NOOP\r\n"), S("200 OK\r\n") });
+    if (c.canClose)
+        server.expectClose();
+    else
+        play({ C("NOOP\r\n"), S("200 OK\r\n") });
+    open();
+    QStringList errors;
+    client.OnBgException = [&](FtpClient&, const std::exception& error, bool& canClose) {
+        errors.append(QString::fromUtf8(error.what()));
+        canClose = c.canClose;
+    };
+    bool thrown = false;
+    const auto throwOnce = [&] {
+        if (!std::exchange(thrown, true))
+            throw std::runtime_error("handler broke");
+    };
+    if (c.insideCall)
+        client.OnDisplay = [&](FtpClient&, QString& line) {
+            if (line.startsWith(QLatin1String("< ")))
+                throwOnce();
+        };
+    else
+        client.OnRequestDone = [&](FtpClient&, bool) { throwOnce(); };
+
+    const bool succeeded = client.Quote(QStringLiteral("NOOP"));
+    EXPECT_EQ(errors, QStringList { QStringLiteral("handler broke") });
+    if (c.insideCall && c.canClose) {
+        EXPECT_FALSE(succeeded);
+        EXPECT_EQ(client.ErrorMessage(), QStringLiteral("handler broke"));
+    } else {
+        // The call had its reply; closing afterwards does not take its results away.
+        EXPECT_TRUE(succeeded);
+        EXPECT_EQ(client.StatusCode(), 200);
+    }
+    if (c.canClose) {
+        expectSessionClosedOnce();
+        EXPECT_FALSE(client.Connected());
+        EXPECT_EQ(client.State(), ftpNotConnected);
+    } else {
+        EXPECT_TRUE(client.Quote(QStringLiteral("NOOP")));
+        EXPECT_TRUE(client.Connected());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(HandlerFailures, HandlerFailureTest,
+    ::testing::Values(HandlerFailureCase { "inside_call", true, true },
+        HandlerFailureCase { "after_call", false, true }, HandlerFailureCase { "kept_open", true, false }),
+    [](const ::testing::TestParamInfo<HandlerFailureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ScriptedClientTest, ServiceClosingWhileIdleIsNoticed)
+{
+    server.send("421 Idle timeout, closing control connection.\r\n").expectClose();
+    open();
+    expectSessionClosedOnce();
+    EXPECT_FALSE(client.Connected());
+}
+
+} // namespace

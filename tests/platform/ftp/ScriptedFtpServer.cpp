@@ -1,0 +1,254 @@
+#include "tests/platform/ftp/ScriptedFtpServer.h"
+
+#include <QString>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace ftptest {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int listenOnLoopback(quint16* port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, 4) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        qFatal("ScriptedFtpServer: cannot listen on loopback (errno %d)", errno);
+    *port = ntohs(address.sin_port);
+    return fd;
+}
+
+int millisecondsLeft(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left < 0 ? 0 : static_cast<int>(left);
+}
+
+bool waitReadable(int fd, Clock::time_point deadline)
+{
+    pollfd readable { fd, POLLIN, 0 };
+    for (;;) {
+        const int ready = ::poll(&readable, 1, millisecondsLeft(deadline));
+        if (ready > 0)
+            return true;
+        if (ready == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+void sendAll(int fd, const QByteArray& bytes)
+{
+    for (qsizetype sent = 0; sent < bytes.size();) {
+        const ssize_t n = ::send(fd, bytes.constData() + sent, static_cast<size_t>(bytes.size() - sent), MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        sent += n;
+    }
+}
+
+void closeFd(int* fd)
+{
+    if (*fd >= 0)
+        ::close(*fd);
+    *fd = -1;
+}
+
+QString visible(const QByteArray& bytes)
+{
+    QString text = QString::fromLatin1(bytes);
+    text.replace(QLatin1String("\r"), QLatin1String("\\r"));
+    text.replace(QLatin1String("\n"), QLatin1String("\\n"));
+    return text;
+}
+
+} // namespace
+
+ScriptedFtpServer::ScriptedFtpServer()
+    : m_listener(listenOnLoopback(&m_port))
+    , m_dataListener(listenOnLoopback(&m_dataPort))
+{
+}
+
+ScriptedFtpServer::~ScriptedFtpServer()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+    closeFd(&m_control);
+    closeFd(&m_data);
+    closeFd(&m_listener);
+    closeFd(&m_dataListener);
+}
+
+QByteArray ScriptedFtpServer::pasvReply(const QByteArray& address) const
+{
+    return "227 Entering Passive Mode (" + address + ',' + QByteArray::number(m_dataPort / 256) + ','
+        + QByteArray::number(m_dataPort % 256) + ").\r\n";
+}
+
+ScriptedFtpServer& ScriptedFtpServer::add(Step step)
+{
+    m_steps.push_back(std::move(step));
+    return *this;
+}
+
+void ScriptedFtpServer::fail(const QString& what)
+{
+    const std::lock_guard lock(m_mutex);
+    m_failures.append(what);
+    m_failed = true;
+}
+
+int ScriptedFtpServer::acceptOn(int listener)
+{
+    if (!waitReadable(listener, Clock::now() + kStepDeadline))
+        return -1;
+    return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
+bool ScriptedFtpServer::readExactly(int fd, qsizetype count, QByteArray* into)
+{
+    const Clock::time_point deadline = Clock::now() + kStepDeadline;
+    char buffer[4096];
+    while (into->size() < count) {
+        if (!waitReadable(fd, deadline))
+            return false;
+        const ssize_t n
+            = ::recv(fd, buffer, static_cast<size_t>(std::min<qsizetype>(count - into->size(), sizeof buffer)), 0);
+        if (n <= 0)
+            return false;
+        into->append(buffer, n);
+    }
+    return true;
+}
+
+ScriptedFtpServer& ScriptedFtpServer::accept()
+{
+    return add([this] {
+        m_control = acceptOn(m_listener);
+        if (m_control < 0)
+            fail(QStringLiteral("the client did not connect"));
+    });
+}
+
+ScriptedFtpServer& ScriptedFtpServer::send(const QByteArray& bytes)
+{
+    return add([this, bytes] { sendAll(m_control, bytes); });
+}
+
+ScriptedFtpServer& ScriptedFtpServer::expect(const QByteArray& bytes)
+{
+    return add([this, bytes] {
+        QByteArray received;
+        if (!readExactly(m_control, bytes.size(), &received) || received != bytes)
+            fail(QStringLiteral("expected \"%1\", got \"%2\"").arg(visible(bytes), visible(received)));
+    });
+}
+
+ScriptedFtpServer& ScriptedFtpServer::acceptData()
+{
+    return add([this] {
+        m_data = acceptOn(m_dataListener);
+        if (m_data < 0)
+            fail(QStringLiteral("the client opened no data connection"));
+    });
+}
+
+ScriptedFtpServer& ScriptedFtpServer::sendData(const QByteArray& bytes)
+{
+    return add([this, bytes] { sendAll(m_data, bytes); });
+}
+
+ScriptedFtpServer& ScriptedFtpServer::closeData()
+{
+    return add([this] { closeFd(&m_data); });
+}
+
+ScriptedFtpServer& ScriptedFtpServer::expectDataEnd(const QByteArray& bytes)
+{
+    return add([this, bytes] {
+        QByteArray received;
+        const bool complete = readExactly(m_data, bytes.size(), &received);
+        char extra = 0;
+        const bool ended
+            = complete && waitReadable(m_data, Clock::now() + kStepDeadline) && ::recv(m_data, &extra, 1, 0) == 0;
+        if (!complete || received != bytes || !ended)
+            fail(QStringLiteral("expected %1 data bytes and their end, got %2 bytes")
+                     .arg(bytes.size())
+                     .arg(received.size()));
+        closeFd(&m_data);
+    });
+}
+
+ScriptedFtpServer& ScriptedFtpServer::expectClose()
+{
+    return add([this] {
+        char extra = 0;
+        if (!waitReadable(m_control, Clock::now() + kStepDeadline) || ::recv(m_control, &extra, 1, 0) != 0)
+            fail(QStringLiteral("the client did not close the control connection"));
+        closeFd(&m_control);
+    });
+}
+
+ScriptedFtpServer& ScriptedFtpServer::close()
+{
+    return add([this] { closeFd(&m_control); });
+}
+
+ScriptedFtpServer& ScriptedFtpServer::waitUntil(std::function<bool()> condition)
+{
+    return add([this, condition = std::move(condition)] {
+        const Clock::time_point deadline = Clock::now() + kStepDeadline;
+        while (!condition()) {
+            if (Clock::now() > deadline) {
+                fail(QStringLiteral("a condition of the script never held"));
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+}
+
+void ScriptedFtpServer::start()
+{
+    m_thread = std::thread([this] { run(); });
+}
+
+void ScriptedFtpServer::run()
+{
+    for (const Step& step : m_steps) {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_failed)
+                return;
+        }
+        step();
+    }
+}
+
+QStringList ScriptedFtpServer::finish()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+    // The client's calls have returned, so whatever it sent is in the socket already.
+    if (m_control >= 0) {
+        char buffer[4096];
+        const ssize_t n = ::recv(m_control, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0)
+            fail(QStringLiteral("the client sent bytes no step expected: \"%1\"").arg(visible(QByteArray(buffer, n))));
+    }
+    const std::lock_guard lock(m_mutex);
+    return m_failures;
+}
+
+} // namespace ftptest
