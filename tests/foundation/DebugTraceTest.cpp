@@ -1,5 +1,6 @@
 #include "foundation/LxDebugUtils.h"
 #include "tests/foundation/TestPrinters.h"
+#include "tests/support/TraceCapture.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -18,24 +19,9 @@ Q_LOGGING_CATEGORY(lcTraceTest, "orvan.tracetest")
 
 namespace {
 
+using testsupport::TraceCapture;
+
 using foundation::TraceEntry;
-
-// Collects what reaches the trace while it lives.
-class TraceCapture
-{
-public:
-    TraceCapture()
-        : m_previous(foundation::setTraceSink([this](const TraceEntry& entry) { m_entries.push_back(entry); }))
-    {
-    }
-    ~TraceCapture() { foundation::setTraceSink(m_previous); }
-
-    const std::vector<TraceEntry>& entries() const { return m_entries; }
-
-private:
-    std::vector<TraceEntry> m_entries;
-    foundation::TraceSink m_previous;
-};
 
 // Points standard error into a file while it lives.
 class StandardErrorCapture

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/LxDebugUtils.h"
+#include "tests/support/TraceCapture.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -49,36 +50,5 @@ inline std::optional<QByteArray> fileContent(const QString& path)
         return std::nullopt;
     return file.readAll();
 }
-
-// Collects the trace lines written while it lives.
-class TraceCapture
-{
-public:
-    TraceCapture()
-        : m_previous(
-            foundation::setTraceSink([this](const foundation::TraceEntry& entry) { m_lines.append(entry.text); }))
-    {
-    }
-    ~TraceCapture() { foundation::setTraceSink(m_previous); }
-    TraceCapture(const TraceCapture&) = delete;
-    TraceCapture& operator=(const TraceCapture&) = delete;
-
-    QStringList lines() const { return m_lines; }
-    // The lines that start with prefix.
-    QStringList linesStartingWith(const QString& prefix) const
-    {
-        QStringList found;
-        for (const QString& line : m_lines) {
-            if (line.startsWith(prefix))
-                found.append(line);
-        }
-        return found;
-    }
-    void clear() { m_lines.clear(); }
-
-private:
-    QStringList m_lines;
-    foundation::TraceSink m_previous;
-};
 
 } // namespace testsupport

@@ -3,6 +3,7 @@
 #include "tests/foundation/TestPrinters.h"
 #include "tests/support/RelayedService.h"
 #include "tests/support/SessionTestHelpers.h"
+#include "tests/support/TraceCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,22 +17,7 @@ using testsupport::replyRules;
 
 namespace {
 
-// Collects the trace while it lives.
-class TraceCapture
-{
-public:
-    TraceCapture()
-        : m_previous(foundation::setTraceSink([this](const foundation::TraceEntry& entry) { m_lines << entry.text; }))
-    {
-    }
-    ~TraceCapture() { foundation::setTraceSink(m_previous); }
-
-    const QStringList& lines() const { return m_lines; }
-
-private:
-    QStringList m_lines;
-    foundation::TraceSink m_previous;
-};
+using testsupport::TraceCapture;
 
 class LxFtpClientTest : public ::testing::Test
 {

@@ -2,6 +2,7 @@
 
 #include "foundation/LxDebugUtils.h"
 #include "session/LxAppFiles.h"
+#include "tests/support/TraceCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,20 +12,7 @@
 
 namespace {
 
-class TraceCapture
-{
-public:
-    TraceCapture()
-        : m_previous(foundation::setTraceSink([this](const foundation::TraceEntry& entry) { lines << entry.text; }))
-    {
-    }
-    ~TraceCapture() { foundation::setTraceSink(m_previous); }
-
-    QStringList lines;
-
-private:
-    foundation::TraceSink m_previous;
-};
+using testsupport::TraceCapture;
 
 void writeFile(const QString& Path, qint64 Size)
 {
@@ -103,13 +91,13 @@ TEST(LocalFiles, FoldersAreForcedAndFailuresTraced)
     EXPECT_TRUE(ForceLocalDirectory(folder.filePath(QStringLiteral("a/b/c"))));
     EXPECT_TRUE(QFileInfo(folder.filePath(QStringLiteral("a/b/c"))).isDir());
     EXPECT_TRUE(ForceLocalDirectory(folder.filePath(QStringLiteral("a/b/c"))));
-    EXPECT_TRUE(trace.lines.isEmpty());
+    EXPECT_TRUE(trace.lines().isEmpty());
 
     EXPECT_FALSE(ForceLocalDirectory(QString()));
     writeFile(folder.filePath(QStringLiteral("file")), 1);
     const QString blocked = folder.filePath(QStringLiteral("file/sub"));
     EXPECT_FALSE(ForceLocalDirectory(blocked));
-    EXPECT_EQ(trace.lines,
+    EXPECT_EQ(trace.lines(),
         QStringList({ QStringLiteral("CreateDirectory: LocalPath is empty!"),
             QStringLiteral("Couldn't create local directory \"") + blocked + QStringLiteral("\"!") }));
 

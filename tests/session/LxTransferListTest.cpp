@@ -1,6 +1,7 @@
 #include "session/LxTransferList.h"
 
 #include "foundation/LxDebugUtils.h"
+#include "tests/support/TraceCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,20 +11,7 @@
 
 namespace {
 
-class TraceCapture
-{
-public:
-    TraceCapture()
-        : m_previous(foundation::setTraceSink([this](const foundation::TraceEntry& entry) { lines << entry.text; }))
-    {
-    }
-    ~TraceCapture() { foundation::setTraceSink(m_previous); }
-
-    QStringList lines;
-
-private:
-    foundation::TraceSink m_previous;
-};
+using testsupport::TraceCapture;
 
 struct Expected
 {
@@ -76,7 +64,7 @@ TEST(TransferList, UploadsTakeSizeAndKindFromTheLocalDisk)
     EXPECT_EQ(first->Activity, taUploading);
     EXPECT_TRUE(first->ToStream);
     EXPECT_FALSE(first->OverwriteSilently);
-    EXPECT_EQ(trace.lines.first(), QStringLiteral("Adding transfer list item notes.txt"));
+    EXPECT_EQ(trace.lines().first(), QStringLiteral("Adding transfer list item notes.txt"));
 }
 
 TEST(TransferList, DownloadsTakeSizeAndKindFromTheListing)
@@ -100,7 +88,7 @@ TEST(TransferList, DownloadsTakeSizeAndKindFromTheListing)
     EXPECT_TRUE(list.GetItem(0)->OverwriteSilently);
     EXPECT_FALSE(list.GetItem(0)->ToStream);
     EXPECT_TRUE(list.GetItem(3)->IsDownload());
-    EXPECT_EQ(trace.lines.count(QStringLiteral("GetIsDirectory: file not found in ffd")), 1);
+    EXPECT_EQ(trace.lines().count(QStringLiteral("GetIsDirectory: file not found in ffd")), 1);
 }
 
 TEST(TransferList, QueueIsWorkedOffFromTheFront)
@@ -113,7 +101,7 @@ TEST(TransferList, QueueIsWorkedOffFromTheFront)
     EXPECT_FALSE(list.GetFirst(item));
     EXPECT_EQ(item, nullptr);
     list.RemoveCurrentItem();
-    EXPECT_EQ(trace.lines, QStringList { QStringLiteral("TLxTransferList.RemoveCurrentItem count=0") });
+    EXPECT_EQ(trace.lines(), QStringList { QStringLiteral("TLxTransferList.RemoveCurrentItem count=0") });
 
     list.Add(tdDownload, { QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three") }, QString(),
         QString(), {}, 0);
@@ -123,7 +111,7 @@ TEST(TransferList, QueueIsWorkedOffFromTheFront)
     ASSERT_TRUE(list.GetFirst(item));
     EXPECT_EQ(item->SourceName, QStringLiteral("two"));
     EXPECT_EQ(list.GetItem(1)->SourceName, QStringLiteral("three"));
-    EXPECT_EQ(trace.lines.last(), QStringLiteral("TLxTransferList.RemoveCurrentItem count=3"));
+    EXPECT_EQ(trace.lines().last(), QStringLiteral("TLxTransferList.RemoveCurrentItem count=3"));
     list.Clear();
     EXPECT_EQ(list.Count(), 0);
 }
@@ -140,7 +128,7 @@ TEST(TransferItem, ClearMarksEverythingUnknown)
     item.BytesDone = 10;
     TraceCapture trace;
     item.Clear();
-    EXPECT_EQ(trace.lines, QStringList { QStringLiteral("TLxTransferItem.Clear") });
+    EXPECT_EQ(trace.lines(), QStringList { QStringLiteral("TLxTransferItem.Clear") });
     EXPECT_EQ(item.Direction, tdNone);
     EXPECT_EQ(item.Activity, taNone);
     EXPECT_TRUE(item.SourceName.isEmpty() && item.DestFolder.isEmpty());
