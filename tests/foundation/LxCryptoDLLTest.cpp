@@ -1,5 +1,6 @@
 #include "foundation/LxCryptoDLL.h"
 #include "tests/foundation/ProgramFolder.h"
+#include "tests/support/FakeOrvanCryptLibrary.h"
 #include "tests/support/FtpFixtureServer.h"
 
 #include <QTcpSocket>
@@ -22,48 +23,7 @@ public:
     ExeFolderAt& operator=(const ExeFolderAt&) = delete;
 };
 
-// The record of the fake proxy library, reached through the handle the loader gets too (same path, same library).
-class FakeLibrary
-{
-public:
-    FakeLibrary()
-        : m_handle(::dlopen(FAKE_ORVANCRYPT_DIR "/liborvancrypt.so", RTLD_NOW | RTLD_LOCAL))
-    {
-    }
-    ~FakeLibrary()
-    {
-        if (m_handle)
-            ::dlclose(m_handle);
-    }
-    FakeLibrary(const FakeLibrary&) = delete;
-    FakeLibrary& operator=(const FakeLibrary&) = delete;
-
-    bool isLoaded() const { return m_handle != nullptr; }
-    void setResult(int result) const
-    {
-        reinterpret_cast<void (*)(int)>(::dlsym(m_handle, "fake_orvancrypt_set_result"))(result);
-    }
-
-    struct Call
-    {
-        int count = 0;
-        std::string host;
-        int port = 0;
-        int flag = 0;
-    };
-    Call lastCall() const
-    {
-        const char* host = nullptr;
-        Call call;
-        call.count = reinterpret_cast<int (*)(const char**, int*, int*)>(
-            ::dlsym(m_handle, "fake_orvancrypt_last_call"))(&host, &call.port, &call.flag);
-        call.host = host;
-        return call;
-    }
-
-private:
-    void* m_handle;
-};
+using FakeLibrary = testsupport::FakeOrvanCryptLibrary;
 
 TEST(StartCryptoClient, PassesServerPortAndTheFlagTurnedAround)
 {

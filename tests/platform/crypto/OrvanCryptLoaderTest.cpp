@@ -1,4 +1,5 @@
 #include "platform/crypto/OrvanCryptLoader.h"
+#include "tests/support/FakeOrvanCryptLibrary.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,49 +12,7 @@ using platform::crypto::startOrvanCrypt;
 
 namespace {
 
-// The fake library's own record of its calls, reached through the handle the loader also gets.
-class FakeLibrary
-{
-public:
-    FakeLibrary()
-        : m_handle(::dlopen(FAKE_ORVANCRYPT_DIR "/liborvancrypt.so", RTLD_NOW | RTLD_LOCAL))
-    {
-    }
-    ~FakeLibrary()
-    {
-        if (m_handle)
-            ::dlclose(m_handle);
-    }
-    FakeLibrary(const FakeLibrary&) = delete;
-    FakeLibrary& operator=(const FakeLibrary&) = delete;
-
-    bool isLoaded() const { return m_handle != nullptr; }
-
-    void setResult(int result) const
-    {
-        reinterpret_cast<void (*)(int)>(::dlsym(m_handle, "fake_orvancrypt_set_result"))(result);
-    }
-
-    struct Call
-    {
-        int count;
-        std::string host;
-        int port;
-        int flag;
-    };
-    Call lastCall() const
-    {
-        const char* host = nullptr;
-        Call call {};
-        call.count = reinterpret_cast<int (*)(const char**, int*, int*)>(::dlsym(m_handle, "fake_orvancrypt_last_call"))(
-            &host, &call.port, &call.flag);
-        call.host = host;
-        return call;
-    }
-
-private:
-    void* m_handle;
-};
+using FakeLibrary = testsupport::FakeOrvanCryptLibrary;
 
 } // namespace
 
@@ -90,8 +49,7 @@ TEST_P(OrvanCryptPassThrough, CallsTheEntryOnceWithTheArgumentsAsGiven)
     EXPECT_EQ(call.flag, c.flag);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Calls, OrvanCryptPassThrough,
+INSTANTIATE_TEST_SUITE_P(Calls, OrvanCryptPassThrough,
     ::testing::Values(
         // The client's start: port 0, flag 0.
         PassThroughCase { "client_start", "ftp.example.com", 0, 0, 4321 },
@@ -135,8 +93,7 @@ TEST_P(OrvanCryptMissing, GivesMinusOne)
     EXPECT_EQ(startOrvanCrypt(folder, "ftp.example.com", 0, 0), -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Libraries, OrvanCryptMissing,
+INSTANTIATE_TEST_SUITE_P(Libraries, OrvanCryptMissing,
     ::testing::Values(
         // An installation without the library.
         MissingLibraryCase { "no_library", QString(), QByteArray() },
