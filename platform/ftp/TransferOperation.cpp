@@ -11,9 +11,10 @@ namespace platform::ftp {
 
 namespace {
 
-// Uploads cannot see bytes move while the send buffer is full; the queue of unsent bytes is
-// checked this often so that a slow server reading steadily never looks silent.
-constexpr std::chrono::milliseconds kUnsentProbeInterval { 250 };
+// An upload cannot see bytes move while the send buffer is full, nor once every byte is written;
+// the queue of unacknowledged bytes is checked this often, so that a slow server taking them
+// steadily never looks silent.
+constexpr std::chrono::milliseconds kSendQueueInterval { 100 };
 
 // The port of "227 Entering Passive Mode (h1,h2,h3,h4,p1,p2)"; the address is not used.
 std::optional<quint16> passivePort(const QString& reply)
@@ -80,7 +81,8 @@ Outcome TransferOperation::run(const QString& command)
         m_error = m_control.errorText();
         return outcome;
     }
-    m_stage = Stage::Moving;
+    // A download only reads: the server sends nothing before it took the command.
+    m_stage = m_direction == Direction::Upload ? Stage::Starting : Stage::Moving;
     m_buffer.resize(kChunkSize);
     outcome = transfer();
     if (outcome != Outcome::Ok)
@@ -159,8 +161,17 @@ Outcome TransferOperation::connectData(const sockaddr_storage& address, socklen_
 Outcome TransferOperation::transfer()
 {
     for (;;) {
-        if (m_final && !m_final->isPositive() && m_stage != Stage::Finishing)
-            finishData(); // refused: nothing will move on the data connection
+        if (m_final && m_stage != Stage::Finishing) {
+            if (m_stage == Stage::Starting && m_final->isPositive()) {
+                finishData();
+                m_error = QStringLiteral("The server answered \"%1\" before it took any data.").arg(m_final->lastLine);
+                return Outcome::Failed;
+            }
+            // Refused: nothing will move on the data connection. An upload's final reply after its
+            // last byte: the server has taken them all.
+            if (!m_final->isPositive() || m_stage == Stage::Draining)
+                finishData();
+        }
         if (m_final && m_stage == Stage::Finishing)
             return Outcome::Ok;
 
@@ -169,25 +180,20 @@ Outcome TransferOperation::transfer()
             fds[1] = { m_data.fd(), static_cast<short>(m_direction == Direction::Download ? POLLIN : POLLOUT), 0 };
         else if (m_stage == Stage::Draining)
             fds[1] = { m_data.fd(), POLLIN, 0 };
-        const bool probing
-            = m_direction == Direction::Upload && (m_stage == Stage::Moving || m_stage == Stage::Draining);
+        const auto watchingQueue = [this] {
+            return m_direction == Direction::Upload && (m_stage == Stage::Moving || m_stage == Stage::Draining);
+        };
         ControlConnection::Clock::time_point until = m_control.deadline();
-        if (probing)
-            until = std::min(until, ControlConnection::Clock::now() + kUnsentProbeInterval);
+        if (watchingQueue())
+            until = std::min(until, m_nextQueueCheck);
 
-        // Once every byte has moved there is nothing left to abort.
-        switch (m_control.wait(fds, 2, m_stage == Stage::Moving, until)) {
+        const ControlConnection::WaitResult waited = m_control.wait(fds, 2, true, until);
+        switch (waited) {
         case ControlConnection::WaitResult::Stopped:
             return Outcome::Stopped;
         case ControlConnection::WaitResult::AbortTransfer:
             return abort();
         case ControlConnection::WaitResult::TimedOut:
-            if (probing && uploadMoved())
-                m_control.touch();
-            if (ControlConnection::Clock::now() < m_control.deadline())
-                continue;
-            m_error = m_control.timeoutText();
-            return Outcome::TimedOut;
         case ControlConnection::WaitResult::Ready:
             break;
         }
@@ -203,8 +209,13 @@ Outcome TransferOperation::transfer()
                         = QStringLiteral("The server sent a line that is no FTP reply: \"%1\"").arg(reply->lastLine);
                     return Outcome::ProtocolError;
                 }
-                if (reply->isPreliminary())
+                if (reply->isPreliminary()) {
+                    if (m_stage == Stage::Starting) {
+                        m_stage = Stage::Moving;
+                        m_nextQueueCheck = ControlConnection::Clock::now() + kSendQueueInterval;
+                    }
                     continue;
+                }
                 if (m_final) {
                     m_error
                         = QStringLiteral("The server sent a reply no command asked for: \"%1\"").arg(reply->lastLine);
@@ -223,6 +234,16 @@ Outcome TransferOperation::transfer()
                 outcome = sendData();
             if (outcome != Outcome::Ok)
                 return outcome;
+        }
+        if (watchingQueue() && ControlConnection::Clock::now() >= m_nextQueueCheck) {
+            const Outcome outcome = watchSendQueue();
+            if (outcome != Outcome::Ok)
+                return outcome;
+        }
+        if (waited == ControlConnection::WaitResult::TimedOut
+            && ControlConnection::Clock::now() >= m_control.deadline()) {
+            m_error = m_control.timeoutText();
+            return Outcome::TimedOut;
         }
     }
 }
@@ -259,11 +280,10 @@ Outcome TransferOperation::sendData()
             return abort();
         }
         if (produced == 0) {
-            // Half-close: the server sees the end of the file once it has taken every byte, and the
-            // queue of unsent bytes stays visible until then.
+            // Half-close, so that the end follows the last byte, while the socket stays open: the
+            // bytes still queued in it are the server's to take, and each one it takes is activity.
             m_data.shutdownWrite();
             m_stage = Stage::Draining;
-            m_lastUnsent = -1;
             return Outcome::Ok;
         }
         m_buffered = produced;
@@ -275,7 +295,6 @@ Outcome TransferOperation::sendData()
         m_control.touch();
         m_offset += written;
         m_total += written;
-        m_lastUnsent = -1;
         if (m_hooks.progress && m_hooks.progress(m_total))
             return abort();
         return Outcome::Ok;
@@ -302,12 +321,25 @@ Outcome TransferOperation::drainData()
     return Outcome::Ok;
 }
 
-bool TransferOperation::uploadMoved()
+Outcome TransferOperation::watchSendQueue()
 {
+    m_nextQueueCheck = ControlConnection::Clock::now() + kSendQueueInterval;
     const qint64 unsent = m_data.unsentBytes();
-    const bool moved = m_lastUnsent >= 0 && unsent >= 0 && unsent < m_lastUnsent;
-    m_lastUnsent = unsent;
-    return moved;
+    if (unsent < 0)
+        return Outcome::Ok;
+    // After the half-close the queue holds the end of the stream too, one more than the bytes.
+    const qint64 taken = m_total - unsent;
+    if (taken > m_taken) {
+        m_taken = taken;
+        m_control.touch();
+        // Writing no longer reports progress: this does, so that its handler can still abort.
+        if (m_stage == Stage::Draining && m_hooks.progress && m_hooks.progress(m_total))
+            return abort();
+    }
+    // Every byte and the end acknowledged: closing now loses nothing.
+    if (m_stage == Stage::Draining && unsent == 0)
+        finishData();
+    return Outcome::Ok;
 }
 
 void TransferOperation::finishData()

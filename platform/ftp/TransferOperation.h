@@ -16,8 +16,12 @@ namespace platform::ftp {
 // One passive-mode data transfer (LIST, RETR or STOR) on an open control connection: PASV, the data
 // connection to the control connection's peer (whatever address PASV names: the server sits behind
 // a relay that rewrites those replies), the command, the bytes, and the command's own final reply.
-// An abort sends ABOR, resets the data connection and reads every reply that is still due, so the
-// next command reads its own reply. Runs on the thread of the client's call.
+// An upload sends its first byte only after the command's preliminary reply: behind the relay the
+// data connection can reach the server before the command does, and a server that sees the data
+// end before it took STOR loses the upload. An upload's end counts as activity while the server
+// still takes queued bytes. An abort sends ABOR, resets the data connection and reads every reply
+// that is still due, so the next command reads its own reply. Runs on the thread of the client's
+// call.
 class TransferOperation
 {
 public:
@@ -51,8 +55,9 @@ private:
     enum class Stage {
         Passive, // PASV sent, its reply due
         Connecting, // data connection being made
+        Starting, // upload: the command sent, its preliminary reply (1xx) due before any byte goes out
         Moving, // bytes flow on the data connection
-        Draining, // upload: all bytes written, waiting for the server to take them and close
+        Draining, // upload: every byte written and the write side shut; the server takes what is queued
         Finishing, // data connection closed, the final reply due
     };
 
@@ -62,8 +67,8 @@ private:
     Outcome receiveData();
     Outcome sendData();
     Outcome drainData();
+    Outcome watchSendQueue();
     Outcome abort();
-    bool uploadMoved();
     void finishData();
 
     ControlConnection& m_control;
@@ -76,7 +81,9 @@ private:
     qint64 m_buffered = 0;
     qint64 m_offset = 0;
     qint64 m_total = 0;
-    qint64 m_lastUnsent = -1;
+    // Upload: the bytes the server has acknowledged, as far as the send queue last showed them.
+    qint64 m_taken = 0;
+    ControlConnection::Clock::time_point m_nextQueueCheck {};
     std::optional<FtpReply> m_final;
     QString m_dataError;
     QString m_error;

@@ -7,14 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 using namespace platform::ftp;
@@ -367,6 +370,143 @@ TEST_F(ScriptedClientTest, UploadEndsItsDataConnectionNormally)
     EXPECT_TRUE(client.Put()) << client.ErrorMessage().toStdString();
     EXPECT_EQ(client.StatusCode(), 226);
 }
+
+struct UploadRefusalCase
+{
+    const char* name;
+    QByteArray reply;
+    int statusCode;
+};
+
+void PrintTo(const UploadRefusalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UploadRefusalTest : public ScriptedClientTest, public ::testing::WithParamInterface<UploadRefusalCase>
+{
+};
+
+// The data connection can reach the server before the command does (behind the relay): an upload
+// waits for the command's preliminary reply, so a reply in its place finds the data unsent.
+TEST_P(UploadRefusalTest, SendsNoDataWithoutThePreliminaryReply)
+{
+    play({ C("PASV\r\n"), S(server.pasvReply()), C("STOR up.txt\r\n"), S(GetParam().reply) });
+    server.acceptData().expectDataEnd("");
+    open();
+    QBuffer source;
+    source.setData("payload");
+    source.open(QIODevice::ReadOnly);
+    client.SetHostFileName(QStringLiteral("up.txt"));
+    client.SetLocalStream(&source);
+    EXPECT_FALSE(client.Put());
+    EXPECT_EQ(client.StatusCode(), GetParam().statusCode);
+    EXPECT_FALSE(client.ErrorMessage().isEmpty());
+    EXPECT_TRUE(client.Connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Uploads, UploadRefusalTest,
+    ::testing::Values(UploadRefusalCase { "refused", "550 Permission denied.\r\n", 550 },
+        // Done before a byte was taken: no upload can have succeeded.
+        UploadRefusalCase { "finished_at_once", "226 Transfer complete.\r\n", 226 }),
+    [](const ::testing::TestParamInfo<UploadRefusalCase>& info) { return std::string(info.param.name); });
+
+// At the slow reader's pace (400 kB/s at most), longer than a time-out of 1 s.
+QByteArray slowUploadBytes()
+{
+    QByteArray bytes(640 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 + i / 251);
+    return bytes;
+}
+
+// The time-out counts inactivity: after the last write, each byte the server takes from the
+// client's send queue is activity, and progress goes on while it does.
+TEST_F(ScriptedClientTest, UploadToASlowServerOutlastsTheTimeout)
+{
+    const QByteArray data = slowUploadBytes();
+    play({ C("PASV\r\n"), S(server.pasvReply()), C("STOR slow.bin\r\n"), S("150 Ok to send data.\r\n") });
+    server.acceptData().expectDataEndSlowly(data).send("226 Transfer complete.\r\n");
+    open();
+    client.SetTimeout(1);
+    std::vector<qint64> progress;
+    client.OnProgress64 = [&](FtpClient&, qint64 count, bool&) { progress.push_back(count); };
+    QBuffer source;
+    source.setData(data);
+    source.open(QIODevice::ReadOnly);
+    client.SetHostFileName(QStringLiteral("slow.bin"));
+    client.SetLocalStream(&source);
+    const QDeadlineTimer longerThanTheTimeout { std::chrono::seconds(1) };
+    EXPECT_TRUE(client.Put()) << client.ErrorMessage().toStdString();
+    EXPECT_EQ(client.StatusCode(), 226);
+    // Otherwise the test proves nothing.
+    EXPECT_TRUE(longerThanTheTimeout.hasExpired());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.back(), data.size());
+    EXPECT_GT(std::count(progress.begin(), progress.end(), data.size()), 1);
+}
+
+struct LateAbortCase
+{
+    const char* name;
+    bool fromProgressHandler; // else by AbortXfer from another thread
+};
+
+void PrintTo(const LateAbortCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LateAbortTest : public ScriptedClientTest, public ::testing::WithParamInterface<LateAbortCase>
+{
+};
+
+// Every byte is written, but the server still takes them: the upload can still be aborted, and the
+// server sees a reset, never a complete file.
+TEST_P(LateAbortTest, AbortsAnUploadWhoseBytesTheServerStillTakes)
+{
+    const QByteArray data = slowUploadBytes();
+    play({ C("PASV\r\n"), S(server.pasvReply()), C("STOR slow.bin\r\n"), S("150 Ok to send data.\r\n") });
+    server.acceptData().expectDataResetSlowly();
+    play({ C("ABOR\r\n"), S("426 Transfer aborted.\r\n226 ABOR command successful.\r\n"), C("SIZE slow.bin\r\n"),
+        S("213 0\r\n") });
+    open();
+    // The second report of the whole size comes after the last write.
+    std::atomic<int> reportsOfAll = 0;
+    client.OnProgress64 = [&](FtpClient&, qint64 count, bool& abort) {
+        if (count == data.size() && ++reportsOfAll == 2 && GetParam().fromProgressHandler)
+            abort = true;
+    };
+    QBuffer source;
+    source.setData(data);
+    source.open(QIODevice::ReadOnly);
+    client.SetHostFileName(QStringLiteral("slow.bin"));
+    client.SetLocalStream(&source);
+    bool result = true;
+    if (GetParam().fromProgressHandler) {
+        result = client.Put();
+    } else {
+        std::atomic<bool> done = false;
+        std::thread worker([&] {
+            result = client.Put();
+            done = true;
+        });
+        EXPECT_TRUE(ftptest::processEventsUntil([&] { return reportsOfAll >= 2 || done; }));
+        client.AbortXfer();
+        EXPECT_TRUE(ftptest::processEventsUntil([&] { return done.load(); }));
+        worker.join();
+    }
+    EXPECT_FALSE(result);
+    EXPECT_EQ(client.StatusCode(), 426);
+    EXPECT_TRUE(display.contains(QStringLiteral("! STOR")));
+    EXPECT_EQ(client.State(), ftpReady);
+    EXPECT_TRUE(client.Size());
+    EXPECT_EQ(client.SizeResult(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Uploads, LateAbortTest,
+    ::testing::Values(LateAbortCase { "progress_handler", true }, LateAbortCase { "abort_xfer", false }),
+    [](const ::testing::TestParamInfo<LateAbortCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ScriptedClientTest, AbortSendsAborAndReadsEveryReplyDue)
 {

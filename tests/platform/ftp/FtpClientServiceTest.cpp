@@ -1,5 +1,6 @@
 // FtpClient against the service emulator: transfers, listings, faults and threads as the programs meet them.
 
+#include "platform/crypto/OrvanCryptLoader.h"
 #include "platform/ftp/FtpClient.h"
 #include "tests/platform/ftp/EventWait.h"
 #include "tests/support/FtpFixtureServer.h"
@@ -321,6 +322,33 @@ TEST_F(ServiceTest, PassiveTransferIgnoresTheAddressPasvNames)
     })) << display.join(QLatin1Char('|')).toStdString();
 }
 
+// Behind the relay the data connection can reach the service before STOR does; data sent (and
+// ended) before the service took the command stalled the upload until the time-out.
+TEST_F(ServiceTest, SmallUploadsThroughTheRelayAllArrive)
+{
+    ASSERT_TRUE(start());
+    const int relayPort = platform::crypto::startOrvanCrypt(
+        QStringLiteral(ORVANCRYPT_DIR), "127.0.0.1:" + QByteArray::number(server.port()), 0, 0);
+    ASSERT_GT(relayPort, 0);
+    client.SetHostName(QStringLiteral("127.0.0.1"));
+    client.SetPort(QString::number(relayPort));
+    client.SetTimeout(5);
+    ASSERT_TRUE(login());
+    for (int i = 0; i < 30; ++i) {
+        SCOPED_TRACE(i);
+        const QString name = QStringLiteral("small%1.txt").arg(i);
+        const QByteArray data = pattern(1 + i * 37);
+        QBuffer source;
+        source.setData(data);
+        source.open(QIODevice::ReadOnly);
+        client.SetHostFileName(name);
+        client.SetLocalStream(&source);
+        ASSERT_TRUE(client.Put()) << client.ErrorMessage().toStdString();
+        EXPECT_EQ(client.StatusCode(), 226);
+        EXPECT_TRUE(readFile(homeFile(name)) == data);
+    }
+}
+
 // --- listings and names
 
 TEST_F(ServiceTest, ListingGoesToAStreamAndLineByLineAndNamesCrossInWindows1252)
@@ -396,56 +424,31 @@ TEST_F(ServiceTest, CommandLinesThatCouldHarmAreRefusedAndSendNothing)
 
 // --- time
 
-struct ThrottleCase
-{
-    const char* name;
-    bool upload;
-    // Multiples of the throttle's rate: two of its pauses, at least. The first reads of an upload
-    // come in small pieces, so an upload needs more.
-    int rates;
-};
-
-void PrintTo(const ThrottleCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class ThrottledTest : public ServiceTest, public ::testing::WithParamInterface<ThrottleCase>
-{
-};
-
-// The time-out counts inactivity, not the length of the call.
-TEST_P(ThrottledTest, TransferLongerThanTheTimeoutSucceeds)
+// The time-out counts inactivity, not the length of the call. (Its upload counterpart runs against
+// the scripted server: the emulator's side can take a whole small upload into its receive buffer at
+// once and then read it slowly, which no client can see.)
+TEST_F(ServiceTest, ThrottledDownloadLongerThanTheTimeoutSucceeds)
 {
     // The emulator's throttle pauses up to 2 s after every two rates' worth of bytes, so 3 s of
     // time-out is never reached by a pause, while two pauses make the transfer longer than that.
     constexpr int timeout = 3;
     constexpr qint64 rate = 64 * 1024;
-    const QByteArray data = pattern(GetParam().rates * rate);
+    const QByteArray data = pattern(4 * rate);
     ASSERT_TRUE(writeFile(homeFile(QStringLiteral("slow.bin")), data));
     ASSERT_TRUE(startAndLogin({ { QStringLiteral("throttle_bps"), rate } }));
     client.SetTimeout(timeout);
     client.SetHostFileName(QStringLiteral("slow.bin"));
     QBuffer buffer;
-    if (GetParam().upload) {
-        buffer.setData(data);
-        buffer.open(QIODevice::ReadOnly);
-    } else {
-        buffer.open(QIODevice::WriteOnly);
-    }
+    buffer.open(QIODevice::WriteOnly);
     client.SetLocalStream(&buffer);
     const QDeadlineTimer longerThanTimeout { std::chrono::seconds(timeout) };
-    EXPECT_TRUE(GetParam().upload ? client.Put() : client.Get()) << client.ErrorMessage().toStdString();
+    EXPECT_TRUE(client.Get()) << client.ErrorMessage().toStdString();
     EXPECT_EQ(client.StatusCode(), 226);
-    EXPECT_TRUE(GetParam().upload ? readFile(homeFile(QStringLiteral("slow.bin"))) == data : buffer.data() == data);
+    EXPECT_TRUE(buffer.data() == data);
     // Otherwise the test proves nothing.
     EXPECT_TRUE(longerThanTimeout.hasExpired());
     EXPECT_TRUE(client.Connected());
 }
-
-INSTANTIATE_TEST_SUITE_P(Throttled, ThrottledTest,
-    ::testing::Values(ThrottleCase { "download", false, 4 }, ThrottleCase { "upload", true, 6 }),
-    [](const ::testing::TestParamInfo<ThrottleCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ServiceTest, SilentServerFailsTheCallAfterTheTimeoutAndClosesTheSession)
 {

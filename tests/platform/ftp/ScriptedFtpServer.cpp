@@ -78,6 +78,10 @@ ScriptedFtpServer::ScriptedFtpServer()
     : m_listener(listenOnLoopback(&m_port))
     , m_dataListener(listenOnLoopback(&m_dataPort))
 {
+    // Taken over by every data connection accepted, and small enough that a slow reader holds the
+    // client's bytes back in the client's send queue rather than in this side's buffer.
+    const int receiveBuffer = 16 * 1024;
+    ::setsockopt(m_dataListener, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
 }
 
 ScriptedFtpServer::~ScriptedFtpServer()
@@ -130,6 +134,24 @@ bool ScriptedFtpServer::readExactly(int fd, qsizetype count, QByteArray* into)
         into->append(buffer, n);
     }
     return true;
+}
+
+int ScriptedFtpServer::readDataSlowly(QByteArray* into)
+{
+    char buffer[kSlowChunk];
+    for (;;) {
+        // Every read moves bytes, so the deadline is for one read, like an inactivity time-out.
+        if (!waitReadable(m_data, Clock::now() + kStepDeadline))
+            return ETIMEDOUT;
+        const ssize_t n = ::recv(m_data, buffer, sizeof buffer, 0);
+        if (n == 0)
+            return 0;
+        if (n < 0 && errno != EINTR)
+            return errno;
+        if (n > 0)
+            into->append(buffer, n);
+        std::this_thread::sleep_for(kSlowPause);
+    }
 }
 
 ScriptedFtpServer& ScriptedFtpServer::accept()
@@ -186,6 +208,33 @@ ScriptedFtpServer& ScriptedFtpServer::expectDataEnd(const QByteArray& bytes)
             fail(QStringLiteral("expected %1 data bytes and their end, got %2 bytes")
                      .arg(bytes.size())
                      .arg(received.size()));
+        closeFd(&m_data);
+    });
+}
+
+ScriptedFtpServer& ScriptedFtpServer::expectDataEndSlowly(const QByteArray& bytes)
+{
+    return add([this, bytes] {
+        QByteArray received;
+        const int error = readDataSlowly(&received);
+        if (error != 0 || received != bytes)
+            fail(QStringLiteral("expected %1 data bytes and their end, got %2 bytes and errno %3")
+                     .arg(bytes.size())
+                     .arg(received.size())
+                     .arg(error));
+        closeFd(&m_data);
+    });
+}
+
+ScriptedFtpServer& ScriptedFtpServer::expectDataResetSlowly()
+{
+    return add([this] {
+        QByteArray received;
+        const int error = readDataSlowly(&received);
+        if (error != ECONNRESET)
+            fail(QStringLiteral("expected the data connection to be reset, got %1 bytes and errno %2")
+                     .arg(received.size())
+                     .arg(error));
         closeFd(&m_data);
     });
 }

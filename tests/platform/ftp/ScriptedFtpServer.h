@@ -20,6 +20,8 @@ class ScriptedFtpServer
 {
 public:
     static constexpr std::chrono::seconds kStepDeadline { 5 };
+    static constexpr qsizetype kSlowChunk = 4096;
+    static constexpr std::chrono::milliseconds kSlowPause { 10 };
 
     ScriptedFtpServer();
     ~ScriptedFtpServer();
@@ -39,6 +41,12 @@ public:
     ScriptedFtpServer& closeData();
     // The client sends exactly these bytes on the data connection, then ends it normally.
     ScriptedFtpServer& expectDataEnd(const QByteArray& bytes);
+    // The same, read the way a throttled server reads: kSlowChunk bytes every kSlowPause, through a
+    // small receive buffer, so that the client's bytes wait in the client's own send queue.
+    ScriptedFtpServer& expectDataEndSlowly(const QByteArray& bytes);
+    // Reads slowly (as above) until the data connection ends, which must be by a reset: an aborted
+    // upload must never look complete to the server. Then closes the data connection.
+    ScriptedFtpServer& expectDataResetSlowly();
     // The client closes the control connection without sending anything more.
     ScriptedFtpServer& expectClose();
     // The server closes the control connection.
@@ -57,6 +65,8 @@ private:
     void run();
     void fail(const QString& what);
     bool readExactly(int fd, qsizetype count, QByteArray* into);
+    // Reads the data connection slowly until it ends: 0 at a normal end, else the errno.
+    int readDataSlowly(QByteArray* into);
     int acceptOn(int listener);
 
     // Declared before the listeners, whose initialisers set them.
