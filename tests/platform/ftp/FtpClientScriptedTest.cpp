@@ -1,7 +1,7 @@
 // Byte-exact conversations between FtpClient and a scripted server.
 
 #include "platform/ftp/FtpClient.h"
-#include "tests/platform/ftp/EventWait.h"
+#include "tests/support/EventWait.h"
 #include "tests/platform/ftp/ScriptedFtpServer.h"
 
 #include <gtest/gtest.h>
@@ -85,8 +85,8 @@ protected:
     // The session-closed event arrives on the main thread, exactly once.
     void expectSessionClosedOnce()
     {
-        EXPECT_TRUE(ftptest::processEventsUntil([this] { return sessionsClosed > 0; }));
-        ftptest::flushPostedEvents();
+        EXPECT_TRUE(testsupport::processEventsUntil([this] { return sessionsClosed > 0; }));
+        testsupport::flushPostedEvents();
         EXPECT_EQ(sessionsClosed, 1);
         EXPECT_FALSE(closedOffMainThread);
     }
@@ -491,9 +491,9 @@ TEST_P(LateAbortTest, AbortsAnUploadWhoseBytesTheServerStillTakes)
             result = client.Put();
             done = true;
         });
-        EXPECT_TRUE(ftptest::processEventsUntil([&] { return reportsOfAll >= 2 || done; }));
+        EXPECT_TRUE(testsupport::processEventsUntil([&] { return reportsOfAll >= 2 || done; }));
         client.AbortXfer();
-        EXPECT_TRUE(ftptest::processEventsUntil([&] { return done.load(); }));
+        EXPECT_TRUE(testsupport::processEventsUntil([&] { return done.load(); }));
         worker.join();
     }
     EXPECT_FALSE(result);
@@ -589,7 +589,7 @@ TEST_F(ScriptedClientTest, DeleteRequestedInsideACallWaitsForItsEnd)
     });
     EXPECT_TRUE(doomed->Quote(QStringLiteral("NOOP")));
     EXPECT_EQ(doomed->StatusCode(), 200);
-    EXPECT_TRUE(ftptest::processEventsUntil([&] {
+    EXPECT_TRUE(testsupport::processEventsUntil([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return alive.isNull();
     }));

@@ -2,7 +2,7 @@
 
 #include "platform/crypto/OrvanCryptLoader.h"
 #include "platform/ftp/FtpClient.h"
-#include "tests/platform/ftp/EventWait.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/FtpFixtureServer.h"
 
 #include <gtest/gtest.h>
@@ -119,8 +119,8 @@ protected:
     // Session closed arrives on the main thread, after the call, exactly once.
     void expectSessionClosedOnce()
     {
-        EXPECT_TRUE(ftptest::processEventsUntil([this] { return sessionsClosed > 0; }));
-        ftptest::flushPostedEvents();
+        EXPECT_TRUE(testsupport::processEventsUntil([this] { return sessionsClosed > 0; }));
+        testsupport::flushPostedEvents();
         EXPECT_EQ(sessionsClosed, 1);
         EXPECT_FALSE(closedOffMainThread);
         EXPECT_FALSE(client.Connected());
@@ -526,10 +526,10 @@ TEST_F(ServiceTest, AbortFromAnotherThreadEndsTheRetrAndTheNextSizeGetsItsOwnRep
         result = client.Get();
         done = true;
     });
-    EXPECT_TRUE(ftptest::processEventsUntil([&] { return client.ByteCount() > 0 || done; }));
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return client.ByteCount() > 0 || done; }));
     const QDeadlineTimer prompt(kPrompt);
     client.AbortXfer();
-    EXPECT_TRUE(ftptest::processEventsUntil([&] { return done.load(); }, kPrompt));
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return done.load(); }, kPrompt));
     worker.join();
     EXPECT_FALSE(prompt.hasExpired());
 

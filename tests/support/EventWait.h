@@ -7,7 +7,7 @@
 #include <chrono>
 #include <functional>
 
-namespace ftptest {
+namespace testsupport {
 
 // Processes this thread's events until the condition holds; false when it did not hold within the
 // deadline. The short timer only makes sure the condition is looked at again when nothing else
@@ -33,4 +33,4 @@ inline void flushPostedEvents()
     QCoreApplication::processEvents();
 }
 
-} // namespace ftptest
+} // namespace testsupport
