@@ -1,0 +1,979 @@
+#include "session/LxTransfer.h"
+
+#include "foundation/Boss.h"
+#include "foundation/DateTime.h"
+#include "foundation/Format.h"
+#include "foundation/LxDebugUtils.h"
+#include "foundation/LxStrUtils.h"
+#include "foundation/Translate.h"
+#include "session/LxFtpClient.h"
+#include "session/LxFtpUtils.h"
+#include "session/LxLocalFiles.h"
+#include "session/LxServerNames.h"
+#include "session/LxWaitWithMessages.h"
+#include "session/SessionHost.h"
+#include "session/TransferView.h"
+#include "session/ftp_parse.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <atomic>
+#include <exception>
+#include <mutex>
+
+using foundation::MsgDlgBtn;
+using foundation::MsgDlgType;
+
+namespace session {
+
+// One blocking Get or Put on the worker. Shared by the engine and the worker, so that a worker that outlives its
+// job's place in the engine (skipped, cancelled, retried) only ever writes here.
+struct TransferJob
+{
+    quint64 Id = 0;
+    bool Upload = false;
+    std::atomic<qint64> Bytes { 0 };
+    std::atomic<bool> Cancelled { false };
+    // Set when the blocking call has returned; what follows is written before it.
+    std::atomic<bool> CallEnded { false };
+    bool CallSucceeded = false;
+    int StatusCode = 0;
+    QString LastResponse;
+    // The progress handler that the job's own replaced.
+    std::function<void(platform::ftp::FtpClient&, qint64, bool&)> SavedProgress;
+};
+
+} // namespace session
+
+using session::TransferJob;
+
+namespace {
+
+// Beyond the client's own time-out, which ends any call that hangs.
+constexpr int kCallEndMarginMs = 5000;
+
+// A name from a listing that must never become a local path: it would leave the folder it is meant for.
+bool isUnsafeListedName(const QString& Name)
+{
+    return Name.isEmpty() || Name == u"." || Name == u".." || Name.contains(QLatin1Char('/'))
+        || Name.contains(QChar(u'\0'));
+}
+
+QString stateName(const TLxFtpClient& Client)
+{
+    QString name;
+    Client.StateName(name);
+    return name;
+}
+
+} // namespace
+
+TLxTransfer::TLxTransfer(SessionHost& MainForm, TLxFtpClient& Ftp, QObject* Owner)
+    : QObject(Owner)
+    , FMainForm(MainForm)
+    , FFtp(&Ftp)
+    , FTimer(new QTimer(this))
+    , FBoss(std::make_unique<TBoss>())
+{
+    FItem.Clear();
+    Ftp.OnBgException = [](platform::ftp::FtpClient&, const std::exception& Error, bool&) {
+        DebugTrace(QStringLiteral("FtpOnBgException:") + QString::fromLocal8Bit(Error.what()));
+    };
+    if (!IsMainConnection())
+        Ftp.OnSessionClosed = [this](platform::ftp::FtpClient&, int) { OnFtpSessionClosed(); };
+    FTimer->setInterval(1000);
+    connect(FTimer, &QTimer::timeout, this, &TLxTransfer::TimerTick);
+    FTimer->start();
+}
+
+TLxTransfer::~TLxTransfer()
+{
+    ++FRunToken;
+    FIsTransferring = false;
+    if (FModalLoop)
+        FModalLoop->quit();
+    if (FTransferWindow)
+        FTransferWindow->CloseTransferWindow();
+    const std::shared_ptr<TransferJob> job = DetachJob();
+    if (job) {
+        job->Cancelled = true;
+        if (FFtp)
+            FFtp->AbortXfer();
+    }
+    // Joins the worker's thread; the aborted call ends without the main thread's help.
+    FBoss.reset();
+    if (!FFtp)
+        return;
+    if (job)
+        FFtp->OnProgress64 = job->SavedProgress;
+    FFtp->OnBgException = nullptr;
+    if (!IsMainConnection())
+        FFtp->OnSessionClosed = nullptr;
+}
+
+void TLxTransfer::SetTransferWindow(session::TransferView* Window)
+{
+    FTransferWindow = Window;
+}
+
+bool TLxTransfer::IsMainConnection() const
+{
+    return FFtp == &FMainForm.ftp();
+}
+
+QObject* TLxTransfer::DialogOwner() const
+{
+    return FTransferWindow ? FTransferWindow->DialogOwner() : nullptr;
+}
+
+// --- queue
+
+void TLxTransfer::QueueItems(TLxTransferDirection Direction, const QStringList& Names, const QString& SourceFolder,
+    const QString& DestFolder, const TFileFoundList& ListedFiles, TLxTransferOptions Options)
+{
+    const int first = FQueue.Count();
+    FQueue.Add(Direction, Names, SourceFolder, DestFolder, ListedFiles, Options);
+    if (Direction == tdUpload)
+        return;
+    for (int i = first; i < FQueue.Count(); ++i) {
+        const TLxTransferItem* item = FQueue.GetItem(i);
+        if (!FindListedFile(ListedFiles, item->SourceName))
+            FUnlisted.insert(item);
+    }
+}
+
+void TLxTransfer::RemoveCurrentItem()
+{
+    TLxTransferItem* first = nullptr;
+    if (FQueue.GetFirst(first))
+        FUnlisted.erase(first);
+    FQueue.RemoveCurrentItem();
+}
+
+void TLxTransfer::ClearQueue()
+{
+    FUnlisted.clear();
+    FQueue.Clear();
+}
+
+// --- runs
+
+void TLxTransfer::StartTransfer(const QStringList& Names, const QString& SourceFolder, const QString& DestFolder,
+    const TFileFoundList& ListedFiles, TLxTransferDirection Direction, TLxTransferOptions Options)
+{
+    FCancelRemaining = false;
+    FUploadedCount = 0;
+    FChangedFolders.clear();
+    QueueItems(Direction, Names, SourceFolder, DestFolder, ListedFiles, Options);
+    if (FIsTransferring) {
+        DebugTrace(QStringLiteral("StartTransfer: Adding files to queue"));
+        return;
+    }
+    TLxTransferItem* first = nullptr;
+    if (!FQueue.GetFirst(first))
+        return;
+    FOverwriteMode = omAsk;
+    FIsTransferring = true;
+    DebugTrace(QStringLiteral("Set IsTransferring true"));
+    FItem = *first;
+    FItemUnlisted = FUnlisted.count(first) > 0;
+    if (FTransferWindow)
+        FTransferWindow->ShowTransferWindow(false);
+    TransferItem();
+}
+
+void TLxTransfer::TransferItem()
+{
+    FFailed = false;
+    FTransferDoneRan = false;
+    FJobSucceeded = false;
+    FFtp->SetShareMode(platform::ftp::ftpShareCompat);
+    FElapsed = 0;
+    if (FTransferWindow) {
+        DebugTrace(QStringLiteral("TLxTransfer.TransferItem: FTransferWindow is assigned"));
+        if (!FItem.IsFolder)
+            FTransferWindow->UpdateDisplay();
+    }
+    switch (FItem.Direction) {
+    case tdUpload:
+        DebugTrace(QStringLiteral("TransferItem - upload"));
+        if (FItem.IsFolder) {
+            UploadFolder();
+            return;
+        }
+        break;
+    case tdDownload:
+        DebugTrace(QStringLiteral("TransferItem - download"));
+        if (isUnsafeListedName(FItem.DestName)) {
+            DebugTrace(QStringLiteral("TransferItem: skipping the listed name ") + FItem.DestName);
+            SkipItem();
+            return;
+        }
+        if (!ForceLocalDirectory(FItem.DestFolder)) {
+            SkipItem();
+            return;
+        }
+        if (FItem.IsFolder) {
+            DownloadFolder();
+            return;
+        }
+        break;
+    case tdOpen: {
+        DebugTrace(QStringLiteral("TransferItem - open"));
+        if (!ForceLocalDirectory(FItem.DestFolder)) {
+            SkipItem();
+            return;
+        }
+        // The listing's size when it has one; else the size the server gave when the open began.
+        const qint64 listed = GetListedFileSize(FItem.SourceName, FMainForm.ListedFiles);
+        if (listed >= 0)
+            FItem.FileSize = listed;
+        break;
+    }
+    case tdNone:
+        SkipItem();
+        return;
+    }
+    TransferFile();
+}
+
+void TLxTransfer::TransferFile()
+{
+    DebugTrace(QStringLiteral("TransferFile"));
+    // Each question lets events run; a run cancelled meanwhile goes no further.
+    const quint64 run = FRunToken;
+    if (DestFileExists()) {
+        DebugTrace(QStringLiteral("TransferFile: Destination file exists"));
+        if (FOverwriteMode != omAsk || FItem.OverwriteSilently) {
+            if (FOverwriteMode == omNoToAll) {
+                ItemDone();
+                return;
+            }
+        } else if (!AskOverwrite(FItem.DestPath())) {
+            if (run != FRunToken)
+                return;
+            if (FOverwriteMode == omCancel)
+                CancelAll();
+            else
+                ItemDone();
+            return;
+        }
+    }
+    if (run != FRunToken)
+        return;
+    if (!CheckFreeSpace()) {
+        if (run == FRunToken)
+            CancelAll();
+        return;
+    }
+    if (FItem.IsUpload()) {
+        FFtp->SetShareMode(platform::ftp::ftpShareDenyWrite);
+        if (!IsFileNotInUse(FItem.SourcePath())) {
+            const int answer = ShowMessage(
+                _("The file \"%s\" is open in another application. Do you want to upload it anyway?\n\nWarning: If "
+                  "the file is changed during upload, the uploaded file might become corrupt."),
+                MsgDlgType::Warning, { MsgDlgBtn::Yes, MsgDlgBtn::No }, FItem.SourcePath());
+            if (run != FRunToken)
+                return;
+            if (answer != foundation::mrYes) {
+                SkipItem();
+                return;
+            }
+            FFtp->SetShareMode(platform::ftp::ftpShareDenyNone);
+        }
+    }
+    GetOrPutFile();
+}
+
+bool TLxTransfer::AskOverwrite(const QString& Path)
+{
+    const QString shown = FItem.IsUpload() ? GetDisplayPath(FMainForm, Path) : Path;
+    const int answer
+        = ShowMessage(_("The file \"%s\" already exists. Do you want to overwrite it?"), MsgDlgType::Warning,
+            { MsgDlgBtn::Yes, MsgDlgBtn::No, MsgDlgBtn::Cancel, MsgDlgBtn::NoToAll, MsgDlgBtn::YesToAll }, shown);
+    switch (answer) {
+    case foundation::mrYes:
+        return true;
+    case foundation::mrYesToAll:
+        FOverwriteMode = omYesToAll;
+        return true;
+    case foundation::mrNoToAll:
+        FOverwriteMode = omNoToAll;
+        return false;
+    case foundation::mrCancel:
+        FOverwriteMode = omCancel;
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool TLxTransfer::DestFileExists()
+{
+    DebugTrace(QStringLiteral("TLxTransfer.DestFileExists....)"));
+    DebugTrace(
+        FItem.IsUpload() ? QStringLiteral("FItem.IsUpload is true)") : QStringLiteral("FItem.IsUpload is false)"));
+    const bool exists = FItem.IsUpload() ? RemoteFileExists(FItem.DestPath()) : QFileInfo::exists(FItem.DestPath());
+    DebugTrace(Format(QStringLiteral("TLxTransfer.DestFileExists=%s)"), { BoolToText(exists) }));
+    return exists;
+}
+
+bool TLxTransfer::RemoteFileExists(const QString& Path)
+{
+    DebugTrace(Format(QStringLiteral("TLxTransfer.RemoteFileExists: FullHostPath: %s"), { Path }));
+    FFtp->SetHostFileName(Path);
+    if (!RunCommand([this] { return FFtp->Size(); })) {
+        DebugTrace(Format(QStringLiteral("SIZE failed, FTP state = %s, "), { stateName(*FFtp) }));
+        return false;
+    }
+    const qint64 size = FFtp->SizeResult();
+    const bool exists = size >= 0;
+    DebugTrace(Format(exists ? QStringLiteral("TLxTransfer.RemoteFileExists: True (sizeresult=%d)")
+                             : QStringLiteral("TLxTransfer.RemoteFileExists: False (sizeresult=%d)"),
+        { size }));
+    return exists;
+}
+
+qint64 TLxTransfer::RemoteFileSize(const QString& Path)
+{
+    if (!FMainForm.IsFtpConnected())
+        return -1;
+    FFtp->SetHostFileName(Path);
+    if (!RunCommand([this] { return FFtp->Size(); }))
+        return -1;
+    return FFtp->SizeResult();
+}
+
+bool TLxTransfer::CheckFreeSpace()
+{
+    if (!FItem.IsUpload())
+        return true;
+    qint64 freeKB = -1000;
+    if (!FFtp->GetFreeSpace(freeKB) || freeKB == -1000)
+        return true;
+    if (freeKB >= FItem.FileSize / 1024)
+        return true;
+    ShowMessage(_("You don't have enough free space on your account to upload the file \"%s\". "), MsgDlgType::Error,
+        { MsgDlgBtn::OK }, GetDisplayName(FMainForm, FItem.DestPath()));
+    return false;
+}
+
+void TLxTransfer::GetOrPutFile()
+{
+    if (!FMainForm.IsLoggedIn()) {
+        DebugTrace(QStringLiteral("GetOrPutFile: not logged in"));
+        SkipItem();
+        return;
+    }
+    FIsTransferring = true;
+    FItem.Cancelled = false;
+    FElapsed = 0;
+    FItem.BytesDone = 0;
+    const quint64 run = FRunToken;
+    // A size the listing could not give is unknown, not missing: only a name the listing lacks is.
+    if (FItem.FileSize < 0 && (FItem.IsUpload() || FItemUnlisted)) {
+        ShowMessage(FItem.IsUpload() ? _("Error uploading \"%s\". The file couldn't be found.")
+                                     : _("Error downloading \"%s\". The file couldn't be found."),
+            MsgDlgType::Error, { MsgDlgBtn::OK }, FItem.SourcePath());
+        if (run == FRunToken)
+            SkipItem();
+        return;
+    }
+    try {
+        TLxFtpClient& ftp = *FFtp;
+        ftp.SetDisplayFileFlag(false);
+        if (!FItem.ToStream)
+            ftp.SetLocalStream(nullptr);
+        if (FItem.IsUpload()) {
+            ftp.AnnounceStoreSize(FItem.DestName, FItem.FileSize);
+            ftp.SetLocalFileName(FItem.ToStream ? QString() : FItem.SourcePath());
+            ftp.SetHostFileName(FItem.DestPath());
+            ftp.SetHostDirName(QString());
+        } else {
+            ftp.SetLocalFileName(FItem.ToStream ? QString() : FItem.DestPath());
+            ftp.SetHostFileName(FItem.SourcePath());
+            ftp.SetHostDirName(FItem.SourceFolder);
+        }
+        // The announcement let events run: a run cancelled meanwhile starts nothing.
+        if (run != FRunToken)
+            return;
+        DebugTrace(FItem.IsUpload() ? QStringLiteral("DoSyncPut") : QStringLiteral("DoSyncGet"));
+        StartJob();
+    } catch (const std::exception& e) {
+        DebugTrace(QStringLiteral("Exception in LxTransfer.GetOrPutFile: ") + QString::fromLocal8Bit(e.what()));
+        TransferFailedOrCancelled();
+    }
+}
+
+void TLxTransfer::StartJob()
+{
+    auto job = std::make_shared<TransferJob>();
+    job->Id = ++FLastJobId;
+    job->Upload = FItem.IsUpload();
+    FJob = job;
+    TLxFtpClient* ftp = FFtp;
+    // The handler holds the job, never the engine: a call that outlives its job's place here writes only there.
+    job->SavedProgress = ftp->OnProgress64;
+    ftp->OnProgress64 = [job](platform::ftp::FtpClient&, qint64 Count, bool& Abort) {
+        if (job->Cancelled || QCoreApplication::closingDown())
+            Abort = true;
+        else
+            job->Bytes = Count;
+    };
+    ftp->SetMultiThreaded(true);
+    const quint64 id = job->Id;
+    FBoss->Start(
+        0, QThread::NormalPriority,
+        [job, ftp](TWorker*) {
+            DebugTrace(QStringLiteral("SyncTransferJob"));
+            bool succeeded = false;
+            try {
+                if (ftp->State() != platform::ftp::ftpReady) {
+                    DebugTrace(Format(QStringLiteral("FTP component not ready! State = %s, LastResponse = %s"),
+                        { stateName(*ftp), ftp->LastResponse() }));
+                } else {
+                    succeeded = job->Upload ? ftp->Put() : ftp->Get();
+                }
+            } catch (const std::exception& e) {
+                DebugTrace(QStringLiteral("SyncTransferJob: ") + QString::fromLocal8Bit(e.what()));
+                succeeded = false;
+            }
+            job->CallSucceeded = succeeded;
+            job->StatusCode = ftp->StatusCode();
+            job->LastResponse = ftp->LastResponse();
+            job->CallEnded = true;
+            DebugTrace(QStringLiteral("SyncTransferJob done"));
+        },
+        [this, id](TWorker*) {
+            // Carried on from the engine's own event, so that the worker's thread ends while the questions of the
+            // next steps are open.
+            QMetaObject::invokeMethod(
+                this, [this, id] { SyncTransferDoneJob(id); }, Qt::QueuedConnection);
+        });
+}
+
+std::shared_ptr<TransferJob> TLxTransfer::DetachJob()
+{
+    return std::exchange(FJob, nullptr);
+}
+
+void TLxTransfer::WaitForCall(const std::shared_ptr<TransferJob>& Job)
+{
+    if (!Job)
+        return;
+    const int limitMs = (FFtp ? FFtp->Timeout() * 1000 : 0) + kCallEndMarginMs;
+    const QDeadlineTimer deadline(limitMs);
+    while (!Job->CallEnded && !deadline.hasExpired())
+        WaitWithMessages(5);
+    if (!Job->CallEnded) {
+        // The handler stays: it writes into the job alone, and swapping it while the call runs would race.
+        DebugTrace(QStringLiteral("TLxTransfer: the transfer call did not end in time"));
+        return;
+    }
+    if (FFtp) {
+        FFtp->OnProgress64 = Job->SavedProgress;
+        FFtp->SetMultiThreaded(false);
+    }
+}
+
+void TLxTransfer::SyncTransferDoneJob(quint64 JobId)
+{
+    if (!FJob || FJob->Id != JobId) {
+        DebugTrace(QStringLiteral("SyncTransferDoneJob: the completion of an earlier job is ignored"));
+        return;
+    }
+    DebugTrace(QStringLiteral("SyncTransferDoneJob"));
+    const std::shared_ptr<TransferJob> job = DetachJob();
+    WaitForCall(job);
+    FItem.BytesDone = job->Bytes;
+    FJobSucceeded = job->CallSucceeded && job->StatusCode == 226;
+    const bool failed = !job->CallSucceeded || FFtp->GetConnState() == 1 || FMainForm.IsReconnecting;
+    if (failed && !FItem.Cancelled) {
+        DebugTrace(QStringLiteral("Transfer failed, LastResponse = ") + job->LastResponse);
+        TransferFailedOrCancelled();
+    } else {
+        TransferDone();
+        ItemDone();
+    }
+    DebugTrace(QStringLiteral("SyncTransferDoneJob done"));
+}
+
+void TLxTransfer::TransferFailedOrCancelled()
+{
+    DebugTrace(QStringLiteral("TransferFailedOrCancelled"));
+    if (FItem.Cancelled)
+        return;
+    FFailed = true;
+    if (!FMainForm.IsReconnecting)
+        ReportFailure();
+}
+
+void TLxTransfer::ReportFailure()
+{
+    FFailed = false;
+    QString text;
+    switch (FItem.Direction) {
+    case tdUpload:
+        text = _("Failed uploading \"%s\"!");
+        break;
+    case tdOpen:
+        text = _("Failed opening \"%s\"!");
+        break;
+    default:
+        text = _("Failed downloading \"%s\"!");
+        break;
+    }
+    const QString path = SourceDisplayPath();
+    // A run that has already ended (cancelled while the main window reconnected) has nothing left to retry.
+    if (FIsTransferring && FMainForm.IsLoggedIn() && FItem.Direction != tdOpen) {
+        const quint64 run = FRunToken;
+        FTimer->stop();
+        const int answer = FMainForm.Dialogs().autoDialog(DialogOwner(),
+            Format(text, { path }) + QLatin1Char(' ') + _("Want to retry?"), MsgDlgType::Error,
+            { MsgDlgBtn::Yes, MsgDlgBtn::No }, 0, FRetrySeconds);
+        FTimer->start();
+        if (run != FRunToken)
+            return;
+        if (answer == foundation::mrYes) {
+            FItem.RetryRequested = true;
+            ItemDone();
+        } else {
+            FCancelRemaining = true;
+            CancelAll();
+        }
+        return;
+    }
+    if (FIsTransferring) {
+        FCancelRemaining = true;
+        CancelAll();
+    }
+    ShowMessage(text, MsgDlgType::Error, { MsgDlgBtn::OK }, path);
+}
+
+void TLxTransfer::ReportFailureIfAny()
+{
+    if (FFailed)
+        ReportFailure();
+}
+
+void TLxTransfer::TransferDone()
+{
+    DebugTrace(QStringLiteral("TransferDone"));
+    if (std::exchange(FTransferDoneRan, true))
+        return;
+    // Only the transfer's own 226 counts, and never after an abort: a skip may come after the last byte.
+    FItem.Succeeded = !FItem.Cancelled && std::exchange(FJobSucceeded, false);
+    if (FItem.Direction == tdOpen)
+        return;
+    if (FItem.IsUpload() && FItem.Succeeded) {
+        ++FUploadedCount;
+        if (!FChangedFolders.contains(FItem.DestFolder))
+            FChangedFolders.append(FItem.DestFolder);
+    }
+}
+
+void TLxTransfer::ItemDone()
+{
+    DebugTrace(QStringLiteral("ItemDone"));
+    if (FCancelRemaining) {
+        if (!FItem.SingleFile)
+            RemoveCurrentItem();
+        DebugTrace(QStringLiteral("All remaining items were cancelled"));
+        AllTransfersDone();
+    } else if (FItem.RetryRequested) {
+        Retry();
+    } else if (FItem.SingleFile) {
+        AllTransfersDone();
+    } else {
+        RemoveCurrentItem();
+        StartNextTransfer();
+    }
+}
+
+void TLxTransfer::SkipItem()
+{
+    DebugTrace(QStringLiteral("TLxTransfer: the item cannot go on and is skipped"));
+    FItem.Cancelled = true;
+    FItem.Succeeded = false;
+    FTransferDoneRan = true;
+    ItemDone();
+}
+
+void TLxTransfer::StartNextTransfer()
+{
+    DebugTrace(QStringLiteral("StartNextTransfer"));
+    TLxTransferItem* first = nullptr;
+    if (!FQueue.GetFirst(first)) {
+        DebugTrace(QStringLiteral("No items left"));
+        AllTransfersDone();
+        return;
+    }
+    FItem = *first;
+    FItemUnlisted = FUnlisted.count(first) > 0;
+    DebugTrace(QStringLiteral("Starting next transfer"));
+    // From the event loop rather than from inside the item that just ended: a long run of items that end at once
+    // (skipped, folders) would otherwise nest ever deeper, and the window would not repaint meanwhile.
+    const quint64 token = FRunToken;
+    QMetaObject::invokeMethod(
+        this,
+        [this, token] {
+            if (token == FRunToken && FIsTransferring)
+                TransferItem();
+        },
+        Qt::QueuedConnection);
+}
+
+void TLxTransfer::AllTransfersDone()
+{
+    DebugTrace(QStringLiteral("AllTransfersDone"));
+    ++FRunToken;
+    // Cleared before the window closes, so that closing it cancels nothing.
+    FIsTransferring = false;
+    ClearQueue();
+    CloseTransferWindow();
+    if (FModalLoop)
+        FModalLoop->quit();
+    if (FChangedFolders.contains(FMainForm.session.RemoteDir))
+        FMainForm.RefreshList();
+}
+
+void TLxTransfer::Retry()
+{
+    DebugTrace(QStringLiteral("TLxTransfer.Retry"));
+    FItem.RetryRequested = false;
+    FItem.Cancelled = true;
+    TransferDone();
+    FItem.Cancelled = false;
+    FFailed = false;
+    TransferItem();
+}
+
+void TLxTransfer::CancelAll()
+{
+    if (FCancelling)
+        return;
+    FCancelling = true;
+    DebugTrace(QStringLiteral("TLxTransfer.CancelAll"));
+    // First of all, since the waits below let events run: no posted next item and no completion may act now.
+    ++FRunToken;
+    FIsTransferring = false;
+    const std::shared_ptr<TransferJob> job = DetachJob();
+    if (job)
+        job->Cancelled = true;
+    FItem.Cancelled = true;
+    // Killed without waiting for the boss's list to empty: a worker that has just finished stays listed until an
+    // event that may not be delivered while this runs inside another event. The wait below is for the call itself.
+    FBoss->SuspendAll();
+    if (!FChangedFolders.contains(FItem.DestFolder))
+        FChangedFolders.append(FItem.DestFolder);
+    FCancelRemaining = true;
+    if (job) {
+        AbortTransfer(FMainForm, *FFtp);
+        WaitForCall(job);
+    }
+    TransferDone();
+    if (IsMainConnection())
+        FMainForm.FIsTransferring = false;
+    if (!FItem.SingleFile)
+        RemoveCurrentItem();
+    AllTransfersDone();
+    FCancelling = false;
+}
+
+void TLxTransfer::SkipFile()
+{
+    if (!FJob) {
+        DebugTrace(QStringLiteral("TLxTransfer.SkipFile: no transfer is running"));
+        return;
+    }
+    DebugTrace(QStringLiteral("TLxTransfer.SkipFile"));
+    FItem.Cancelled = true;
+    FJob->Cancelled = true;
+    // The worker's call then ends by itself and its completion moves on to the next item.
+    FFtp->AbortXfer();
+    TransferDone();
+}
+
+void TLxTransfer::CloseTransferWindow()
+{
+    DebugTrace(QStringLiteral("Closing transfer window"));
+    if (FTransferWindow)
+        FTransferWindow->CloseTransferWindow();
+}
+
+// --- folders
+
+void TLxTransfer::DownloadFolder()
+{
+    // Every command lets events run; a run cancelled meanwhile goes no further.
+    const quint64 run = FRunToken;
+    const QString keptFolder = FItem.SourceFolder;
+    if (!ForceLocalDirectory(FItem.DestPath()) || !ChangeDir(FItem.SourcePath())) {
+        if (run == FRunToken)
+            SkipItem();
+        return;
+    }
+    const bool listed = ListRemoteFolder();
+    if (run != FRunToken)
+        return;
+    QStringList names;
+    for (const QString& name : GetListedFileNames(FRemoteListing)) {
+        if (isUnsafeListedName(name))
+            DebugTrace(QStringLiteral("DownloadFolder: skipping the listed name ") + name);
+        else
+            names.append(name);
+    }
+    if (listed && !names.isEmpty())
+        QueueItems(tdDownload, names, FItem.SourcePath(), FItem.DestPath(), FRemoteListing, 0);
+    ChangeDir(keptFolder);
+    if (run != FRunToken)
+        return;
+    if (!listed) {
+        SkipItem();
+        return;
+    }
+    ItemDone();
+}
+
+void TLxTransfer::UploadFolder()
+{
+    // Every command lets events run; a run cancelled meanwhile goes no further.
+    const quint64 run = FRunToken;
+    if (!RemoteFileExists(FItem.DestPath())) {
+        if (run != FRunToken)
+            return;
+        FFtp->SetHostFileName(FItem.DestPath());
+        const bool made = RunCommand([this] { return FFtp->Mkd(); });
+        if (run != FRunToken)
+            return;
+        if (!made) {
+            DebugTrace(QStringLiteral("UploadFolder: MKD failed: ") + FFtp->LastResponse());
+            SkipItem();
+            return;
+        }
+        const QString parent = TextBeforeLast(QStringLiteral("/"), FItem.DestPath());
+        if (!FChangedFolders.contains(parent))
+            FChangedFolders.append(parent);
+    }
+    if (run != FRunToken)
+        return;
+    QueueItems(tdUpload, ListLocalFolder(FItem.SourcePath(), false), FItem.SourcePath(), FItem.DestPath(),
+        TFileFoundList(), 0);
+    FItem.Succeeded = true;
+    ItemDone();
+}
+
+bool TLxTransfer::ListRemoteFolder()
+{
+    FRemoteListing.clear();
+    TLxFtpClient& ftp = *FFtp;
+    // LIST sends HostFileName as its argument and writes into the local stream: neither may be left from a file.
+    ftp.SetHostFileName(QString());
+    ftp.SetLocalFileName(QString());
+    ftp.SetLocalStream(nullptr);
+    const auto savedLines = ftp.OnDisplayFile;
+    const QDate today = QDate::currentDate();
+    ftp.OnDisplayFile = [this, today](platform::ftp::FtpClient&, const QString& Line) {
+        TFtpParse parsed;
+        if (ParseFtpListLine(parsed, Line, today) != 1 || parsed.Name.isEmpty())
+            return;
+        FRemoteListing.emplace_back(
+            parsed.Name, parsed.IsDir, parsed.Size, QDateTimeToDateTime(QDateTime::currentDateTime()));
+        DebugTrace(parsed.Name);
+    };
+    const bool listed = RunCommand([&ftp] {
+        ftp.SetBinary(false);
+        ftp.TypeSet();
+        ftp.SetDisplayFileFlag(true);
+        const bool ok = ftp.Dir();
+        ftp.SetDisplayFileFlag(false);
+        ftp.SetBinary(true);
+        ftp.TypeSet();
+        return ok;
+    });
+    ftp.OnDisplayFile = savedLines;
+    return listed;
+}
+
+bool TLxTransfer::ChangeDir(const QString& Folder)
+{
+    FFtp->SetHostDirName(Folder);
+    const bool changed = RunCommand([this] { return FFtp->Cwd(); });
+    if (!changed)
+        DebugTrace(QStringLiteral("ChangeDir ") + Folder + QStringLiteral(" failed."));
+    return changed;
+}
+
+bool TLxTransfer::RunCommand(const std::function<bool()>& Call)
+{
+    if (!IsMainConnection()) {
+        EnsureConnected();
+        return Call();
+    }
+    const std::lock_guard lock(FMainForm.CommandLock);
+    EnsureConnected();
+    return Call();
+}
+
+void TLxTransfer::EnsureConnected()
+{
+    if (FFtp->Connected())
+        return;
+    if (!FFtp->Reconnect(FMainForm.session.RemoteDir))
+        FMainForm.ConnectionLost();
+}
+
+// --- single transfers
+
+bool TLxTransfer::OpenFile(
+    const QString& SourceName, const QString& DestName, const QString& SourceFolder, const QString& DestFolder)
+{
+    FIsTransferring = true;
+    FItem.Clear();
+    FItem.Direction = tdOpen;
+    FItem.Quiet = false;
+    FItem.SourceName = SourceName;
+    FItem.DestName = DestName;
+    FItem.SourceFolder = SourceFolder;
+    FItem.DestFolder = DestFolder;
+    FItemUnlisted = false;
+    FItem.FileSize = RemoteFileSize(FItem.SourcePath());
+    FItem.SingleFile = true;
+    FItem.Activity = taOpening;
+    if (FItem.FileSize < 0) {
+        FIsTransferring = false;
+        return false;
+    }
+    TransferItem();
+    ShowModalWindow();
+    return FItem.Cancelled;
+}
+
+bool TLxTransfer::UploadFile(
+    const QString& Name, const QString& LocalFolder, const QString& RemoteFolder, bool& Cancelled)
+{
+    FIsTransferring = true;
+    FUploadedCount = 0;
+    FItem.Clear();
+    FItem.Direction = tdUpload;
+    FItem.IsFolder = false;
+    FItem.SourceName = Name;
+    FItem.DestName = Name;
+    FItem.SourceFolder = LocalFolder;
+    FItem.DestFolder = RemoteFolder;
+    FItemUnlisted = false;
+    FItem.OverwriteSilently = true;
+    FItem.FileSize = LocalFileSize(FItem.SourcePath());
+    FItem.SingleFile = true;
+    FItem.Activity = taSavingChanges;
+    TransferItem();
+    ShowModalWindow();
+    Cancelled = FItem.Cancelled;
+    return FUploadedCount > 0;
+}
+
+void TLxTransfer::ShowModalWindow()
+{
+    // An item that has already ended (refused, skipped, failed and reported) has no window to show.
+    if (!FIsTransferring)
+        return;
+    if (FTransferWindow)
+        FTransferWindow->ShowTransferWindow(true);
+    if (!FIsTransferring)
+        return;
+    QEventLoop loop;
+    FModalLoop = &loop;
+    loop.exec(QEventLoop::DialogExec);
+    FModalLoop = nullptr;
+}
+
+bool TLxTransfer::GetFileDirect(const QString& Name, const QString& RemoteFolder)
+{
+    FFtp->SetHostFileName(Name);
+    FFtp->SetHostDirName(RemoteFolder);
+    return FFtp->Get();
+}
+
+// --- events
+
+void TLxTransfer::OnFtpSessionClosed()
+{
+    DebugTrace(QStringLiteral("LxTransfer: OnFtpSessionClosed - Transfer connection lost"));
+    if (FIsTransferring && FJob)
+        AbortTransfer(FMainForm, *FFtp);
+    FMainForm.ConnectionLost();
+}
+
+void TLxTransfer::TimerTick()
+{
+    FElapsed += FTimer->interval();
+}
+
+int TLxTransfer::ShowMessage(
+    const QString& Text, MsgDlgType DlgType, foundation::MsgDlgButtons Buttons, const QString& Arg)
+{
+    FTimer->stop();
+    const int result = FMainForm.Dialogs().messageDialog(DialogOwner(), Text, DlgType, Buttons, Arg, QString());
+    FTimer->start();
+    return result;
+}
+
+// --- derived values
+
+qint64 TLxTransfer::Elapsed() const
+{
+    return std::max<qint64>(0, FElapsed);
+}
+
+qint64 TLxTransfer::ElapsedSeconds() const
+{
+    return Elapsed() / 1000;
+}
+
+qint64 TLxTransfer::AverageSpeed() const
+{
+    return session::averageSpeed(Snapshot().BytesDone, Elapsed());
+}
+
+qint64 TLxTransfer::AverageSpeedKB() const
+{
+    return AverageSpeed() / 1024;
+}
+
+qint64 TLxTransfer::SecondsLeft() const
+{
+    return session::secondsLeft(FItem.FileSize, Snapshot().BytesDone, AverageSpeed());
+}
+
+QString TLxTransfer::SourceDisplayPath() const
+{
+    return FItem.IsDownload() ? GetDisplayPath(FMainForm, FItem.SourcePath()) : FItem.SourcePath();
+}
+
+QString TLxTransfer::DestDisplayPath() const
+{
+    return FItem.IsUpload() ? GetDisplayPath(FMainForm, FItem.DestPath()) : FItem.DestPath();
+}
+
+session::TransferSnapshot TLxTransfer::Snapshot() const
+{
+    session::TransferSnapshot snapshot;
+    snapshot.HasItem = FItem.Direction != tdNone;
+    snapshot.IsFolder = FItem.IsFolder;
+    snapshot.Direction = FItem.Direction;
+    snapshot.Activity = FItem.Activity;
+    snapshot.SourceName = FItem.SourceName;
+    snapshot.DestName = FItem.DestName;
+    snapshot.SourceDisplayPath = SourceDisplayPath();
+    snapshot.DestDisplayPath = DestDisplayPath();
+    snapshot.FileSize = FItem.FileSize;
+    snapshot.BytesDone = FJob ? FJob->Bytes.load() : FItem.BytesDone;
+    snapshot.ElapsedMs = Elapsed();
+    snapshot.QueueCount = FItem.SingleFile ? 0 : FQueue.Count();
+    return snapshot;
+}

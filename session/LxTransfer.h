@@ -1,0 +1,182 @@
+#pragma once
+
+#include "foundation/DialogService.h"
+#include "session/LxListedFiles.h"
+#include "session/LxTransferItem.h"
+#include "session/LxTransferList.h"
+#include "session/TransferDisplay.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <unordered_set>
+
+class QEventLoop;
+class QTimer;
+class SessionHost;
+class TBoss;
+class TLxFtpClient;
+
+namespace session {
+class TransferView;
+struct TransferJob;
+} // namespace session
+
+// The standing answer to the overwrite question for the rest of a run.
+enum TLxOverwriteMode : quint8 { omAsk = 0, omYesToAll = 1, omNoToAll = 2, omCancel = 3 };
+
+// Runs transfers between the local disk and the account on one TLxFtpClient: a queue of uploads and downloads of
+// files and whole folders (StartTransfer, on the transfer connection), or one file opened from or saved back to the
+// server (OpenFile, UploadFile: modal, on the main connection). It asks before overwriting, checks the account's
+// free space and whether a local file is in use, reports failures with a retry question, and refreshes the file
+// list when the folder on show received files.
+//
+// Threads: everything runs on the main thread except the blocking Get or Put of a file, which runs on a worker of
+// the engine's TBoss. Every such job carries an id; only the completion of the current job is acted on, so a job
+// that was skipped, cancelled or retried never moves the queue again. Cancel, skip and retry abort the data
+// connection from the main thread. While a job runs the worker owns the client; the engine sets the client's
+// properties and handlers only while no call runs.
+//
+// Ownership: the host (the main window) and the client outlive the engine. The current item is the engine's own
+// copy of the queue's first item, so it stays valid when the queue drops it. The progress window is not owned: it
+// links itself with SetTransferWindow and unlinks itself before it goes. Downloads into a file go to a temporary
+// file beside the target that replaces it only after the transfer succeeded (the FTP layer's way), so a cancelled
+// or failed download leaves the target as it was. The engine never deletes a folder.
+class TLxTransfer : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Hooks the client's background-exception event and, when the client is not the host's `ftp`, its
+    // session-closed event.
+    TLxTransfer(SessionHost& MainForm, TLxFtpClient& Ftp, QObject* Owner = nullptr);
+    ~TLxTransfer() override;
+
+    // The progress window; null unlinks it.
+    void SetTransferWindow(session::TransferView* Window);
+
+    // Queues one item per name and starts the run when none is going on; a run going on takes them in turn.
+    void StartTransfer(const QStringList& Names, const QString& SourceFolder, const QString& DestFolder,
+        const TFileFoundList& ListedFiles, TLxTransferDirection Direction, TLxTransferOptions Options);
+    // One modal download for opening; true when it was cancelled.
+    bool OpenFile(
+        const QString& SourceName, const QString& DestName, const QString& SourceFolder, const QString& DestFolder);
+    // One modal upload of a changed file, replacing the remote file without asking; true when it was uploaded.
+    bool UploadFile(const QString& Name, const QString& LocalFolder, const QString& RemoteFolder, bool& Cancelled);
+    // A blocking Get of RemoteFolder/Name on the engine's client into the file or stream the caller has set.
+    bool GetFileDirect(const QString& Name, const QString& RemoteFolder);
+
+    // Ends the run: the running transfer is aborted, the rest of the queue dropped, the window closed.
+    void CancelAll();
+    // Cancels the running file only; the run goes on with the next item.
+    void SkipFile();
+    void CloseTransferWindow();
+    // Reports the failure that was held back while the main window reconnected.
+    void ReportFailureIfAny();
+    // Shows a message with the elapsed-time timer stopped meanwhile; the modal result.
+    int ShowMessage(const QString& Text, foundation::MsgDlgType DlgType, foundation::MsgDlgButtons Buttons,
+        const QString& Arg = QString());
+
+    // A run or a single transfer is going on (from its start until it has ended).
+    bool IsTransferring() const { return FIsTransferring; }
+    const TLxTransferList& Queue() const { return FQueue; }
+    const TLxTransferItem& Item() const { return FItem; }
+    int UploadedCount() const { return FUploadedCount; }
+    const QStringList& ChangedFolders() const { return FChangedFolders; }
+    TLxOverwriteMode OverwriteMode() const { return FOverwriteMode; }
+    bool Failed() const { return FFailed; }
+    const TFileFoundList& RemoteListing() const { return FRemoteListing; }
+
+    // Derived from the current item and the elapsed time.
+    qint64 Elapsed() const;
+    qint64 ElapsedSeconds() const;
+    qint64 AverageSpeed() const;
+    qint64 AverageSpeedKB() const;
+    qint64 SecondsLeft() const;
+    QString SourceDisplayPath() const;
+    QString DestDisplayPath() const;
+    // What the progress window shows now.
+    session::TransferSnapshot Snapshot() const;
+
+    // Seconds after which the retry question answers Yes by itself.
+    void SetRetrySeconds(int Seconds) { FRetrySeconds = Seconds; }
+
+private:
+    void TransferItem();
+    void TransferFile();
+    void GetOrPutFile();
+    void StartJob();
+    void SyncTransferDoneJob(quint64 JobId);
+    void TransferFailedOrCancelled();
+    void ReportFailure();
+    void TransferDone();
+    void ItemDone();
+    // An item that cannot go on ends like a skipped one, and the run goes on.
+    void SkipItem();
+    void StartNextTransfer();
+    void AllTransfersDone();
+    void Retry();
+    void DownloadFolder();
+    void UploadFolder();
+    bool ListRemoteFolder();
+    void ListingLineHandler(const QString& Line);
+    bool CheckFreeSpace();
+    bool AskOverwrite(const QString& Path);
+    bool DestFileExists();
+    bool RemoteFileExists(const QString& Path);
+    qint64 RemoteFileSize(const QString& Path);
+    bool ChangeDir(const QString& Folder);
+    bool RunCommand(const std::function<bool()>& Call);
+    void EnsureConnected();
+    void ShowModalWindow();
+    void TimerTick();
+    void OnFtpSessionClosed();
+
+    // The queue, with the record of the downloads whose names their listing did not hold.
+    void QueueItems(TLxTransferDirection Direction, const QStringList& Names, const QString& SourceFolder,
+        const QString& DestFolder, const TFileFoundList& ListedFiles, TLxTransferOptions Options);
+    void RemoveCurrentItem();
+    void ClearQueue();
+    // Takes the running job off the engine, so that its completion is ignored; returns it.
+    std::shared_ptr<session::TransferJob> DetachJob();
+    // Waits, dispatching events, until the job's blocking call has returned (at most a few seconds beyond the
+    // client's own time-out), then gives the client's progress handler back.
+    void WaitForCall(const std::shared_ptr<session::TransferJob>& Job);
+    bool IsMainConnection() const;
+    QObject* DialogOwner() const;
+
+    SessionHost& FMainForm;
+    QPointer<TLxFtpClient> FFtp;
+    qint64 FElapsed = 0;
+    TFileFoundList FRemoteListing;
+    bool FIsTransferring = false;
+    TLxTransferList FQueue;
+    session::TransferView* FTransferWindow = nullptr;
+    QTimer* FTimer = nullptr;
+    bool FCancelRemaining = false;
+    int FUploadedCount = 0;
+    QStringList FChangedFolders;
+    bool FFailed = false;
+    std::unique_ptr<TBoss> FBoss;
+    TLxTransferItem FItem;
+    TLxOverwriteMode FOverwriteMode = omAsk;
+
+    // The item is a download whose name was missing from its listing: "couldn't be found".
+    bool FItemUnlisted = false;
+    std::unordered_set<const TLxTransferItem*> FUnlisted;
+    // TransferDone has run for the current item (a skip runs it before the job's completion does).
+    bool FTransferDoneRan = false;
+    // The current item's transfer call succeeded with 226.
+    bool FJobSucceeded = false;
+    std::shared_ptr<session::TransferJob> FJob;
+    quint64 FLastJobId = 0;
+    // Bumped whenever a run ends, so that a next item that was posted for it does not start.
+    quint64 FRunToken = 0;
+    bool FCancelling = false;
+    QEventLoop* FModalLoop = nullptr;
+    int FRetrySeconds = 10;
+};

@@ -1,0 +1,678 @@
+#include "session/LxTransfer.h"
+#include "session/LxFtpClient.h"
+#include "session/LxFtpUtils.h"
+#include "session/TransferView.h"
+#include "tests/support/FakeSessionHost.h"
+#include "tests/support/RelayedService.h"
+#include "tests/support/SessionTestHelpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <functional>
+#include <vector>
+
+// The transfer engine against the service emulator behind the proxy relay, with scripted dialogs and a recording
+// stand-in for the progress window.
+
+using foundation::MsgDlgBtn;
+using foundation::MsgDlgType;
+using testsupport::FakeSessionHost;
+using testsupport::processEventsUntil;
+using testsupport::ScriptedDialogService;
+
+namespace {
+
+const QString kHome = QStringLiteral("/users/alice");
+const QString kTransferUser = QStringLiteral("alice_FTRANS");
+
+// Bytes that differ from position to position, so that a shifted or truncated copy shows.
+QByteArray pattern(int size, char seed = 0)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((i * 31 + i / 251 + seed) & 0xff);
+    return bytes;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+// Runs a hook before the next dialog is shown, then lets the script answer it.
+class HookedDialogs : public foundation::DialogService
+{
+public:
+    explicit HookedDialogs(ScriptedDialogService& Script)
+        : m_script(Script)
+    {
+    }
+
+    std::function<void()> beforeNext;
+
+    int messageDialog(QObject* Parent, const QString& Msg, MsgDlgType DlgType, foundation::MsgDlgButtons Buttons,
+        const QString& Arg1, const QString& Arg2) override
+    {
+        runHook();
+        return m_script.messageDialog(Parent, Msg, DlgType, Buttons, Arg1, Arg2);
+    }
+    bool inputQuery(const QString& Caption, const QString& Prompt, QString& Value, QChar PasswordChar) override
+    {
+        runHook();
+        return m_script.inputQuery(Caption, Prompt, Value, PasswordChar);
+    }
+    int autoDialog(QObject* Form, const QString& Text, MsgDlgType DlgType, foundation::MsgDlgButtons Buttons,
+        int DefaultButton, int Seconds) override
+    {
+        runHook();
+        return m_script.autoDialog(Form, Text, DlgType, Buttons, DefaultButton, Seconds);
+    }
+
+private:
+    void runHook()
+    {
+        if (auto hook = std::exchange(beforeNext, nullptr))
+            hook();
+    }
+
+    ScriptedDialogService& m_script;
+};
+
+class Host : public FakeSessionHost
+{
+public:
+    foundation::DialogService& Dialogs() override { return hooked; }
+    HookedDialogs hooked { dialogs };
+};
+
+// The progress window as the engine sees it.
+class RecordingView : public session::TransferView
+{
+public:
+    void ShowTransferWindow(bool Modal) override
+    {
+        events.append(Modal ? QStringLiteral("show modal") : QStringLiteral("show"));
+    }
+    // The engine has ended its run before it closes the window, so that the close cancels nothing.
+    void CloseTransferWindow() override
+    {
+        events.append(
+            engine && engine->IsTransferring() ? QStringLiteral("close while transferring") : QStringLiteral("close"));
+    }
+    void UpdateDisplay() override { ++updates; }
+    QObject* DialogOwner() override { return nullptr; }
+
+    const TLxTransfer* engine = nullptr;
+    QStringList events;
+    int updates = 0;
+};
+
+class LxTransferTest : public ::testing::Test
+{
+protected:
+    // The emulator, both connections logged in, and the bulk engine on the transfer connection.
+    void start(const QJsonObject& config = {})
+    {
+        service = std::make_unique<testsupport::RelayedService>(config);
+        ASSERT_TRUE(service->start()) << service->errorString().toStdString();
+        service->configure(host.ftp());
+        host.session.HomeDir = kHome;
+        host.session.RemoteDir = kHome;
+        host.session.SessionState = 2;
+        ASSERT_TRUE(host.ftp().Connect());
+        ASSERT_TRUE(ConnectFtpTransfer(&transferFtp, host.ftp()));
+        engine = std::make_unique<TLxTransfer>(host, transferFtp);
+        engine->SetTransferWindow(&view);
+        view.engine = engine.get();
+        engine->SetRetrySeconds(1);
+    }
+
+    QString local(const QString& name) const { return localDir.path() + QLatin1Char('/') + name; }
+    // The served file behind a path below the home folder.
+    QString served(const QString& name) const { return service->server().homePath() + QLatin1Char('/') + name; }
+    QStringList transferLines() const { return service->server().commandLines(kTransferUser); }
+
+    void upload(const QStringList& names, const QString& folder = QString())
+    {
+        engine->StartTransfer(names, folder.isEmpty() ? localDir.path() : folder, kHome, {}, tdUpload, 1);
+    }
+    void download(const QStringList& names, const TFileFoundList& listing, const QString& into)
+    {
+        engine->StartTransfer(names, kHome, into, listing, tdDownload, 1);
+    }
+    static bool runEnds(TLxTransfer& transfer)
+    {
+        return processEventsUntil([&] { return !transfer.IsTransferring(); }, std::chrono::seconds(20));
+    }
+    bool runEnds() { return runEnds(*engine); }
+    // Waits until the running transfer has moved some bytes.
+    bool transferMoving()
+    {
+        return processEventsUntil([this] { return engine->Snapshot().BytesDone > 0; }, std::chrono::seconds(10));
+    }
+    int hostEvents(const QString& event) const { return int(host.events.count(event)); }
+
+    QTemporaryDir localDir;
+    Host host;
+    std::unique_ptr<testsupport::RelayedService> service;
+    TLxFtpClient transferFtp;
+    RecordingView view;
+    std::unique_ptr<TLxTransfer> engine;
+};
+
+TFileFoundData entry(const QString& name, qint64 size, bool folder = false)
+{
+    return TFileFoundData(name, folder, size, 0);
+}
+
+// --- whole runs
+
+TEST_F(LxTransferTest, UploadsAndDownloadsThreeFiles)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    const QStringList names { QStringLiteral("empty.txt"), QStringLiteral("small.dat"), QStringLiteral("big.bin") };
+    const std::vector<QByteArray> contents { QByteArray(), pattern(1500, 1), pattern(300000, 2) };
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NO_FATAL_FAILURE(writeFile(local(names[i]), contents[size_t(i)]));
+
+    upload(names);
+    ASSERT_TRUE(runEnds());
+
+    EXPECT_EQ(engine->UploadedCount(), 3);
+    EXPECT_EQ(hostEvents(QStringLiteral("RefreshList")), 1);
+    const QStringList lines = transferLines();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(readFile(served(names[i])), contents[size_t(i)]) << names[i].toStdString();
+        const qsizetype stor = lines.indexOf(QStringLiteral("STOR ") + kHome + QLatin1Char('/') + names[i]);
+        ASSERT_GE(stor, 0) << names[i].toStdString();
+        const QStringList before = lines.mid(0, stor).filter(QStringLiteral("SITE SETSTORESIZE"));
+        ASSERT_FALSE(before.isEmpty());
+        EXPECT_EQ(before.last(),
+            QStringLiteral("SITE SETSTORESIZE size=%1 fname=%2").arg(contents[size_t(i)].size()).arg(names[i]));
+    }
+
+    const TFileFoundList listing { entry(names[0], 0), entry(names[1], 1500), entry(names[2], 300000) };
+    download(names, listing, local(QStringLiteral("down")));
+    ASSERT_TRUE(runEnds());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(readFile(local(QStringLiteral("down/") + names[i])), contents[size_t(i)]) << names[i].toStdString();
+    QStringList sorted = names;
+    sorted.sort();
+    EXPECT_EQ(entriesOf(local(QStringLiteral("down"))), sorted);
+    EXPECT_EQ(hostEvents(QStringLiteral("RefreshList")), 1);
+    EXPECT_EQ(view.events,
+        QStringList(
+            { QStringLiteral("show"), QStringLiteral("close"), QStringLiteral("show"), QStringLiteral("close") }));
+    EXPECT_EQ(engine->Queue().Count(), 0);
+}
+
+struct OverwriteCase
+{
+    const char* name;
+    std::vector<int> answers;
+    // The files that got the new content.
+    const char* replaced;
+};
+
+void PrintTo(const OverwriteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Overwrite : public LxTransferTest, public ::testing::WithParamInterface<OverwriteCase>
+{
+};
+
+TEST_P(Overwrite, AnswersHoldAsGiven)
+{
+    const OverwriteCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(start());
+    const QStringList names { QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt") };
+    for (const QString& name : names) {
+        ASSERT_NO_FATAL_FAILURE(writeFile(served(name), "old " + name.toUtf8()));
+        ASSERT_NO_FATAL_FAILURE(writeFile(local(name), "new " + name.toUtf8()));
+    }
+    for (const int answer : c.answers)
+        host.dialogs.answer(answer);
+
+    upload(names);
+    ASSERT_TRUE(runEnds());
+
+    ASSERT_EQ(host.dialogs.calls().size(), c.answers.size());
+    const auto& first = host.dialogs.calls().front();
+    EXPECT_EQ(first.text, QStringLiteral("The file \"%s\" already exists. Do you want to overwrite it?"));
+    EXPECT_EQ(first.arg1, QStringLiteral("a.txt"));
+    EXPECT_EQ(first.dlgType, MsgDlgType::Warning);
+    EXPECT_EQ(first.buttons,
+        foundation::MsgDlgButtons(
+            { MsgDlgBtn::Yes, MsgDlgBtn::No, MsgDlgBtn::Cancel, MsgDlgBtn::NoToAll, MsgDlgBtn::YesToAll }));
+    const QString replaced = QString::fromLatin1(c.replaced);
+    for (const QString& name : names) {
+        const bool isReplaced = replaced.contains(name.at(0));
+        EXPECT_EQ(readFile(served(name)), (isReplaced ? "new " : "old ") + name.toUtf8()) << name.toStdString();
+    }
+    EXPECT_EQ(engine->UploadedCount(), replaced.size());
+    EXPECT_EQ(engine->Queue().Count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, Overwrite,
+    ::testing::Values(OverwriteCase { "YesNoYes", { foundation::mrYes, foundation::mrNo, foundation::mrYes }, "ac" },
+        // The run stops at once; nothing after the question is sent.
+        OverwriteCase { "Cancel", { foundation::mrCancel }, "" },
+        OverwriteCase { "NoToAll", { foundation::mrNoToAll }, "" },
+        OverwriteCase { "NoThenYesToAll", { foundation::mrNo, foundation::mrYesToAll }, "bc" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LxTransferTest, ARunAppendedDuringARunKeepsTheStandingAnswer)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    for (const char* name : { "a.txt", "b.txt" }) {
+        ASSERT_NO_FATAL_FAILURE(writeFile(served(QString::fromLatin1(name)), "old"));
+        ASSERT_NO_FATAL_FAILURE(writeFile(local(QString::fromLatin1(name)), "new"));
+    }
+    host.dialogs.answer(foundation::mrYesToAll);
+
+    upload({ QStringLiteral("a.txt") });
+    ASSERT_TRUE(engine->IsTransferring());
+    upload({ QStringLiteral("b.txt") });
+    ASSERT_TRUE(runEnds());
+
+    EXPECT_EQ(host.dialogs.calls().size(), 1u);
+    EXPECT_EQ(readFile(served(QStringLiteral("a.txt"))), "new");
+    EXPECT_EQ(readFile(served(QStringLiteral("b.txt"))), "new");
+    EXPECT_EQ(engine->OverwriteMode(), omYesToAll);
+}
+
+struct FreeSpaceCase
+{
+    const char* name;
+    QJsonObject config;
+    bool refused;
+};
+
+void PrintTo(const FreeSpaceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FreeSpace : public LxTransferTest, public ::testing::WithParamInterface<FreeSpaceCase>
+{
+};
+
+TEST_P(FreeSpace, TooLittleCancelsTheRunAndUnknownPasses)
+{
+    const FreeSpaceCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(start(c.config));
+    ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("big.bin")), pattern(10 * 1024)));
+    ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("small.txt")), "x"));
+    if (c.refused)
+        host.dialogs.answer(foundation::mrOk);
+
+    upload({ QStringLiteral("big.bin"), QStringLiteral("small.txt") });
+    ASSERT_TRUE(runEnds());
+
+    EXPECT_EQ(QFile::exists(served(QStringLiteral("big.bin"))), !c.refused);
+    EXPECT_EQ(QFile::exists(served(QStringLiteral("small.txt"))), !c.refused);
+    if (c.refused) {
+        ASSERT_EQ(host.dialogs.calls().size(), 1u);
+        EXPECT_EQ(host.dialogs.calls()[0].text,
+            QStringLiteral("You don't have enough free space on your account to upload the file \"%s\". "));
+        EXPECT_EQ(host.dialogs.calls()[0].arg1, QStringLiteral("big.bin"));
+        EXPECT_EQ(host.dialogs.calls()[0].dlgType, MsgDlgType::Error);
+        EXPECT_TRUE(transferLines().filter(QStringLiteral("STOR")).isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, FreeSpace,
+    ::testing::Values(FreeSpaceCase { "TooLittle", QJsonObject { { QStringLiteral("free_kb"), 9 } }, true },
+        FreeSpaceCase { "JustEnough", QJsonObject { { QStringLiteral("free_kb"), 10 } }, false },
+        FreeSpaceCase { "Unknown", QJsonObject { { QStringLiteral("free_kb"), -1000 } }, false },
+        FreeSpaceCase { "CommandFails", QJsonObject { { QStringLiteral("getsp_fails"), true } }, false }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- folders
+
+TEST_F(LxTransferTest, NestedFolderUploadMakesOnlyTheMissingFolders)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(QDir().mkpath(served(QStringLiteral("top"))));
+    ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("top/f1.txt")), pattern(700, 1)));
+    ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("top/sub/f2.txt")), pattern(900, 2)));
+    ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("top/sub/deeper/f3.txt")), pattern(1100, 3)));
+    ASSERT_TRUE(QDir().mkpath(local(QStringLiteral("top/empty"))));
+
+    upload({ QStringLiteral("top") });
+    ASSERT_TRUE(runEnds());
+
+    for (const char* file : { "top/f1.txt", "top/sub/f2.txt", "top/sub/deeper/f3.txt" })
+        EXPECT_EQ(readFile(served(QString::fromLatin1(file))), readFile(local(QString::fromLatin1(file)))) << file;
+    EXPECT_TRUE(QFileInfo(served(QStringLiteral("top/empty"))).isDir());
+    QStringList made = transferLines().filter(QRegularExpression(QStringLiteral("^MKD ")));
+    made.sort();
+    EXPECT_EQ(made,
+        QStringList({ QStringLiteral("MKD /users/alice/top/empty"), QStringLiteral("MKD /users/alice/top/sub"),
+            QStringLiteral("MKD /users/alice/top/sub/deeper") }));
+    EXPECT_EQ(engine->UploadedCount(), 3);
+}
+
+TEST_F(LxTransferTest, NestedFolderDownloadSkipsHostileListedNames)
+{
+    const QJsonObject config { { QStringLiteral("listing_extra"),
+        QJsonObject { { QStringLiteral("dl/sub"),
+            QJsonArray { QStringLiteral("-rw-r--r-- 1 u g 5 Jan 01 2020 ../x"),
+                QStringLiteral("drwxr-xr-x 2 u g 4096 Jan 01 2020 ."),
+                QStringLiteral("-rw-r--r-- 1 u g 5 Jan 01 2020 a/b") } } } } };
+    ASSERT_NO_FATAL_FAILURE(start(config));
+    ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("x")), "outside"));
+    ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("dl/f1.txt")), pattern(800, 4)));
+    ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("dl/sub/f2.txt")), pattern(600, 5)));
+    ASSERT_TRUE(QDir().mkpath(served(QStringLiteral("dl/sub/empty"))));
+
+    download({ QStringLiteral("dl") }, { entry(QStringLiteral("dl"), 4096, true) }, local(QStringLiteral("down")));
+    ASSERT_TRUE(runEnds());
+
+    EXPECT_EQ(readFile(local(QStringLiteral("down/dl/f1.txt"))), pattern(800, 4));
+    EXPECT_EQ(readFile(local(QStringLiteral("down/dl/sub/f2.txt"))), pattern(600, 5));
+    EXPECT_TRUE(QFileInfo(local(QStringLiteral("down/dl/sub/empty"))).isDir());
+    EXPECT_EQ(entriesOf(local(QStringLiteral("down"))), QStringList { QStringLiteral("dl") });
+    EXPECT_EQ(
+        entriesOf(local(QStringLiteral("down/dl"))), QStringList({ QStringLiteral("f1.txt"), QStringLiteral("sub") }));
+    EXPECT_EQ(entriesOf(local(QStringLiteral("down/dl/sub"))),
+        QStringList({ QStringLiteral("empty"), QStringLiteral("f2.txt") }));
+    const QStringList lists = transferLines().filter(QRegularExpression(QStringLiteral("^LIST")));
+    EXPECT_EQ(lists, QStringList(3, QStringLiteral("LIST")));
+    EXPECT_TRUE(transferLines().filter(QStringLiteral("RETR /users/alice/dl/sub/..")).isEmpty());
+}
+
+TEST_F(LxTransferTest, ARunOfOneEmptyFolderEndsCleanly)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(QDir().mkpath(local(QStringLiteral("empty"))));
+    ASSERT_TRUE(QDir().mkpath(served(QStringLiteral("remote-empty"))));
+
+    upload({ QStringLiteral("empty") });
+    ASSERT_TRUE(runEnds());
+    EXPECT_TRUE(QFileInfo(served(QStringLiteral("empty"))).isDir());
+    // The new folder shows in the folder on show.
+    EXPECT_EQ(hostEvents(QStringLiteral("RefreshList")), 1);
+
+    download({ QStringLiteral("remote-empty") }, { entry(QStringLiteral("remote-empty"), 4096, true) },
+        local(QStringLiteral("down")));
+    ASSERT_TRUE(runEnds());
+    EXPECT_TRUE(QFileInfo(local(QStringLiteral("down/remote-empty"))).isDir());
+    EXPECT_EQ(view.events,
+        QStringList(
+            { QStringLiteral("show"), QStringLiteral("close"), QStringLiteral("show"), QStringLiteral("close") }));
+    EXPECT_EQ(engine->Queue().Count(), 0);
+}
+
+// --- failures
+
+TEST_F(LxTransferTest, AFailureIsRetriedWhenTheQuestionAnswersItself)
+{
+    ASSERT_NO_FATAL_FAILURE(start(testsupport::replyRules(
+        { testsupport::replyRule(QStringLiteral("STOR"), QStringLiteral("451 Local error in processing.")) })));
+    ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("doc.txt")), pattern(2000)));
+    host.dialogs.answerByTimeout();
+    host.hooked.beforeNext = [this] { ASSERT_TRUE(service->server().setConfig({})); };
+
+    upload({ QStringLiteral("doc.txt") });
+    ASSERT_TRUE(runEnds());
+
+    ASSERT_EQ(host.dialogs.calls().size(), 1u);
+    const auto& question = host.dialogs.calls()[0];
+    EXPECT_EQ(question.kind, ScriptedDialogService::Kind::Auto);
+    EXPECT_EQ(
+        question.text, QStringLiteral("Failed uploading \"%1\"! Want to retry?").arg(local(QStringLiteral("doc.txt"))));
+    EXPECT_EQ(question.defaultButton, 0);
+    EXPECT_EQ(question.seconds, 1);
+    EXPECT_EQ(question.buttons, foundation::MsgDlgButtons({ MsgDlgBtn::Yes, MsgDlgBtn::No }));
+    EXPECT_EQ(readFile(served(QStringLiteral("doc.txt"))), pattern(2000));
+    EXPECT_EQ(transferLines().filter(QStringLiteral("STOR ")).size(), 2);
+    EXPECT_EQ(engine->UploadedCount(), 1);
+}
+
+TEST_F(LxTransferTest, ADroppedTransferConnectionIsReportedOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(start(QJsonObject { { QStringLiteral("drop_connection_after_bytes"), 4096 } }));
+    ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("big.bin")), pattern(200000)));
+    host.dialogs.answer(foundation::mrNo);
+
+    upload({ QStringLiteral("big.bin") });
+    ASSERT_TRUE(runEnds());
+    ASSERT_TRUE(processEventsUntil([this] { return hostEvents(QStringLiteral("ConnectionLost")) > 0; }));
+    testsupport::flushPostedEvents();
+
+    EXPECT_EQ(hostEvents(QStringLiteral("ConnectionLost")), 1);
+    ASSERT_EQ(host.dialogs.calls().size(), 1u);
+    EXPECT_EQ(host.dialogs.calls()[0].kind, ScriptedDialogService::Kind::Auto);
+    EXPECT_EQ(engine->UploadedCount(), 0);
+    EXPECT_EQ(engine->Queue().Count(), 0);
+}
+
+TEST_F(LxTransferTest, AFailureWhileTheMainWindowReconnectsIsReportedAfterwards)
+{
+    ASSERT_NO_FATAL_FAILURE(start(testsupport::replyRules(
+        { testsupport::replyRule(QStringLiteral("STOR"), QStringLiteral("451 Local error in processing.")) })));
+    ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("doc.txt")), "doc"));
+    host.IsReconnecting = true;
+
+    upload({ QStringLiteral("doc.txt") });
+    ASSERT_TRUE(processEventsUntil([this] { return engine->Failed(); }));
+    EXPECT_TRUE(host.dialogs.calls().empty());
+    EXPECT_TRUE(engine->IsTransferring());
+
+    // The user logged out meanwhile; the item was dropped with the run.
+    engine->CancelAll();
+    host.IsReconnecting = false;
+    host.dialogs.answer(foundation::mrOk);
+    engine->ReportFailureIfAny();
+    engine->ReportFailureIfAny();
+
+    ASSERT_EQ(host.dialogs.calls().size(), 1u);
+    EXPECT_EQ(host.dialogs.calls()[0].kind, ScriptedDialogService::Kind::Message);
+    EXPECT_EQ(host.dialogs.calls()[0].text, QStringLiteral("Failed uploading \"%s\"!"));
+    EXPECT_EQ(host.dialogs.calls()[0].arg1, local(QStringLiteral("doc.txt")));
+    EXPECT_FALSE(engine->IsTransferring());
+}
+
+TEST_F(LxTransferTest, AListedFileOfUnknownSizeDownloadsAndAMissingNameIsReported)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("unknown.bin")), pattern(5000)));
+    host.dialogs.answer(foundation::mrOk);
+
+    download({ QStringLiteral("gone.txt"), QStringLiteral("unknown.bin") },
+        { entry(QStringLiteral("unknown.bin"), -1) }, local(QStringLiteral("down")));
+    ASSERT_TRUE(runEnds());
+
+    ASSERT_EQ(host.dialogs.calls().size(), 1u);
+    EXPECT_EQ(host.dialogs.calls()[0].text, QStringLiteral("Error downloading \"%s\". The file couldn't be found."));
+    EXPECT_EQ(host.dialogs.calls()[0].arg1, kHome + QStringLiteral("/gone.txt"));
+    EXPECT_EQ(readFile(local(QStringLiteral("down/unknown.bin"))), pattern(5000));
+    EXPECT_EQ(entriesOf(local(QStringLiteral("down"))), QStringList { QStringLiteral("unknown.bin") });
+}
+
+// --- skip and cancel in the middle of a transfer
+
+class ThrottledTransferTest : public LxTransferTest
+{
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(start(QJsonObject { { QStringLiteral("throttle_bps"), 32768 } })); }
+};
+
+TEST_F(ThrottledTransferTest, ASkippedDownloadLeavesNoPartialFileAndTheRunGoesOn)
+{
+    ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("big.bin")), pattern(512 * 1024)));
+    ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("small.txt")), "small"));
+
+    download({ QStringLiteral("big.bin"), QStringLiteral("small.txt") },
+        { entry(QStringLiteral("big.bin"), 512 * 1024), entry(QStringLiteral("small.txt"), 5) },
+        local(QStringLiteral("down")));
+    ASSERT_TRUE(transferMoving());
+    EXPECT_TRUE(engine->Snapshot().QueueCount > 1);
+    engine->SkipFile();
+    ASSERT_TRUE(runEnds());
+
+    EXPECT_EQ(entriesOf(local(QStringLiteral("down"))), QStringList { QStringLiteral("small.txt") });
+    EXPECT_EQ(readFile(local(QStringLiteral("down/small.txt"))), "small");
+}
+
+TEST_F(ThrottledTransferTest, ASkippedUploadIsNotCounted)
+{
+    ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("big.bin")), pattern(4 * 1024 * 1024)));
+    ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("small.txt")), "small"));
+
+    upload({ QStringLiteral("big.bin"), QStringLiteral("small.txt") });
+    ASSERT_TRUE(transferMoving());
+    engine->SkipFile();
+    ASSERT_TRUE(runEnds());
+
+    EXPECT_EQ(engine->UploadedCount(), 1);
+    EXPECT_EQ(readFile(served(QStringLiteral("small.txt"))), "small");
+    EXPECT_EQ(hostEvents(QStringLiteral("RefreshList")), 1);
+}
+
+TEST_F(ThrottledTransferTest, ACancelKeepsTheFileTheUserChoseToOverwrite)
+{
+    ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("big.bin")), pattern(512 * 1024)));
+    ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("next.txt")), "next"));
+    ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("down/big.bin")), "the user's own"));
+    host.dialogs.answer(foundation::mrYes);
+    const TFileFoundList listing { entry(QStringLiteral("big.bin"), 512 * 1024), entry(QStringLiteral("next.txt"), 4) };
+    // The main connection's own single transfer is none of this engine's business.
+    host.FIsTransferring = true;
+
+    download({ QStringLiteral("big.bin"), QStringLiteral("next.txt") }, listing, local(QStringLiteral("down")));
+    ASSERT_TRUE(transferMoving());
+    engine->CancelAll();
+
+    // At once: the aborted call has returned and cleaned up before CancelAll does.
+    EXPECT_FALSE(engine->IsTransferring());
+    EXPECT_EQ(engine->Queue().Count(), 0);
+    EXPECT_EQ(readFile(local(QStringLiteral("down/big.bin"))), "the user's own");
+    EXPECT_EQ(entriesOf(local(QStringLiteral("down"))), QStringList { QStringLiteral("big.bin") });
+    EXPECT_EQ(view.events.last(), QStringLiteral("close"));
+    EXPECT_TRUE(host.FIsTransferring);
+
+    // Nothing of the cancelled run acts on the next one.
+    testsupport::flushPostedEvents();
+    download({ QStringLiteral("next.txt") }, listing, local(QStringLiteral("down")));
+    ASSERT_TRUE(runEnds());
+    EXPECT_EQ(readFile(local(QStringLiteral("down/next.txt"))), "next");
+    EXPECT_EQ(readFile(local(QStringLiteral("down/big.bin"))), "the user's own");
+    EXPECT_TRUE(QFileInfo(localDir.path()).isDir());
+}
+
+// --- single modal transfers on the main connection
+
+class MainConnectionTest : public LxTransferTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(start());
+        main = std::make_unique<TLxTransfer>(host, host.ftp());
+        main->SetTransferWindow(&mainView);
+        mainView.engine = main.get();
+    }
+    void TearDown() override { main.reset(); }
+
+    RecordingView mainView;
+    std::unique_ptr<TLxTransfer> main;
+};
+
+TEST_F(MainConnectionTest, OpenFileDownloadsModally)
+{
+    ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("doc.txt")), pattern(9000)));
+
+    EXPECT_FALSE(
+        main->OpenFile(QStringLiteral("doc.txt"), QStringLiteral("doc.txt"), kHome, local(QStringLiteral("tmp1"))));
+
+    EXPECT_EQ(readFile(local(QStringLiteral("tmp1/doc.txt"))), pattern(9000));
+    EXPECT_EQ(mainView.events, QStringList({ QStringLiteral("show modal"), QStringLiteral("close") }));
+    EXPECT_FALSE(main->IsTransferring());
+    EXPECT_EQ(service->server().commandLines(QStringLiteral("alice")).filter(QStringLiteral("RETR")).size(), 1);
+}
+
+TEST_F(MainConnectionTest, OpenFileOfAMissingFileReturnsAtOnce)
+{
+    EXPECT_FALSE(
+        main->OpenFile(QStringLiteral("gone.txt"), QStringLiteral("gone.txt"), kHome, local(QStringLiteral("tmp1"))));
+    EXPECT_TRUE(mainView.events.isEmpty());
+    EXPECT_FALSE(main->IsTransferring());
+}
+
+TEST_F(MainConnectionTest, AFailedOpenIsReportedAndEndsTheModalLoop)
+{
+    ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("doc.txt")), pattern(9000)));
+    ASSERT_TRUE(service->server().setConfig(testsupport::replyRules(
+        { testsupport::replyRule(QStringLiteral("RETR"), QStringLiteral("550 Failed to open file.")) })));
+    host.dialogs.answer(foundation::mrOk);
+
+    EXPECT_TRUE(
+        main->OpenFile(QStringLiteral("doc.txt"), QStringLiteral("doc.txt"), kHome, local(QStringLiteral("tmp1"))));
+
+    ASSERT_EQ(host.dialogs.calls().size(), 1u);
+    EXPECT_EQ(host.dialogs.calls()[0].text, QStringLiteral("Failed opening \"%s\"!"));
+    EXPECT_EQ(host.dialogs.calls()[0].arg1, QStringLiteral("doc.txt"));
+    EXPECT_EQ(mainView.events, QStringList({ QStringLiteral("show modal"), QStringLiteral("close") }));
+    EXPECT_TRUE(entriesOf(local(QStringLiteral("tmp1"))).isEmpty());
+    EXPECT_FALSE(main->IsTransferring());
+}
+
+TEST_F(MainConnectionTest, UploadFileReplacesTheRemoteFileWithoutAsking)
+{
+    ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("doc.txt")), "old"));
+    ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("doc.txt")), pattern(3000)));
+
+    bool cancelled = true;
+    EXPECT_TRUE(main->UploadFile(QStringLiteral("doc.txt"), localDir.path(), kHome, cancelled));
+
+    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(readFile(served(QStringLiteral("doc.txt"))), pattern(3000));
+    EXPECT_TRUE(host.dialogs.calls().empty());
+    EXPECT_EQ(mainView.events, QStringList({ QStringLiteral("show modal"), QStringLiteral("close") }));
+}
+
+TEST_F(MainConnectionTest, UploadFileOfAFileInUseThatTheUserDeclinesEnds)
+{
+    ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("doc.txt")), "being written"));
+    QFile writer(local(QStringLiteral("doc.txt")));
+    ASSERT_TRUE(writer.open(QIODevice::Append));
+    host.dialogs.answer(foundation::mrNo);
+
+    bool cancelled = false;
+    EXPECT_FALSE(main->UploadFile(QStringLiteral("doc.txt"), localDir.path(), kHome, cancelled));
+
+    EXPECT_TRUE(cancelled);
+    ASSERT_EQ(host.dialogs.calls().size(), 1u);
+    EXPECT_EQ(host.dialogs.calls()[0].arg1, local(QStringLiteral("doc.txt")));
+    EXPECT_FALSE(QFile::exists(served(QStringLiteral("doc.txt"))));
+    EXPECT_FALSE(main->IsTransferring());
+    EXPECT_FALSE(mainView.events.contains(QStringLiteral("show modal")));
+}
+
+} // namespace
