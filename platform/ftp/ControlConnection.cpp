@@ -172,17 +172,24 @@ Outcome ControlConnection::sendCommand(QString line)
             m_error = SocketStream::errorText(error);
             return Outcome::Closed;
         }
-        pollfd writable { m_socket.fd(), POLLOUT, 0 };
-        switch (wait(&writable, 1, false, deadline())) {
-        case WaitResult::Stopped:
-            return Outcome::Stopped;
-        case WaitResult::TimedOut:
-            m_error = timeoutText();
-            return Outcome::TimedOut;
-        case WaitResult::Ready:
-        case WaitResult::AbortTransfer:
-            break;
-        }
+        if (const Outcome waited = waitForControl(POLLOUT); waited != Outcome::Ok)
+            return waited;
+    }
+    return Outcome::Ok;
+}
+
+Outcome ControlConnection::waitForControl(short events)
+{
+    pollfd control { m_socket.fd(), events, 0 };
+    switch (wait(&control, 1, false, deadline())) {
+    case WaitResult::Stopped:
+        return Outcome::Stopped;
+    case WaitResult::TimedOut:
+        m_error = timeoutText();
+        return Outcome::TimedOut;
+    case WaitResult::Ready:
+    case WaitResult::AbortTransfer:
+        break;
     }
     return Outcome::Ok;
 }
@@ -233,17 +240,8 @@ Outcome ControlConnection::readReply(FtpReply& reply)
             reply = std::move(*next);
             return Outcome::Ok;
         }
-        pollfd readable { m_socket.fd(), POLLIN, 0 };
-        switch (wait(&readable, 1, false, deadline())) {
-        case WaitResult::Stopped:
-            return Outcome::Stopped;
-        case WaitResult::TimedOut:
-            m_error = timeoutText();
-            return Outcome::TimedOut;
-        case WaitResult::Ready:
-        case WaitResult::AbortTransfer:
-            break;
-        }
+        if (const Outcome waited = waitForControl(POLLIN); waited != Outcome::Ok)
+            return waited;
         if (!receiveAvailable())
             return Outcome::Closed;
     }

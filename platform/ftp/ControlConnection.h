@@ -73,6 +73,9 @@ public:
 
 private:
     Outcome connectTo(const sockaddr* address, socklen_t length);
+    // Waits until the control connection is ready for events: Ok then, else what ends the call (Stopped, or
+    // TimedOut with the error text set).
+    Outcome waitForControl(short events);
 
     IoWaiter& m_waiter;
     CallSignals& m_signals;

@@ -623,7 +623,10 @@ TEST_P(Abort, GivesUpWaitingForAServerThatNeverAnswers)
         client.Abort();
         waiting.join();
     });
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return client.State() == platform::ftp::ftpWaitingResponse; }));
+    // Waits for the server too, so that the SITE command's own entry is in the log before it is counted.
+    ASSERT_TRUE(testsupport::processEventsUntil([&] {
+        return client.State() == platform::ftp::ftpWaitingResponse && lines().contains(QStringLiteral("SITE getsp"));
+    }));
 
     // Another command meanwhile is refused at once and sends nothing.
     const qsizetype before = lines().size();
