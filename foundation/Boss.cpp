@@ -54,7 +54,7 @@ void TWorker::Execute()
     } catch (...) {
         DebugTrace(QStringLiteral("TWorker.Execute: unknown exception"), false);
     }
-    m_finished = true;
+    m_boss->WorkerTerminated(this);
 }
 
 void TWorker::SyncCall(const TWorkerEvent& Method)
@@ -153,17 +153,12 @@ void TWorkerList::WorkerFinished(TWorker* Worker)
         m_emptied.notify_all();
 }
 
-std::vector<TWorker*> TWorkerList::TakeUnfinished()
+std::vector<TWorker*> TWorkerList::TakeAll()
 {
     std::lock_guard lock(m_mutex);
-    std::vector<TWorker*> taken;
-    for (auto it = m_workers.rbegin(); it != m_workers.rend(); ++it) {
-        if (!(*it)->Finished())
-            taken.push_back(*it);
-    }
-    std::erase_if(m_workers, [](TWorker* worker) { return !worker->Finished(); });
-    if (m_workers.empty())
-        m_emptied.notify_all();
+    std::vector<TWorker*> taken(m_workers.rbegin(), m_workers.rend());
+    m_workers.clear();
+    m_emptied.notify_all();
     return taken;
 }
 
@@ -221,8 +216,6 @@ int TBoss::Count()
 
 void TBoss::workerThreadEnded(TWorker* worker)
 {
-    if (!worker->IsKilled())
-        WorkerTerminated(worker);
     worker->wait();
     std::erase_if(m_threads, [worker](const std::unique_ptr<TWorker>& thread) { return thread.get() == worker; });
 }
@@ -250,13 +243,13 @@ void TBoss::wakeMainThread()
 
 void TBoss::KillAll(TWorker* Waiter)
 {
-    killWorkers(m_list.TakeUnfinished());
+    killWorkers(m_list.TakeAll());
     WaitAll(Waiter);
 }
 
 void TBoss::SuspendAll()
 {
-    killWorkers(m_list.TakeUnfinished());
+    killWorkers(m_list.TakeAll());
 }
 
 void TBoss::SuspendAndKillAll(TWorker* Waiter)
@@ -291,6 +284,13 @@ void TBoss::WaitAll(TWorker* Waiter)
         m_list.WaitUntilEmpty();
         return;
     }
-    while (m_list.Count() > 0)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // Called inside an event, a wait for more events delivers only what is posted after that event began (Qt's
+    // glib dispatcher), while a job may be waiting for the main thread to run a call queued before it: so each
+    // round first delivers what is queued. A worker leaving the list, or being killed elsewhere, posts an event
+    // afterwards (the notice that its thread has ended, the wake of killWorkers), which ends the wait.
+    while (m_list.Count() > 0) {
+        QCoreApplication::sendPostedEvents();
+        if (m_list.Count() > 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
 }

@@ -56,7 +56,7 @@ public:
     void SyncCall(const TWorkerEvent& Method);
 
     bool IsKilled() const { return m_killed.load(); }
-    // Set when the worker's Execute has ended; the worker then leaves its boss's list by itself.
+    // Set when the worker's Execute has ended, in the same step in which it leaves its boss's list.
     bool Finished() const { return m_finished.load(); }
     TBoss* Boss() const { return m_boss; }
     int Tag() const { return m_tag; }
@@ -91,11 +91,11 @@ class TWorkerList
 public:
     void Add(TWorker* Worker);
     int Count();
-    // Marks the worker finished and takes it off the list.
+    // Marks the worker finished and takes it off the list (a killed worker is already off it), in one step, so that
+    // a listed worker is never finished.
     void WorkerFinished(TWorker* Worker);
-    // Takes every worker that is not finished off the list, from the last to the first, and returns them in that
-    // order; a finished worker stays listed, because it is leaving by itself.
-    std::vector<TWorker*> TakeUnfinished();
+    // Takes every worker off the list, from the last to the first, and returns them in that order.
+    std::vector<TWorker*> TakeAll();
     void Clear();
     // Blocks the calling thread until the list is empty.
     void WaitUntilEmpty();
@@ -128,9 +128,10 @@ public:
 
     int Count();
 
-    // Kills every listed worker that has not finished, then waits until the list is empty (WaitAll).
+    // Kills every listed worker, then waits until the list is empty (WaitAll). A worker that has finished has
+    // already left the list by itself.
     void KillAll(TWorker* Waiter);
-    // Kills every listed worker that has not finished, without waiting.
+    // Kills every listed worker, without waiting.
     void SuspendAll();
     void SuspendAndKillAll(TWorker* Waiter);
     // Sync: KillAll on the calling thread. Otherwise a side worker outside the list does the KillAll and its
@@ -139,17 +140,22 @@ public:
     void SuspendAndStopAll(bool Sync);
 
     // Returns when the list is empty. Without a Waiter it runs on the main thread and processes events while it
-    // waits, which is what lets the workers' completions run; with one it runs on that worker's thread and blocks.
+    // waits, those already queued included, which is what lets the workers' completions run; with one it runs on
+    // that worker's thread and blocks.
     void WaitAll(TWorker* Waiter);
 
     // Errors of a failed forced termination used to be ignored when set; workers end cooperatively now.
     bool SwallowKillErrors = true;
 
 private:
+    friend class TWorker;
+
     // A worker the boss owns, not yet started and not listed.
     TWorker* makeWorker(int tag, TWorkerEvent work, TWorkerEvent onDone);
-    // Runs on the main thread when a worker's thread has returned.
+    // Runs on the main thread when a worker's thread has returned, and frees its thread object.
     void workerThreadEnded(TWorker* worker);
+    // Runs on the worker's own thread as the last step of its Execute: the notice that its thread has ended may sit
+    // behind the very event in which the main thread waits for the list to empty.
     void WorkerTerminated(TWorker* Worker);
     void killWorkers(const std::vector<TWorker*>& workers);
     void wakeMainThread();

@@ -666,8 +666,7 @@ void TLxTransfer::CancelAll()
     if (job)
         job->Cancelled = true;
     FItem.Cancelled = true;
-    // Killed without waiting for the boss's list to empty: a worker that has just finished stays listed until an
-    // event that may not be delivered while this runs inside another event. The wait below is for the call itself.
+    // Killed without waiting for the boss: what matters is the aborted call itself, which the wait below sees end.
     FBoss->SuspendAll();
     if (!FChangedFolders.contains(FItem.DestFolder))
         FChangedFolders.append(FItem.DestFolder);

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -88,6 +91,78 @@ bool waitWithoutEvents(const std::function<bool()>& condition)
     }
     return true;
 }
+
+// Wakes the main thread when a call has not returned in time, so that a call stuck waiting for an event that
+// its nesting never delivers fails its test instead of blocking the suite; a call that even the waking does not
+// free ends the program.
+class Watchdog
+{
+public:
+    Watchdog()
+        : m_thread([this] { run(); })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    bool fired() const { return m_fired.load(); }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (int wakes = 0; !m_changed.wait_for(lock, 2s, [this] { return m_done; }); ++wakes) {
+            if (wakes == 4) {
+                std::fputs("Watchdog: the call under test is still blocked; giving up\n", stderr);
+                std::abort();
+            }
+            m_fired = true;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_done = false;
+    std::atomic<bool> m_fired { false };
+    std::thread m_thread;
+};
+
+// Runs call inside an event posted now, so that whatever the caller queues before it processes events waits
+// behind that event. Returns whether the call returned without the watchdog's help.
+class InsideEvent
+{
+public:
+    explicit InsideEvent(std::function<void()> call)
+    {
+        QMetaObject::invokeMethod(
+            &m_receiver,
+            [this, call = std::move(call)] {
+                Watchdog watchdog;
+                call();
+                m_unaided = !watchdog.fired();
+                m_ran = true;
+            },
+            Qt::QueuedConnection);
+    }
+    bool run()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return m_ran; }, deadlineMs));
+        return m_ran && m_unaided;
+    }
+
+private:
+    QObject m_receiver;
+    bool m_ran = false;
+    bool m_unaided = false;
+};
 
 class BossTest : public ::testing::Test
 {
@@ -245,22 +320,43 @@ TEST_F(BossTest, KillReleasesWorkerWaitingInSyncCall)
     EXPECT_EQ(log.events(), (std::vector<std::string> { "returned, killed 1" }));
 }
 
-TEST_F(BossTest, KillAllSkipsFinishedWorkerButWaitsUntilItLeaves)
+TEST_F(BossTest, FinishedWorkerLeavesTheListWithoutTheMainThread)
 {
-    TWorker* worker = boss.Start(
+    QPointer<TWorker> worker = boss.Start(
         0, QThread::NormalPriority, [](TWorker*) {}, TWorkerEvent());
-    // Leaving the list takes the main thread, which has not processed events yet.
+    // The main thread processes no event meanwhile, so the notice that the thread has ended is still queued.
     ASSERT_TRUE(waitWithoutEvents([&] { return worker->Finished(); }));
-    EXPECT_EQ(boss.Count(), 1);
+    ASSERT_EQ(boss.Count(), 0);
 
     boss.KillAll(nullptr);
 
-    EXPECT_EQ(boss.Count(), 0);
+    EXPECT_FALSE(worker->IsKilled());
+    waitUntilFreed(worker);
 }
 
-TEST_F(BossTest, StopAllWithoutSyncReturnsBeforeTheWorkersAreGone)
+// Each worker leaves under the list's lock in the same step in which it becomes finished, so a kill racing with
+// many jobs that end at once sees each of them either listed and unfinished or gone.
+TEST(BossRaceTest, KillAllWhileJobsAreEndingEmptiesTheList)
 {
-    TWorker* finished = boss.Start(
+    for (int round = 0; round < 25; ++round) {
+        Gate go; // outlives the boss, which joins the killed jobs that may still pass it
+        TBoss boss;
+        for (int job = 0; job < 32; ++job)
+            boss.Start(
+                0, QThread::NormalPriority, [&go](TWorker*) { go.pass(); }, TWorkerEvent());
+        go.open();
+
+        Watchdog watchdog;
+        boss.KillAll(nullptr);
+
+        ASSERT_FALSE(watchdog.fired()) << "round " << round;
+        ASSERT_EQ(boss.Count(), 0);
+    }
+}
+
+TEST_F(BossTest, StopAllWithoutSyncStopsTheWorkersInTheBackground)
+{
+    QPointer<TWorker> finished = boss.Start(
         0, QThread::NormalPriority, [](TWorker*) {}, TWorkerEvent());
     ASSERT_TRUE(waitWithoutEvents([&] { return finished->Finished(); }));
     QPointer<TWorker> blocked = startBlocked("job");
@@ -268,12 +364,62 @@ TEST_F(BossTest, StopAllWithoutSyncReturnsBeforeTheWorkersAreGone)
 
     boss.StopAll(false);
 
-    // The finished worker can only leave once the main thread processes events, which it has not done.
-    EXPECT_GE(boss.Count(), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return boss.Count() == 0; }, deadlineMs));
+    // The side worker kills and waits on its own, while the main thread processes no event.
+    EXPECT_TRUE(waitWithoutEvents([&] { return boss.Count() == 0 && blocked->IsKilled(); }));
+    EXPECT_FALSE(finished->IsKilled());
     io.open();
     waitUntilFreed(blocked);
     EXPECT_EQ(log.events(), (std::vector<std::string> { "job released, killed 1" }));
+}
+
+struct NestedStopCase
+{
+    std::string name;
+    std::function<void(TBoss&)> stop;
+
+    friend void PrintTo(const NestedStopCase& value, std::ostream* out) { *out << value.name; }
+};
+
+class BossNestedStopTest : public BossTest, public ::testing::WithParamInterface<NestedStopCase>
+{
+};
+
+// An owner stops its jobs from inside an event of its own (a completion it posted, a button) while one job has
+// just ended: the notice that its thread has ended is already queued behind that event.
+TEST_P(BossNestedStopTest, ReturnsInsideAnEventWhileAFinishedWorkersNoticeIsQueuedBehindIt)
+{
+    InsideEvent stop([this] { GetParam().stop(boss); });
+    QPointer<TWorker> worker = boss.Start(
+        0, QThread::NormalPriority, [](TWorker*) {}, TWorkerEvent());
+    ASSERT_TRUE(worker->wait(QDeadlineTimer(deadlineMs)));
+
+    EXPECT_TRUE(stop.run());
+
+    EXPECT_EQ(boss.Count(), 0);
+    waitUntilFreed(worker);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BossNestedStopTest,
+    ::testing::Values(NestedStopCase { "StopAllSync", [](TBoss& boss) { boss.StopAll(true); } },
+        NestedStopCase { "SuspendAndStopAllSync", [](TBoss& boss) { boss.SuspendAndStopAll(true); } },
+        NestedStopCase { "KillAll", [](TBoss& boss) { boss.KillAll(nullptr); } },
+        NestedStopCase { "WaitAll", [](TBoss& boss) { boss.WaitAll(nullptr); } }),
+    [](const ::testing::TestParamInfo<NestedStopCase>& info) { return info.param.name; });
+
+// The job needs an answer that the main thread had queued before it began, inside an event, to wait for the job.
+TEST_F(BossTest, WaitAllInsideAnEventDeliversWhatWasQueuedBeforeIt)
+{
+    InsideEvent wait([this] { boss.WaitAll(nullptr); });
+    startBlocked("job");
+    ASSERT_TRUE(entered.waitOpen());
+    QObject owner;
+    QMetaObject::invokeMethod(
+        &owner, [this] { io.open(); }, Qt::QueuedConnection);
+
+    EXPECT_TRUE(wait.run());
+
+    EXPECT_EQ(boss.Count(), 0);
+    EXPECT_EQ(log.events(), (std::vector<std::string> { "job released, killed 0", "job sync", "job done" }));
 }
 
 TEST(BossLifetimeTest, DestroyingBossWithRunningWorkersJoinsThemWithoutCallbacks)
