@@ -15,6 +15,7 @@
 #include <QScopeGuard>
 
 #include <exception>
+#include <functional>
 
 using foundation::MsgDlgBtn;
 using foundation::MsgDlgType;
@@ -45,6 +46,25 @@ QStringList folderList(SessionHost& Host, TLxFtpClient& Client, const QString& C
     if (SendSiteCommand(Host, Client, Command, QString(), reply) == 200)
         SplitToList(folders, replyValue(reply), kListSeparator);
     return folders;
+}
+
+// The replies both lock commands share: 200 opens the file for writing, 201 (somebody has it open) asks
+// whether to open it read-only. Every other code goes to OnOtherCode, which tells whether to go on opening.
+bool askFileLock(SessionHost& Host, TLxFtpClient& Client, const QString& Command, const QString& Path, bool& ReadOnly,
+    const std::function<bool(int)>& OnOtherCode)
+{
+    ReadOnly = true;
+    QString reply;
+    const int code = SendSiteCommand(Host, Client, Command, Path, reply);
+    switch (code) {
+    case 200:
+        ReadOnly = false;
+        return true;
+    case 201:
+        return AskOpenReadOnly(Host, Path) == foundation::mrOk;
+    default:
+        return OnOtherCode(code);
+    }
 }
 
 } // namespace
@@ -165,51 +185,36 @@ int AskOpenReadOnly(SessionHost& Host, const QString& Path)
 
 bool CheckFileLock(SessionHost& Host, TLxFtpClient& Client, const QString& Path, bool& ReadOnly)
 {
-    ReadOnly = true;
-    QString reply;
-    const int code = SendSiteCommand(Host, Client, QStringLiteral("chklock"), Path, reply);
-    switch (code) {
-    case 200:
-        ReadOnly = false;
-        return true;
-    case 201:
-        return AskOpenReadOnly(Host, Path) == foundation::mrOk;
-    case 450:
-        showMessage(Host,
-            _("You don't have permission to modify the file \"%s\". It will be opened as a read-only "
-              "file."),
-            MsgDlgType::Warning, { MsgDlgBtn::OK }, Path);
-        return true;
-    case 451:
-        showMessage(
-            Host, _("You don't have permission to open files in this folder."), MsgDlgType::Error, { MsgDlgBtn::OK });
-        return false;
-    default:
-        showMessage(Host,
-            Format(_("An unknown errror (%d) occured when checking if the file was locked by another "
-                     "user. Please contact support if the problem persists."),
-                { code }),
-            MsgDlgType::Error, { MsgDlgBtn::OK });
-        return false;
-    }
+    return askFileLock(Host, Client, QStringLiteral("chklock"), Path, ReadOnly, [&](int code) {
+        switch (code) {
+        case 450:
+            showMessage(Host,
+                _("You don't have permission to modify the file \"%s\". It will be opened as a read-only "
+                  "file."),
+                MsgDlgType::Warning, { MsgDlgBtn::OK }, Path);
+            return true;
+        case 451:
+            showMessage(Host, _("You don't have permission to open files in this folder."), MsgDlgType::Error,
+                { MsgDlgBtn::OK });
+            return false;
+        default:
+            showMessage(Host,
+                Format(_("An unknown errror (%d) occured when checking if the file was locked by another "
+                         "user. Please contact support if the problem persists."),
+                    { code }),
+                MsgDlgType::Error, { MsgDlgBtn::OK });
+            return false;
+        }
+    });
 }
 
 bool AcquireFileLock(SessionHost& Host, TLxFtpClient& Client, const QString& Path, bool& ReadOnly)
 {
-    ReadOnly = true;
-    QString reply;
-    const int code = SendSiteCommand(Host, Client, QStringLiteral("acqlock"), Path, reply);
-    switch (code) {
-    case 200:
-        ReadOnly = false;
-        return true;
-    case 201:
-        return AskOpenReadOnly(Host, Path) == foundation::mrOk;
-    default:
+    return askFileLock(Host, Client, QStringLiteral("acqlock"), Path, ReadOnly, [&](int) {
         return showMessage(Host, _("Failed acquiring a lock on \"%s\". It will be opened as a read-only file."),
                    MsgDlgType::Error, { MsgDlgBtn::OK, MsgDlgBtn::Cancel }, Path)
             == foundation::mrOk;
-    }
+    });
 }
 
 void RenameRemoteFile(SessionHost& Host, const QString& OldPath, const QString& NewPath)
@@ -227,7 +232,7 @@ void RenameRemoteFile(SessionHost& Host, const QString& OldPath, const QString& 
 void MakeHomeFolder(SessionHost& Host, TLxFtpClient& Client, const QString& Name)
 {
     ProtectedConnect(Host);
-    const QString path = Host.session.RemoteDir + QLatin1Char('/') + Name;
+    const QString path = JoinRemoteDir(Host, Name);
     const std::lock_guard lock(Host.CommandLock);
     Client.SetHostFileName(path);
     Client.Mkd();

@@ -832,18 +832,8 @@ void TLxTransfer::EnsureConnected()
 bool TLxTransfer::OpenFile(
     const QString& SourceName, const QString& DestName, const QString& SourceFolder, const QString& DestFolder)
 {
-    FIsTransferring = true;
-    FItem.Clear();
-    FItem.Direction = tdOpen;
-    FItem.Quiet = false;
-    FItem.SourceName = SourceName;
-    FItem.DestName = DestName;
-    FItem.SourceFolder = SourceFolder;
-    FItem.DestFolder = DestFolder;
-    FItemUnlisted = false;
+    BeginSingleTransfer(tdOpen, taOpening, SourceName, DestName, SourceFolder, DestFolder);
     FItem.FileSize = RemoteFileSize(FItem.SourcePath());
-    FItem.SingleFile = true;
-    FItem.Activity = taOpening;
     if (FItem.FileSize < 0) {
         FIsTransferring = false;
         return false;
@@ -856,24 +846,29 @@ bool TLxTransfer::OpenFile(
 bool TLxTransfer::UploadFile(
     const QString& Name, const QString& LocalFolder, const QString& RemoteFolder, bool& Cancelled)
 {
-    FIsTransferring = true;
     FUploadedCount = 0;
-    FItem.Clear();
-    FItem.Direction = tdUpload;
-    FItem.IsFolder = false;
-    FItem.SourceName = Name;
-    FItem.DestName = Name;
-    FItem.SourceFolder = LocalFolder;
-    FItem.DestFolder = RemoteFolder;
-    FItemUnlisted = false;
+    BeginSingleTransfer(tdUpload, taSavingChanges, Name, Name, LocalFolder, RemoteFolder);
     FItem.OverwriteSilently = true;
     FItem.FileSize = LocalFileSize(FItem.SourcePath());
-    FItem.SingleFile = true;
-    FItem.Activity = taSavingChanges;
     TransferItem();
     ShowModalWindow();
     Cancelled = FItem.Cancelled;
     return FUploadedCount > 0;
+}
+
+void TLxTransfer::BeginSingleTransfer(TLxTransferDirection Direction, TLxTransferActivity Activity,
+    const QString& SourceName, const QString& DestName, const QString& SourceFolder, const QString& DestFolder)
+{
+    FIsTransferring = true;
+    FItem.Clear();
+    FItem.Direction = Direction;
+    FItem.Activity = Activity;
+    FItem.SourceName = SourceName;
+    FItem.DestName = DestName;
+    FItem.SourceFolder = SourceFolder;
+    FItem.DestFolder = DestFolder;
+    FItem.SingleFile = true;
+    FItemUnlisted = false;
 }
 
 void TLxTransfer::ShowModalWindow()
@@ -934,9 +929,14 @@ qint64 TLxTransfer::ElapsedSeconds() const
     return Elapsed() / 1000;
 }
 
+qint64 TLxTransfer::BytesDone() const
+{
+    return FJob ? FJob->Bytes.load() : FItem.BytesDone;
+}
+
 qint64 TLxTransfer::AverageSpeed() const
 {
-    return session::averageSpeed(Snapshot().BytesDone, Elapsed());
+    return session::averageSpeed(BytesDone(), Elapsed());
 }
 
 qint64 TLxTransfer::AverageSpeedKB() const
@@ -946,7 +946,7 @@ qint64 TLxTransfer::AverageSpeedKB() const
 
 qint64 TLxTransfer::SecondsLeft() const
 {
-    return session::secondsLeft(FItem.FileSize, Snapshot().BytesDone, AverageSpeed());
+    return session::secondsLeft(FItem.FileSize, BytesDone(), AverageSpeed());
 }
 
 QString TLxTransfer::SourceDisplayPath() const
@@ -971,7 +971,7 @@ session::TransferSnapshot TLxTransfer::Snapshot() const
     snapshot.SourceDisplayPath = SourceDisplayPath();
     snapshot.DestDisplayPath = DestDisplayPath();
     snapshot.FileSize = FItem.FileSize;
-    snapshot.BytesDone = FJob ? FJob->Bytes.load() : FItem.BytesDone;
+    snapshot.BytesDone = BytesDone();
     snapshot.ElapsedMs = Elapsed();
     snapshot.QueueCount = FItem.SingleFile ? 0 : FQueue.Count();
     return snapshot;

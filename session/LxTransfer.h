@@ -132,6 +132,9 @@ private:
     bool ChangeDir(const QString& Folder);
     bool RunCommand(const std::function<bool()>& Call);
     void EnsureConnected();
+    // The item of a single modal transfer on the main connection; the run counts as going on from here.
+    void BeginSingleTransfer(TLxTransferDirection Direction, TLxTransferActivity Activity, const QString& SourceName,
+        const QString& DestName, const QString& SourceFolder, const QString& DestFolder);
     void ShowModalWindow();
     void TimerTick();
     void OnFtpSessionClosed();
@@ -148,6 +151,8 @@ private:
     void WaitForCall(const std::shared_ptr<session::TransferJob>& Job);
     bool IsMainConnection() const;
     QObject* DialogOwner() const;
+    // Of the running job while there is one, else of the item.
+    qint64 BytesDone() const;
 
     SessionHost& FMainForm;
     QPointer<TLxFtpClient> FFtp;

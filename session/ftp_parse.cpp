@@ -142,6 +142,23 @@ qint64 hourOfDay(qint64 hour, bool pm)
     return pm ? hour + 12 : hour;
 }
 
+// The "hh:mm" that follows, after blanks, the first blank at or after from (the end of a date): hour and minute
+// into parts, the minute running up to whatever follows its two digits. The colon's position; NotFound when
+// the blank or the colon is missing.
+qsizetype readTime(const ListingLine& line, qsizetype from, DateParts& parts)
+{
+    const qsizetype dateEnd = line.find(from, u' ');
+    if (dateEnd == NotFound)
+        return NotFound;
+    const qsizetype timeStart = line.skipBlanks(dateEnd);
+    parts.hour = line.number(timeStart, ':');
+    const qsizetype colon = line.find(timeStart, u':');
+    if (colon == NotFound)
+        return NotFound;
+    parts.minute = line.number(colon + 1, line.at(colon + 3));
+    return colon;
+}
+
 int takeName(TFtpParse& fp, QString name)
 {
     if (name.isEmpty())
@@ -277,18 +294,12 @@ int parseMsDos(TFtpParse& fp, const ListingLine& line, const std::optional<QDate
     if (parts.year >= 0 && parts.year < 100)
         parts.year += parts.year < 80 ? 2000 : 1900;
 
-    const qsizetype dateEnd = line.find(secondDash + 1, u' ');
-    if (dateEnd == NotFound)
-        return 0;
-    const qsizetype timeStart = line.skipBlanks(dateEnd);
-    parts.hour = line.number(timeStart, ':');
-    const qsizetype colon = line.find(timeStart, u':');
+    const qsizetype colon = readTime(line, secondDash + 1, parts);
     if (colon == NotFound)
         return 0;
-    const int afterMinutes = line.at(colon + 3);
-    parts.minute = line.number(colon + 1, afterMinutes);
-    if (afterMinutes == 'A' || afterMinutes == 'P')
-        parts.hour = hourOfDay(parts.hour, afterMinutes == 'P');
+    const int meridiem = line.at(colon + 3);
+    if (meridiem == 'A' || meridiem == 'P')
+        parts.hour = hourOfDay(parts.hour, meridiem == 'P');
 
     const qsizetype timeEnd = line.find(colon, u' ');
     if (timeEnd == NotFound)
@@ -343,15 +354,8 @@ int parseVms(TFtpParse& fp, const ListingLine& line, const std::optional<QDate>&
         return 0;
     parts.year = line.number(secondDash + 1, ' ');
 
-    const qsizetype dateEnd = line.find(secondDash + 1, u' ');
-    if (dateEnd == NotFound)
+    if (readTime(line, secondDash + 1, parts) == NotFound)
         return 0;
-    const qsizetype timeStart = line.skipBlanks(dateEnd);
-    parts.hour = line.number(timeStart, ':');
-    const qsizetype colon = line.find(timeStart, u':');
-    if (colon == NotFound)
-        return 0;
-    parts.minute = line.number(colon + 1, line.at(colon + 3));
 
     fp.Time = assemble(parts, today);
     return fp.Name.isEmpty() ? 0 : 1;

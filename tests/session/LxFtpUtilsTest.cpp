@@ -1,4 +1,5 @@
 #include "session/LxFtpUtils.h"
+#include "foundation/LxStrUtils.h"
 #include "session/LxFtpClient.h"
 #include "tests/foundation/TestPrinters.h"
 #include "tests/support/FakeSessionHost.h"
@@ -110,18 +111,13 @@ QJsonObject withKey(const char* key, const QJsonValue& value)
     return QJsonObject { { QLatin1String(key), value } };
 }
 
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
 const auto sharedFolders = [](FakeSessionHost& host) { return listText(GetSharedFolders(host, host.ftp())); };
 const auto encryptedFolders = [](FakeSessionHost& host) { return listText(GetEncryptedFolders(host, host.ftp())); };
 const auto permissions = [](FakeSessionHost& host) {
     bool canWrite = true;
     bool streamOnly = true;
     GetFolderPermissions(host, canWrite, streamOnly);
-    return QStringLiteral("write=%1 stream=%2").arg(boolText(canWrite), boolText(streamOnly));
+    return QStringLiteral("write=%1 stream=%2").arg(BoolToText(canWrite), BoolToText(streamOnly));
 };
 const auto folderPassword = [](FakeSessionHost& host) {
     QString password = QStringLiteral("stale");
@@ -131,14 +127,14 @@ const auto folderPassword = [](FakeSessionHost& host) {
 const auto webLink = [](const QString& webName, bool homeOnShow) {
     return [=](FakeSessionHost& host) {
         host.homeFolderOnShow = homeOnShow;
-        return boolText(CreateWebLink(host, host.ftp(), QStringLiteral("/users/alice/_mymusic_"), webName));
+        return BoolToText(CreateWebLink(host, host.ftp(), QStringLiteral("/users/alice/_mymusic_"), webName));
     };
 };
 const auto cryptoPort = [](const QString& name) {
     return [=](FakeSessionHost& host) { return QString::number(GetCryptoClientPort(host, host.ftp(), name)); };
 };
 const auto pathExists = [](const QString& path) {
-    return [=](FakeSessionHost& host) { return boolText(RemotePathExists(host.ftp(), path)); };
+    return [=](FakeSessionHost& host) { return BoolToText(RemotePathExists(host.ftp(), path)); };
 };
 
 const QStringList kGetShared { QStringLiteral("SITE GETSHARED") };
@@ -346,8 +342,9 @@ TEST_P(FileLock, DecidesHowToOpen)
                                                             : AcquireFileLock(host, host.ftp(), path, readOnly);
 
     EXPECT_EQ(open, c.open);
-    if (open)
+    if (open) {
         EXPECT_EQ(readOnly, c.readOnly);
+    }
     EXPECT_EQ(
         newLines(), QStringList { QStringLiteral("SITE ") + c.command + QStringLiteral(" /users/alice/report.doc") });
     if (c.dialogText.isEmpty()) {
@@ -359,8 +356,9 @@ TEST_P(FileLock, DecidesHowToOpen)
     EXPECT_TRUE(call.text.contains(c.dialogText)) << call.text.toStdString();
     EXPECT_EQ(call.dlgType, c.dialogType);
     EXPECT_TRUE(call.buttons == c.buttons);
-    if (call.text.contains(QLatin1String("%s")))
+    if (call.text.contains(QLatin1String("%s"))) {
         EXPECT_EQ(call.arg1, path);
+    }
 }
 
 const foundation::MsgDlgButtons kOk { MsgDlgBtn::OK };
