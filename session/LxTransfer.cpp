@@ -131,36 +131,6 @@ QObject* TLxTransfer::DialogOwner() const
     return FTransferWindow ? FTransferWindow->DialogOwner() : nullptr;
 }
 
-// --- queue
-
-void TLxTransfer::QueueItems(TLxTransferDirection Direction, const QStringList& Names, const QString& SourceFolder,
-    const QString& DestFolder, const TFileFoundList& ListedFiles, TLxTransferOptions Options)
-{
-    const int first = FQueue.Count();
-    FQueue.Add(Direction, Names, SourceFolder, DestFolder, ListedFiles, Options);
-    if (Direction == tdUpload)
-        return;
-    for (int i = first; i < FQueue.Count(); ++i) {
-        const TLxTransferItem* item = FQueue.GetItem(i);
-        if (!FindListedFile(ListedFiles, item->SourceName))
-            FUnlisted.insert(item);
-    }
-}
-
-void TLxTransfer::RemoveCurrentItem()
-{
-    TLxTransferItem* first = nullptr;
-    if (FQueue.GetFirst(first))
-        FUnlisted.erase(first);
-    FQueue.RemoveCurrentItem();
-}
-
-void TLxTransfer::ClearQueue()
-{
-    FUnlisted.clear();
-    FQueue.Clear();
-}
-
 // --- runs
 
 void TLxTransfer::StartTransfer(const QStringList& Names, const QString& SourceFolder, const QString& DestFolder,
@@ -169,7 +139,7 @@ void TLxTransfer::StartTransfer(const QStringList& Names, const QString& SourceF
     FCancelRemaining = false;
     FUploadedCount = 0;
     FChangedFolders.clear();
-    QueueItems(Direction, Names, SourceFolder, DestFolder, ListedFiles, Options);
+    FQueue.Add(Direction, Names, SourceFolder, DestFolder, ListedFiles, Options);
     if (FIsTransferring) {
         DebugTrace(QStringLiteral("StartTransfer: Adding files to queue"));
         return;
@@ -181,7 +151,6 @@ void TLxTransfer::StartTransfer(const QStringList& Names, const QString& SourceF
     FIsTransferring = true;
     DebugTrace(QStringLiteral("Set IsTransferring true"));
     FItem = *first;
-    FItemUnlisted = FUnlisted.count(first) > 0;
     if (FTransferWindow)
         FTransferWindow->ShowTransferWindow(false);
     TransferItem();
@@ -272,8 +241,11 @@ void TLxTransfer::TransferFile()
         return;
     }
     if (FItem.IsUpload()) {
+        // Gone since it was queued: GetOrPutFile reports it as not found, rather than as open elsewhere.
+        if (!FItem.ToStream && !QFileInfo::exists(FItem.SourcePath()))
+            FItem.FileSize = -1;
         FFtp->SetShareMode(platform::ftp::ftpShareDenyWrite);
-        if (!IsFileNotInUse(FItem.SourcePath())) {
+        if (FItem.FileSize >= 0 && !IsFileNotInUse(FItem.SourcePath())) {
             const int answer = ShowMessage(
                 _("The file \"%s\" is open in another application. Do you want to upload it anyway?\n\nWarning: If "
                   "the file is changed during upload, the uploaded file might become corrupt."),
@@ -376,7 +348,7 @@ void TLxTransfer::GetOrPutFile()
     FItem.BytesDone = 0;
     const quint64 run = FRunToken;
     // A size the listing could not give is unknown, not missing: only a name the listing lacks is.
-    if (FItem.FileSize < 0 && (FItem.IsUpload() || FItemUnlisted)) {
+    if (FItem.FileSize < 0 && (FItem.IsUpload() || FItem.Unlisted)) {
         ShowMessage(FItem.IsUpload() ? _("Error uploading \"%s\". The file couldn't be found.")
                                      : _("Error downloading \"%s\". The file couldn't be found."),
             MsgDlgType::Error, { MsgDlgBtn::OK }, FItem.SourcePath());
@@ -582,7 +554,7 @@ void TLxTransfer::ItemDone()
     DebugTrace(QStringLiteral("ItemDone"));
     if (FCancelRemaining) {
         if (!FItem.SingleFile)
-            RemoveCurrentItem();
+            FQueue.RemoveCurrentItem();
         DebugTrace(QStringLiteral("All remaining items were cancelled"));
         AllTransfersDone();
     } else if (FItem.RetryRequested) {
@@ -590,7 +562,7 @@ void TLxTransfer::ItemDone()
     } else if (FItem.SingleFile) {
         AllTransfersDone();
     } else {
-        RemoveCurrentItem();
+        FQueue.RemoveCurrentItem();
         StartNextTransfer();
     }
 }
@@ -614,7 +586,6 @@ void TLxTransfer::StartNextTransfer()
         return;
     }
     FItem = *first;
-    FItemUnlisted = FUnlisted.count(first) > 0;
     DebugTrace(QStringLiteral("Starting next transfer"));
     // From the event loop rather than from inside the item that just ended: a long run of items that end at once
     // (skipped, folders) would otherwise nest ever deeper, and the window would not repaint meanwhile.
@@ -634,7 +605,7 @@ void TLxTransfer::AllTransfersDone()
     ++FRunToken;
     // Cleared before the window closes, so that closing it cancels nothing.
     FIsTransferring = false;
-    ClearQueue();
+    FQueue.Clear();
     CloseTransferWindow();
     if (FModalLoop)
         FModalLoop->quit();
@@ -679,7 +650,7 @@ void TLxTransfer::CancelAll()
     if (IsMainConnection())
         FMainForm.FIsTransferring = false;
     if (!FItem.SingleFile)
-        RemoveCurrentItem();
+        FQueue.RemoveCurrentItem();
     AllTransfersDone();
     FCancelling = false;
 }
@@ -728,7 +699,7 @@ void TLxTransfer::DownloadFolder()
             names.append(name);
     }
     if (listed && !names.isEmpty())
-        QueueItems(tdDownload, names, FItem.SourcePath(), FItem.DestPath(), FRemoteListing, 0);
+        FQueue.Add(tdDownload, names, FItem.SourcePath(), FItem.DestPath(), FRemoteListing, 0);
     ChangeDir(keptFolder);
     if (run != FRunToken)
         return;
@@ -761,7 +732,7 @@ void TLxTransfer::UploadFolder()
     }
     if (run != FRunToken)
         return;
-    QueueItems(tdUpload, ListLocalFolder(FItem.SourcePath(), false), FItem.SourcePath(), FItem.DestPath(),
+    FQueue.Add(tdUpload, ListLocalFolder(FItem.SourcePath(), false), FItem.SourcePath(), FItem.DestPath(),
         TFileFoundList(), 0);
     FItem.Succeeded = true;
     ItemDone();
@@ -868,7 +839,6 @@ void TLxTransfer::BeginSingleTransfer(TLxTransferDirection Direction, TLxTransfe
     FItem.SourceFolder = SourceFolder;
     FItem.DestFolder = DestFolder;
     FItem.SingleFile = true;
-    FItemUnlisted = false;
 }
 
 void TLxTransfer::ShowModalWindow()

@@ -13,7 +13,6 @@
 
 #include <functional>
 #include <memory>
-#include <unordered_set>
 
 class QEventLoop;
 class QTimer;
@@ -139,11 +138,6 @@ private:
     void TimerTick();
     void OnFtpSessionClosed();
 
-    // The queue, with the record of the downloads whose names their listing did not hold.
-    void QueueItems(TLxTransferDirection Direction, const QStringList& Names, const QString& SourceFolder,
-        const QString& DestFolder, const TFileFoundList& ListedFiles, TLxTransferOptions Options);
-    void RemoveCurrentItem();
-    void ClearQueue();
     // Takes the running job off the engine, so that its completion is ignored; returns it.
     std::shared_ptr<session::TransferJob> DetachJob();
     // Waits, dispatching events, until the job's blocking call has returned (at most a few seconds beyond the
@@ -171,8 +165,6 @@ private:
     TLxOverwriteMode FOverwriteMode = omAsk;
 
     // The item is a download whose name was missing from its listing: "couldn't be found".
-    bool FItemUnlisted = false;
-    std::unordered_set<const TLxTransferItem*> FUnlisted;
     // TransferDone has run for the current item (a skip runs it before the job's completion does).
     bool FTransferDoneRan = false;
     // The current item's transfer call succeeded with 226.

@@ -56,6 +56,9 @@ public:
     bool OverwriteSilently = false;
     // A single modal transfer (open a file, save one back).
     bool SingleFile = false;
+    // A download whose name the folder's listing lacks: the file couldn't be found. Kept on the item, so that
+    // it stays with the item however the queue moves while items are added.
+    bool Unlisted = false;
 };
 
 // Copies the four names and the direction of Item into Base.

@@ -35,6 +35,7 @@ void TLxTransferList::Add(TLxTransferDirection Direction, const QStringList& Nam
         } else {
             item->FileSize = GetListedFileSize(name, ListedFiles);
             item->IsFolder = GetIsDirectory(name, ListedFiles);
+            item->Unlisted = !FindListedFile(ListedFiles, name);
             item->Activity = taDownloading;
         }
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

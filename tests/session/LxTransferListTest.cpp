@@ -88,6 +88,11 @@ TEST(TransferList, DownloadsTakeSizeAndKindFromTheListing)
     EXPECT_TRUE(list.GetItem(0)->OverwriteSilently);
     EXPECT_FALSE(list.GetItem(0)->ToStream);
     EXPECT_TRUE(list.GetItem(3)->IsDownload());
+    // Only a name the listing lacks is not found; an unknown size is no more than that.
+    EXPECT_FALSE(list.GetItem(0)->Unlisted);
+    EXPECT_FALSE(list.GetItem(1)->Unlisted);
+    EXPECT_TRUE(list.GetItem(2)->Unlisted);
+    EXPECT_FALSE(list.GetItem(3)->Unlisted);
     EXPECT_EQ(trace.lines().count(QStringLiteral("GetIsDirectory: file not found in ffd")), 1);
 }
 

@@ -515,6 +515,23 @@ TEST_F(LxTransferTest, AListedFileOfUnknownSizeDownloadsAndAMissingNameIsReporte
     EXPECT_EQ(entriesOf(local(QStringLiteral("down"))), QStringList { QStringLiteral("unknown.bin") });
 }
 
+// A file removed after it was chosen is reported as not found, never as open in another program.
+TEST_F(LxTransferTest, AnUploadWhoseFileIsGoneIsReportedAsNotFound)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("kept.txt")), "kept"));
+    host.dialogs.answer(foundation::mrOk);
+
+    upload({ QStringLiteral("gone.txt"), QStringLiteral("kept.txt") });
+    ASSERT_TRUE(runEnds());
+
+    ASSERT_EQ(host.dialogs.calls().size(), 1u);
+    EXPECT_EQ(host.dialogs.calls()[0].text, QStringLiteral("Error uploading \"%s\". The file couldn't be found."));
+    EXPECT_EQ(host.dialogs.calls()[0].arg1, local(QStringLiteral("gone.txt")));
+    EXPECT_EQ(readFile(served(QStringLiteral("kept.txt"))), "kept");
+    EXPECT_EQ(engine->UploadedCount(), 1);
+}
+
 // --- skip and cancel in the middle of a transfer
 
 class ThrottledTransferTest : public LxTransferTest
