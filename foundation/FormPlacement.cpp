@@ -66,6 +66,12 @@ bool IsOnDesktop(const QRect& Desktop, int X, int Y)
     return X >= Desktop.x() && X <= right && Y >= Desktop.y() && Y <= bottom;
 }
 
+QPoint CentredOn(const QRect& FormFrame, const QSize& DialogSize)
+{
+    return QPoint(FormFrame.x() + FormFrame.width() / 2 - DialogSize.width() / 2,
+        FormFrame.y() + FormFrame.height() / 2 - DialogSize.height() / 2);
+}
+
 std::optional<QRect> placementBounds(const StoredPlacement& stored, const QRect& current, const QRect& desktop)
 {
     const QRect bounds(stored.left.value_or(current.x()), stored.top.value_or(current.y()),

@@ -2,7 +2,9 @@
 
 #include "platform/registry/RegistryHive.h"
 
+#include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <optional>
@@ -24,6 +26,10 @@ std::optional<FormWindowState> parseWindowStateName(const QString& name); // non
 // True when (X, Y) lies on the desktop, all four edges inclusive: the right edge is Desktop.x() + width and the
 // bottom edge Desktop.y() + height, one pixel beyond QRect's own right() and bottom().
 bool IsOnDesktop(const QRect& Desktop, int X, int Y);
+
+// Where a window of DialogSize goes to sit centred on a window with the frame FormFrame (halves rounded toward
+// zero).
+QPoint CentredOn(const QRect& FormFrame, const QSize& DialogSize);
 
 // What one window class's placement record holds. A value that is absent or unusable (not a decimal number,
 // or a width or height of 0 or below) is left empty, so the window keeps what it was designed with. An absent

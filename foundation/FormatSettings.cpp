@@ -10,13 +10,6 @@ namespace {
 std::mutex currentMutex;
 std::optional<FormatSettings> currentSettings;
 
-// The characters that stand for themselves in a format of the token syntax ("/" and ":" are tokens).
-bool isSeparatorCharacter(QChar c)
-{
-    static const QString separators = QStringLiteral("\t\n\r `.,~!@#$%^&*()_-=+\\|]}[{?;");
-    return separators.contains(c);
-}
-
 int runLength(const QString& text, qsizetype at)
 {
     qsizetype end = at;
@@ -114,10 +107,17 @@ void FormatSettings::setCurrent(const FormatSettings& settings)
     currentSettings = settings;
 }
 
+bool FormatSettings::isLiteralCharacter(QChar c)
+{
+    static const QString literals = QStringLiteral("\t\n\r `.,~!@#$%^&*()_-=+\\|]}[{?;");
+    return literals.contains(c);
+}
+
 QString FormatSettings::convertQtFormat(const QString& qtFormat)
 {
     QString result;
     QString literal;
+    qsizetype i = 0;
     const auto flushLiteral = [&] {
         if (!literal.isEmpty())
             result += QLatin1Char('"') + literal + QLatin1Char('"');
@@ -127,9 +127,12 @@ QString FormatSettings::convertQtFormat(const QString& qtFormat)
         flushLiteral();
         result += text;
     };
-    const auto repeated = [](char letter, int count) { return QString(count, QLatin1Char(letter)); };
+    // Takes the next Count letters of the Qt format as a token of as many Letters.
+    const auto tokenRun = [&](char letter, int count) {
+        token(QString(count, QLatin1Char(letter)));
+        i += count;
+    };
 
-    qsizetype i = 0;
     while (i < qtFormat.size()) {
         const QChar c = qtFormat.at(i);
         const int run = runLength(qtFormat, i);
@@ -161,37 +164,29 @@ QString FormatSettings::convertQtFormat(const QString& qtFormat)
         }
         switch (letter) {
         case 'd':
-            token(repeated('d', qMin(run, 4)));
-            i += qMin(run, 4);
+            tokenRun('d', qMin(run, 4));
             continue;
         case 'M':
-            token(repeated('m', qMin(run, 4)));
-            i += qMin(run, 4);
+            tokenRun('m', qMin(run, 4));
             continue;
         case 'y':
             if (run >= 2) {
-                const int used = run >= 4 ? 4 : 2;
-                token(repeated('y', used));
-                i += used;
+                tokenRun('y', run >= 4 ? 4 : 2);
                 continue;
             }
             break;
         case 'h':
         case 'H':
-            token(repeated('h', qMin(run, 2)));
-            i += qMin(run, 2);
+            tokenRun('h', qMin(run, 2));
             continue;
         case 'm':
-            token(repeated('n', qMin(run, 2)));
-            i += qMin(run, 2);
+            tokenRun('n', qMin(run, 2));
             continue;
         case 's':
-            token(repeated('s', qMin(run, 2)));
-            i += qMin(run, 2);
+            tokenRun('s', qMin(run, 2));
             continue;
         case 'z':
-            token(run >= 3 ? QStringLiteral("zzz") : QStringLiteral("z"));
-            i += run >= 3 ? 3 : 1;
+            tokenRun('z', run >= 3 ? 3 : 1);
             continue;
         case 'A':
         case 'a':
@@ -207,7 +202,7 @@ QString FormatSettings::convertQtFormat(const QString& qtFormat)
         }
         // "/" and ":" of a Qt format are the characters themselves, while in the token syntax they stand
         // for the separators, which a locale may set otherwise: they are quoted like letters.
-        if (isSeparatorCharacter(c)) {
+        if (isLiteralCharacter(c)) {
             flushLiteral();
             result += c;
         } else if (c != QLatin1Char('"')) {

@@ -39,6 +39,10 @@ struct FormatSettings
     static FormatSettings current();
     static void setCurrent(const FormatSettings& settings);
 
+    // A blank, a control character or a punctuation mark that stands for itself in a format of the token syntax;
+    // "/" and ":" are tokens, letters and quotes begin tokens or quoted text.
+    static bool isLiteralCharacter(QChar c);
+
     // A Qt date or time format ("HH:mm", "dd.MM.yyyy", "h:mm AP") in the token syntax above. Qt's time
     // zone ("t") has no token and is left out; every other literal letter or character is quoted.
     static QString convertQtFormat(const QString& qtFormat);

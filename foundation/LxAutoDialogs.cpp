@@ -1,5 +1,6 @@
 #include "foundation/LxAutoDialogs.h"
 
+#include "foundation/Format.h"
 #include "foundation/LxMessageDialog.h"
 
 #include <QPushButton>
@@ -50,7 +51,7 @@ void TLxAutoDlg::DrawCountdown()
             font.setPixelSize(font.pixelSize() - 1);
         button->setFont(font);
     }
-    button->setText(QStringLiteral("%1 (%2)").arg(FSavedCaption).arg(FSecondsLeft));
+    button->setText(Format(QStringLiteral("%s (%d)"), { FSavedCaption, FSecondsLeft }));
 }
 
 void TLxAutoDlg::TimerTick()

@@ -49,12 +49,6 @@ struct Token
     QString text; // the characters a Literal stands for
 };
 
-bool isSeparatorCharacter(QChar c)
-{
-    static const QString separators = QStringLiteral("\t\n\r `.,~!@#$%^&*()_-=+\\|]}[{?;");
-    return separators.contains(c);
-}
-
 // The token at `at`; letters are read without regard to case. The end of the format is a None token of
 // length 0.
 Token tokenAt(const QString& format, qsizetype at)
@@ -62,7 +56,7 @@ Token tokenAt(const QString& format, qsizetype at)
     if (at >= format.size())
         return {};
     const QChar c = format.at(at);
-    if (isSeparatorCharacter(c))
+    if (FormatSettings::isLiteralCharacter(c))
         return { Code::Literal, 1, QString(c) };
     if (c == QLatin1Char('/'))
         return { Code::DateSeparator, 1, {} };
@@ -80,15 +74,14 @@ Token tokenAt(const QString& format, qsizetype at)
     qsizetype run = 1;
     while (at + run < format.size() && format.at(at + run).toUpper() == upper)
         ++run;
-    const auto startsWith = [&](QLatin1StringView text) {
-        return QStringView(format).mid(at).startsWith(text, Qt::CaseInsensitive);
-    };
+    const auto startsWith
+        = [&](QLatin1StringView text) { return QStringView(format).mid(at).startsWith(text, Qt::CaseInsensitive); };
     switch (upper.toLatin1()) {
     case 'C':
         return { Code::ShortDateLongTime, 1, {} };
     case 'D': {
-        static const Code days[] = { Code::Day, Code::Day2, Code::ShortDayName, Code::LongDayName, Code::ShortDate,
-                                     Code::LongDate };
+        static const Code days[]
+            = { Code::Day, Code::Day2, Code::ShortDayName, Code::LongDayName, Code::ShortDate, Code::LongDate };
         const qsizetype length = qMin<qsizetype>(run, 6);
         return { days[length - 1], length, {} };
     }
@@ -187,14 +180,14 @@ public:
         else if (m_am && m_fields.Hour == 12)
             m_fields.Hour = 0;
         return EncodeDateTime(m_fields.Year, m_fields.Month, m_fields.Day, m_fields.Hour, m_fields.Minute,
-                              m_fields.Second, m_fields.MilliSecond);
+            m_fields.Second, m_fields.MilliSecond);
     }
 
 private:
     [[noreturn]] void mismatch() const
     {
         throw EConvertError(QStringLiteral("On format: ") + m_format.mid(m_formatAt) + QStringLiteral(" string: ")
-                            + m_input.mid(m_inputAt));
+            + m_input.mid(m_inputAt));
     }
 
     int digits(int maxDigits)
@@ -202,7 +195,7 @@ private:
         int value = 0;
         int count = 0;
         while (count < maxDigits && m_inputAt < m_input.size() && m_input.at(m_inputAt).unicode() >= '0'
-               && m_input.at(m_inputAt).unicode() <= '9') {
+            && m_input.at(m_inputAt).unicode() <= '9') {
             value = value * 10 + (m_input.at(m_inputAt).unicode() - '0');
             ++m_inputAt;
             ++count;
@@ -342,6 +335,13 @@ const FormatSettings& serverSettings()
     return settings;
 }
 
+// A whole day number: the time is 00:00:00.000, which the "c" format and the server times leave out.
+bool isMidnight(TDateTime value)
+{
+    double whole = 0;
+    return std::modf(value, &whole) == 0;
+}
+
 bool hasAmPmToken(const QString& format)
 {
     qsizetype at = 0;
@@ -359,8 +359,8 @@ QString twoDigits(int value)
     return QString::number(value).rightJustified(2, QLatin1Char('0'));
 }
 
-QString write(const QString& format, TDateTime value, const DecodedDateTime& parts, const FormatSettings& settings,
-              bool expand)
+QString write(
+    const QString& format, TDateTime value, const DecodedDateTime& parts, const FormatSettings& settings, bool expand)
 {
     const bool twelveHours = hasAmPmToken(format);
     const int hour = twelveHours ? (parts.Hour % 12 == 0 ? 12 : parts.Hour % 12) : parts.Hour;
@@ -381,13 +381,10 @@ QString write(const QString& format, TDateTime value, const DecodedDateTime& par
         case Code::None:
             result += format.mid(at, token.length);
             break;
-        case Code::ShortDateLongTime: {
-            double whole = 0;
-            const bool midnight = std::modf(value, &whole) == 0;
-            result += nested(midnight ? settings.ShortDateFormat
-                                      : settings.ShortDateFormat + QLatin1Char(' ') + settings.LongTimeFormat);
+        case Code::ShortDateLongTime:
+            result += nested(isMidnight(value) ? settings.ShortDateFormat
+                                               : settings.ShortDateFormat + QLatin1Char(' ') + settings.LongTimeFormat);
             break;
-        }
         case Code::Day:
             result += QString::number(parts.Day);
             break;
@@ -484,8 +481,7 @@ TDateTime StrToDateTimeFmt(const QString& Format, const QString& S, const Format
 TDateTime ServerDateTimeToLocal(const QString& S, TDateTime Delta)
 {
     try {
-        return AddRoundToMinute(StrToDateTimeFmt(QStringLiteral("yyyy-mm-dd hh:nn:ss"), S, serverSettings()),
-                                Delta);
+        return AddRoundToMinute(StrToDateTimeFmt(QStringLiteral("yyyy-mm-dd hh:nn:ss"), S, serverSettings()), Delta);
     } catch (const Exception&) {
         return 0;
     }
@@ -532,11 +528,9 @@ QString ServerTimeToLocalText(TDateTime ServerTime, TDateTime Delta, const Forma
     if (ServerTime == 0)
         return QString();
     const TDateTime local = ServerTime + Delta;
-    double whole = 0;
-    const bool midnight = std::modf(local, &whole) == 0;
-    return FormatDateTime(midnight ? Settings.ShortDateFormat
-                                   : Settings.ShortDateFormat + QLatin1Char(' ') + Settings.ShortTimeFormat,
-                          local, Settings);
+    return FormatDateTime(isMidnight(local) ? Settings.ShortDateFormat
+                                            : Settings.ShortDateFormat + QLatin1Char(' ') + Settings.ShortTimeFormat,
+        local, Settings);
 }
 
 QString FormatDateTime(const QString& Format, TDateTime Value, const FormatSettings& Settings)

@@ -120,9 +120,7 @@ bool FormBehaviour::IsOnDesktop(int X, int Y)
 
 void FormBehaviour::CenterOnForm(const QWidget& Other)
 {
-    const QRect other = Other.frameGeometry();
-    const QRect own = m_window.frameGeometry();
-    m_window.move(other.x() + other.width() / 2 - own.width() / 2, other.y() + other.height() / 2 - own.height() / 2);
+    m_window.move(CentredOn(Other.frameGeometry(), m_window.frameGeometry().size()));
 }
 
 void FormBehaviour::SafeSetFocus(QWidget* Control)

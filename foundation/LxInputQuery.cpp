@@ -1,6 +1,6 @@
 #include "foundation/LxInputQuery.h"
 
-#include "foundation/LxMessageDialog.h"
+#include "foundation/FormPlacement.h"
 #include "foundation/Translate.h"
 
 #include <QApplication>
@@ -32,7 +32,7 @@ protected:
     {
         QDialog::showEvent(event);
         if (centreOn)
-            move(CentredOn(centreOn->frameGeometry(), frameGeometry().size()));
+            move(foundation::CentredOn(centreOn->frameGeometry(), frameGeometry().size()));
     }
 };
 

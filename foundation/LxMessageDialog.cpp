@@ -1,8 +1,9 @@
 #include "foundation/LxMessageDialog.h"
 
+#include "foundation/FormPlacement.h"
 #include "foundation/Format.h"
-#include "foundation/LxStrUtils.h"
 #include "foundation/Translate.h"
+#include "foundation/WrapText.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -113,15 +114,7 @@ QString MessageDialogText(const QString& Msg, const QString& Arg1, const QString
     QString text = Format(Msg, { Arg1, Arg2 });
     text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    text = WrapLines(text, wrapColumn);
-    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-
-QPoint CentredOn(const QRect& FormFrame, const QSize& DialogSize)
-{
-    return QPoint(FormFrame.x() + FormFrame.width() / 2 - DialogSize.width() / 2,
-        FormFrame.y() + FormFrame.height() / 2 - DialogSize.height() / 2);
+    return WrapText(text, QStringLiteral("\n"), QStringLiteral(" -\t"), wrapColumn);
 }
 
 int ShowMessageDialogOn(QWidget* Parent, const QString& Msg, foundation::MsgDlgType DlgType,

@@ -3,10 +3,7 @@
 #include "foundation/DialogService.h"
 
 #include <QMessageBox>
-#include <QPoint>
 #include <QPointer>
-#include <QRect>
-#include <QSize>
 
 #include <utility>
 #include <vector>
@@ -20,10 +17,6 @@ class QPushButton;
 // as written), "\n" written as the two characters or as a line feed breaking the line, each line wrapped at 65
 // columns. Lines are separated by line feeds.
 QString MessageDialogText(const QString& Msg, const QString& Arg1, const QString& Arg2);
-
-// Where a window of DialogSize goes to sit centred on a window with the frame FormFrame (halves rounded toward
-// zero).
-QPoint CentredOn(const QRect& FormFrame, const QSize& DialogSize);
 
 // Shows Msg (MessageDialogText) centred on the window of Parent, or where the window system puts it when Parent
 // is null, and returns the modal result of the button pressed.

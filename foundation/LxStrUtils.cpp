@@ -4,7 +4,6 @@
 #include "foundation/Translate.h"
 #include "foundation/WrapText.h"
 
-
 #include <algorithm>
 
 QString LastPathSegment(const QString& S)
@@ -135,12 +134,7 @@ int SplitToNewList(const QString& Sep, const QString& S, QStringList& List)
 
 QString WrapLines(const QString& S, int Column)
 {
-    const QString lineBreak = QStringLiteral("\r\n");
-    QStringList lines;
-    SplitToList(lines, S, lineBreak);
-    for (QString& line : lines)
-        line = WrapText(line, lineBreak, QStringLiteral(" -\t"), Column);
-    return lines.join(lineBreak);
+    return WrapText(S, Column);
 }
 
 qint64 ParseInt64Def(const QString& S, qint64 Default)
@@ -149,7 +143,8 @@ qint64 ParseInt64Def(const QString& S, qint64 Default)
     while (at < S.size() && S.at(at) == QLatin1Char(' '))
         ++at;
     const QStringView number = QStringView(S).mid(at);
-    const qsizetype firstDigit = (!number.isEmpty() && (number.front() == QLatin1Char('+') || number.front() == QLatin1Char('-'))) ? 1 : 0;
+    const qsizetype firstDigit
+        = (!number.isEmpty() && (number.front() == QLatin1Char('+') || number.front() == QLatin1Char('-'))) ? 1 : 0;
     if (number.size() == firstDigit)
         return Default;
     for (qsizetype i = firstDigit; i < number.size(); ++i) {

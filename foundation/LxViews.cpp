@@ -38,8 +38,7 @@ void TLxView::ShowView()
     setVisible(true);
     m_panel->setVisible(true);
     m_panel->raise();
-    if (DefaultFocusControl)
-        foundation::FormBehaviour::SafeSetFocus(DefaultFocusControl);
+    foundation::FormBehaviour::SafeSetFocus(DefaultFocusControl);
     SetActionListSuspended(false);
     if (ActionList)
         ActionList->UpdateActions();

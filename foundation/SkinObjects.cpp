@@ -30,9 +30,7 @@ QWidget* SkinObjects::FindSkinObject(const QString& Name) const
 QRect SkinObjects::SkinObjectRect(const QString& Name) const
 {
     const QWidget* object = FindSkinObject(Name);
-    if (!object)
-        return QRect();
-    return QRect(object->mapTo(m_form, QPoint(0, 0)), object->size());
+    return object ? rectOf(object) : QRect();
 }
 
 int SkinObjects::GetSkinObjectWidth(const QString& Name) const
@@ -141,9 +139,14 @@ bool SkinObjects::HostInArea(const QString& Name, QWidget* Widget)
     return true;
 }
 
+QRect SkinObjects::rectOf(const QWidget* object) const
+{
+    return QRect(object->mapTo(m_form, QPoint(0, 0)), object->size());
+}
+
 void SkinObjects::report(QWidget* object)
 {
-    emit MouseDownEvent(object->objectName(), QRect(object->mapTo(m_form, QPoint(0, 0)), object->size()));
+    emit MouseDownEvent(object->objectName(), rectOf(object));
 }
 
 void SkinObjects::WatchObjects()

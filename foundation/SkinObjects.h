@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QRect>
 #include <QSet>
 #include <QString>
@@ -67,6 +66,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The object's rectangle in the window's coordinates.
+    QRect rectOf(const QWidget* object) const;
     void report(QWidget* object);
     void setFlag(const QString& Name, const char* property, bool value);
     bool flag(const QString& Name, const char* property) const;

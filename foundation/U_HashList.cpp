@@ -61,11 +61,6 @@ void THashList::SetSize(int NewSize)
         throw EHashList(Format(QStringLiteral("HashList: invalid size %d"), { NewSize }));
     if (NewSize == 0 && m_count > 0)
         throw EHashList(QStringLiteral("HashList: must be empty to set size to zero"));
-    if (m_count == 0) {
-        m_buckets.clear();
-        m_buckets.resize(size_t(NewSize));
-        return;
-    }
     // Entries are taken out by a pre-order walk of each bucket and added again in the reverse order.
     std::vector<std::pair<QString, int>> entries;
     entries.reserve(size_t(m_count));

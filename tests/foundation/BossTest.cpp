@@ -1,5 +1,5 @@
 #include "foundation/Boss.h"
-#include "foundation/LxDebugUtils.h"
+#include "tests/support/TraceCapture.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -224,19 +224,14 @@ TEST_F(BossTest, JobRunsWorkThenSyncCallsThenOnDoneOnTheMainThread)
 
 TEST_F(BossTest, ThrowingWorkIsTracedAndLeavesWithoutOnDone)
 {
-    std::mutex traceMutex;
-    QStringList traces;
-    const foundation::TraceSink previous = foundation::setTraceSink([&](const foundation::TraceEntry& entry) {
-        std::lock_guard lock(traceMutex);
-        traces << entry.text;
-    });
+    testsupport::TraceCapture capture;
     QPointer<TWorker> worker = boss.Start(
         0, QThread::NormalPriority, [](TWorker*) { throw std::runtime_error("disk on fire"); },
         [this](TWorker*) { log.add("done"); });
 
     boss.WaitAll(nullptr);
     waitUntilFreed(worker);
-    foundation::setTraceSink(previous);
+    const QStringList traces = capture.lines();
 
     EXPECT_EQ(boss.Count(), 0);
     EXPECT_TRUE(log.events().empty());

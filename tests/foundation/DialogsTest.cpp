@@ -1,3 +1,4 @@
+#include "foundation/FormPlacement.h"
 #include "foundation/LxAutoDialogs.h"
 #include "foundation/LxInputQuery.h"
 #include "foundation/LxMessageDialog.h"

@@ -1,10 +1,10 @@
 #include "foundation/FormPlacement.h"
-#include "foundation/LxDebugUtils.h"
 #include "foundation/LxSkinsGlobal.h"
 #include "foundation/ProgramObjects.h"
 #include "foundation/SkinText.h"
 #include "tests/foundation/ProgramFolder.h"
 #include "tests/foundation/TestPrinters.h"
+#include "tests/support/TraceCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -273,9 +273,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         for (TSkinData* set : module.sets())
             writeSet(set->Name, "QWidget { color: #202020; }\n");
-        previousSink = setTraceSink([this](const TraceEntry& entry) { traces.append(entry.text); });
     }
-    void TearDown() override { setTraceSink(previousSink); }
 
     void writeSet(const QString& name, const QByteArray& text)
     {
@@ -298,8 +296,7 @@ protected:
 
     QTemporaryDir dir;
     TSkinModule module { dir.path() + QLatin1Char('/'), QStringLiteral("Test") };
-    TraceSink previousSink;
-    QStringList traces;
+    testsupport::TraceCapture trace;
 };
 
 TEST_F(SkinLoadTest, AMissingOrBrokenSetStaysPlainAndTheOthersLoad)
@@ -312,6 +309,7 @@ TEST_F(SkinLoadTest, AMissingOrBrokenSetStaysPlainAndTheOthersLoad)
 
     module.LoadSkins();
 
+    const QStringList traces = trace.lines();
     EXPECT_EQ(loadedSets(), QStringList({ "main", "skinform/skinform", "transfer/transfer" }));
     EXPECT_TRUE(module.sdDynamic.StyleSheet.isEmpty());
     EXPECT_TRUE(module.sdHelp.StyleSheet.isEmpty());

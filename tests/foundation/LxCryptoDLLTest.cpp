@@ -13,21 +13,12 @@
 
 namespace {
 
-// Points ExeFolder() at a folder while it lives.
-class ExeFolderAt
-{
-public:
-    explicit ExeFolderAt(const char* folder) { qputenv("ORVAN_EXE_FOLDER", folder); }
-    ~ExeFolderAt() { qunsetenv("ORVAN_EXE_FOLDER"); }
-    ExeFolderAt(const ExeFolderAt&) = delete;
-    ExeFolderAt& operator=(const ExeFolderAt&) = delete;
-};
-
 using FakeLibrary = testsupport::FakeOrvanCryptLibrary;
+using testsupport::ScopedVariable;
 
 TEST(StartCryptoClient, PassesServerPortAndTheFlagTurnedAround)
 {
-    const ExeFolderAt folder(FAKE_ORVANCRYPT_DIR);
+    const ScopedVariable folder("ORVAN_EXE_FOLDER", QStringLiteral(FAKE_ORVANCRYPT_DIR));
     const FakeLibrary fake;
     ASSERT_TRUE(fake.isLoaded()) << ::dlerror();
     fake.setResult(4321);
@@ -56,7 +47,7 @@ TEST(StartCryptoClient, PassesServerPortAndTheFlagTurnedAround)
 
 TEST(StartCryptoClient, AnyResultThatIsNoPortIsAFailedStart)
 {
-    const ExeFolderAt folder(FAKE_ORVANCRYPT_DIR);
+    const ScopedVariable folder("ORVAN_EXE_FOLDER", QStringLiteral(FAKE_ORVANCRYPT_DIR));
     const FakeLibrary fake;
     ASSERT_TRUE(fake.isLoaded()) << ::dlerror();
     for (const int result : { 0, -1, -9 }) {
@@ -83,7 +74,7 @@ TEST(StartCryptoClient, TheStandInProxyCarriesTheConnectionToTheService)
 {
     testsupport::FtpFixtureServer server;
     ASSERT_TRUE(server.start()) << server.errorString().toStdString();
-    const ExeFolderAt folder(ORVANCRYPT_DIR);
+    const ScopedVariable folder("ORVAN_EXE_FOLDER", QStringLiteral(ORVANCRYPT_DIR));
     const int port = StartCryptoClient(QStringLiteral("127.0.0.1:%1").arg(server.port()), 0, true);
     ASSERT_GT(port, 0);
     QTcpSocket client;
