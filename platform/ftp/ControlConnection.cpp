@@ -140,6 +140,11 @@ QString ControlConnection::timeoutText() const
     return QStringLiteral("Timeout: nothing moved for %1 s.").arg(m_timeout);
 }
 
+QString ControlConnection::notAReplyText(const FtpReply& reply)
+{
+    return QStringLiteral("The server sent a line that is no FTP reply: \"%1\"").arg(reply.lastLine);
+}
+
 bool ControlConnection::peerAddress(sockaddr_storage* address, socklen_t* length) const
 {
     return m_socket.peerAddress(address, length);
@@ -234,7 +239,7 @@ Outcome ControlConnection::readReply(FtpReply& reply)
     for (;;) {
         if (std::optional<FtpReply> next = takeReply()) {
             if (!next->isValid()) {
-                m_error = QStringLiteral("The server sent a line that is no FTP reply: \"%1\"").arg(next->lastLine);
+                m_error = notAReplyText(*next);
                 return Outcome::ProtocolError;
             }
             reply = std::move(*next);

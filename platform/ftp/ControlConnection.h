@@ -69,7 +69,8 @@ public:
 
     QString errorText() const { return m_error; }
     QString timeoutText() const;
-    void setErrorText(const QString& text) { m_error = text; }
+    // For a reply with no code: the server has left the protocol.
+    static QString notAReplyText(const FtpReply& reply);
 
 private:
     Outcome connectTo(const sockaddr* address, socklen_t length);

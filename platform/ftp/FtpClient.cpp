@@ -436,6 +436,13 @@ bool FtpClient::precheck(const QString& line)
     return false;
 }
 
+bool FtpClient::checkedCommand(
+    const QString& verb, const QString& argument, const std::function<bool(int code)>& accept, FtpReply* reply)
+{
+    const QString line = commandLine(verb, argument);
+    return precheck(line) && command(line, accept, reply);
+}
+
 bool FtpClient::command(const QString& line, const std::function<bool(int code)>& accept, FtpReply* reply)
 {
     if (!requireConnection())
@@ -491,17 +498,14 @@ bool FtpClient::User()
 {
     return runCall([this] {
         const QString name = m_connectionType == ftpProxy ? m_userName + QLatin1Char('@') + m_hostName : m_userName;
-        const QString line = commandLine(QStringLiteral("USER"), name);
-        return precheck(line) && command(line, [](int code) { return code == 230 || code == 331; });
+        return checkedCommand(QStringLiteral("USER"), name, [](int code) { return code == 230 || code == 331; });
     });
 }
 
 bool FtpClient::Pass()
 {
-    return runCall([this] {
-        const QString line = commandLine(QStringLiteral("PASS"), m_passWord);
-        return precheck(line) && command(line, [](int code) { return code == 230; });
-    });
+    return runCall(
+        [this] { return checkedCommand(QStringLiteral("PASS"), m_passWord, [](int code) { return code == 230; }); });
 }
 
 bool FtpClient::TypeSet()
@@ -512,10 +516,7 @@ bool FtpClient::TypeSet()
 
 bool FtpClient::Cwd()
 {
-    return runCall([this] {
-        const QString line = commandLine(QStringLiteral("CWD"), m_hostDirName);
-        return precheck(line) && command(line, isPositive);
-    });
+    return runCall([this] { return checkedCommand(QStringLiteral("CWD"), m_hostDirName, isPositive); });
 }
 
 bool FtpClient::Pwd()
@@ -538,11 +539,9 @@ bool FtpClient::Size()
             const std::lock_guard lock(m_resultMutex);
             m_sizeResult = -1;
         }
-        const QString line = commandLine(QStringLiteral("SIZE"), m_hostFileName);
         FtpReply reply;
-        const bool succeeded = precheck(line)
-            && command(
-                line, [](int code) { return code == 213; }, &reply);
+        const bool succeeded = checkedCommand(
+            QStringLiteral("SIZE"), m_hostFileName, [](int code) { return code == 213; }, &reply);
         if (reply.isValid()) {
             const std::lock_guard lock(m_resultMutex);
             m_sizeResult = sizeFromReply(reply.lastLine);
@@ -553,26 +552,17 @@ bool FtpClient::Size()
 
 bool FtpClient::Mkd()
 {
-    return runCall([this] {
-        const QString line = commandLine(QStringLiteral("MKD"), m_hostFileName);
-        return precheck(line) && command(line, isPositive);
-    });
+    return runCall([this] { return checkedCommand(QStringLiteral("MKD"), m_hostFileName, isPositive); });
 }
 
 bool FtpClient::Rmd()
 {
-    return runCall([this] {
-        const QString line = commandLine(QStringLiteral("RMD"), m_hostFileName);
-        return precheck(line) && command(line, isPositive);
-    });
+    return runCall([this] { return checkedCommand(QStringLiteral("RMD"), m_hostFileName, isPositive); });
 }
 
 bool FtpClient::Dele()
 {
-    return runCall([this] {
-        const QString line = commandLine(QStringLiteral("DELE"), m_hostFileName);
-        return precheck(line) && command(line, isPositive);
-    });
+    return runCall([this] { return checkedCommand(QStringLiteral("DELE"), m_hostFileName, isPositive); });
 }
 
 bool FtpClient::Ren()

@@ -175,6 +175,9 @@ private:
 
     bool requireConnection();
     bool precheck(const QString& line);
+    // "verb argument" (the verb alone when argument is empty), refused unsent when it cannot go on the wire.
+    bool checkedCommand(const QString& verb, const QString& argument, const std::function<bool(int code)>& accept,
+        FtpReply* reply = nullptr);
     bool command(const QString& line, const std::function<bool(int code)>& accept, FtpReply* reply = nullptr);
     bool fail(Outcome outcome, const QString& error);
     bool finishTransfer(const TransferOperation& transfer, Outcome outcome);

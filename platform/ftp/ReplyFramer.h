@@ -26,9 +26,6 @@ public:
     // reply) comes out as a reply with code 0 and the line as its text; so does an overlong line.
     std::optional<FtpReply> next();
 
-    // Part of a reply has arrived but not all of it.
-    bool hasPartialReply() const { return m_buffer.size() > m_start || m_open.has_value(); }
-
     void clear();
 
 private:

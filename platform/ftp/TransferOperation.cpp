@@ -205,8 +205,7 @@ Outcome TransferOperation::transfer()
             }
             while (std::optional<FtpReply> reply = m_control.takeReply()) {
                 if (!reply->isValid()) {
-                    m_error
-                        = QStringLiteral("The server sent a line that is no FTP reply: \"%1\"").arg(reply->lastLine);
+                    m_error = ControlConnection::notAReplyText(*reply);
                     return Outcome::ProtocolError;
                 }
                 if (reply->isPreliminary()) {

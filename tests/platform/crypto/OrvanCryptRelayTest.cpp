@@ -1,8 +1,8 @@
 #include "platform/crypto/OrvanCryptLoader.h"
 #include "platform/crypto/orvancrypt/orvancrypt.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/FtpFixtureServer.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
@@ -11,13 +11,12 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
-#include <functional>
+#include <chrono>
 #include <memory>
 
 using platform::crypto::startOrvanCrypt;
@@ -36,17 +35,6 @@ orvancrypt_counters relayCounters()
         ::dlclose(library);
     }
     return counters;
-}
-
-bool waitFor(const std::function<bool()>& condition)
-{
-    QDeadlineTimer deadline(10000);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(5);
-    }
-    return true;
 }
 
 QByteArray randomBytes(qsizetype size)
@@ -115,7 +103,7 @@ TEST_P(RelayTransfer, CarriesControlAndDataConnectionsUnchanged)
     }
     QProcess client;
     client.start(QStringLiteral("/usr/bin/python3"),
-                 { QStringLiteral("-c"), QString::fromUtf8(storeAndFetch), QString::number(relayPort), upload, download });
+        { QStringLiteral("-c"), QString::fromUtf8(storeAndFetch), QString::number(relayPort), upload, download });
     ASSERT_TRUE(client.waitForFinished(100000));
     ASSERT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
 
@@ -124,7 +112,8 @@ TEST_P(RelayTransfer, CarriesControlAndDataConnectionsUnchanged)
 
     const QStringList lines = server.commandLines(QStringLiteral("alice"));
     EXPECT_EQ(lines.count(QStringLiteral("PASV")), 2) << lines.join(QLatin1Char('|')).toStdString();
-    ASSERT_TRUE(waitFor([&] { return relayCounters().open_connections == before.open_connections; }));
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] { return relayCounters().open_connections == before.open_connections; }, std::chrono::seconds(10)));
     const orvancrypt_counters after = relayCounters();
     EXPECT_EQ(after.control_connections - before.control_connections, 1);
     EXPECT_EQ(after.data_connections - before.data_connections, 2);
@@ -132,14 +121,13 @@ TEST_P(RelayTransfer, CarriesControlAndDataConnectionsUnchanged)
     EXPECT_GE(after.bytes_to_client - before.bytes_to_client, content.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Transfers, RelayTransfer,
+INSTANTIATE_TEST_SUITE_P(Transfers, RelayTransfer,
     ::testing::Values(
         // A large file both ways: nothing lost, reordered or held whole.
         TransferCase { "fifty_megabytes", 50 * 1024 * 1024, QJsonObject() },
         // The data connection goes where the control connection went, not to the address the reply names.
         TransferCase { "announced_address_ignored", 64 * 1024,
-                       QJsonObject { { QStringLiteral("pasv_address"), QStringLiteral("127.0.0.2") } } }),
+            QJsonObject { { QStringLiteral("pasv_address"), QStringLiteral("127.0.0.2") } } }),
     [](const auto& info) { return std::string(info.param.name); });
 
 class RelayConnection : public ::testing::Test
