@@ -22,6 +22,15 @@ QString traceText(const QString& command)
     return command;
 }
 
+// The name getaddrinfo() takes: an IPv6 address as it stands (without the brackets of a URL, since toAce() gives
+// nothing for it), a host name in its ASCII form.
+QByteArray lookupName(const QString& host)
+{
+    const bool bracketed = host.startsWith(u'[') && host.endsWith(u']');
+    const QString bare = bracketed ? host.mid(1, host.size() - 2) : host;
+    return bare.contains(u':') ? bare.toLatin1() : QUrl::toAce(bare);
+}
+
 } // namespace
 
 ControlConnection::ControlConnection(IoWaiter& waiter, CallSignals& callSignals, Hooks hooks)
@@ -86,7 +95,7 @@ Outcome ControlConnection::open(const QString& host, quint16 port)
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     const int resolved
-        = ::getaddrinfo(QUrl::toAce(host).constData(), QByteArray::number(port).constData(), &hints, &found);
+        = ::getaddrinfo(lookupName(host).constData(), QByteArray::number(port).constData(), &hints, &found);
     if (resolved != 0) {
         m_error = QStringLiteral("Cannot find the host \"%1\": %2")
                       .arg(host, QString::fromLocal8Bit(::gai_strerror(resolved)));

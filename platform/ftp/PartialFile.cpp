@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <unistd.h>
 
 namespace platform::ftp {
 
@@ -39,6 +40,12 @@ bool PartialFile::open(QString* error)
 
 bool PartialFile::commit(QString* error)
 {
+    // The bytes must be on the disk before the target's name points at them: a write error that the file system
+    // reports only now (a full disk, a network share) is a failed download, and the old file must stay.
+    if (::fsync(m_file.handle()) != 0) {
+        *error = QStringLiteral("Cannot write the local file \"%1\": %2").arg(m_target, SocketStream::errorText(errno));
+        return false;
+    }
     m_file.close();
     // rename(2) replaces an existing target in one step; QFile::rename refuses to.
     if (std::rename(QFile::encodeName(m_file.fileName()).constData(), QFile::encodeName(m_target).constData()) != 0) {

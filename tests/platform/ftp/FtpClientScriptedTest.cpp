@@ -1,8 +1,8 @@
 // Byte-exact conversations between FtpClient and a scripted server.
 
 #include "platform/ftp/FtpClient.h"
-#include "tests/support/EventWait.h"
 #include "tests/platform/ftp/ScriptedFtpServer.h"
+#include "tests/support/EventWait.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -673,3 +675,21 @@ TEST_F(ScriptedClientTest, ServiceClosingWhileIdleIsNoticed)
 }
 
 } // namespace
+
+// An IPv6 address is a host like any other, also written as in a URL.
+TEST(OpenByAddress, ReachesAnIpv6Address)
+{
+    QTcpServer listener;
+    if (!listener.listen(QHostAddress::LocalHostIPv6))
+        GTEST_SKIP() << "no IPv6 loopback here";
+    QObject::connect(
+        &listener, &QTcpServer::newConnection, [&listener] { listener.nextPendingConnection()->write("220 six\r\n"); });
+    for (const QString& host : { QStringLiteral("::1"), QStringLiteral("[::1]") }) {
+        FtpClient client;
+        client.SetHostName(host);
+        client.SetPort(QString::number(listener.serverPort()));
+        client.SetTimeout(5);
+        EXPECT_TRUE(client.Open()) << host.toStdString() << ": " << client.ErrorMessage().toStdString();
+        EXPECT_EQ(client.StatusCode(), 220);
+    }
+}
