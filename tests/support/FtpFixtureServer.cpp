@@ -15,6 +15,11 @@ namespace {
 constexpr int startDeadlineMs = 15000;
 constexpr int stopDeadlineMs = 5000;
 
+// The emulator's files in the helper's folder, beside the served tree.
+constexpr QLatin1String configFile("config.json");
+constexpr QLatin1String logFile("commands.jsonl");
+constexpr QLatin1String stderrFile("stderr.txt");
+
 QJsonObject withAccount(QJsonObject config)
 {
     if (config.contains(QLatin1String("accounts")))
@@ -65,12 +70,11 @@ bool FtpFixtureServer::start()
     m_process = std::make_unique<QProcess>();
     m_process->setProgram(QStringLiteral("/usr/bin/python3"));
     m_process->setArguments({ QStringLiteral(ORVAN_FTPD_SCRIPT), QStringLiteral("--root"), rootPath(),
-        QStringLiteral("--config"), filePath(QStringLiteral("config.json")), QStringLiteral("--log"),
-        filePath(QStringLiteral("commands.jsonl")) });
+        QStringLiteral("--config"), filePath(configFile), QStringLiteral("--log"), filePath(logFile) });
     m_process->setWorkingDirectory(m_dir.path());
     // Only the one port line comes on stdout; stderr goes to a file, so that a test that does not run
     // an event loop can never stall the emulator on a full pipe.
-    m_process->setStandardErrorFile(filePath(QStringLiteral("stderr.txt")));
+    m_process->setStandardErrorFile(filePath(stderrFile));
     m_process->start();
 
     const QDeadlineTimer deadline(startDeadlineMs);
@@ -100,7 +104,7 @@ qint64 FtpFixtureServer::processId() const
 bool FtpFixtureServer::setConfig(const QJsonObject& config)
 {
     m_config = withAccount(config);
-    QSaveFile file(filePath(QStringLiteral("config.json")));
+    QSaveFile file(filePath(configFile));
     if (file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(m_config).toJson()) >= 0 && file.commit())
         return true;
     m_error = QStringLiteral("cannot write the emulator's config: ") + file.errorString();
@@ -128,7 +132,7 @@ QString FtpFixtureServer::homePath(const QString& user) const
 
 QList<QJsonObject> FtpFixtureServer::commandLog() const
 {
-    QFile file(filePath(QStringLiteral("commands.jsonl")));
+    QFile file(filePath(logFile));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QList<QByteArray> lines = file.readAll().split('\n');
@@ -152,7 +156,7 @@ QStringList FtpFixtureServer::commandLines(const QString& user) const
 
 QString FtpFixtureServer::standardError() const
 {
-    QFile file(filePath(QStringLiteral("stderr.txt")));
+    QFile file(filePath(stderrFile));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 

@@ -48,7 +48,6 @@ public:
 
     // False, with errorString(), when the file could not be written.
     bool setConfig(const QJsonObject& config);
-    QJsonObject config() const { return m_config; }
 
     // The local folder of the served tree, and of an account's home in it.
     QString rootPath() const;
@@ -59,10 +58,9 @@ public:
     // Just the lines, of every connection or of the connections of one login name.
     QStringList commandLines(const QString& user = {}) const;
 
-    QString standardError() const;
-
 private:
     QString filePath(const QString& name) const;
+    QString standardError() const;
     void stop();
 
     QTemporaryDir m_dir;

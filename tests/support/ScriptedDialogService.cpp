@@ -54,79 +54,71 @@ void ScriptedDialogService::answerByTimeout()
     m_answers.push_back({ AnswerKind::Timeout, foundation::mrNone, {} });
 }
 
-bool ScriptedDialogService::takeAnswer(const Call& call, Answer& answer)
+std::optional<ScriptedDialogService::Answer> ScriptedDialogService::takeAnswer(const Call& call)
 {
     m_calls.push_back(call);
     if (m_answers.empty()) {
         ADD_FAILURE() << "unexpected " << kindName(call.kind) << ": " << call.text.toStdString();
-        return false;
+        return std::nullopt;
     }
-    answer = m_answers.front();
+    const Answer answer = m_answers.front();
     m_answers.pop_front();
     const bool fits = call.kind == Kind::Input
         ? (answer.kind == AnswerKind::Input || answer.kind == AnswerKind::Cancel)
         : (answer.kind == AnswerKind::Result || (answer.kind == AnswerKind::Timeout && call.kind == Kind::Auto));
-    if (!fits)
+    if (!fits) {
         ADD_FAILURE() << "the scripted answer does not fit the " << kindName(call.kind) << ": "
                       << call.text.toStdString();
-    return fits;
+        return std::nullopt;
+    }
+    return answer;
 }
 
 int ScriptedDialogService::messageDialog(QObject* Parent, const QString& Msg, foundation::MsgDlgType DlgType,
-                                         foundation::MsgDlgButtons Buttons, const QString& Arg1,
-                                         const QString& Arg2)
+    foundation::MsgDlgButtons Buttons, const QString& Arg1, const QString& Arg2)
 {
-    Call call;
-    call.kind = Kind::Message;
-    call.parent = Parent;
-    call.text = Msg;
-    call.dlgType = DlgType;
-    call.buttons = Buttons;
-    call.arg1 = Arg1;
-    call.arg2 = Arg2;
-    Answer answer;
-    return takeAnswer(call, answer) ? answer.result : int(foundation::mrNone);
+    const std::optional<Answer> answer = takeAnswer({ .kind = Kind::Message,
+        .parent = Parent,
+        .text = Msg,
+        .arg1 = Arg1,
+        .arg2 = Arg2,
+        .dlgType = DlgType,
+        .buttons = Buttons });
+    return answer ? answer->result : int(foundation::mrNone);
 }
 
-bool ScriptedDialogService::inputQuery(const QString& Caption, const QString& Prompt, QString& Value,
-                                       QChar PasswordChar)
+bool ScriptedDialogService::inputQuery(
+    const QString& Caption, const QString& Prompt, QString& Value, QChar PasswordChar)
 {
-    Call call;
-    call.kind = Kind::Input;
-    call.caption = Caption;
-    call.text = Prompt;
-    call.value = Value;
-    call.passwordChar = PasswordChar;
-    Answer answer;
-    if (!takeAnswer(call, answer) || answer.kind != AnswerKind::Input)
+    const std::optional<Answer> answer = takeAnswer(
+        { .kind = Kind::Input, .text = Prompt, .caption = Caption, .value = Value, .passwordChar = PasswordChar });
+    if (!answer || answer->kind != AnswerKind::Input)
         return false;
-    Value = answer.value;
+    Value = answer->value;
     return true;
 }
 
 int ScriptedDialogService::autoDialog(QObject* Form, const QString& Text, foundation::MsgDlgType DlgType,
-                                      foundation::MsgDlgButtons Buttons, int DefaultButton, int Seconds)
+    foundation::MsgDlgButtons Buttons, int DefaultButton, int Seconds)
 {
-    Call call;
-    call.kind = Kind::Auto;
-    call.parent = Form;
-    call.text = Text;
-    call.dlgType = DlgType;
-    call.buttons = Buttons;
-    call.defaultButton = DefaultButton;
-    call.seconds = Seconds;
-    Answer answer;
-    if (!takeAnswer(call, answer))
+    const std::optional<Answer> answer = takeAnswer({ .kind = Kind::Auto,
+        .parent = Form,
+        .text = Text,
+        .dlgType = DlgType,
+        .buttons = Buttons,
+        .defaultButton = DefaultButton,
+        .seconds = Seconds });
+    if (!answer)
         return foundation::mrNone;
-    if (answer.kind == AnswerKind::Timeout && Seconds <= 0) {
+    if (answer->kind != AnswerKind::Timeout)
+        return answer->result;
+    if (Seconds <= 0) {
         ADD_FAILURE() << "the self-answering dialog has no countdown to run out: " << Text.toStdString();
         return foundation::mrNone;
     }
-    if (answer.kind == AnswerKind::Timeout)
-        return DefaultButton >= 0 && DefaultButton <= int(foundation::MsgDlgBtn::Help)
-            ? foundation::modalResultOf(foundation::MsgDlgBtn(DefaultButton))
-            : int(foundation::mrNone);
-    return answer.result;
+    return DefaultButton >= 0 && DefaultButton <= int(foundation::MsgDlgBtn::Help)
+        ? foundation::modalResultOf(foundation::MsgDlgBtn(DefaultButton))
+        : int(foundation::mrNone);
 }
 
 } // namespace testsupport

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <deque>
+#include <optional>
 #include <vector>
 
 namespace testsupport {
@@ -18,20 +19,21 @@ class ScriptedDialogService : public foundation::DialogService
 public:
     enum class Kind { Message, Input, Auto };
 
+    // Every member has an initializer, so that a call built with designated initializers may leave any out.
     struct Call
     {
         Kind kind = Kind::Message;
         QObject* parent = nullptr;
-        QString text; // the message (unformatted) or the input's prompt
-        QString caption; // input only
-        QString arg1;
-        QString arg2;
+        QString text {}; // the message (unformatted) or the input's prompt
+        QString caption {}; // input only
+        QString arg1 {};
+        QString arg2 {};
         foundation::MsgDlgType dlgType = foundation::MsgDlgType::Custom;
-        foundation::MsgDlgButtons buttons;
+        foundation::MsgDlgButtons buttons {};
         int defaultButton = -1; // self-answering only
         int seconds = 0; // self-answering only
-        QString value; // the input's preset
-        QChar passwordChar;
+        QString value {}; // the input's preset
+        QChar passwordChar {};
     };
 
     ScriptedDialogService();
@@ -49,10 +51,10 @@ public:
     const std::vector<Call>& calls() const { return m_calls; }
 
     int messageDialog(QObject* Parent, const QString& Msg, foundation::MsgDlgType DlgType,
-                      foundation::MsgDlgButtons Buttons, const QString& Arg1, const QString& Arg2) override;
+        foundation::MsgDlgButtons Buttons, const QString& Arg1, const QString& Arg2) override;
     bool inputQuery(const QString& Caption, const QString& Prompt, QString& Value, QChar PasswordChar) override;
     int autoDialog(QObject* Form, const QString& Text, foundation::MsgDlgType DlgType,
-                   foundation::MsgDlgButtons Buttons, int DefaultButton, int Seconds) override;
+        foundation::MsgDlgButtons Buttons, int DefaultButton, int Seconds) override;
 
 private:
     enum class AnswerKind { Result, Input, Cancel, Timeout };
@@ -64,8 +66,8 @@ private:
         QString value;
     };
 
-    // The next answer, when there is one that fits the call; fails the test otherwise.
-    bool takeAnswer(const Call& call, Answer& answer);
+    // Records the call and takes the next answer, when there is one that fits it; fails the test otherwise.
+    std::optional<Answer> takeAnswer(const Call& call);
 
     foundation::DialogService* m_previous;
     std::deque<Answer> m_answers;

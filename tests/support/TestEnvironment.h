@@ -12,10 +12,8 @@ class TestEnvironment
 public:
     TestEnvironment();
 
-    // The private folder every variable points into; removed when the process ends.
-    QString root() const { return m_dir.path(); }
-
 private:
+    // The private folder every variable points into; removed when the process ends.
     QTemporaryDir m_dir;
 };
 
