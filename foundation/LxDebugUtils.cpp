@@ -1,6 +1,7 @@
 #include "foundation/LxDebugUtils.h"
 
 #include <QByteArray>
+#include <QSaveFile>
 
 #include <cstdio>
 #include <mutex>
@@ -73,4 +74,42 @@ void installTraceMessageHandler()
 void DebugTrace(const QString& Msg, bool WithTime)
 {
     foundation::deliver({ Msg, WithTime ? QTime::currentTime() : QTime() });
+}
+
+void DebugTraceInt(qint64 Number)
+{
+    DebugTrace(QString::number(Number));
+}
+
+bool DebugTraceList(const QStringList& List, const QString& FileName)
+{
+    if (FileName.isEmpty()) {
+        for (const QString& line : List)
+            DebugTrace(line);
+        return true;
+    }
+    QSaveFile file(FileName);
+    QByteArray content;
+    for (const QString& line : List)
+        content += line.toUtf8() + '\n';
+    if (file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit())
+        return true;
+    DebugTrace(QStringLiteral("DebugTraceList: can't write ") + FileName + QStringLiteral(": ") + file.errorString());
+    return false;
+}
+
+void TraceFormat(const QString& Fmt, const QString& Arg1, const QString& Arg2)
+{
+    QString text;
+    text.reserve(Fmt.size() + Arg1.size() + Arg2.size());
+    for (qsizetype i = 0; i < Fmt.size(); ++i) {
+        if (Fmt.at(i) == QLatin1Char('$') && i + 1 < Fmt.size()
+            && (Fmt.at(i + 1) == QLatin1Char('1') || Fmt.at(i + 1) == QLatin1Char('2'))) {
+            text += Fmt.at(i + 1) == QLatin1Char('1') ? Arg1 : Arg2;
+            ++i;
+        } else {
+            text += Fmt.at(i);
+        }
+    }
+    DebugTrace(text);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTime>
 
 #include <functional>
@@ -10,6 +11,13 @@
 //
 // With WithTime the line ends in a blank and the local time as "hh:nn:ss:zzz".
 void DebugTrace(const QString& Msg, bool WithTime = false);
+// The number in decimal as one trace line.
+void DebugTraceInt(qint64 Number);
+// Without FileName, traces each line of List; with it, writes List to that file instead, one line each, in UTF-8
+// (replacing the file whole). False, traced, when the file cannot be written.
+bool DebugTraceList(const QStringList& List, const QString& FileName = QString());
+// Traces Fmt with every "$1" replaced by Arg1 and every "$2" by Arg2, in one pass: a "$2" inside Arg1 stays.
+void TraceFormat(const QString& Fmt, const QString& Arg1, const QString& Arg2 = QString());
 
 namespace foundation {
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <gtest/gtest.h>
@@ -157,6 +158,66 @@ TEST(DebugTrace, QtMessagesOfTheLayersReachTheTrace)
     const QString shown = standardError.text();
     EXPECT_TRUE(shown.contains(QStringLiteral("careful")));
     EXPECT_FALSE(shown.contains(QStringLiteral("USER")));
+}
+
+} // namespace
+
+namespace {
+
+TEST(TraceHelpers, TraceFormatFillsBothPlaceholdersInOnePass)
+{
+    struct Case
+    {
+        const char* format;
+        const char* arg1;
+        const char* arg2;
+        const char* traced;
+    };
+    const Case cases[] = {
+        { "copy $1 to $2", "a", "b", "copy a to b" },
+        { "$2 after $1, $1 again", "x", "y", "y after x, x again" },
+        // An argument is never read as a format: the "$2" that Arg1 carries stays.
+        { "name $1", "cost $2", "9", "name cost $2" },
+        // Only $1 and $2 are placeholders.
+        { "$3 $ $$1", "a", "b", "$3 $ $a" },
+        { "", "a", "b", "" },
+    };
+    for (const Case& c : cases) {
+        TraceCapture capture;
+        TraceFormat(QString::fromUtf8(c.format), QString::fromUtf8(c.arg1), QString::fromUtf8(c.arg2));
+        EXPECT_EQ(capture.lines(), QStringList { QString::fromUtf8(c.traced) }) << c.format;
+    }
+}
+
+TEST(TraceHelpers, DebugTraceIntTracesTheNumber)
+{
+    TraceCapture capture;
+    DebugTraceInt(-42);
+    DebugTraceInt(1LL << 40);
+    EXPECT_EQ(capture.lines(), (QStringList { QStringLiteral("-42"), QStringLiteral("1099511627776") }));
+}
+
+TEST(TraceHelpers, DebugTraceListGoesToTheFileOrElseToTheTrace)
+{
+    const QStringList list { QStringLiteral("first"), QString(), QStringLiteral("dritte Zeile \u00e4") };
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("list.txt"));
+    {
+        TraceCapture capture;
+        ASSERT_TRUE(DebugTraceList(list, file));
+        EXPECT_TRUE(capture.lines().isEmpty());
+    }
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("first\n\ndritte Zeile \xc3\xa4\n"));
+
+    TraceCapture capture;
+    ASSERT_TRUE(DebugTraceList(list));
+    EXPECT_EQ(capture.lines(), list);
+
+    capture.clear();
+    EXPECT_FALSE(DebugTraceList(list, dir.filePath(QStringLiteral("missing/list.txt"))));
+    EXPECT_EQ(capture.linesStartingWith(QStringLiteral("DebugTraceList: can't write ")).size(), 1);
 }
 
 } // namespace

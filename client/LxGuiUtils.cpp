@@ -1,0 +1,70 @@
+#include "client/LxGuiUtils.h"
+
+#include <QAbstractItemView>
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QItemSelectionModel>
+#include <QWidget>
+
+#include <algorithm>
+
+void ApplyFontStyleFlags(QFont& Font, int Flags)
+{
+    if (Flags & 1)
+        Font.setBold(true);
+    if (Flags & 2)
+        Font.setItalic(true);
+    if (Flags & 4)
+        Font.setUnderline(true);
+    if (Flags & 8)
+        Font.setStrikeOut(true);
+}
+
+void ApplyListViewStyle(QAbstractItemView& ListView)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(8);
+    ListView.setFont(font);
+    ListView.setFrameShape(QFrame::NoFrame);
+    ListView.setLineWidth(0);
+}
+
+void MakeTopmost(QWidget& Window)
+{
+    const QRect geometry = Window.geometry();
+    const bool visible = Window.isVisible();
+    // Changing a window flag hides the window and may let the window system place it anew.
+    Window.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    Window.setGeometry(geometry);
+    if (visible)
+        Window.show();
+}
+
+QVariant SelectedItemData(const QAbstractItemView& ListView)
+{
+    const QItemSelectionModel* selection = ListView.selectionModel();
+    if (!selection)
+        return QVariant();
+    QModelIndexList rows = selection->selectedRows();
+    if (rows.isEmpty())
+        return QVariant();
+    const auto first = std::min_element(
+        rows.cbegin(), rows.cend(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    return first->data(Qt::UserRole);
+}
+
+void ReplaceImageColor(QImage& Image, const QColor& Colour, const QColor& NewColour)
+{
+    if (Image.format() != QImage::Format_ARGB32 && Image.format() != QImage::Format_RGB32)
+        Image.convertTo(Image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const QRgb from = Colour.rgb() & RGB_MASK;
+    const QRgb to = NewColour.rgb() & RGB_MASK;
+    for (int y = 0; y < Image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(Image.scanLine(y));
+        for (int x = 0; x < Image.width(); ++x) {
+            if ((line[x] & RGB_MASK) == from)
+                line[x] = (line[x] & ~RGB_MASK) | to;
+        }
+    }
+}

@@ -1,0 +1,71 @@
+#include "client/LxMainUtils.h"
+
+#include "foundation/DialogService.h"
+#include "foundation/LxDebugUtils.h"
+#include "foundation/LxSharedUtils.h"
+#include "foundation/LxStrUtils.h"
+#include "foundation/Translate.h"
+#include "session/FileFoundData.h"
+#include "session/LxLocalFiles.h"
+
+#include <QDir>
+
+namespace {
+
+void showError(const QString& Text)
+{
+    if (foundation::DialogService* dialogs = foundation::DialogService::instance())
+        dialogs->messageDialog(
+            nullptr, Text, foundation::MsgDlgType::Error, { foundation::MsgDlgBtn::OK }, QString(), QString());
+    else
+        DebugTrace(Text);
+}
+
+} // namespace
+
+bool IsFolderItem(const TFileFoundData* Entry)
+{
+    return Entry && !Entry->IsPlainFile();
+}
+
+std::vector<TLxAppFiles::ItemName> ListItemsToStrings(const std::vector<FileListRow>& Rows)
+{
+    std::vector<TLxAppFiles::ItemName> names;
+    names.reserve(Rows.size());
+    for (const FileListRow& row : Rows)
+        names.push_back({ row.Caption, row.Entry && row.Entry->IsPlainFile() });
+    return names;
+}
+
+QUrl LocalFileUrl(const QString& RelativePath)
+{
+    return QUrl::fromLocalFile(ExeFolder() + RelativePath);
+}
+
+QString GetTempFolder()
+{
+    QString folder = QDir::tempPath();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+bool ForceLocalFolders(const QString& Folder)
+{
+    return ForceLocalDirectory(Folder);
+}
+
+bool IsValidPassword(const QString& Password, bool AllowEmpty)
+{
+    if (Password.isEmpty() && AllowEmpty)
+        return true;
+    if (Password.size() < 5 || Password.size() > 12) {
+        showError(_("The password must be between 5 and 12 characters long."));
+        return false;
+    }
+    if (!IsValidName(Password)) {
+        showError(_("The password contains invalid characters!"));
+        return false;
+    }
+    return true;
+}

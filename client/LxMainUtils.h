@@ -1,0 +1,48 @@
+#pragma once
+
+#include "session/LxAppFiles.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <vector>
+
+class TFileFoundData;
+
+// Small routines that the main window and its dialogs share. Plain functions; IsValidPassword asks through the
+// dialog service and so runs on the main thread, the others on any thread.
+
+// The file list's row entry is a folder (".." among them); false for a row without an entry.
+bool IsFolderItem(const TFileFoundData* Entry);
+
+// A row of the file list: its caption and its entry (none for a row without one).
+struct FileListRow
+{
+    QString Caption;
+    const TFileFoundData* Entry = nullptr;
+};
+
+// Every row's caption with whether its entry is a plain file.
+std::vector<TLxAppFiles::ItemName> ListItemsToStrings(const std::vector<FileListRow>& Rows);
+
+// The file URL of RelativePath below the program's folder (ExeFolder).
+QUrl LocalFileUrl(const QString& RelativePath);
+
+// The system's folder for temporary files, ending in "/". The client keeps its own files only in its private
+// DefaultTempFolder.
+QString GetTempFolder();
+
+// Creates Folder with every missing parent; false when it does not exist afterwards (traced). A caller stops
+// what it was doing on false.
+bool ForceLocalFolders(const QString& Folder);
+
+// The password rule of shared folders: 5 to 12 letters, digits, "-", "." and "_"; an empty password passes only
+// with AllowEmpty. A refused password is explained to the user in an error box.
+bool IsValidPassword(const QString& Password, bool AllowEmpty);
+
+// The programs run on a system of the NT family's kind: every window draws as designed, none needs the
+// colour fixes that older systems needed.
+constexpr bool IsWindowsNT()
+{
+    return true;
+}
