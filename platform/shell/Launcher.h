@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QUrl;
+
+namespace platform::shell {
+
+// What became of a request to start a program.
+struct Launch
+{
+    enum class Outcome {
+        Started,
+        // The desktop knows no program for the file's type; nothing was started.
+        NoDefaultProgram,
+        Failed,
+    };
+
+    Outcome outcome = Outcome::Failed;
+    // The started program's process id; 0 when the desktop started it without telling (a program it starts over
+    // D-Bus), so the caller cannot watch it.
+    qint64 pid = 0;
+    // The program started or tried: its path, or for a file's program the desktop's command line of it.
+    QString program;
+    // Why it failed, for the trace.
+    QString error;
+
+    bool started() const { return outcome == Outcome::Started; }
+};
+
+// Starting programs and handing files and addresses to the desktop. The programs use the system's launcher; tests
+// install a recording one, so that code that starts things is tested without starting anything. Main thread only.
+//
+// Every program started here runs detached: it is not our child, outlives us, and its process id may be watched
+// (pidfd) but not waited for.
+class Launcher
+{
+public:
+    virtual ~Launcher();
+
+    // Starts program with the arguments, each passed as one argument as it is (no shell), in workingFolder (empty:
+    // ours).
+    virtual Launch startProgram(const QString& program, const QStringList& arguments, const QString& workingFolder) = 0;
+
+    // Hands the address to the desktop: a web or mail address to the user's browser or mail program, a file's
+    // address (QUrl::fromLocalFile) to the file's program. True when the desktop took it; what it then starts is not
+    // known to us.
+    virtual bool openUrl(const QUrl& url) = 0;
+
+    // Starts the user's default program for the file's content type with the file as its one argument, and tells its
+    // process id. NoDefaultProgram when the desktop has none for the type.
+    virtual Launch openWithDefaultProgram(const QString& filePath) = 0;
+
+    // The installed launcher; the system's one while none is installed.
+    static Launcher& instance();
+    // Installs a launcher (not owned); null puts the system's one back. Returns the one installed before, null for
+    // the system's.
+    static Launcher* setInstance(Launcher* launcher);
+};
+
+} // namespace platform::shell

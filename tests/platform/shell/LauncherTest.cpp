@@ -1,0 +1,210 @@
+#include "platform/shell/Launcher.h"
+#include "platform/shell/SystemLauncher.h"
+
+#include "tests/support/DesktopPrograms.h"
+#include "tests/support/EventWait.h"
+#include "tests/support/RecordingLauncher.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using platform::shell::Launch;
+using platform::shell::SystemLauncher;
+
+namespace {
+
+constexpr std::chrono::seconds probeDeadline(10);
+
+// What the argument probe wrote about itself.
+struct ProbeReport
+{
+    qint64 pid = 0;
+    QString cwd;
+    QStringList arguments;
+};
+
+class LauncherTest : public ::testing::Test
+{
+protected:
+    QString reportPath() const { return m_dir.filePath(QStringLiteral("report.json")); }
+
+    // The probe's report, once it has written it.
+    std::optional<ProbeReport> waitForReport() const
+    {
+        if (!testsupport::processEventsUntil([this] { return QFile::exists(reportPath()); }, probeDeadline))
+            return std::nullopt;
+        QFile file(reportPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        const QJsonObject report = QJsonDocument::fromJson(file.readAll()).object();
+        QStringList arguments;
+        for (const QJsonValue& argument : report.value(QLatin1String("arguments")).toArray())
+            arguments.append(argument.toString());
+        return ProbeReport { report.value(QLatin1String("pid")).toInteger(),
+            report.value(QLatin1String("cwd")).toString(), arguments };
+    }
+
+    // A file with a name that a shell or a desktop entry's command would split or unquote.
+    QString awkwardFile() const
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("my files"));
+        QDir().mkpath(folder);
+        const QString path = folder + QStringLiteral("/it's a \"quoted\" name; $HOME & 100%.txt");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("plain text\n");
+        return path;
+    }
+
+    QTemporaryDir m_dir;
+    SystemLauncher m_launcher;
+};
+
+TEST_F(LauncherTest, StartsAProgramWithEachArgumentAsGivenInItsFolder)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("work folder"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QStringList arguments { QStringLiteral("two words"), QStringLiteral("\"quoted\""), QString(),
+        QStringLiteral("$HOME;*") };
+
+    const Launch launch
+        = m_launcher.startProgram(QStringLiteral(ARGUMENT_PROBE), QStringList { reportPath() } + arguments, folder);
+
+    ASSERT_TRUE(launch.started()) << launch.error.toStdString();
+    const std::optional<ProbeReport> report = waitForReport();
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->pid, launch.pid);
+    EXPECT_EQ(report->cwd, QDir(folder).canonicalPath());
+    EXPECT_EQ(report->arguments, arguments);
+}
+
+TEST_F(LauncherTest, AProgramThatCannotStartIsAFailureWithItsReason)
+{
+    struct Case
+    {
+        const char* why;
+        QString program;
+        QString folder;
+    };
+    const std::vector<Case> cases {
+        { "no such program", m_dir.filePath(QStringLiteral("missing")), QString() },
+        { "no such working folder", QStringLiteral(ARGUMENT_PROBE), m_dir.filePath(QStringLiteral("gone")) },
+    };
+    for (const Case& c : cases) {
+        const Launch launch = m_launcher.startProgram(c.program, { reportPath() }, c.folder);
+        EXPECT_EQ(launch.outcome, Launch::Outcome::Failed) << c.why;
+        EXPECT_EQ(launch.pid, 0) << c.why;
+        EXPECT_FALSE(launch.error.isEmpty()) << c.why;
+    }
+    EXPECT_FALSE(QFile::exists(reportPath()));
+}
+
+TEST_F(LauncherTest, OpensAFileInItsDefaultProgramAsOneArgumentAndTellsItsPid)
+{
+    testsupport::DesktopPrograms programs;
+    ASSERT_TRUE(programs.registerDefault(QStringLiteral("orvan-probe"), QStringLiteral(ARGUMENT_PROBE),
+        { reportPath() }, { QStringLiteral("text/plain") }))
+        << programs.errorString().toStdString();
+    const QString file = awkwardFile();
+
+    const Launch launch = m_launcher.openWithDefaultProgram(file);
+
+    ASSERT_TRUE(launch.started()) << launch.error.toStdString();
+    EXPECT_TRUE(launch.program.contains(QLatin1String("orvan_argument_probe"))) << launch.program.toStdString();
+    const std::optional<ProbeReport> report = waitForReport();
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->arguments, QStringList { file });
+    EXPECT_GT(launch.pid, 0);
+    EXPECT_EQ(report->pid, launch.pid);
+}
+
+TEST_F(LauncherTest, AFileWithoutADefaultProgramStartsNothing)
+{
+    testsupport::DesktopPrograms programs;
+    ASSERT_TRUE(programs.isValid()) << programs.errorString().toStdString();
+
+    const Launch launch = m_launcher.openWithDefaultProgram(awkwardFile());
+
+    EXPECT_EQ(launch.outcome, Launch::Outcome::NoDefaultProgram);
+    EXPECT_EQ(launch.pid, 0);
+}
+
+TEST_F(LauncherTest, AMissingFileIsAFailureNotAMissingProgram)
+{
+    testsupport::DesktopPrograms programs;
+    ASSERT_TRUE(programs.registerDefault(QStringLiteral("orvan-probe"), QStringLiteral(ARGUMENT_PROBE),
+        { reportPath() }, { QStringLiteral("text/plain") }))
+        << programs.errorString().toStdString();
+
+    const Launch launch = m_launcher.openWithDefaultProgram(m_dir.filePath(QStringLiteral("missing.txt")));
+
+    EXPECT_EQ(launch.outcome, Launch::Outcome::Failed);
+    EXPECT_FALSE(launch.error.isEmpty());
+    EXPECT_FALSE(QFile::exists(reportPath()));
+}
+
+// Caught by a handler of our own, so that no browser or file manager starts.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+TEST_F(LauncherTest, HandsAddressesAndFilesToTheDesktop)
+{
+    UrlCatcher catcher;
+    for (const char* scheme : { "https", "file" })
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "open");
+    const QList<QUrl> urls { QUrl(QStringLiteral("https://example.com/a?b=c d")),
+        QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("a file.txt"))) };
+
+    for (const QUrl& url : urls)
+        EXPECT_TRUE(m_launcher.openUrl(url));
+
+    for (const char* scheme : { "https", "file" })
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    EXPECT_EQ(catcher.urls, urls);
+}
+
+TEST(RecordingLauncherTest, InstallsItselfForItsLifetimeAndRecordsWithoutStarting)
+{
+    platform::shell::Launcher* system = &platform::shell::Launcher::instance();
+    {
+        testsupport::RecordingLauncher recorder;
+        recorder.defaultProgramAnswer = { Launch::Outcome::NoDefaultProgram, 0, {}, {} };
+        platform::shell::Launcher& launcher = platform::shell::Launcher::instance();
+        ASSERT_EQ(&launcher, &recorder);
+
+        EXPECT_EQ(
+            launcher.startProgram(QStringLiteral("/bin/editor"), { QStringLiteral("a b") }, QStringLiteral("/tmp")).pid,
+            4711);
+        EXPECT_EQ(
+            launcher.openWithDefaultProgram(QStringLiteral("/tmp/x.txt")).outcome, Launch::Outcome::NoDefaultProgram);
+
+        using Kind = testsupport::RecordingLauncher::Kind;
+        const std::vector<testsupport::RecordingLauncher::Call> expected {
+            { .kind = Kind::StartProgram,
+                .program = QStringLiteral("/bin/editor"),
+                .arguments = { QStringLiteral("a b") },
+                .workingFolder = QStringLiteral("/tmp") },
+            { .kind = Kind::OpenWithDefaultProgram, .filePath = QStringLiteral("/tmp/x.txt") },
+        };
+        EXPECT_EQ(recorder.calls(), expected);
+    }
+    EXPECT_EQ(&platform::shell::Launcher::instance(), system);
+}
+
+} // namespace
+
+#include "LauncherTest.moc"

@@ -1,0 +1,171 @@
+// GLib's headers come before Qt's: they use "signals" as a plain name, which Qt defines as a keyword.
+#include <gio/gio.h>
+
+#include "tests/support/DesktopPrograms.h"
+
+#include "tests/support/EventWait.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace testsupport {
+
+namespace {
+
+QString privateSystemFolder()
+{
+    return QDir::homePath() + QStringLiteral("/.orvan-system");
+}
+
+QString userApplicationsFolder()
+{
+    return QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/applications");
+}
+
+QString mimeAppsFile()
+{
+    return QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/mimeapps.list");
+}
+
+// The first folder of the system's data folders that holds the content-type database.
+QString systemMimeFolder()
+{
+    QString dirs = QString::fromLocal8Bit(qgetenv("XDG_DATA_DIRS"));
+    if (dirs.isEmpty())
+        dirs = QStringLiteral("/usr/local/share:/usr/share");
+    for (const QString& dir : dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        const QString mime = dir + QStringLiteral("/mime");
+        if (QFile::exists(mime + QStringLiteral("/mime.cache")))
+            return mime;
+    }
+    return {};
+}
+
+// One argument of a desktop entry's command: quoted where it holds a character the command's syntax reserves,
+// and a literal "%" doubled.
+QString execArgument(QString argument)
+{
+    argument.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    bool quote = argument.isEmpty();
+    for (const QChar c : argument)
+        quote = quote || reserved.contains(c);
+    if (!quote)
+        return argument;
+    QString quoted;
+    for (const QChar c : argument) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        quoted += c;
+    }
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// The desktop entry's file name of the default program GLib sees for the type; empty when there is none.
+QString defaultFor(const QString& mimeType)
+{
+    GAppInfo* app = g_app_info_get_default_for_type(mimeType.toUtf8().constData(), FALSE);
+    if (!app)
+        return {};
+    const QString id = QString::fromUtf8(g_app_info_get_id(app));
+    g_object_unref(app);
+    return id;
+}
+
+bool writeFile(const QString& path, const QString& text, QString& error)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.commit())
+        return true;
+    error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+    return false;
+}
+
+} // namespace
+
+DesktopPrograms::DesktopPrograms()
+{
+    const QString mime = systemMimeFolder();
+    if (mime.isEmpty()) {
+        m_error = QStringLiteral("no content-type database (shared-mime-info) in the system's data folders");
+        return;
+    }
+    const QString data = privateSystemFolder() + QStringLiteral("/share");
+    const QString config = privateSystemFolder() + QStringLiteral("/xdg");
+    QDir().mkpath(data);
+    QDir().mkpath(config);
+    QDir().mkpath(userApplicationsFolder());
+    QFile::link(mime, data + QStringLiteral("/mime"));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(data));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(config));
+
+    const auto only = [](const gchar* const* seen, const QString& folder) {
+        return seen[0] && !seen[1] && QString::fromLocal8Bit(seen[0]) == folder;
+    };
+    if (!only(g_get_system_data_dirs(), data) || !only(g_get_system_config_dirs(), config))
+        m_error = QStringLiteral("GLib read the data folders before they were made private");
+}
+
+DesktopPrograms::~DesktopPrograms()
+{
+    const QStringList types = m_defaults.keys();
+    m_defaults.clear();
+    QFile::remove(mimeAppsFile());
+    for (const QString& file : std::as_const(m_desktopFiles))
+        QFile::remove(file);
+    // A later registry in this process must not see these programs; GLib notices the change on its own thread.
+    processEventsUntil([&types] {
+        return std::all_of(types.begin(), types.end(), [](const QString& type) { return defaultFor(type).isEmpty(); });
+    });
+}
+
+bool DesktopPrograms::registerDefault(
+    const QString& id, const QString& program, const QStringList& leadingArguments, const QStringList& mimeTypes)
+{
+    if (!isValid())
+        return false;
+    const QString fileName = id + QStringLiteral(".desktop");
+    QStringList command { execArgument(program) };
+    for (const QString& argument : leadingArguments)
+        command.append(execArgument(argument));
+    command.append(QStringLiteral("%f"));
+    QString exec = command.join(QLatin1Char(' '));
+    // The desktop entry's own escape: a backslash stands doubled in a value.
+    exec.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\nMimeType=%3;\n"
+                                         "NoDisplay=true\n")
+                              .arg(id, exec, mimeTypes.join(QLatin1Char(';')));
+    const QString path = userApplicationsFolder() + QLatin1Char('/') + fileName;
+    if (!writeFile(path, entry, m_error))
+        return false;
+    m_desktopFiles.append(path);
+    for (const QString& type : mimeTypes)
+        m_defaults.insert(type, fileName);
+    if (!writeMimeApps())
+        return false;
+
+    const bool seen = processEventsUntil([&] {
+        return std::all_of(mimeTypes.begin(), mimeTypes.end(),
+            [&fileName](const QString& type) { return defaultFor(type) == fileName; });
+    });
+    if (!seen)
+        m_error = QStringLiteral("GLib did not see %1 as the default program within 5 s").arg(fileName);
+    return seen;
+}
+
+bool DesktopPrograms::writeMimeApps()
+{
+    QString defaults = QStringLiteral("[Default Applications]\n");
+    QString added = QStringLiteral("[Added Associations]\n");
+    for (auto it = m_defaults.cbegin(); it != m_defaults.cend(); ++it) {
+        const QString line = it.key() + QLatin1Char('=') + it.value() + QStringLiteral(";\n");
+        defaults += line;
+        added += line;
+    }
+    return writeFile(mimeAppsFile(), defaults + QLatin1Char('\n') + added, m_error);
+}
+
+} // namespace testsupport
