@@ -5,6 +5,7 @@
 #include "foundation/LxSharedUtils.h"
 #include "foundation/LxStrUtils.h"
 #include "foundation/Translate.h"
+#include "platform/shell/Launcher.h"
 #include "session/FileFoundData.h"
 #include "session/LxLocalFiles.h"
 
@@ -35,6 +36,30 @@ std::vector<TLxAppFiles::ItemName> ListItemsToStrings(const std::vector<FileList
     for (const FileListRow& row : Rows)
         names.push_back({ row.Caption, row.Entry && row.Entry->IsPlainFile() });
     return names;
+}
+
+qint64 OpenLocalFile(const QString& FileName, bool ChooseProgram)
+{
+    using platform::shell::Launch;
+    platform::shell::Launcher& launcher = platform::shell::Launcher::instance();
+    if (!ChooseProgram) {
+        const Launch launch = launcher.openWithDefaultProgram(FileName);
+        switch (launch.outcome) {
+        case Launch::Outcome::Started:
+            DebugTrace(QStringLiteral("Process created, pid = ") + QString::number(launch.pid));
+            return launch.pid;
+        case Launch::Outcome::Failed:
+            DebugTrace(
+                QStringLiteral("Couldn't create process ") + launch.program + QStringLiteral(": ") + launch.error);
+            return 0;
+        case Launch::Outcome::NoDefaultProgram:
+            DebugTrace(QStringLiteral("No program for ") + FileName + QStringLiteral(": ") + launch.error);
+            break;
+        }
+    }
+    if (!launcher.openUrl(QUrl::fromLocalFile(FileName)))
+        DebugTrace(QStringLiteral("The desktop couldn't open ") + FileName);
+    return 0;
 }
 
 QUrl LocalFileUrl(const QString& RelativePath)

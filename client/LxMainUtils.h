@@ -9,8 +9,8 @@
 
 class TFileFoundData;
 
-// Small routines that the main window and its dialogs share. Plain functions; IsValidPassword asks through the
-// dialog service and so runs on the main thread, the others on any thread.
+// Small routines that the main window and its dialogs share. Plain functions; IsValidPassword (through the dialog
+// service) and OpenLocalFile run on the main thread, the others on any thread.
 
 // The file list's row entry is a folder (".." among them); false for a row without an entry.
 bool IsFolderItem(const TFileFoundData* Entry);
@@ -24,6 +24,13 @@ struct FileListRow
 
 // Every row's caption with whether its entry is a plain file.
 std::vector<TLxAppFiles::ItemName> ListItemsToStrings(const std::vector<FileListRow>& Rows);
+
+// Opens the local file FileName in its program and returns the program's process id, so that the caller can
+// watch it: the desktop's default program for the file's type, started with the file as its one argument. Without
+// a default program, and when ChooseProgram is set, the desktop opens the file (it may ask the user for a
+// program); the result is then 0, as it is when the program could not be started or the desktop started it
+// without telling its process id. Main thread (the installed platform::shell::Launcher).
+qint64 OpenLocalFile(const QString& FileName, bool ChooseProgram);
 
 // The file URL of RelativePath below the program's folder (ExeFolder).
 QUrl LocalFileUrl(const QString& RelativePath);

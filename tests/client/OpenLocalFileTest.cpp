@@ -1,0 +1,111 @@
+#include "client/LxMainUtils.h"
+#include "tests/support/DesktopPrograms.h"
+#include "tests/support/EventWait.h"
+#include "tests/support/RecordingLauncher.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::shell::Launch;
+using testsupport::RecordingLauncher;
+
+// Caught by a handler of the test, so that no file manager or program starts.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+class OpenLocalFileTest : public ::testing::Test
+{
+protected:
+    // A text file whose name a shell or a desktop entry's command line would split or unquote.
+    QString awkwardFile() const
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("my files"));
+        EXPECT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/the \"final\" report's copy; 50% & more.txt");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("plain text\n");
+        return path;
+    }
+    QString reportPath() const { return m_dir.filePath(QStringLiteral("report.json")); }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(OpenLocalFileTest, TheDefaultProgramGetsTheFileAsOneArgumentAndItsPidIsReturned)
+{
+    testsupport::DesktopPrograms programs;
+    ASSERT_TRUE(programs.registerDefault(QStringLiteral("orvan-test-editor"), QStringLiteral(ARGUMENT_PROBE),
+        { reportPath() }, { QStringLiteral("text/plain") }))
+        << programs.errorString().toStdString();
+    const QString file = awkwardFile();
+    UrlCatcher desktop;
+
+    const qint64 pid = OpenLocalFile(file, false);
+
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return QFile::exists(reportPath()); }, std::chrono::seconds(10)));
+    QFile reportFile(reportPath());
+    ASSERT_TRUE(reportFile.open(QIODevice::ReadOnly));
+    const QJsonObject report = QJsonDocument::fromJson(reportFile.readAll()).object();
+    EXPECT_GT(pid, 0);
+    EXPECT_EQ(report.value(QLatin1String("pid")).toInteger(), pid);
+    EXPECT_EQ(report.value(QLatin1String("arguments")).toArray(), QJsonArray { file });
+    EXPECT_TRUE(desktop.urls.isEmpty());
+}
+
+TEST_F(OpenLocalFileTest, WithoutADefaultProgramTheDesktopOpensTheFile)
+{
+    testsupport::DesktopPrograms programs;
+    ASSERT_TRUE(programs.isValid()) << programs.errorString().toStdString();
+    const QString file = awkwardFile();
+    UrlCatcher desktop;
+
+    EXPECT_EQ(OpenLocalFile(file, false), 0);
+    EXPECT_EQ(desktop.urls, QList<QUrl> { QUrl::fromLocalFile(file) });
+}
+
+TEST(OpenLocalFileChoices, ChoosingGoesToTheDesktopAndAFailedStartOpensNothing)
+{
+    using Kind = RecordingLauncher::Kind;
+    using Calls = std::vector<RecordingLauncher::Call>;
+    const QString file = QStringLiteral("/tmp/a b.txt");
+    {
+        RecordingLauncher launcher;
+        EXPECT_EQ(OpenLocalFile(file, true), 0);
+        const Calls expected { { .kind = Kind::OpenUrl, .url = QUrl::fromLocalFile(file) } };
+        EXPECT_EQ(launcher.calls(), expected);
+    }
+    {
+        RecordingLauncher launcher;
+        launcher.defaultProgramAnswer
+            = { Launch::Outcome::Failed, 0, QStringLiteral("editor %f"), QStringLiteral("no such file") };
+        EXPECT_EQ(OpenLocalFile(file, false), 0);
+        const Calls expected { { .kind = Kind::OpenWithDefaultProgram, .filePath = file } };
+        EXPECT_EQ(launcher.calls(), expected);
+    }
+}
+
+} // namespace
+
+#include "OpenLocalFileTest.moc"
