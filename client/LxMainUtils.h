@@ -47,8 +47,8 @@ bool ForceLocalFolders(const QString& Folder);
 // with AllowEmpty. A refused password is explained to the user in an error box.
 bool IsValidPassword(const QString& Password, bool AllowEmpty);
 
-// The programs run on a system of the NT family's kind: every window draws as designed, none needs the
-// colour fixes that older systems needed.
+// True: every system the programs run on draws the windows as designed, so the colour fixes once needed by
+// older systems never apply.
 constexpr bool IsWindowsNT()
 {
     return true;
