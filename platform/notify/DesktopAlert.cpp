@@ -135,7 +135,12 @@ DesktopAlert::DesktopAlert(const AlertColours& colours, QObject* parent)
     , m_colours(colours)
     , m_connectionName(QStringLiteral("orvan-alerts-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
-    QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_connectionName);
+    // By the address as it is now: libdbus reads the variable once per process for its own session bus.
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    if (address.isEmpty())
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_connectionName);
+    else
+        QDBusConnection::connectToBus(address, m_connectionName);
 }
 
 DesktopAlert::~DesktopAlert()
