@@ -21,7 +21,8 @@ namespace {
 class LauncherTest : public ::testing::Test
 {
 protected:
-    QString reportPath() const { return m_dir.filePath(QStringLiteral("report.json")); }
+    // Its name needs quoting in a desktop entry's command too.
+    QString reportPath() const { return m_dir.filePath(QStringLiteral("probe's report \"$1\" 100%.json")); }
 
     // A file with a name that a shell or a desktop entry's command would split or unquote.
     QString awkwardFile() const
