@@ -4,10 +4,12 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QEventLoop>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
 #include <QUuid>
@@ -15,6 +17,8 @@
 namespace platform::notify {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcNotify, "orvan.platform.notify")
 
 const QString service = QStringLiteral("org.freedesktop.Notifications");
 const QString path = QStringLiteral("/org/freedesktop/Notifications");
@@ -52,7 +56,7 @@ public:
     {
         const QDBusConnection bus(m_owner->m_connectionName);
         if (!bus.isConnected())
-            showPopup();
+            showPopup(bus.lastError().message());
         else if (m_owner->m_markup == DesktopAlert::Markup::Unknown)
             askCapabilities(bus);
         else
@@ -68,7 +72,7 @@ private:
         whenAnswered(bus.asyncCall(serviceCall(QStringLiteral("GetCapabilities")), DesktopAlert::serviceTimeoutMs),
             [this](const QDBusMessage& reply) {
                 if (reply.type() == QDBusMessage::ErrorMessage) {
-                    showPopup();
+                    showPopup(reply.errorMessage());
                     return;
                 }
                 const QStringList capabilities = reply.arguments().value(0).toStringList();
@@ -87,7 +91,7 @@ private:
              << QVariantMap() << qint32(m_durationMs);
         whenAnswered(bus.asyncCall(call, DesktopAlert::serviceTimeoutMs), [this](const QDBusMessage& reply) {
             if (reply.type() == QDBusMessage::ErrorMessage || reply.arguments().isEmpty()) {
-                showPopup();
+                showPopup(reply.errorMessage());
                 return;
             }
             const uint id = reply.arguments().constFirst().toUInt();
@@ -110,8 +114,9 @@ private:
         });
     }
 
-    void showPopup()
+    void showPopup(const QString& why)
     {
+        qCInfo(lcNotify) << "no notification service took the alert, so it shows in our own window:" << why;
         m_popup = new AlertPopup(m_header, m_text, m_owner->m_colours);
         connect(m_popup, &AlertPopup::gone, this, &AlertShowing::finish);
         m_popup->showFor(m_durationMs);
