@@ -1,16 +1,13 @@
 #include "platform/shell/Launcher.h"
 #include "platform/shell/SystemLauncher.h"
 
+#include "tests/support/ArgumentProbeReport.h"
 #include "tests/support/DesktopPrograms.h"
-#include "tests/support/EventWait.h"
 #include "tests/support/RecordingLauncher.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -21,36 +18,11 @@ using platform::shell::SystemLauncher;
 
 namespace {
 
-constexpr std::chrono::seconds probeDeadline(10);
-
-// What the argument probe wrote about itself.
-struct ProbeReport
-{
-    qint64 pid = 0;
-    QString cwd;
-    QStringList arguments;
-};
-
 class LauncherTest : public ::testing::Test
 {
 protected:
-    QString reportPath() const { return m_dir.filePath(QStringLiteral("report.json")); }
-
-    // The probe's report, once it has written it.
-    std::optional<ProbeReport> waitForReport() const
-    {
-        if (!testsupport::processEventsUntil([this] { return QFile::exists(reportPath()); }, probeDeadline))
-            return std::nullopt;
-        QFile file(reportPath());
-        if (!file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        const QJsonObject report = QJsonDocument::fromJson(file.readAll()).object();
-        QStringList arguments;
-        for (const QJsonValue& argument : report.value(QLatin1String("arguments")).toArray())
-            arguments.append(argument.toString());
-        return ProbeReport { report.value(QLatin1String("pid")).toInteger(),
-            report.value(QLatin1String("cwd")).toString(), arguments };
-    }
+    // Its name needs quoting in a desktop entry's command too.
+    QString reportPath() const { return m_dir.filePath(QStringLiteral("probe's report \"$1\" 100%.json")); }
 
     // A file with a name that a shell or a desktop entry's command would split or unquote.
     QString awkwardFile() const
@@ -76,13 +48,13 @@ TEST_F(LauncherTest, StartsAProgramWithEachArgumentAsGivenInItsFolder)
         QStringLiteral("$HOME;*") };
 
     const Launch launch
-        = m_launcher.startProgram(QStringLiteral(ARGUMENT_PROBE), QStringList { reportPath() } + arguments, folder);
+        = m_launcher.startProgram(testsupport::argumentProbePath(), QStringList { reportPath() } + arguments, folder);
 
     ASSERT_TRUE(launch.started()) << launch.error.toStdString();
-    const std::optional<ProbeReport> report = waitForReport();
+    const std::optional<testsupport::ProbeReport> report = testsupport::waitForProbeReport(reportPath());
     ASSERT_TRUE(report);
     EXPECT_EQ(report->pid, launch.pid);
-    EXPECT_EQ(report->cwd, QDir(folder).canonicalPath());
+    EXPECT_EQ(report->workingFolder, QDir(folder).canonicalPath());
     EXPECT_EQ(report->arguments, arguments);
 }
 
@@ -96,7 +68,7 @@ TEST_F(LauncherTest, AProgramThatCannotStartIsAFailureWithItsReason)
     };
     const std::vector<Case> cases {
         { "no such program", m_dir.filePath(QStringLiteral("missing")), QString() },
-        { "no such working folder", QStringLiteral(ARGUMENT_PROBE), m_dir.filePath(QStringLiteral("gone")) },
+        { "no such working folder", testsupport::argumentProbePath(), m_dir.filePath(QStringLiteral("gone")) },
     };
     for (const Case& c : cases) {
         const Launch launch = m_launcher.startProgram(c.program, { reportPath() }, c.folder);
@@ -110,7 +82,7 @@ TEST_F(LauncherTest, AProgramThatCannotStartIsAFailureWithItsReason)
 TEST_F(LauncherTest, OpensAFileInItsDefaultProgramAsOneArgumentAndTellsItsPid)
 {
     testsupport::DesktopPrograms programs;
-    ASSERT_TRUE(programs.registerDefault(QStringLiteral("orvan-probe"), QStringLiteral(ARGUMENT_PROBE),
+    ASSERT_TRUE(programs.registerDefault(QStringLiteral("orvan-probe"), testsupport::argumentProbePath(),
         { reportPath() }, { QStringLiteral("text/plain") }))
         << programs.errorString().toStdString();
     const QString file = awkwardFile();
@@ -119,7 +91,7 @@ TEST_F(LauncherTest, OpensAFileInItsDefaultProgramAsOneArgumentAndTellsItsPid)
 
     ASSERT_TRUE(launch.started()) << launch.error.toStdString();
     EXPECT_TRUE(launch.program.contains(QLatin1String("orvan_argument_probe"))) << launch.program.toStdString();
-    const std::optional<ProbeReport> report = waitForReport();
+    const std::optional<testsupport::ProbeReport> report = testsupport::waitForProbeReport(reportPath());
     ASSERT_TRUE(report);
     EXPECT_EQ(report->arguments, QStringList { file });
     EXPECT_GT(launch.pid, 0);
@@ -140,7 +112,7 @@ TEST_F(LauncherTest, AFileWithoutADefaultProgramStartsNothing)
 TEST_F(LauncherTest, AMissingFileIsAFailureNotAMissingProgram)
 {
     testsupport::DesktopPrograms programs;
-    ASSERT_TRUE(programs.registerDefault(QStringLiteral("orvan-probe"), QStringLiteral(ARGUMENT_PROBE),
+    ASSERT_TRUE(programs.registerDefault(QStringLiteral("orvan-probe"), testsupport::argumentProbePath(),
         { reportPath() }, { QStringLiteral("text/plain") }))
         << programs.errorString().toStdString();
 
