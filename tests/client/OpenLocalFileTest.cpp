@@ -1,14 +1,11 @@
 #include "client/LxMainUtils.h"
+#include "tests/support/ArgumentProbeReport.h"
 #include "tests/support/DesktopPrograms.h"
-#include "tests/support/EventWait.h"
 #include "tests/support/RecordingLauncher.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -56,7 +53,7 @@ protected:
 TEST_F(OpenLocalFileTest, TheDefaultProgramGetsTheFileAsOneArgumentAndItsPidIsReturned)
 {
     testsupport::DesktopPrograms programs;
-    ASSERT_TRUE(programs.registerDefault(QStringLiteral("orvan-test-editor"), QStringLiteral(ARGUMENT_PROBE),
+    ASSERT_TRUE(programs.registerDefault(QStringLiteral("orvan-test-editor"), testsupport::argumentProbePath(),
         { reportPath() }, { QStringLiteral("text/plain") }))
         << programs.errorString().toStdString();
     const QString file = awkwardFile();
@@ -64,13 +61,11 @@ TEST_F(OpenLocalFileTest, TheDefaultProgramGetsTheFileAsOneArgumentAndItsPidIsRe
 
     const qint64 pid = OpenLocalFile(file, false);
 
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return QFile::exists(reportPath()); }, std::chrono::seconds(10)));
-    QFile reportFile(reportPath());
-    ASSERT_TRUE(reportFile.open(QIODevice::ReadOnly));
-    const QJsonObject report = QJsonDocument::fromJson(reportFile.readAll()).object();
+    const std::optional<testsupport::ProbeReport> report = testsupport::waitForProbeReport(reportPath());
+    ASSERT_TRUE(report);
     EXPECT_GT(pid, 0);
-    EXPECT_EQ(report.value(QLatin1String("pid")).toInteger(), pid);
-    EXPECT_EQ(report.value(QLatin1String("arguments")).toArray(), QJsonArray { file });
+    EXPECT_EQ(report->pid, pid);
+    EXPECT_EQ(report->arguments, QStringList { file });
     EXPECT_TRUE(desktop.urls.isEmpty());
 }
 
