@@ -218,7 +218,10 @@ INSTANTIATE_TEST_SUITE_P(Commands, WireCodecTest,
         CommandCase { "raw_byte", WireCodec::decode("RETR \x81\x8d"), QByteArray("RETR \x81\x8d") },
         // Characters Windows-1252 cannot hold are refused, not sent mangled.
         CommandCase { "greek", QStringLiteral("STOR \u03a9"), std::nullopt },
-        CommandCase { "outside_bmp", QStringLiteral("STOR a\U0001F600"), std::nullopt }),
+        CommandCase { "outside_bmp", QStringLiteral("STOR a\U0001F600"), std::nullopt },
+        // Half a surrogate pair, in the middle and at the very end, where the encoder would swallow it.
+        CommandCase { "lone_surrogate", QStringLiteral("STOR a") + QChar(0xD800) + QStringLiteral("b"), std::nullopt },
+        CommandCase { "lone_surrogate_at_end", QStringLiteral("STOR a") + QChar(0xD800), std::nullopt }),
     [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
 
 TEST(WireCodec, RefusalNamesTheCharacter)
@@ -226,6 +229,8 @@ TEST(WireCodec, RefusalNamesTheCharacter)
     QString error;
     EXPECT_FALSE(WireCodec::encodeCommand(QStringLiteral("MKD \u03a9"), &error));
     EXPECT_TRUE(error.contains(QStringLiteral("U+03A9"))) << error.toStdString();
+    EXPECT_FALSE(WireCodec::encodeCommand(QStringLiteral("MKD a") + QChar(0xD800), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("U+D800"))) << error.toStdString();
 }
 
 } // namespace
