@@ -55,7 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A new key, in the first section or in a new one: everything else reads as before.
     IniFile edited = IniFile::fromBytes(bytes);
     const QStringList sections = edited.sections();
-    const bool newSection = sections.isEmpty() || (choice & 1) != 0;
+    // Names the file cannot hold ("[]", "[a\rb]") are read, but setValue refuses them.
+    const bool firstWritable
+        = !sections.isEmpty() && !sections.first().trimmed().isEmpty() && !sections.first().contains(QLatin1Char('\r'));
+    const bool newSection = !firstWritable || (choice & 1) != 0;
     const QString section = newSection ? unusedName(sections) : sections.first();
     const QString key = unusedName(edited.keys(section));
     FUZZ_CHECK(edited.setValue(section, key, QStringLiteral(" v=\t")));
