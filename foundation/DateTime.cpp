@@ -9,6 +9,13 @@
 namespace {
 
 constexpr qint64 msecsPerDay = 86400000;
+constexpr double firstDay = -693593.0; // 1 January 1
+constexpr double lastDay = 2958465.0; // 31 December 9999
+
+DecodedDateTime lastMoment()
+{
+    return { 9999, 12, 31, 23, 59, 59, 999 };
+}
 
 qint64 dayZero()
 {
@@ -41,6 +48,13 @@ TDateTime EncodeDateTime(int Year, int Month, int Day, int Hour, int Minute, int
 
 DecodedDateTime DecodeDateTime(TDateTime Value)
 {
+    // Stored and computed values can be anything; the calendar has years 1 to 9999 only.
+    if (std::isnan(Value))
+        return DecodedDateTime();
+    if (Value <= firstDay - 1)
+        return { 1, 1, 1, 0, 0, 0, 0 };
+    if (Value >= lastDay + 1)
+        return lastMoment();
     double whole = 0;
     const double fraction = std::modf(Value, &whole);
     qint64 days = qint64(whole);
@@ -49,6 +63,8 @@ DecodedDateTime DecodeDateTime(TDateTime Value)
         msecs -= msecsPerDay;
         ++days;
     }
+    if (days > qint64(lastDay))
+        return lastMoment();
     const QDate date = QDate::fromJulianDay(dayZero() + days);
     DecodedDateTime parts;
     parts.Year = date.year();

@@ -24,7 +24,8 @@ bool TryEncodeDateTime(int Year, int Month, int Day, int Hour, int Minute, int S
                        TDateTime& Value);
 // Raises EConvertError where TryEncodeDateTime gives False.
 TDateTime EncodeDateTime(int Year, int Month, int Day, int Hour, int Minute, int Second, int MilliSecond);
-// The parts, the time rounded to the nearest millisecond.
+// The parts, the time rounded to the nearest millisecond. A value before the year 1 gives its first moment, one
+// after the year 9999 its last (infinities too); NaN gives 30 December 1899, 00:00.
 DecodedDateTime DecodeDateTime(TDateTime Value);
 
 QDateTime DateTimeToQDateTime(TDateTime Value);

@@ -109,14 +109,18 @@ std::optional<int> readNumber(const QString& text, qsizetype& at, int limit, boo
     };
     if (!isDigit(at))
         return std::nullopt;
-    qint64 number = 0;
-    while (isDigit(at)) {
+    // Once past the limit the digits are only skipped: a run of them would overflow any integer.
+    int number = 0;
+    for (; isDigit(at); ++at) {
+        if (invalid)
+            continue;
         number = number * 10 + (text.at(at).unicode() - '0');
-        if (number > limit)
+        if (number > limit) {
             invalid = true;
-        ++at;
+            number = limit;
+        }
     }
-    return int(qMin<qint64>(number, limit));
+    return number;
 }
 
 } // namespace

@@ -23,7 +23,9 @@ Windows1252Text encodeWindows1252(const QString& text)
     Windows1252Text result;
     QStringEncoder encoder(codecName);
     const QByteArray bytes = encoder(text);
-    if (!encoder.hasError()) {
+    // A high surrogate at the very end waits in the encoder for its other half and would vanish without an error.
+    const bool danglingSurrogate = !text.isEmpty() && text.back().isHighSurrogate();
+    if (!encoder.hasError() && !danglingSurrogate) {
         result.bytes = bytes;
         return result;
     }

@@ -290,9 +290,14 @@ int parseMsDos(TFtpParse& fp, const ListingLine& line, const std::optional<QDate
     if (secondDash == NotFound)
         return 0;
     parts.year = line.number(secondDash + 1, ' ');
-    // Two-digit years are 1980 to 2079; servers that write four digits mean them as written.
-    if (parts.year >= 0 && parts.year < 100)
-        parts.year += parts.year < 80 ? 2000 : 1900;
+    // Servers count shorter years from 1900 ("103" is 2003), those below 1980 a century later ("00" is 2000);
+    // only four digits or more mean the year as written.
+    const qsizetype yearDigits = line.find(secondDash + 1, u' ') - (secondDash + 1);
+    if (parts.year >= 0 && yearDigits < 4) {
+        parts.year += 1900;
+        if (parts.year < 1980)
+            parts.year += 100;
+    }
 
     const qsizetype colon = readTime(line, secondDash + 1, parts);
     if (colon == NotFound)

@@ -6,25 +6,6 @@
 
 namespace platform::ftp {
 
-namespace {
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// The code of a line that starts a reply ("DDD", "DDD text", "DDD-text"), else 0.
-int leadingCode(QByteArrayView line)
-{
-    if (line.size() < 3 || line[0] < '1' || line[0] > '5' || !isDigit(line[1]) || !isDigit(line[2]))
-        return 0;
-    if (line.size() > 3 && line[3] != ' ' && line[3] != '-')
-        return 0;
-    return (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
-}
-
-} // namespace
-
 void ReplyFramer::feed(QByteArrayView bytes)
 {
     // Lines already handed out are dropped in one move, not one move per line.
@@ -43,27 +24,44 @@ void ReplyFramer::clear()
     m_scanned = 0;
     m_open.reset();
     m_collected = 0;
+    m_lines.clear();
+    m_skipping = false;
 }
 
 std::optional<QByteArray> ReplyFramer::takeLine()
 {
-    const qsizetype end = m_buffer.indexOf('\n', std::max(m_start, m_scanned));
-    if (end < 0) {
-        m_scanned = m_buffer.size();
-        if (m_buffer.size() - m_start < kMaxLineLength)
+    for (;;) {
+        const qsizetype end = m_buffer.indexOf('\n', std::max(m_start, m_scanned));
+        if (m_skipping) {
+            // The rest of an overlong line, already handed out: dropped up to its line end.
+            if (end < 0) {
+                clearBuffer();
+                return std::nullopt;
+            }
+            m_skipping = false;
+            m_start = end + 1;
+            continue;
+        }
+        const qsizetype length = (end < 0 ? m_buffer.size() : end) - m_start;
+        if (length >= kMaxLineLength) {
+            // Hand out the start of the overlong line, whether its end is here already or not; the caller sees a
+            // reply it cannot accept.
+            QByteArray line = m_buffer.mid(m_start, kMaxLineLength);
+            m_skipping = true;
+            m_start += kMaxLineLength;
+            m_scanned = m_start;
+            return line;
+        }
+        if (end < 0) {
+            m_scanned = m_buffer.size();
             return std::nullopt;
-        // Hand the overlong line out as it is; the caller sees a reply it cannot accept.
-        QByteArray line = m_buffer.mid(m_start);
-        clearBuffer();
+        }
+        QByteArray line = m_buffer.mid(m_start, end - m_start);
+        m_start = end + 1;
+        if (m_start == m_buffer.size())
+            clearBuffer();
         return line;
     }
-    QByteArray line = m_buffer.mid(m_start, end - m_start);
-    m_start = end + 1;
-    if (m_start == m_buffer.size())
-        clearBuffer();
-    if (line.endsWith('\r'))
-        line.chop(1);
-    return line;
 }
 
 void ReplyFramer::clearBuffer()
@@ -85,41 +83,35 @@ void ReplyFramer::collect(FtpReply& reply, const QString& line)
 std::optional<FtpReply> ReplyFramer::next()
 {
     while (std::optional<QByteArray> raw = takeLine()) {
+        const ReplyLines::Line role = m_lines.take(std::string_view(raw->constData(), raw->size()));
+        if (raw->endsWith('\r'))
+            raw->chop(1);
         const QString line = WireCodec::decode(*raw);
-        if (m_open) {
-            const bool overlong = raw->size() >= kMaxLineLength;
-            collect(*m_open, line);
-            if (overlong) {
-                m_open.reset();
-                FtpReply bad;
-                bad.lastLine = line;
-                bad.lines = { line };
-                return bad;
-            }
-            // The reply ends at the first line that starts with its own code and a blank (or that is
-            // the code alone); lines between may hold anything, other codes included.
-            const QByteArray code = QByteArray::number(m_open->code);
-            if (raw->startsWith(code) && (raw->size() == 3 || raw->at(3) == ' ')) {
-                FtpReply done = std::move(*m_open);
-                m_open.reset();
-                return done;
-            }
-            continue;
-        }
-        if (raw->isEmpty())
+        switch (role.role) {
+        case ReplyLines::Role::Blank:
             continue; // a stray blank line between replies carries nothing
-        m_collected = 0;
-        FtpReply reply;
-        collect(reply, line);
-        const int code = raw->size() < kMaxLineLength ? leadingCode(*raw) : 0;
-        if (code == 0)
-            return reply;
-        reply.code = code;
-        if (raw->size() > 3 && raw->at(3) == '-') {
-            m_open = std::move(reply);
-            continue;
+        case ReplyLines::Role::NoReply: {
+            m_open.reset();
+            FtpReply bad;
+            bad.lastLine = line;
+            bad.lines = { line };
+            return bad;
         }
-        return reply;
+        case ReplyLines::Role::Opening:
+        case ReplyLines::Role::Inside:
+        case ReplyLines::Role::Final:
+            if (!m_open) {
+                m_collected = 0;
+                m_open = FtpReply();
+                m_open->code = role.code;
+            }
+            collect(*m_open, line);
+            if (role.role != ReplyLines::Role::Final)
+                continue;
+            FtpReply done = std::move(*m_open);
+            m_open.reset();
+            return done;
+        }
     }
     return std::nullopt;
 }

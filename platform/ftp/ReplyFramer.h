@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ftp/FtpReply.h"
+#include "platform/ftp/ReplyLines.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -17,8 +18,9 @@ public:
     // A reply keeps its lines while their text (each with CR LF) is shorter than this; the last line
     // is always kept, so an endless multi-line reply costs bounded memory.
     static constexpr qsizetype kCollectLimit = 65536;
-    // A line this long without a line end is no FTP reply.
-    static constexpr qsizetype kMaxLineLength = 65536;
+    // A line this long is no FTP reply: its first kMaxLineLength bytes come out as a line that is no reply, the
+    // rest up to its line end is dropped.
+    static constexpr qsizetype kMaxLineLength = ReplyLines::kMaxLineLength;
 
     void feed(QByteArrayView bytes);
 
@@ -36,6 +38,8 @@ private:
     QByteArray m_buffer;
     qsizetype m_start = 0; // first byte not yet handed out
     qsizetype m_scanned = 0; // no line end before this offset
+    bool m_skipping = false; // dropping the rest of an overlong line
+    ReplyLines m_lines;
     std::optional<FtpReply> m_open;
     qsizetype m_collected = 0;
 };

@@ -1,11 +1,11 @@
 #include "platform/ftp/TransferOperation.h"
 
 #include "platform/ftp/FtpLog.h"
-
-#include <QRegularExpression>
+#include "platform/ftp/ReplyLines.h"
 
 #include <algorithm>
 #include <netinet/in.h>
+#include <string>
 
 namespace platform::ftp {
 
@@ -15,26 +15,6 @@ namespace {
 // the queue of unacknowledged bytes is checked this often, so that a slow server taking them
 // steadily never looks silent.
 constexpr std::chrono::milliseconds kSendQueueInterval { 100 };
-
-// The port of "227 Entering Passive Mode (h1,h2,h3,h4,p1,p2)"; the address is not used.
-std::optional<quint16> passivePort(const QString& reply)
-{
-    static const QRegularExpression numbers(
-        QStringLiteral("(\\d{1,3}),(\\d{1,3}),(\\d{1,3}),(\\d{1,3}),(\\d{1,3}),(\\d{1,3})"));
-    const QRegularExpressionMatch match = numbers.match(reply, 4);
-    if (!match.hasMatch())
-        return std::nullopt;
-    int values[6];
-    for (int i = 0; i < 6; ++i) {
-        values[i] = match.captured(i + 1).toInt();
-        if (values[i] > 255)
-            return std::nullopt;
-    }
-    const int port = values[4] * 256 + values[5];
-    if (port == 0)
-        return std::nullopt;
-    return static_cast<quint16>(port);
-}
 
 void setPort(sockaddr_storage* address, quint16 port)
 {
@@ -50,6 +30,19 @@ bool isTransferSuccess(int code)
 }
 
 } // namespace
+
+std::optional<quint16> TransferOperation::passivePort(const QString& lastLine)
+{
+    // The reply was decoded byte by byte; the numbers and commas are ASCII, and no other character reads as one.
+    std::string bytes;
+    bytes.reserve(lastLine.size());
+    for (const QChar c : lastLine)
+        bytes += c.unicode() < 0x80 ? char(c.unicode()) : '\x80';
+    const std::optional<PassiveAddress> address = findPassiveAddress(bytes);
+    if (!address)
+        return std::nullopt;
+    return static_cast<quint16>(address->port);
+}
 
 TransferOperation::TransferOperation(ControlConnection& control, Direction direction, Hooks hooks)
     : m_control(control)

@@ -51,6 +51,10 @@ public:
     const std::optional<FtpReply>& finalReply() const { return m_final; }
     QString errorText() const { return m_error; }
 
+    // The data port named by the last line of a 227 reply, read as the relay reads it when it rewrites the
+    // reply (see findPassiveAddress); nothing when it names none. The address is not used.
+    static std::optional<quint16> passivePort(const QString& lastLine);
+
 private:
     enum class Stage {
         Passive, // PASV sent, its reply due

@@ -18,10 +18,14 @@ QString describeCharacter(const QString& line)
         const QString character = line.mid(i, length);
         // The encoder converts lazily: only taking the bytes runs it and sets its error.
         const QByteArray bytes = probe.encode(character);
-        if (probe.hasError())
+        if (probe.hasError() || bytes.isEmpty())
             return QStringLiteral("\"%1\" (U+%2)")
                 .arg(character)
-                .arg(QString::number(character.toUcs4().value(0), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+                .arg(QString::number(length == 2 ? QChar::surrogateToUcs4(character.at(0), character.at(1))
+                                                 : character.at(0).unicode(),
+                                     16)
+                         .toUpper()
+                         .rightJustified(4, QLatin1Char('0')));
         i += length - 1;
     }
     return QString();
@@ -39,7 +43,8 @@ std::optional<QByteArray> WireCodec::encodeCommand(const QString& line, QString*
     }
     QStringEncoder encoder(kWireEncoding);
     QByteArray bytes = encoder.encode(line);
-    if (encoder.hasError()) {
+    // A high surrogate at the very end waits in the encoder for its other half and would vanish without an error.
+    if (encoder.hasError() || (!line.isEmpty() && line.back().isHighSurrogate())) {
         *error = QStringLiteral("The command was not sent: the character %1 cannot be sent to the server "
                                 "(it is not part of Windows-1252).")
                      .arg(describeCharacter(line));

@@ -240,12 +240,18 @@ QString IniFile::value(const QString& section, const QString& key, const QString
     return value(section, key).value_or(defaultValue);
 }
 
+void IniFile::endLine(Line& line) const
+{
+    // A text ending in CR keeps it only before a CR LF: a lone LF would turn the two into one line end.
+    if (line.end.isEmpty())
+        line.end = line.text.endsWith(QLatin1Char('\r')) ? QStringLiteral("\r\n") : m_lineEnd;
+}
+
 void IniFile::ensureLastLineEnded()
 {
     for (auto section = m_sections.rbegin(); section != m_sections.rend(); ++section) {
         if (!section->lines.isEmpty()) {
-            if (section->lines.last().end.isEmpty())
-                section->lines.last().end = m_lineEnd;
+            endLine(section->lines.last());
             return;
         }
     }
@@ -300,9 +306,7 @@ bool IniFile::setValue(const QString& section, const QString& key, const QString
         }
         lastKeyLine = i;
     }
-    Line& previous = target.lines[lastKeyLine];
-    if (previous.end.isEmpty())
-        previous.end = m_lineEnd;
+    endLine(target.lines[lastKeyLine]);
     target.lines.insert(lastKeyLine + 1, Line { wanted + QLatin1Char('=') + value, m_lineEnd });
     return true;
 }

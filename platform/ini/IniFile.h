@@ -77,6 +77,8 @@ private:
     Section* findSection(const QString& name);
     const Section* findSection(const QString& name) const;
     Section& sectionForWrite(const QString& name);
+    // Gives a line that has none (the file's last) a line end, before a line is added after it.
+    void endLine(Line& line) const;
     void ensureLastLineEnded();
 
     QList<Section> m_sections; // m_sections[0] holds the lines before the first section

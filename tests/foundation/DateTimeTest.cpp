@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -67,6 +69,31 @@ INSTANTIATE_TEST_SUITE_P(Dates, ImpossibleDates, ::testing::Values(
 TEST(DayNumberDecoding, RoundsUpIntoTheNextDay)
 {
     EXPECT_EQ(DecodeDateTime(1 - 1e-10), dateTime(1899, 12, 31));
+}
+
+// Values from outside stop at the ends of the calendar instead of leaving it (or overflowing on the way).
+TEST(DayNumberDecoding, StaysInsideTheCalendar)
+{
+    const DecodedDateTime first = dateTime(1, 1, 1);
+    const DecodedDateTime last = dateTime(9999, 12, 31, 23, 59, 59, 999);
+    const struct {
+        TDateTime value;
+        DecodedDateTime parts;
+    } cases[] = {
+        { -693593.0, first },
+        { -693593.5, dateTime(1, 1, 1, 12) },
+        { -693594.0, first },
+        { -1e300, first },
+        { -std::numeric_limits<double>::infinity(), first },
+        { 2958465.5, dateTime(9999, 12, 31, 12) },
+        { 2958465.9999999999, last },
+        { 2958466.0, last },
+        { 9.3e18, last },
+        { std::numeric_limits<double>::infinity(), last },
+        { std::numeric_limits<double>::quiet_NaN(), dateTime(1899, 12, 30) },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DecodeDateTime(c.value), c.parts) << c.value;
 }
 
 TEST(DayNumberConversion, RoundTripsThroughQDateTime)

@@ -62,6 +62,10 @@ INSTANTIATE_TEST_SUITE_P(BrokenSpecifiers, Formatting, ::testing::Values(
     FormatCase { "TrailingWidth", "50%-1", {}, "50%-1" },
     // A width that would need a huge allocation.
     FormatCase { "HugeWidth", "%999999999s", { QString("a") }, "%999999999s" },
+    // Widths and precisions beyond any integer: the sanitizer build catches an overflowing reader.
+    FormatCase { "EndlessWidth", "%99999999999999999999d|", { 1 }, "%99999999999999999999d|" },
+    FormatCase { "EndlessPrecision", "%.99999999999999999999f", { 1.5 }, "%.99999999999999999999f" },
+    FormatCase { "LargestWidthStillFits", "%-1000s|", { QString("a") }, QString("a") + QString(999, QChar(u' ')) + QString("|") },
     FormatCase { "IndexedSpecifier", "%1:s", { QString("a") }, "%1:s" },
     FormatCase { "PointerSpecifier", "%p %n", { 1, 2 }, "%p %n" }
 ), [](const auto& info) { return std::string(info.param.name); });

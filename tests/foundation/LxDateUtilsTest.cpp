@@ -216,6 +216,14 @@ TEST(DateTimeWriting, WritesEveryToken)
               QStringLiteral("04/03/2006 17:08:09|at 17:08|17:08:09"));
 }
 
+TEST(DateTimeWriting, StopsAtTheEndsOfTheCalendar)
+{
+    const FormatSettings settings = testSettings();
+    const QString format = QStringLiteral("yyyy-mm-dd hh:nn:ss");
+    EXPECT_EQ(FormatDateTime(format, 2958465.99999999999, settings), QStringLiteral("9999-12-31 23:59:59"));
+    EXPECT_EQ(FormatDateTime(format, -693594.5, settings), QStringLiteral("0001-01-01 00:00:00"));
+}
+
 struct QtFormatCase : NamedCase
 {
     QString qtFormat;

@@ -38,6 +38,12 @@ TEST(Windows1252, ReportsEachCharacterItCannotHold)
     EXPECT_FALSE(encoded.ok());
     EXPECT_TRUE(encoded.bytes.isEmpty());
     EXPECT_EQ(encoded.unencodable, QString::fromUtf8("中😀") + QChar(0xD800));
+
+    // At the very end, half a pair is refused as well, not dropped.
+    const foundation::Windows1252Text endingInHalfAPair = encodeWindows1252(QStringLiteral("a") + QChar(0xD800));
+    EXPECT_FALSE(endingInHalfAPair.ok());
+    EXPECT_TRUE(endingInHalfAPair.bytes.isEmpty());
+    EXPECT_EQ(endingInHalfAPair.unencodable, QString(QChar(0xD800)));
 }
 
 } // namespace

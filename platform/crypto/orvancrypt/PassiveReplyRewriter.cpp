@@ -1,58 +1,23 @@
 #include "platform/crypto/orvancrypt/PassiveReplyRewriter.h"
 
-#include <array>
-#include <cctype>
-#include <optional>
-
 namespace orvancrypt {
 
 namespace {
 
-    // A reply line is short; longer text is passed on as it comes rather than held.
-    constexpr size_t longestHeldLine = 4096;
+using platform::ftp::ReplyLines;
 
-    bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+constexpr int passiveCode = 227;
+// The longest text that replaces the server's six numbers: "127,0,0,1,255,255".
+constexpr size_t longestLocalAddress = 17;
+// The text of a held reply is bounded like the client's; lines beyond it are dropped.
+constexpr size_t longestHeldReply = ReplyLines::kMaxLineLength;
 
-    bool startsWithCode(std::string_view line)
-    {
-        return line.size() >= 3 && isDigit(line[0]) && isDigit(line[1]) && isDigit(line[2]);
-    }
-
-    struct PassiveAddress
-    {
-        size_t begin; // of the six numbers in the line
-        size_t end;
-        int port;
-    };
-
-    // The six numbers "h1,h2,h3,h4,p1,p2" that follow the reply code, found as clients find them: from the first
-    // digit after the code.
-    std::optional<PassiveAddress> findPassiveAddress(std::string_view line)
-    {
-        size_t position = 3;
-        while (position < line.size() && !isDigit(line[position]))
-            ++position;
-        const size_t begin = position;
-        std::array<int, 6> numbers {};
-        for (size_t i = 0; i < numbers.size(); ++i) {
-            if (i > 0) {
-                if (position >= line.size() || line[position] != ',')
-                    return std::nullopt;
-                ++position;
-            }
-            const size_t digitsBegin = position;
-            int value = 0;
-            while (position < line.size() && isDigit(line[position]) && position - digitsBegin < 3)
-                value = value * 10 + (line[position++] - '0');
-            if (position == digitsBegin || value > 255)
-                return std::nullopt;
-            numbers[i] = value;
-        }
-        const int port = numbers[4] * 256 + numbers[5];
-        if (port == 0)
-            return std::nullopt;
-        return PassiveAddress { begin, position, port };
-    }
+std::string_view withoutLineEnd(std::string_view line)
+{
+    if (!line.empty() && line.back() == '\n')
+        line.remove_suffix(1);
+    return line;
+}
 
 } // namespace
 
@@ -65,66 +30,93 @@ void PassiveReplyRewriter::feed(std::string_view bytes, std::string& out)
 {
     while (!bytes.empty()) {
         const size_t newline = bytes.find('\n');
-        if (newline == std::string_view::npos) {
-            m_line.append(bytes);
-            if (m_line.size() > longestHeldLine) {
-                out += m_line;
-                m_line.clear();
-                m_lineStartPassed = true;
-            }
-            return;
+        const bool ended = newline != std::string_view::npos;
+        const std::string_view piece = bytes.substr(0, ended ? newline + 1 : bytes.size());
+        bytes.remove_prefix(piece.size());
+        if (m_rest != Rest::None) {
+            if (m_rest == Rest::Pass)
+                out += piece;
+            if (ended)
+                m_rest = Rest::None;
+            continue;
         }
-        m_line.append(bytes.substr(0, newline + 1));
-        bytes.remove_prefix(newline + 1);
-        if (m_lineStartPassed)
-            out += m_line;
-        else
+        m_line += piece;
+        if (withoutLineEnd(m_line).size() >= ReplyLines::kMaxLineLength)
+            passOverlongLine(ended, out);
+        else if (ended)
             passLine(m_line, out);
-        m_line.clear();
-        m_lineStartPassed = false;
+        if (ended)
+            m_line.clear();
     }
 }
 
 void PassiveReplyRewriter::finish(std::string& out)
 {
+    // Without a line end after them, these bytes never make a reply the client could act on.
+    out += m_held;
     out += m_line;
+    m_held.clear();
     m_line.clear();
-    m_lineStartPassed = false;
+    m_holding = false;
+    m_rest = Rest::None;
+    m_lines.clear();
 }
 
 void PassiveReplyRewriter::passLine(std::string_view line, std::string& out)
 {
-    if (!m_multiLineCode.empty()) {
-        // Only "<code> " ends a multi-line reply; what lies between is text, whatever it starts with.
-        if (line.size() >= 4 && line.substr(0, 3) == m_multiLineCode && line[3] == ' ')
-            m_multiLineCode.clear();
+    const ReplyLines::Line role = m_lines.take(withoutLineEnd(line));
+    if (role.code != passiveCode) {
         out += line;
         return;
     }
-    if (startsWithCode(line) && line.size() >= 4 && line[3] == '-') {
-        m_multiLineCode = std::string(line.substr(0, 3));
-        out += line;
+    switch (role.role) {
+    case ReplyLines::Role::Opening:
+        m_holding = true;
+        m_held = line;
         return;
+    case ReplyLines::Role::Inside:
+        if (m_held.size() < longestHeldReply)
+            m_held += line;
+        return;
+    default:
+        passFinalPassiveLine(line, out);
     }
-    if (line.size() > 3 && line.starts_with("227") && !isDigit(line[3]))
-        rewritePassiveReply(line, out);
-    else
-        out += line;
 }
 
-void PassiveReplyRewriter::rewritePassiveReply(std::string_view line, std::string& out)
+void PassiveReplyRewriter::passOverlongLine(bool ended, std::string& out)
 {
-    const auto address = findPassiveAddress(line);
-    if (!address) {
-        out += line;
+    // The client reads the start of the line as no reply, which also ends a reply that is open.
+    m_lines.take(std::string_view(m_line).substr(0, ReplyLines::kMaxLineLength));
+    if (m_holding) {
+        m_holding = false;
+        m_held.clear();
+        out += kRefusal;
+        m_rest = Rest::Drop;
+    } else {
+        out += m_line;
+        m_rest = Rest::Pass;
+    }
+    if (ended)
+        m_rest = Rest::None;
+    m_line.clear();
+}
+
+void PassiveReplyRewriter::passFinalPassiveLine(std::string_view line, std::string& out)
+{
+    std::string held = std::move(m_held);
+    m_held.clear();
+    m_holding = false;
+    const auto address = platform::ftp::findPassiveAddress(line);
+    // The rewritten line must stay short enough for the client to read it as a reply.
+    const bool fits = address
+        && withoutLineEnd(line).size() - (address->end - address->begin) + longestLocalAddress
+            < ReplyLines::kMaxLineLength;
+    const int localPort = fits ? m_openDataListener(address->port) : -1;
+    if (localPort <= 0 || localPort > 65535) {
+        out += kRefusal;
         return;
     }
-    const int localPort = m_openDataListener(address->port);
-    if (localPort <= 0) {
-        // Passing the server's own address on would let the data bypass the relay; the client reports this instead.
-        out += "425 Can't open data connection.\r\n";
-        return;
-    }
+    out += held;
     out += line.substr(0, address->begin);
     out += "127,0,0,1," + std::to_string(localPort / 256) + ',' + std::to_string(localPort % 256);
     out += line.substr(address->end);

@@ -1,5 +1,6 @@
 #include "platform/ftp/ListingSplitter.h"
 #include "platform/ftp/ReplyFramer.h"
+#include "platform/ftp/TransferOperation.h"
 #include "platform/ftp/WireCodec.h"
 
 #include <gtest/gtest.h>
@@ -112,13 +113,42 @@ TEST(ReplyFramer, EndlessMultiLineReplyKeepsBoundedTextAndItsLastLine)
     EXPECT_LT(text.size(), ReplyFramer::kCollectLimit + line.size());
 }
 
-TEST(ReplyFramer, OverlongLineIsNoReply)
+TEST(ReplyFramer, OverlongLineIsNoReplyAndItsRestIsDropped)
 {
-    ReplyFramer framer;
-    framer.feed("220 " + QByteArray(ReplyFramer::kMaxLineLength, 'a'));
-    const std::optional<FtpReply> reply = framer.next();
-    ASSERT_TRUE(reply);
-    EXPECT_FALSE(reply->isValid());
+    // The rest of the line reads like a reply of its own; however the bytes come, it must not become one.
+    const QByteArray input
+        = "220 " + QByteArray(ReplyFramer::kMaxLineLength, 'a') + "227 (1,2,3,4,5,6)\r\n220 next\r\n";
+    for (const qsizetype chunk : { input.size(), qsizetype(1000), qsizetype(7) }) {
+        const std::vector<ExpectedReply> replies = frame(input, chunk);
+        ASSERT_EQ(replies.size(), 2u) << "chunk " << chunk;
+        EXPECT_EQ(replies[0].code, 0);
+        EXPECT_EQ(replies[0].lastLine.size(), ReplyFramer::kMaxLineLength);
+        EXPECT_EQ(replies[1].code, 220);
+    }
+}
+
+// The port a 227 names: the first six numbers that stand together, each a whole run of up to three digits.
+TEST(PassiveReply, NamesThePortOfTheFirstSixNumbers)
+{
+    const struct
+    {
+        const char* line;
+        std::optional<quint16> port;
+    } cases[] = {
+        { "227 Entering Passive Mode (10,0,0,1,4,1).", 1025 },
+        { "227 =192,168,1,2,195,80", 50000 },
+        { "227 Entering Passive Mode 2024 (10,0,0,1,4,1)", 1025 },
+        { "227 (1234,10,0,0,1,4,1)", 1025 },
+        { "227 (1,2,3,4,5,6)(7,8,9,10,11,12)", 1286 },
+        { "227 (1,2,3,4,256,1)", std::nullopt },
+        { "227 (1,2,3,4,5)", std::nullopt },
+        { "227 (1,2,3,4,0,0)", std::nullopt },
+        { "227 1,2,3,4,5,6789", std::nullopt },
+        { "227 (1,2,3,4,5, 6)", std::nullopt },
+        { "227", std::nullopt },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TransferOperation::passivePort(QString::fromLatin1(c.line)), c.port) << c.line;
 }
 
 TEST(ReplyFramer, AnyCutOrInsertedByteNeitherCrashesNorHangs)
@@ -218,7 +248,10 @@ INSTANTIATE_TEST_SUITE_P(Commands, WireCodecTest,
         CommandCase { "raw_byte", WireCodec::decode("RETR \x81\x8d"), QByteArray("RETR \x81\x8d") },
         // Characters Windows-1252 cannot hold are refused, not sent mangled.
         CommandCase { "greek", QStringLiteral("STOR \u03a9"), std::nullopt },
-        CommandCase { "outside_bmp", QStringLiteral("STOR a\U0001F600"), std::nullopt }),
+        CommandCase { "outside_bmp", QStringLiteral("STOR a\U0001F600"), std::nullopt },
+        // Half a surrogate pair, in the middle and at the very end, where the encoder would swallow it.
+        CommandCase { "lone_surrogate", QStringLiteral("STOR a") + QChar(0xD800) + QStringLiteral("b"), std::nullopt },
+        CommandCase { "lone_surrogate_at_end", QStringLiteral("STOR a") + QChar(0xD800), std::nullopt }),
     [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
 
 TEST(WireCodec, RefusalNamesTheCharacter)
@@ -226,6 +259,8 @@ TEST(WireCodec, RefusalNamesTheCharacter)
     QString error;
     EXPECT_FALSE(WireCodec::encodeCommand(QStringLiteral("MKD \u03a9"), &error));
     EXPECT_TRUE(error.contains(QStringLiteral("U+03A9"))) << error.toStdString();
+    EXPECT_FALSE(WireCodec::encodeCommand(QStringLiteral("MKD a") + QChar(0xD800), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("U+D800"))) << error.toStdString();
 }
 
 } // namespace

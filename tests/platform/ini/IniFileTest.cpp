@@ -233,6 +233,22 @@ TEST(IniFile, AppendsToAFileWithoutFinalLineEnd)
     EXPECT_EQ(file.toBytes(), bytes("[a]\nk=v\nj=w\n\n[b]\nk=v\n"));
 }
 
+// A last line ending in a bare CR: the CR belongs to the value, and stays there once the line gets its line end.
+TEST(IniFile, KeepsABareCarriageReturnAtTheEndOfTheFile)
+{
+    // A new key in the same section, and one in a new section.
+    for (const QString& section : { QStringLiteral("S"), QStringLiteral("T") }) {
+        const QByteArray original = bytes("[S]\nk=v\r");
+        IniFile file = IniFile::fromBytes(original);
+        ASSERT_TRUE(file.setValue(section, QStringLiteral("j"), QStringLiteral("w")));
+        const QByteArray saved = file.toBytes();
+        EXPECT_TRUE(saved.startsWith(original)) << saved.toStdString();
+        const IniFile reread = IniFile::fromBytes(saved);
+        EXPECT_EQ(reread.value(QStringLiteral("S"), QStringLiteral("k")), QStringLiteral("v\r"));
+        EXPECT_EQ(reread.value(section, QStringLiteral("j")), QStringLiteral("w"));
+    }
+}
+
 TEST(IniFile, ReadsWindows1252AndWritesUtf8)
 {
     // "Björk €" in Windows-1252 is no valid UTF-8.
