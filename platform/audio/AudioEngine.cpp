@@ -62,6 +62,33 @@ const char* sinkElement(AudioEngine::Output output)
     return output == AudioEngine::Output::Silent ? "fakesink" : "autoaudiosink";
 }
 
+// The output of one stream: a buffer of decoded audio that holds the network buffer's playing time, then the sink.
+// The buffer reports how full it is, which decides when an open is done and when playback stalls and resumes.
+GstElement* makeOutput(const char* sinkName, AudioEngine::Output output, int bufferMs, GstElement** netBuffer)
+{
+    GstElement* queue = gst_element_factory_make("queue2", nullptr);
+    GstElement* sink = gst_element_factory_make(sinkName, nullptr);
+    if (!queue || !sink) {
+        if (queue)
+            gst_object_unref(gst_object_ref_sink(queue));
+        if (sink)
+            gst_object_unref(gst_object_ref_sink(sink));
+        return nullptr;
+    }
+    g_object_set(queue, "use-buffering", TRUE, "use-rate-estimate", FALSE, "max-size-time",
+        guint64(std::max(bufferMs, 1)) * GST_MSECOND, "max-size-bytes", 0u, "max-size-buffers", 0u, nullptr);
+    if (output == AudioEngine::Output::Silent)
+        g_object_set(sink, "sync", TRUE, nullptr);
+    GstElement* bin = gst_bin_new(nullptr);
+    gst_bin_add_many(GST_BIN(bin), queue, sink, nullptr);
+    gst_element_link(queue, sink);
+    GstPad* pad = gst_element_get_static_pad(queue, "sink");
+    gst_element_add_pad(bin, gst_ghost_pad_new("sink", pad));
+    gst_object_unref(pad);
+    *netBuffer = queue;
+    return bin;
+}
+
 bool hasProperty(GstElement* element, const char* name)
 {
     return g_object_class_find_property(G_OBJECT_GET_CLASS(element), name) != nullptr;
@@ -143,6 +170,7 @@ struct Stream
     // Called on the downloading thread, without a lock: set before the pipeline starts, never changed.
     const AudioEngine::StatusLine statusLine;
     GstElement* pipeline = nullptr;
+    GstElement* netBuffer = nullptr; // owned by the pipeline
     GSource* watch = nullptr;
 
     // Guards the fields below and serializes the pipeline's state changes. Never taken on a streaming thread, so
@@ -297,6 +325,10 @@ gboolean onMessage(GstBus*, GstMessage* message, gpointer data)
         stream.changed.notify_all();
         break;
     case GST_MESSAGE_BUFFERING: {
+        // Only the buffer in front of the output counts: playbin's own buffer before the decoder holds undecoded bytes,
+        // whose playing time it can only guess from the rate they arrive at.
+        if (GST_MESSAGE_SRC(message) != GST_OBJECT(stream.netBuffer))
+            break;
         gint percent = 0;
         gst_message_parse_buffering(message, &percent);
         stream.bufferPercent = percent;
@@ -323,7 +355,7 @@ gboolean onMessage(GstBus*, GstMessage* message, gpointer data)
         }
         break;
     case GST_MESSAGE_ERROR:
-        if (stream.phase == Phase::Opening) {
+        if (stream.phase == Phase::Opening && !stream.failed) {
             traceError(message, "cannot open the stream:");
             stream.failed = true;
             stream.changed.notify_all();
@@ -366,7 +398,7 @@ bool AudioEngine::init(Output output)
         return false;
     }
     QStringList missing;
-    for (const char* name : { "playbin", "souphttpsrc", sinkElement(output) }) {
+    for (const char* name : { "playbin", "souphttpsrc", "queue2", sinkElement(output) }) {
         if (!hasElement(name))
             missing.append(QString::fromLatin1(name));
     }
@@ -404,7 +436,7 @@ AudioEngine::Handle AudioEngine::open(const QString& url, const StatusLine& stat
     }
 
     GstElement* pipeline = gst_element_factory_make("playbin", nullptr);
-    GstElement* sink = gst_element_factory_make(sinkElement(output), nullptr);
+    GstElement* sink = makeOutput(sinkElement(output), output, d->netBufferMs, &stream->netBuffer);
     if (!pipeline || !sink) {
         qCWarning(lcAudio).noquote() << "cannot make the pipeline for" << url;
         if (sink)
@@ -416,11 +448,8 @@ AudioEngine::Handle AudioEngine::open(const QString& url, const StatusLine& stat
         return 0;
     }
     stream->pipeline = GST_ELEMENT(gst_object_ref_sink(pipeline));
-    if (output == Output::Silent)
-        g_object_set(sink, "sync", TRUE, nullptr);
     const QByteArray uri = url.toUtf8();
-    g_object_set(pipeline, "uri", uri.constData(), "audio-sink", sink, "buffer-duration",
-        gint64(d->netBufferMs.load()) * GST_MSECOND, nullptr);
+    g_object_set(pipeline, "uri", uri.constData(), "audio-sink", sink, nullptr);
     gst_util_set_object_arg(G_OBJECT(pipeline), "flags", "audio+soft-volume");
     g_signal_connect(pipeline, "source-setup", G_CALLBACK(setUpSource), nullptr);
 
