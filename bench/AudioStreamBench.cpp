@@ -37,7 +37,8 @@ int tokens = 0;
 QString streamUrl(const QString& track)
 {
     const QString token = QStringLiteral("bench%1").arg(++tokens);
-    server->setConfig({ { QStringLiteral("stream_tokens"), QJsonObject { { token, QStringLiteral("Music/") + track } } } });
+    server->setConfig(
+        { { QStringLiteral("stream_tokens"), QJsonObject { { token, QStringLiteral("Music/") + track } } } });
     return QStringLiteral("http://127.0.0.1:%1/%2").arg(server->streamPort()).arg(token);
 }
 
@@ -74,7 +75,8 @@ void playbackCpu(benchmark::State& state)
 {
     for (auto _ : state) {
         std::atomic<bool> ended = false;
-        const auto connection = QObject::connect(engine, &AudioEngine::streamEvent, engine,
+        const auto connection = QObject::connect(
+            engine, &AudioEngine::streamEvent, engine,
             [&](quint64, AudioEngine::Event event) { ended = ended || event == AudioEngine::Event::End; },
             Qt::DirectConnection);
         const QString url = streamUrl(QStringLiteral("tone-10s.mp3"));
@@ -99,7 +101,11 @@ void playbackCpu(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(openToFirstAudio)->Name("open_to_first_audio")->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(openToFirstAudio)
+    ->Name("open_to_first_audio")
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(playbackCpu)->Name("playback_cpu")->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

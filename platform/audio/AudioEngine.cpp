@@ -4,9 +4,9 @@
 
 #include <gst/gst.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <algorithm>
 #include <map>
 #include <mutex>
 #include <optional>

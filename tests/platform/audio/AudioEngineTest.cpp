@@ -91,7 +91,8 @@ protected:
     {
         return processEventsUntil(
             [&] {
-                return std::any_of(m_events.begin(), m_events.end(), [&](const Recorded& r) { return r.event == event; });
+                return std::any_of(
+                    m_events.begin(), m_events.end(), [&](const Recorded& r) { return r.event == event; });
             },
             deadline);
     }
@@ -261,7 +262,8 @@ TEST_F(AudioEngineTest, StallHoldsPlaybackSoNothingIsSkipped)
     serve({ { QStringLiteral("t"), kShort } },
         { { QStringLiteral("stream_throttle_bps"), 2 * kBytesPerSecond },
             { QStringLiteral("stream_stall"),
-                QJsonObject { { QStringLiteral("after_bytes"), 3 * kBytesPerSecond / 2 }, { QStringLiteral("ms"), 3000 } } } });
+                QJsonObject {
+                    { QStringLiteral("after_bytes"), 3 * kBytesPerSecond / 2 }, { QStringLiteral("ms"), 3000 } } } });
     m_engine.setNetBuffer(500);
     const AudioEngine::Handle handle = m_engine.open(url(QStringLiteral("t")));
     ASSERT_NE(handle, 0u);
@@ -324,7 +326,8 @@ TEST_F(AudioEngineTest, StopAllStopsEveryStreamAndLaterOpensRun)
     // Three opens side by side, each on a thread of its own.
     std::vector<std::future<AudioEngine::Handle>> opens;
     for (const char* token : { "a", "b", "c" })
-        opens.push_back(std::async(std::launch::async, [this, token] { return m_engine.open(url(QString::fromLatin1(token))); }));
+        opens.push_back(
+            std::async(std::launch::async, [this, token] { return m_engine.open(url(QString::fromLatin1(token))); }));
     std::vector<AudioEngine::Handle> handles;
     for (auto& open : opens)
         handles.push_back(open.get());
@@ -335,7 +338,8 @@ TEST_F(AudioEngineTest, StopAllStopsEveryStreamAndLaterOpensRun)
     EXPECT_EQ(std::set<AudioEngine::Handle>(handles.begin(), handles.end()).size(), 3u);
     ASSERT_TRUE(processEventsUntil(
         [&] {
-            return std::all_of(handles.begin(), handles.end(), [&](auto h) { return m_engine.positionSeconds(h) > 0.3; });
+            return std::all_of(
+                handles.begin(), handles.end(), [&](auto h) { return m_engine.positionSeconds(h) > 0.3; });
         },
         5s));
 
