@@ -220,10 +220,13 @@ struct AudioEngineCore : std::enable_shared_from_this<AudioEngineCore>
     {
         context = g_main_context_new();
         loop = g_main_loop_new(context, FALSE);
-        thread = std::thread([context = context, loop = loop] {
+        // The thread keeps its own references: after a shutdown from inside an event it may outlive the engine.
+        thread = std::thread([context = g_main_context_ref(context), loop = g_main_loop_ref(loop)] {
             g_main_context_push_thread_default(context);
             g_main_loop_run(loop);
             g_main_context_pop_thread_default(context);
+            g_main_loop_unref(loop);
+            g_main_context_unref(context);
         });
     }
 
@@ -423,28 +426,30 @@ void AudioEngine::setNetBuffer(int ms)
 
 AudioEngine::Handle AudioEngine::open(const QString& url, const StatusLine& statusLine, std::stop_token stop)
 {
-    auto stream = std::make_shared<Stream>(d, statusLine);
+    // The engine object may be destroyed while an open waits on another thread; what the open needs stays alive.
+    const std::shared_ptr<AudioEngineCore> core = d;
+    auto stream = std::make_shared<Stream>(core, statusLine);
     Output output;
     {
-        std::lock_guard lock(d->mutex);
-        if (!d->initialized || d->shutDown) {
+        std::lock_guard lock(core->mutex);
+        if (!core->initialized || core->shutDown) {
             qCWarning(lcAudio).noquote() << "cannot open" << url << "without a working audio output";
             return 0;
         }
-        output = d->output;
-        d->opening.insert(stream);
+        output = core->output;
+        core->opening.insert(stream);
     }
 
     GstElement* pipeline = gst_element_factory_make("playbin", nullptr);
-    GstElement* sink = makeOutput(sinkElement(output), output, d->netBufferMs, &stream->netBuffer);
+    GstElement* sink = makeOutput(sinkElement(output), output, core->netBufferMs, &stream->netBuffer);
     if (!pipeline || !sink) {
         qCWarning(lcAudio).noquote() << "cannot make the pipeline for" << url;
         if (sink)
             gst_object_unref(gst_object_ref_sink(sink));
         if (pipeline)
             gst_object_unref(gst_object_ref_sink(pipeline));
-        std::lock_guard lock(d->mutex);
-        d->opening.erase(stream);
+        std::lock_guard lock(core->mutex);
+        core->opening.erase(stream);
         return 0;
     }
     stream->pipeline = GST_ELEMENT(gst_object_ref_sink(pipeline));
@@ -459,7 +464,7 @@ AudioEngine::Handle AudioEngine::open(const QString& url, const StatusLine& stat
     gst_object_unref(bus);
     g_source_set_callback(stream->watch, G_SOURCE_FUNC(onMessage), new std::shared_ptr<Stream>(stream),
         [](gpointer data) { delete static_cast<std::shared_ptr<Stream>*>(data); });
-    g_source_attach(stream->watch, d->context);
+    g_source_attach(stream->watch, core->context);
     g_source_unref(stream->watch);
 
     const std::stop_callback onStop(stop, [&stream] { cancel(*stream); });
@@ -474,14 +479,14 @@ AudioEngine::Handle AudioEngine::open(const QString& url, const StatusLine& stat
 
     Handle handle = 0;
     {
-        std::lock_guard lock(d->mutex);
-        d->opening.erase(stream);
+        std::lock_guard lock(core->mutex);
+        core->opening.erase(stream);
         std::lock_guard streamLock(stream->mutex);
-        if (ready && !stream->cancelled && !d->shutDown) {
-            handle = ++d->lastHandle;
+        if (ready && !stream->cancelled && !core->shutDown) {
+            handle = ++core->lastHandle;
             stream->handle = handle;
             stream->phase = Phase::Ready;
-            d->streams.emplace(handle, stream);
+            core->streams.emplace(handle, stream);
         }
     }
     if (handle == 0) {
