@@ -121,7 +121,7 @@ int main(int argc, char** argv)
     }
     const QString music = emulator.homePath() + QStringLiteral("/Music");
     QDir().mkpath(music);
-    for (const QString name : { QStringLiteral("tone-3s.mp3"), QStringLiteral("tone-10s.mp3") })
+    for (const QString& name : { QStringLiteral("tone-3s.mp3"), QStringLiteral("tone-10s.mp3") })
         QFile::copy(QStringLiteral(AUDIO_FIXTURES_DIR "/") + name, music + QLatin1Char('/') + name);
 
     AudioEngine audio;
