@@ -169,15 +169,17 @@ TEST_F(AudioEngineTest, PlaysPausesResumesAndEndsInRealTime)
     EXPECT_NEAR(seconds() - started, 1.0, kPositionSlack) << "about one second per second";
 
     m_engine.pause(handle);
+    const double pauseStarted = seconds();
     EXPECT_EQ(m_engine.activity(handle), Activity::Paused);
     const double pausedAt = m_engine.positionSeconds(handle);
     letTimePass(700ms);
     EXPECT_NEAR(m_engine.positionSeconds(handle), pausedAt, 0.05) << "a pause freezes the position";
 
     m_engine.play(handle);
+    const double paused = seconds() - pauseStarted;
     EXPECT_EQ(m_engine.activity(handle), Activity::Playing);
     ASSERT_TRUE(waitForEvent(Event::End, 10s));
-    const double played = firstEvent(Event::End)->atSeconds - started - 0.7;
+    const double played = firstEvent(Event::End)->atSeconds - started - paused;
     EXPECT_NEAR(played, 3.0, kPositionSlack) << "the whole track, not more, not less";
     EXPECT_EQ(eventKinds(), std::vector<Event> { Event::End });
     EXPECT_EQ(m_events.front().handle, handle);
