@@ -62,6 +62,10 @@ protected:
         ASSERT_TRUE(QDir().mkpath(music));
         for (const QString& name : { kShort, kLong, kText })
             ASSERT_TRUE(QFile::copy(kFixtures + QLatin1Char('/') + name, music + QLatin1Char('/') + name));
+        // GStreamer lists its plugins in a registry file, by default in the private cache folder each test process
+        // gets; building it costs every process a second or two under the sanitizers. One file in the build tree
+        // serves them all (GStreamer replaces it atomically).
+        qputenv("GST_REGISTRY_1_0", GST_REGISTRY_FILE);
         ASSERT_TRUE(m_engine.init(AudioEngine::Output::Silent));
         m_clock.start();
         // Queued to this thread, the way the player moves events to its main thread.
