@@ -156,6 +156,8 @@ struct Stream
     }
     ~Stream()
     {
+        if (watch)
+            g_source_unref(watch);
         if (!pipeline)
             return;
         GstBus* bus = gst_element_get_bus(pipeline);
@@ -465,7 +467,6 @@ AudioEngine::Handle AudioEngine::open(const QString& url, const StatusLine& stat
     g_source_set_callback(stream->watch, G_SOURCE_FUNC(onMessage), new std::shared_ptr<Stream>(stream),
         [](gpointer data) { delete static_cast<std::shared_ptr<Stream>*>(data); });
     g_source_attach(stream->watch, core->context);
-    g_source_unref(stream->watch);
 
     const std::stop_callback onStop(stop, [&stream] { cancel(*stream); });
     bool ready = gst_element_set_state(pipeline, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE;
