@@ -71,24 +71,32 @@ bool FtpFixtureServer::start()
     m_process->setProgram(QStringLiteral("/usr/bin/python3"));
     m_process->setArguments({ QStringLiteral(ORVAN_FTPD_SCRIPT), QStringLiteral("--root"), rootPath(),
         QStringLiteral("--config"), filePath(configFile), QStringLiteral("--log"), filePath(logFile) });
+    if (m_streamServer)
+        m_process->setArguments(m_process->arguments() << QStringLiteral("--stream-server"));
     m_process->setWorkingDirectory(m_dir.path());
-    // Only the one port line comes on stdout; stderr goes to a file, so that a test that does not run
-    // an event loop can never stall the emulator on a full pipe.
+    // Only the port lines come on stdout ("STREAMPORT <m>" before "PORT <n>"); stderr goes to a file, so that
+    // a test that does not run an event loop can never stall the emulator on a full pipe.
     m_process->setStandardErrorFile(filePath(stderrFile));
     m_process->start();
 
     const QDeadlineTimer deadline(startDeadlineMs);
-    QByteArray output;
     bool started = m_process->waitForStarted(int(deadline.remainingTime()));
-    while (started && !output.contains('\n')) {
-        started = m_process->waitForReadyRead(int(deadline.remainingTime()));
-        output += m_process->readAllStandardOutput();
+    while (started && m_port == 0) {
+        while (m_process->canReadLine()) {
+            const QByteArray line = m_process->readLine().trimmed();
+            if (line.startsWith("STREAMPORT "))
+                m_streamPort = line.mid(11).toUShort();
+            else if (line.startsWith("PORT "))
+                m_port = line.mid(5).toUShort();
+        }
+        if (m_port == 0)
+            started = m_process->waitForReadyRead(int(deadline.remainingTime()));
     }
-    if (started && output.startsWith("PORT "))
-        m_port = output.mid(5).trimmed().toUShort();
-    if (m_port != 0)
+    if (m_port != 0 && (m_streamPort != 0 || !m_streamServer))
         return true;
 
+    m_port = 0;
+    m_streamPort = 0;
     m_error = QStringLiteral("the service emulator did not report its port within %1 s (%2); its stderr:\n%3")
                   .arg(startDeadlineMs / 1000)
                   .arg(m_process->errorString(), standardError());

@@ -22,7 +22,8 @@ namespace testsupport {
 // the destructor stops by its own process id (terminate, then kill) before removing the folder.
 //
 // A config that names no account gets the default one (defaultAccount()). setConfig() replaces the
-// whole config atomically; the running emulator reads it before its next command.
+// whole config atomically; the running emulator reads it before its next command (and, with the stream
+// server, before each stream request).
 class FtpFixtureServer
 {
 public:
@@ -40,10 +41,16 @@ public:
     FtpFixtureServer(const FtpFixtureServer&) = delete;
     FtpFixtureServer& operator=(const FtpFixtureServer&) = delete;
 
+    // Before start(): the emulator also serves audio streams over HTTP (its "stream_*" config keys), and the
+    // raw STARTMP3 answers with that port.
+    void enableStreamServer() { m_streamServer = true; }
+
     bool start();
     QString errorString() const { return m_error; }
 
     quint16 port() const { return m_port; }
+    // The stream server's port; 0 without enableStreamServer().
+    quint16 streamPort() const { return m_streamPort; }
     qint64 processId() const;
 
     // False, with errorString(), when the file could not be written.
@@ -67,6 +74,8 @@ private:
     QJsonObject m_config;
     std::unique_ptr<QProcess> m_process;
     quint16 m_port = 0;
+    bool m_streamServer = false;
+    quint16 m_streamPort = 0;
     QString m_error;
 };
 
