@@ -131,8 +131,9 @@ void TaskRunner::startTask(const WorkItem& item, const QDateTime& now)
     }
     const QStringList arguments = splitCommandLine(item.parameters);
     const QString name = item.name;
-    const ProcessStarter::Started started = m_starter->start(
-        item.application, arguments, item.workingDirectory, [this, name](int exitCode) { taskFinished(name, exitCode); });
+    const ProcessStarter::Started started
+        = m_starter->start(item.application, arguments, item.workingDirectory,
+                           [this, name](int exitCode) { taskFinished(name, exitCode); });
 
     // The file may hold a newer run state than the copy read before, such as the end of the previous start.
     const LoadedWorkItem current = m_store.load(name);

@@ -131,7 +131,9 @@ std::optional<QDateTime> nextRunTime(const TaskTrigger& trigger, const QDateTime
         const quint16 weekDays = trigger.typeWord1 & DayBit::AllDays;
         const quint16 week = trigger.typeWord0;
         const quint16 months = trigger.typeWord2 & 0xfff;
-        if (months == 0 || (byDate ? monthDays == 0 : (weekDays == 0 || week < WhichWeek::First || week > WhichWeek::Last)))
+        const bool daysGiven
+            = byDate ? monthDays != 0 : weekDays != 0 && week >= WhichWeek::First && week <= WhichWeek::Last;
+        if (months == 0 || !daysGiven)
             return std::nullopt;
         const QDate first = search.first();
         for (int ahead = 0; ahead < monthsAhead; ++ahead) {

@@ -43,5 +43,6 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase { "EvenBackslashesBeforeQuote", "\"a\\\\\" b", { QStringLiteral("a\\"), QStringLiteral("b") } },
         SplitCase { "TrailingBackslashes", "a\\\\", { QStringLiteral("a\\\\") } },
         SplitCase { "UnclosedQuote", "\"My Job", { QStringLiteral("My Job") } },
-        SplitCase { "NonLatin", "\"Sicherung Größe\" ÄÖ", { QStringLiteral("Sicherung Größe"), QStringLiteral("ÄÖ") } }),
+        SplitCase {
+            "NonLatin", "\"Sicherung Größe\" ÄÖ", { QStringLiteral("Sicherung Größe"), QStringLiteral("ÄÖ") } }),
     [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });

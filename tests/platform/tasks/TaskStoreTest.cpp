@@ -169,7 +169,8 @@ TEST_F(TaskStoreTest, ListingReportsUnreadableFilesAndLoadsTheOthers)
     EXPECT_EQ(listing.items.at(1).name, QStringLiteral("C"));
     ASSERT_EQ(listing.unreadable.size(), 3);
     EXPECT_EQ(listing.unreadable.at(0).name, QStringLiteral("B"));
-    EXPECT_TRUE(listing.unreadable.at(0).error.contains(QStringLiteral("Flags"))) << listing.unreadable.at(0).error.toStdString();
+    EXPECT_TRUE(listing.unreadable.at(0).error.contains(QStringLiteral("Flags")))
+        << listing.unreadable.at(0).error.toStdString();
     EXPECT_EQ(listing.unreadable.at(1).name, QStringLiteral("D"));
     EXPECT_EQ(listing.unreadable.at(2).name, QStringLiteral("E"));
 
