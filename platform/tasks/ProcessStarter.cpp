@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -64,10 +65,20 @@ ProcessStarter::Started PosixProcessStarter::start(const QString& program, const
     posix_spawn_file_actions_init(&actions);
     if (!folder.isEmpty())
         posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
+    // The program gets default signal handling and no blocked signals, whatever this process set for itself.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t signalSet;
+    sigfillset(&signalSet);
+    posix_spawnattr_setsigdefault(&attributes, &signalSet);
+    sigemptyset(&signalSet);
+    posix_spawnattr_setsigmask(&attributes, &signalSet);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t pid = 0;
     // glibc reports a failed chdir or exec here, not through an exit of the child.
-    const int error = posix_spawnp(&pid, file.constData(), &actions, nullptr, argv.data(), environ);
+    const int error = posix_spawnp(&pid, file.constData(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     if (error != 0)
         return { 0, QString::fromLocal8Bit(std::strerror(error)) };
 

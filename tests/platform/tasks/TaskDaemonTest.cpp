@@ -6,12 +6,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <memory>
 
 using namespace platform::tasks;
@@ -92,6 +94,23 @@ TEST_F(TaskDaemonTest, OneInstancePerUserThatEndsOnSigterm)
     first.terminate();
     EXPECT_TRUE(ended(first));
     EXPECT_FALSE(QFileInfo::exists(TaskDaemon::lockFilePath()));
+}
+
+TEST_F(TaskDaemonTest, StartsOnDemandWhenNoneRuns)
+{
+    ASSERT_TRUE(TaskDaemon::startOnDemand(QStringLiteral(ORVAN_TASKD), folder()));
+    // Started in the background, it is known only by the process id in its lock.
+    qint64 pid = 0;
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+            QString host;
+            QString application;
+            return QLockFile(TaskDaemon::lockFilePath()).getLockInfo(&pid, &host, &application) && pid > 0;
+        },
+        processDeadline));
+    ASSERT_TRUE(processEventsUntil([this] { return QFileInfo(folder()).isDir(); }, processDeadline));
+    ASSERT_EQ(::kill(pid_t(pid), SIGTERM), 0);
+    EXPECT_TRUE(processEventsUntil([] { return !QFileInfo::exists(TaskDaemon::lockFilePath()); }, processDeadline));
 }
 
 TEST_F(TaskDaemonTest, AutostartEntryComesWithTheFirstTaskAndGoesWithTheLast)
