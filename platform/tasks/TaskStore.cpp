@@ -7,6 +7,8 @@
 #include <QLockFile>
 #include <QLoggingCategory>
 
+#include <limits>
+
 namespace platform::tasks {
 
 Q_LOGGING_CATEGORY(lcTaskStore, "orvan.platform.tasks.store")
@@ -23,34 +25,33 @@ namespace {
 
     QString triggerSection(qsizetype index) { return QStringLiteral("Trigger %1").arg(index); }
 
-    // The trigger keys in file order, with the field each one holds and its width in bits.
+    // The trigger keys in file order, with the 16-bit or the 32-bit field each one holds.
     struct TriggerKey
     {
         const char* key;
-        int bits;
         quint16 TaskTrigger::*word;
         quint32 TaskTrigger::*longWord;
     };
     const TriggerKey triggerKeys[] = {
-        { "TriggerSize", 16, &TaskTrigger::triggerSize, nullptr },
-        { "Reserved1", 16, &TaskTrigger::reserved1, nullptr },
-        { "BeginYear", 16, &TaskTrigger::beginYear, nullptr },
-        { "BeginMonth", 16, &TaskTrigger::beginMonth, nullptr },
-        { "BeginDay", 16, &TaskTrigger::beginDay, nullptr },
-        { "EndYear", 16, &TaskTrigger::endYear, nullptr },
-        { "EndMonth", 16, &TaskTrigger::endMonth, nullptr },
-        { "EndDay", 16, &TaskTrigger::endDay, nullptr },
-        { "StartHour", 16, &TaskTrigger::startHour, nullptr },
-        { "StartMinute", 16, &TaskTrigger::startMinute, nullptr },
-        { "MinutesDuration", 32, nullptr, &TaskTrigger::minutesDuration },
-        { "MinutesInterval", 32, nullptr, &TaskTrigger::minutesInterval },
-        { "Flags", 32, nullptr, &TaskTrigger::flags },
-        { "TriggerType", 32, nullptr, &TaskTrigger::triggerType },
-        { "WhichWeek", 16, &TaskTrigger::typeWord0, nullptr },
-        { "DaysOfTheWeek", 16, &TaskTrigger::typeWord1, nullptr },
-        { "Months", 16, &TaskTrigger::typeWord2, nullptr },
-        { "Reserved2", 16, &TaskTrigger::reserved2, nullptr },
-        { "RandomMinutesInterval", 16, &TaskTrigger::randomMinutesInterval, nullptr },
+        { "TriggerSize", &TaskTrigger::triggerSize, nullptr },
+        { "Reserved1", &TaskTrigger::reserved1, nullptr },
+        { "BeginYear", &TaskTrigger::beginYear, nullptr },
+        { "BeginMonth", &TaskTrigger::beginMonth, nullptr },
+        { "BeginDay", &TaskTrigger::beginDay, nullptr },
+        { "EndYear", &TaskTrigger::endYear, nullptr },
+        { "EndMonth", &TaskTrigger::endMonth, nullptr },
+        { "EndDay", &TaskTrigger::endDay, nullptr },
+        { "StartHour", &TaskTrigger::startHour, nullptr },
+        { "StartMinute", &TaskTrigger::startMinute, nullptr },
+        { "MinutesDuration", nullptr, &TaskTrigger::minutesDuration },
+        { "MinutesInterval", nullptr, &TaskTrigger::minutesInterval },
+        { "Flags", nullptr, &TaskTrigger::flags },
+        { "TriggerType", nullptr, &TaskTrigger::triggerType },
+        { "WhichWeek", &TaskTrigger::typeWord0, nullptr },
+        { "DaysOfTheWeek", &TaskTrigger::typeWord1, nullptr },
+        { "Months", &TaskTrigger::typeWord2, nullptr },
+        { "Reserved2", &TaskTrigger::reserved2, nullptr },
+        { "RandomMinutesInterval", &TaskTrigger::randomMinutesInterval, nullptr },
     };
 
     // Reads the file's values, recording the first value that is not what the writer wrote.
@@ -69,17 +70,16 @@ namespace {
 
         // A missing key reads as its default; anything but a decimal number that fits is an error.
         template<typename T>
-        T number(const QString& section, const char* key, T defaultValue, int bits = sizeof(T) * 8)
+        T number(const QString& section, const char* key, T defaultValue)
         {
+            constexpr int bits = sizeof(T) * 8;
             const auto value = m_file.value(section, QLatin1String(key));
             if (!value)
                 return defaultValue;
             bool ok = false;
             const qlonglong number = value->toLongLong(&ok);
-            const qlonglong limit = bits >= 63 ? std::numeric_limits<qint64>::max() : (1LL << bits) - 1;
-            const bool fits = std::is_signed_v<T> ? (number >= std::numeric_limits<T>::min()
-                                                        && number <= std::numeric_limits<T>::max())
-                                                  : (number >= 0 && number <= limit);
+            const bool fits = number >= qlonglong(std::numeric_limits<T>::min())
+                && number <= qlonglong(std::numeric_limits<T>::max());
             if (!ok || !fits) {
                 fail(QStringLiteral("\"%1\" in [%2] is not a number of %3 bits: \"%4\"")
                          .arg(QLatin1String(key), section)

@@ -38,8 +38,7 @@ namespace DayBit {
 
 // The week of a monthly trigger by day of week (typeWord0).
 namespace WhichWeek {
-    constexpr quint16 First = 1;
-    constexpr quint16 Fourth = 4;
+    constexpr quint16 First = 1; // up to 4, the fourth
     constexpr quint16 Last = 5;
 } // namespace WhichWeek
 
