@@ -3,6 +3,7 @@
 #include "platform/tasks/CommandLine.h"
 #include "platform/tasks/TriggerEngine.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
@@ -110,6 +111,18 @@ void TaskRunner::scheduleWakeUp()
     m_wakeUp.start(int(sleep));
 }
 
+// A start recorded by an earlier runner (one that was ended, or crashed) still runs when its process id names a
+// process of this program. A process id taken over by another program, or a process that ended, does not count.
+bool TaskRunner::earlierStartRuns(const WorkItem& item)
+{
+    if (item.runState.processId <= 0)
+        return false;
+    QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(item.runState.processId));
+    if (!commandLine.open(QIODevice::ReadOnly))
+        return false;
+    return commandLine.readAll().split('\0').value(0) == QFile::encodeName(item.application);
+}
+
 bool TaskRunner::isTrusted(const QString& path) const
 {
     const auto trusted = [](const QFileInfo& info) {
@@ -121,7 +134,7 @@ bool TaskRunner::isTrusted(const QString& path) const
 
 void TaskRunner::startTask(const WorkItem& item, const QDateTime& now)
 {
-    if (m_running.contains(item.name)) {
+    if (m_running.contains(item.name) || earlierStartRuns(item)) {
         qCInfo(lcTaskRunner) << "not started, its last start still runs:" << item.name;
         return;
     }

@@ -18,7 +18,8 @@ namespace platform::tasks {
 // start, but never longer than a minute, so that a clock set forward or back, or a machine waking from sleep, is
 // noticed. A task is due while the minute of one of its starts is on: a start that passed while nothing looked
 // (the machine slept, nobody was logged in, the runner was not running) is not caught up. A task whose last start
-// still runs is not started again. Every start and every end goes into the task's run state.
+// still runs, also one made by an earlier runner, is not started again; ending the runner ends none of them. Every
+// start and every end goes into the task's run state.
 //
 // Only files of the user's own store, owned by the user running it and writable by nobody else, are started; they
 // run as that user. Lives on the thread that made it; the clock and the starter are its own.
@@ -51,6 +52,7 @@ private:
     void startTask(const WorkItem& item, const QDateTime& now);
     void taskFinished(const QString& name, int exitCode);
     bool isTrusted(const QString& path) const;
+    static bool earlierStartRuns(const WorkItem& item);
     void watchFolder();
     void scheduleWakeUp();
 

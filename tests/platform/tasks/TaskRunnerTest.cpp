@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <ctime>
+#include <sys/wait.h>
 #include <memory>
 #include <vector>
 
@@ -271,4 +273,30 @@ TEST_F(TaskRunnerTest, RunsRealProgramsAndRecordsFailedStarts)
     // Tried again at its next time.
     runAt(*runner, on(5, 12, 0));
     EXPECT_EQ(m_store.load(QStringLiteral("Missing")).item->runState.lastStart, on(5, 12, 0));
+}
+
+TEST_F(TaskRunnerTest, AStartOfAnEarlierRunnerThatStillRunsIsNotRepeated)
+{
+    WorkItem waiting = backupTask(QStringLiteral("Waiting"), dailyAt(12, 0));
+    waiting.application = QStringLiteral("/bin/sleep");
+    waiting.parameters = QStringLiteral("600");
+    waiting.workingDirectory = m_dir.path();
+    ASSERT_TRUE(m_store.create(waiting));
+
+    auto first = startRunner(on(4, 11, 0), std::make_unique<PosixProcessStarter>());
+    runAt(*first, on(4, 12, 0));
+    const qint64 pid = m_store.load(waiting.name).item->runState.processId;
+    ASSERT_GT(pid, 0);
+    // Ending the runner leaves its program running.
+    first.reset();
+    ASSERT_EQ(::kill(pid_t(pid), 0), 0);
+
+    auto second = startRunner(on(5, 11, 0));
+    runAt(*second, on(5, 12, 0));
+    EXPECT_TRUE(m_starter->starts.empty());
+
+    ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+    ASSERT_EQ(::waitpid(pid_t(pid), nullptr, 0), pid_t(pid));
+    runAt(*second, on(6, 12, 0));
+    EXPECT_EQ(m_starter->starts.size(), 1u);
 }
