@@ -43,8 +43,24 @@ int main(int argc, char** argv)
     }
     const QString storeFolder = QDir(arguments.first()).absolutePath();
 
+    // Set up before anything else, so that a SIGTERM at any time ends the program through its event loop, which
+    // releases the lock.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) {
+        qCCritical(lcOrvanTaskd) << "cannot set up signal handling";
+        return 1;
+    }
+    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+
     QLockFile lock(TaskDaemon::lockFilePath());
-    lock.setStaleLockTime(0); // only a lock whose process is gone is stale
+    // Only a lock whose process is gone is stale, never one that is merely old.
+    lock.setStaleLockTime(0);
     if (!lock.tryLock(0)) {
         if (lock.error() == QLockFile::LockFailedError) {
             qCInfo(lcOrvanTaskd) << "another runner holds" << TaskDaemon::lockFilePath();
@@ -61,19 +77,6 @@ int main(int argc, char** argv)
         qCCritical(lcOrvanTaskd) << "cannot create the task folder" << storeFolder;
         return 1;
     }
-
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) {
-        qCCritical(lcOrvanTaskd) << "cannot set up signal handling";
-        return 1;
-    }
-    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
-    struct sigaction action = {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
 
     const QString program = QCoreApplication::applicationFilePath();
     TaskRunner runner(storeFolder, std::make_unique<SystemTaskClock>(), std::make_unique<PosixProcessStarter>());

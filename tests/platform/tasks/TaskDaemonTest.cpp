@@ -4,6 +4,7 @@
 
 #include "tests/support/EventWait.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -85,6 +86,12 @@ TEST_F(TaskDaemonTest, OneInstancePerUserThatEndsOnSigterm)
     // The runner makes its folder when it is missing.
     ASSERT_TRUE(processEventsUntil([this] { return QFileInfo(folder()).isDir(); }, processDeadline));
 
+    // However old its lock, a runner that runs keeps it.
+    {
+        QFile lock(TaskDaemon::lockFilePath());
+        ASSERT_TRUE(lock.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(lock.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
     QProcess& second = startDaemon();
     EXPECT_TRUE(ended(second));
     EXPECT_EQ(first.state(), QProcess::Running);
