@@ -1,0 +1,71 @@
+#pragma once
+
+#include "platform/tasks/ProcessStarter.h"
+#include "platform/tasks/TaskStore.h"
+
+#include <QFileSystemWatcher>
+#include <QHash>
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+
+namespace platform::tasks {
+
+// Starts the tasks of one user's store when they are due; the heart of orvan-taskd.
+//
+// It keeps the store's tasks in memory, reads them again whenever the folder changes, and sleeps until the next
+// start, but never longer than a minute, so that a clock set forward or back, or a machine waking from sleep, is
+// noticed. A task is due while the minute of one of its starts is on: a start that passed while nothing looked
+// (the machine slept, nobody was logged in, the runner was not running) is not caught up. A task whose last start
+// still runs, also one made by an earlier runner, is not started again; ending the runner ends none of them. Every
+// start and every end goes into the task's run state.
+//
+// Only files of the user's own store, owned by the user running it and writable by nobody else, are started; they
+// run as that user. Lives on the thread that made it; the clock and the starter are its own.
+class TaskRunner : public QObject
+{
+    Q_OBJECT
+
+public:
+    TaskRunner(const QString& storeFolder, std::unique_ptr<TaskClock> clock, std::unique_ptr<ProcessStarter> starter,
+               QObject* parent = nullptr);
+    ~TaskRunner() override;
+
+    // Reads the store, starts watching it and from now on starts due tasks. Times before this call are not due.
+    void start();
+    // Reads the store again; called on every change of the folder.
+    void reload();
+    // Starts every task due at the clock's present time; called by the timer.
+    void runDueTasks();
+
+    const TaskStore& store() const { return m_store; }
+    int taskCount() const { return int(m_items.size()); }
+    // Names of tasks whose last start still runs.
+    QStringList runningTasks() const { return m_running.keys(); }
+
+signals:
+    // After every reading of the store, with the number of tasks it holds.
+    void storeRead(int taskCount);
+
+private:
+    void startTask(const WorkItem& item, const QDateTime& now);
+    void taskFinished(const QString& name, int exitCode);
+    bool isTrusted(const QString& path) const;
+    static bool earlierStartRuns(const WorkItem& item);
+    void watchFolder();
+    void scheduleWakeUp();
+
+    TaskStore m_store;
+    std::unique_ptr<TaskClock> m_clock;
+    std::unique_ptr<ProcessStarter> m_starter;
+    QList<WorkItem> m_items;
+    QHash<QString, qint64> m_running; // task name -> process id
+    QDateTime m_lastCheck; // starts up to this time are done with
+    QFileSystemWatcher m_watcher;
+    QTimer m_reloadTimer; // gathers a burst of folder changes into one reading
+    QTimer m_wakeUp;
+    bool m_started = false;
+};
+
+} // namespace platform::tasks

@@ -1,0 +1,192 @@
+#include "platform/tasks/TriggerEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+using namespace platform::tasks;
+
+namespace {
+
+// Central European time: summer time from the last Sunday of March, 02:00 -> 03:00, to the last Sunday of
+// October, 03:00 -> 02:00. Written as a rule, so that no time zone database is needed.
+const char* const zoneWithSummerTime = "CET-1CEST,M3.5.0,M10.5.0/3";
+
+TaskTrigger trigger(TriggerType type, const char* begin, int hour, int minute, quint16 word0 = 0, quint16 word1 = 0,
+                    quint16 word2 = 0)
+{
+    const QDate date = QDate::fromString(QLatin1String(begin), Qt::ISODate);
+    TaskTrigger t;
+    t.beginYear = quint16(date.year());
+    t.beginMonth = quint16(date.month());
+    t.beginDay = quint16(date.day());
+    t.startHour = quint16(hour);
+    t.startMinute = quint16(minute);
+    t.triggerType = quint32(type);
+    t.typeWord0 = word0;
+    t.typeWord1 = word1;
+    t.typeWord2 = word2;
+    return t;
+}
+
+TaskTrigger withEnd(TaskTrigger t, const char* end, bool flag)
+{
+    const QDate date = QDate::fromString(QLatin1String(end), Qt::ISODate);
+    t.endYear = quint16(date.year());
+    t.endMonth = quint16(date.month());
+    t.endDay = quint16(date.day());
+    if (flag)
+        t.flags |= TriggerFlag::HasEndDate;
+    return t;
+}
+
+TaskTrigger withFlags(TaskTrigger t, quint32 flags)
+{
+    t.flags |= flags;
+    return t;
+}
+
+// A local time, or with "Z" a UTC time.
+QDateTime at(const char* text)
+{
+    return QDateTime::fromString(QLatin1String(text), Qt::ISODate);
+}
+
+// The time with its offset from UTC, so that the two 02:30 of a night that puts the clocks back differ.
+std::string shown(const std::optional<QDateTime>& time)
+{
+    if (!time)
+        return "never";
+    return time->toOffsetFromUtc(time->offsetFromUtc()).toString(Qt::ISODate).toStdString();
+}
+
+constexpr quint16 allMonths = 0xfff;
+constexpr quint32 day31 = 1u << 30; // bit 30: the 31st
+
+struct EngineCase
+{
+    const char* name;
+    TaskTrigger trigger;
+    const char* from;
+    const char* expected; // "never" for none
+};
+
+void PrintTo(const EngineCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class TriggerEngineTest : public ::testing::TestWithParam<EngineCase>
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        qputenv("TZ", zoneWithSummerTime);
+        tzset();
+    }
+};
+
+} // namespace
+
+TEST_P(TriggerEngineTest, FindsTheNextStart)
+{
+    EXPECT_EQ(shown(nextRunTime(GetParam().trigger, at(GetParam().from))), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Triggers, TriggerEngineTest,
+    ::testing::Values(
+        EngineCase { "OnceAhead", trigger(TriggerType::Once, "2027-01-15", 8, 30), "2027-01-01T00:00:00",
+                     "2027-01-15T08:30:00+01:00" },
+        // A start is found at the very moment it is due, and never after it passed.
+        EngineCase { "OnceAtItsTime", trigger(TriggerType::Once, "2027-01-15", 8, 30), "2027-01-15T08:30:00",
+                     "2027-01-15T08:30:00+01:00" },
+        EngineCase { "OncePassed", trigger(TriggerType::Once, "2027-01-15", 8, 30), "2027-01-15T08:30:01", "never" },
+        EngineCase { "OnceWithoutDate", TaskTrigger {}, "2027-01-01T00:00:00", "never" },
+        // Every second day counts from the begin date: the 1st, 3rd, 5th.
+        EngineCase { "DailyEveryTwoDays", trigger(TriggerType::Daily, "2027-01-01", 6, 0, 2), "2027-01-02T00:00:00",
+                     "2027-01-03T06:00:00+01:00" },
+        EngineCase { "DailyEveryTwoDaysAfterTodaysStart", trigger(TriggerType::Daily, "2027-01-01", 6, 0, 2),
+                     "2027-01-03T06:00:01", "2027-01-05T06:00:00+01:00" },
+        EngineCase { "DailyEveryZeroDays", trigger(TriggerType::Daily, "2027-01-01", 6, 0, 0), "2027-01-02T00:00:00",
+                     "never" },
+        EngineCase { "WeeklySunday", trigger(TriggerType::Weekly, "2027-01-01", 12, 0, 1, DayBit::Sunday),
+                     "2027-01-01T00:00:00", "2027-01-03T12:00:00+01:00" },
+        EngineCase { "WeeklyMondayToSaturdaySkipsSunday", trigger(TriggerType::Weekly, "2027-01-01", 12, 0, 1, 126),
+                     "2027-01-02T12:00:01", "2027-01-04T12:00:00+01:00" },
+        EngineCase { "WeeklyEveryDay", trigger(TriggerType::Weekly, "2027-01-01", 12, 0, 1, 127),
+                     "2027-01-02T12:00:01", "2027-01-03T12:00:00+01:00" },
+        EngineCase { "WeeklyNoDay", trigger(TriggerType::Weekly, "2027-01-01", 12, 0, 1, 0), "2027-01-01T00:00:00",
+                     "never" },
+        // Weeks run from Sunday, counted from the begin date's week: its Monday lies before the begin date, so the
+        // first start is on the Monday two weeks on.
+        EngineCase { "EverySecondWeekFromAWednesday",
+                     trigger(TriggerType::Weekly, "2027-01-06", 12, 0, 2, DayBit::Monday), "2027-01-01T00:00:00",
+                     "2027-01-18T12:00:00+01:00" },
+        EngineCase { "MonthlyOnThe31stSkipsApril",
+                     trigger(TriggerType::MonthlyDate, "2027-01-01", 9, 0, 0, day31 >> 16, allMonths),
+                     "2027-04-01T00:00:00", "2027-05-31T09:00:00+02:00" },
+        EngineCase { "MonthlyOnThe31stSkipsFebruary",
+                     trigger(TriggerType::MonthlyDate, "2027-01-01", 9, 0, 0, day31 >> 16, allMonths),
+                     "2027-02-01T00:00:00", "2027-03-31T09:00:00+02:00" },
+        EngineCase { "MonthlyOnDaysOnlyInItsMonths",
+                     trigger(TriggerType::MonthlyDate, "2027-01-01", 9, 0, 1u << 14, 0, 1u << 5),
+                     "2027-01-01T00:00:00", "2027-06-15T09:00:00+02:00" },
+        EngineCase { "MonthlyOnNoDay", trigger(TriggerType::MonthlyDate, "2027-01-01", 9, 0, 0, 0, allMonths),
+                     "2027-01-01T00:00:00", "never" },
+        EngineCase { "LastFridayOfJanuary",
+                     trigger(TriggerType::MonthlyDayOfWeek, "2027-01-01", 18, 0, WhichWeek::Last, DayBit::Friday,
+                             allMonths),
+                     "2027-01-01T00:00:00", "2027-01-29T18:00:00+01:00" },
+        // February 2027 has four weeks exactly: its last Friday is in its fourth week.
+        EngineCase { "LastFridayOfFebruary",
+                     trigger(TriggerType::MonthlyDayOfWeek, "2027-01-01", 18, 0, WhichWeek::Last, DayBit::Friday,
+                             allMonths),
+                     "2027-01-30T00:00:00", "2027-02-26T18:00:00+01:00" },
+        EngineCase { "FirstMondayOfMarchOnly",
+                     trigger(TriggerType::MonthlyDayOfWeek, "2027-01-01", 18, 0, WhichWeek::First, DayBit::Monday,
+                             1u << 2),
+                     "2027-01-01T00:00:00", "2027-03-01T18:00:00+01:00" },
+        EngineCase { "BeginDateAhead", trigger(TriggerType::Daily, "2027-06-01", 7, 0, 1), "2027-01-01T00:00:00",
+                     "2027-06-01T07:00:00+02:00" },
+        EngineCase { "EndDatePassed", withEnd(trigger(TriggerType::Daily, "2027-01-01", 7, 0, 1), "2027-01-10", true),
+                     "2027-01-10T07:00:01", "never" },
+        EngineCase { "EndDateDayItself",
+                     withEnd(trigger(TriggerType::Daily, "2027-01-01", 7, 0, 1), "2027-01-10", true),
+                     "2027-01-10T00:00:00", "2027-01-10T07:00:00+01:00" },
+        EngineCase { "EndDateWithoutItsFlag",
+                     withEnd(trigger(TriggerType::Daily, "2027-01-01", 7, 0, 1), "2027-01-10", false),
+                     "2027-01-10T07:00:01", "2027-01-11T07:00:00+01:00" },
+        EngineCase { "DisabledTrigger",
+                     withFlags(trigger(TriggerType::Daily, "2027-01-01", 7, 0, 1), TriggerFlag::Disabled),
+                     "2027-01-01T00:00:00", "never" },
+        EngineCase { "AtLogon", trigger(TriggerType::AtLogon, "2027-01-01", 7, 0), "2027-01-01T00:00:00", "never" },
+        EngineCase { "InvalidStartTime", trigger(TriggerType::Daily, "2027-01-01", 24, 0, 1), "2027-01-01T00:00:00",
+                     "never" },
+        // 02:30 does not exist on the night the clocks go forward: the start is the first minute after the gap.
+        EngineCase { "SkippedHour", trigger(TriggerType::Daily, "2027-01-01", 2, 30, 1), "2027-03-28T00:00:00",
+                     "2027-03-28T03:00:00+02:00" },
+        // 02:30 happens twice on the night the clocks go back: the first one starts the task ...
+        EngineCase { "RepeatedHour", trigger(TriggerType::Daily, "2027-01-01", 2, 30, 1), "2027-10-31T00:00:00",
+                     "2027-10-31T02:30:00+02:00" },
+        // ... and the second one does not.
+        EngineCase { "RepeatedHourOnce", trigger(TriggerType::Daily, "2027-01-01", 2, 30, 1), "2027-10-31T00:30:01Z",
+                     "2027-11-01T02:30:00+01:00" }),
+    [](const ::testing::TestParamInfo<EngineCase>& info) { return std::string(info.param.name); });
+
+TEST(TaskNextRunTime, TakesTheEarliestEnabledTrigger)
+{
+    qputenv("TZ", zoneWithSummerTime);
+    tzset();
+    WorkItem item;
+    item.triggers = { trigger(TriggerType::Weekly, "2027-01-01", 12, 0, 1, DayBit::Sunday),
+                      withFlags(trigger(TriggerType::Daily, "2027-01-01", 6, 0, 1), TriggerFlag::Disabled),
+                      trigger(TriggerType::Weekly, "2027-01-01", 12, 0, 1, 0) };
+    EXPECT_EQ(shown(nextRunTime(item, at("2027-01-01T00:00:00"))), "2027-01-03T12:00:00+01:00");
+    item.triggers.append(trigger(TriggerType::Once, "2027-01-02", 1, 0));
+    EXPECT_EQ(shown(nextRunTime(item, at("2027-01-01T00:00:00"))), "2027-01-02T01:00:00+01:00");
+
+    item.flags = TaskFlag::Disabled;
+    EXPECT_EQ(shown(nextRunTime(item, at("2027-01-01T00:00:00"))), "never");
+    EXPECT_EQ(shown(nextRunTime(WorkItem {}, at("2027-01-01T00:00:00"))), "never");
+}
