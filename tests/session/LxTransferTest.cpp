@@ -406,6 +406,32 @@ TEST_F(LxTransferTest, NestedFolderDownloadSkipsHostileListedNames)
     EXPECT_TRUE(transferLines().filter(QStringLiteral("RETR /users/alice/dl/sub/..")).isEmpty());
 }
 
+// Names the listing must hand back exactly: leading, inner and only blanks, and Windows-1252 letters. The
+// download takes each name from the listing of the folder it fetches.
+TEST_F(LxTransferTest, NamesWithBlanksAndAccentsSurviveARoundTrip)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    const QStringList names { QStringLiteral(" lead.txt"), QStringLiteral("  two.txt"), QStringLiteral("   "),
+        QStringLiteral("café.txt"), QStringLiteral("Grüße 2024.txt"), QStringLiteral("lead.txt") };
+    for (int i = 0; i < names.size(); ++i)
+        ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("names/") + names[i]), pattern(1000 + i, char(i))));
+
+    upload({ QStringLiteral("names") });
+    ASSERT_TRUE(runEnds());
+    download({ QStringLiteral("names") }, { entry(QStringLiteral("names"), 4096, true) }, local(QStringLiteral("down")));
+    ASSERT_TRUE(runEnds());
+
+    EXPECT_TRUE(host.dialogs.calls().empty());
+    QStringList sorted = names;
+    sorted.sort();
+    EXPECT_EQ(entriesOf(served(QStringLiteral("names"))), sorted);
+    EXPECT_EQ(entriesOf(local(QStringLiteral("down/names"))), sorted);
+    for (int i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(readFile(served(QStringLiteral("names/") + names[i])), pattern(1000 + i, char(i))) << i;
+        EXPECT_EQ(readFile(local(QStringLiteral("down/names/") + names[i])), pattern(1000 + i, char(i))) << i;
+    }
+}
+
 TEST_F(LxTransferTest, ARunOfOneEmptyFolderEndsCleanly)
 {
     ASSERT_NO_FATAL_FAILURE(start());
