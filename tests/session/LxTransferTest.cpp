@@ -418,7 +418,8 @@ TEST_F(LxTransferTest, NamesWithBlanksAndAccentsSurviveARoundTrip)
 
     upload({ QStringLiteral("names") });
     ASSERT_TRUE(runEnds());
-    download({ QStringLiteral("names") }, { entry(QStringLiteral("names"), 4096, true) }, local(QStringLiteral("down")));
+    download(
+        { QStringLiteral("names") }, { entry(QStringLiteral("names"), 4096, true) }, local(QStringLiteral("down")));
     ASSERT_TRUE(runEnds());
 
     EXPECT_TRUE(host.dialogs.calls().empty());
