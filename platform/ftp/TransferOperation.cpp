@@ -16,6 +16,9 @@ namespace {
 // steadily never looks silent.
 constexpr std::chrono::milliseconds kSendQueueInterval { 100 };
 
+// How long a server that has answered an ABOR once may take for a second reply.
+constexpr std::chrono::milliseconds kAbortReplyGrace { 1000 };
+
 // The port of "227 Entering Passive Mode (h1,h2,h3,h4,p1,p2)"; the address is not used.
 std::optional<quint16> passivePort(const QString& reply)
 {
@@ -361,23 +364,43 @@ Outcome TransferOperation::abort()
         m_error = m_control.errorText();
         return sent;
     }
-    // Due: the transfer command's final reply (unless it came already), then the one to ABOR.
-    for (int due = finalSeen ? 1 : 2; due > 0;) {
-        FtpReply reply;
-        const Outcome outcome = m_control.readReply(reply);
-        if (outcome != Outcome::Ok) {
-            m_error = m_control.errorText();
-            return outcome;
-        }
-        if (reply.isPreliminary())
-            continue;
-        if (!m_final)
-            m_final = reply;
-        --due;
+    const Outcome outcome = readAbortReplies(finalSeen);
+    if (outcome != Outcome::Ok) {
+        m_error = m_control.errorText();
+        return outcome;
     }
     m_error = m_dataError.isEmpty() ? QStringLiteral("The transfer was aborted.")
                                     : QStringLiteral("The transfer was aborted: %1.").arg(m_dataError);
     return Outcome::Aborted;
+}
+
+// Servers answer an ABOR in several ways: the transfer's own reply (426, or 226 when it had just ended) and then
+// the ABOR's (226 or 225); or the ABOR's alone (226, or 225: no transfer in progress). The replies are read by
+// what they say, never by their number: a server that answers once must not cost the time-out, and a second reply
+// must not be left for the next command to take.
+Outcome TransferOperation::readAbortReplies(bool finalSeen)
+{
+    // At least the reply to ABOR is due.
+    FtpReply first;
+    Outcome outcome = m_control.readFinalReply(first);
+    if (outcome != Outcome::Ok)
+        return outcome;
+    // 225 answers only an ABOR, and so does any reply once the transfer's own had come.
+    if (finalSeen || first.code == 225)
+        return Outcome::Ok;
+    FtpReply second;
+    outcome = m_control.readFinalReply(second, ControlConnection::Clock::now() + kAbortReplyGrace);
+    if (outcome == Outcome::Ok) {
+        m_final = first;
+        return Outcome::Ok;
+    }
+    if (outcome != Outcome::TimedOut)
+        return outcome;
+    // One reply in the grace: the ABOR's alone, or a refusal of the transfer whose ABOR reply is slow.
+    if (!first.isPositive())
+        m_final = first;
+    m_control.expectLateAbortReply();
+    return Outcome::Ok;
 }
 
 } // namespace platform::ftp

@@ -19,9 +19,9 @@ namespace platform::ftp {
 // An upload sends its first byte only after the command's preliminary reply: behind the relay the
 // data connection can reach the server before the command does, and a server that sees the data
 // end before it took STOR loses the upload. An upload's end counts as activity while the server
-// still takes queued bytes. An abort sends ABOR, resets the data connection and reads every reply
-// that is still due, so the next command reads its own reply. Runs on the thread of the client's
-// call.
+// still takes queued bytes. An abort sends ABOR, resets the data connection and reads the replies
+// that are due by what they say, so the next command reads its own reply. Runs on the thread of the
+// client's call.
 class TransferOperation
 {
 public:
@@ -69,6 +69,7 @@ private:
     Outcome drainData();
     Outcome watchSendQueue();
     Outcome abort();
+    Outcome readAbortReplies(bool finalSeen);
     void finishData();
 
     ControlConnection& m_control;

@@ -153,6 +153,11 @@ protected:
     // The served file behind a path below the home folder.
     QString served(const QString& name) const { return service->server().homePath() + QLatin1Char('/') + name; }
     QStringList transferLines() const { return service->server().commandLines(kTransferUser); }
+    // More than one: the transfer connection was dropped and logged in again.
+    qsizetype transferLogins() const
+    {
+        return transferLines().filter(QRegularExpression(QStringLiteral("^USER "))).size();
+    }
 
     void upload(const QStringList& names, const QString& folder = QString())
     {
@@ -555,6 +560,7 @@ TEST_F(ThrottledTransferTest, ASkippedDownloadLeavesNoPartialFileAndTheRunGoesOn
 
     EXPECT_EQ(entriesOf(local(QStringLiteral("down"))), QStringList { QStringLiteral("small.txt") });
     EXPECT_EQ(readFile(local(QStringLiteral("down/small.txt"))), "small");
+    EXPECT_EQ(transferLogins(), 1);
 }
 
 TEST_F(ThrottledTransferTest, ASkippedUploadIsNotCounted)
@@ -570,6 +576,8 @@ TEST_F(ThrottledTransferTest, ASkippedUploadIsNotCounted)
     EXPECT_EQ(engine->UploadedCount(), 1);
     EXPECT_EQ(readFile(served(QStringLiteral("small.txt"))), "small");
     EXPECT_EQ(hostEvents(QStringLiteral("RefreshList")), 1);
+    // However the server answered the abort, the session stayed.
+    EXPECT_EQ(transferLogins(), 1);
 }
 
 TEST_F(ThrottledTransferTest, ACancelKeepsTheFileTheUserChoseToOverwrite)
@@ -601,6 +609,7 @@ TEST_F(ThrottledTransferTest, ACancelKeepsTheFileTheUserChoseToOverwrite)
     EXPECT_EQ(readFile(local(QStringLiteral("down/next.txt"))), "next");
     EXPECT_EQ(readFile(local(QStringLiteral("down/big.bin"))), "the user's own");
     EXPECT_TRUE(QFileInfo(localDir.path()).isDir());
+    EXPECT_EQ(transferLogins(), 1);
 }
 
 // --- single modal transfers on the main connection
