@@ -38,6 +38,11 @@ bool PartialFile::open(QString* error)
     return false;
 }
 
+QString PartialFile::writeError() const
+{
+    return QStringLiteral("Cannot write the local file \"%1\": %2").arg(m_target, m_file.errorString());
+}
+
 bool PartialFile::commit(QString* error)
 {
     // The bytes must be on the disk before the target's name points at them: a write error that the file system

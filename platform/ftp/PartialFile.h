@@ -18,6 +18,8 @@ public:
 
     bool open(QString* error);
     QIODevice* device() { return &m_file; }
+    // Why the last write failed ("No space left on device"), with the target's name.
+    QString writeError() const;
     // Renames the temporary file over the target.
     bool commit(QString* error);
 

@@ -90,12 +90,13 @@ Outcome TransferOperation::run(const QString& command)
     outcome = transfer();
     if (outcome != Outcome::Ok)
         return outcome;
-    if (!m_dataError.isEmpty()) {
-        m_error = QStringLiteral("The data connection failed: %1").arg(m_dataError);
-        return Outcome::Failed;
-    }
+    // The server's refusal says why; a broken data connection is usually its consequence.
     if (!isTransferSuccess(m_final->code)) {
         m_error = m_final->lastLine;
+        return Outcome::Failed;
+    }
+    if (!m_dataError.isEmpty()) {
+        m_error = QStringLiteral("The data connection failed: %1").arg(m_dataError);
         return Outcome::Failed;
     }
     return Outcome::Ok;
@@ -257,10 +258,8 @@ Outcome TransferOperation::receiveData()
     if (received > 0) {
         m_control.touch();
         m_total += received;
-        if (!m_hooks.deliver(QByteArrayView(m_buffer.constData(), received))) {
-            m_dataError = QStringLiteral("the local file could not be written");
+        if (!m_hooks.deliver(QByteArrayView(m_buffer.constData(), received), &m_localError))
             return abort();
-        }
         if (m_hooks.progress && m_hooks.progress(m_total))
             return abort();
         return Outcome::Ok;
@@ -276,11 +275,9 @@ Outcome TransferOperation::receiveData()
 Outcome TransferOperation::sendData()
 {
     if (m_offset == m_buffered) {
-        const qint64 produced = m_hooks.produce(m_buffer.data(), m_buffer.size());
-        if (produced < 0) {
-            m_dataError = QStringLiteral("the local file could not be read");
+        const qint64 produced = m_hooks.produce(m_buffer.data(), m_buffer.size(), &m_localError);
+        if (produced < 0)
             return abort();
-        }
         if (produced == 0) {
             // Half-close, so that the end follows the last byte, while the socket stays open: the
             // bytes still queued in it are the server's to take, and each one it takes is activity.
@@ -361,10 +358,15 @@ Outcome TransferOperation::abort()
     m_data.closeAbortive();
     m_stage = Stage::Finishing;
     if (sent != Outcome::Ok) {
-        m_error = m_control.errorText();
+        m_error = m_localError.isEmpty() ? m_control.errorText() : m_localError;
         return sent;
     }
     const Outcome outcome = readAbortReplies(finalSeen);
+    // A local failure is what went wrong, whatever the server then made of the abort.
+    if (!m_localError.isEmpty()) {
+        m_error = m_localError;
+        return outcome == Outcome::Ok ? Outcome::Failed : outcome;
+    }
     if (outcome != Outcome::Ok) {
         m_error = m_control.errorText();
         return outcome;

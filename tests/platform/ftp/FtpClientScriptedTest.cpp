@@ -600,6 +600,48 @@ INSTANTIATE_TEST_SUITE_P(Shapes, AbortReplyTest,
             "226 ABOR command successful.\r\n", 426 }),
     [](const ::testing::TestParamInfo<AbortReplyCase>& info) { return std::string(info.param.name); });
 
+struct DataFailureCase
+{
+    const char* name;
+    QByteArray reply;
+    int statusCode;
+    QString errorMessage;
+};
+
+void PrintTo(const DataFailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DataFailureTest : public ScriptedClientTest, public ::testing::WithParamInterface<DataFailureCase>
+{
+};
+
+// The data connection breaks, and then the server gives its reply: a refusal says what went wrong; the broken
+// connection is the message only when the reply claims success.
+TEST_P(DataFailureTest, TheReplyDecidesTheErrorText)
+{
+    play(passiveRetrieve("doc.txt"));
+    server.acceptData().resetData().send(GetParam().reply);
+    open();
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    client.SetHostFileName(QStringLiteral("doc.txt"));
+    client.SetLocalStream(&sink);
+
+    EXPECT_FALSE(client.Get());
+    EXPECT_EQ(client.StatusCode(), GetParam().statusCode);
+    EXPECT_EQ(client.ErrorMessage(), GetParam().errorMessage);
+    EXPECT_TRUE(client.Connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Downloads, DataFailureTest,
+    ::testing::Values(
+        DataFailureCase { "refused", "550 Failed to open file.\r\n", 550, QStringLiteral("550 Failed to open file.") },
+        DataFailureCase { "claimed_success", "226 Transfer complete.\r\n", 226,
+            QStringLiteral("The data connection failed: Connection reset by peer") }),
+    [](const ::testing::TestParamInfo<DataFailureCase>& info) { return std::string(info.param.name); });
+
 TEST_F(ScriptedClientTest, FailedDownloadKeepsTheOldFileAndLeavesNoPart)
 {
     play(passiveRetrieve("doc.txt"));
