@@ -703,7 +703,7 @@ bool FtpClient::Get()
         if (!requireConnection() || !precheck(line))
             return false;
         std::optional<PartialFile> file;
-        QIODevice* sink = m_localStream;
+        QIODevice* stream = m_localStream;
         if (!m_localFileName.isEmpty()) {
             QString error;
             file.emplace(m_localFileName);
@@ -711,18 +711,19 @@ bool FtpClient::Get()
                 setError(error);
                 return false;
             }
-            sink = file->device();
-        } else if (!sink) {
+        } else if (!stream) {
             setError(QStringLiteral("There is no local file or stream for the download."));
             return false;
         }
         m_byteCount = 0;
         TransferOperation transfer(m_control, TransferOperation::Direction::Download,
             {
-                [&file, sink](QByteArrayView bytes, QString* error) {
-                    if (sink->write(bytes.data(), bytes.size()) == bytes.size())
+                [&file, stream](QByteArrayView bytes, QString* error) {
+                    if (file)
+                        return file->write(bytes, error);
+                    if (stream->write(bytes.data(), bytes.size()) == bytes.size())
                         return true;
-                    *error = file ? file->writeError() : streamError(QStringLiteral("write"), *sink);
+                    *error = streamError(QStringLiteral("write"), *stream);
                     return false;
                 },
                 nullptr,

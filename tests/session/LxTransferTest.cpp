@@ -1,10 +1,12 @@
 #include "session/LxTransfer.h"
 #include "session/LxFtpClient.h"
 #include "session/LxFtpUtils.h"
+#include "session/LxServerNames.h"
 #include "session/TransferView.h"
 #include "tests/support/FakeSessionHost.h"
 #include "tests/support/RelayedService.h"
 #include "tests/support/SessionTestHelpers.h"
+#include "tests/support/SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -481,6 +483,34 @@ TEST_F(LxTransferTest, ADroppedTransferConnectionIsReportedOnce)
     EXPECT_FALSE(QFile::exists(served(QStringLiteral("big.bin"))));
     EXPECT_EQ(transferLines().filter(QStringLiteral("DELE ")),
         QStringList { QStringLiteral("DELE ") + kHome + QStringLiteral("/big.bin") });
+}
+
+// A download into a full file system names the cause in the failure's message, keeps the older file and leaves no
+// partial file.
+TEST_F(LxTransferTest, ADownloadIntoAFullDiskNamesTheCause)
+{
+    const QString folder = testsupport::smallDiskFolder();
+    if (folder.isEmpty())
+        return testsupport::runCurrentTestOnSmallDisk();
+    ASSERT_NO_FATAL_FAILURE(start());
+    const QString target = folder + QStringLiteral("/big.bin");
+    ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("big.bin")), pattern(256 * 1024)));
+    ASSERT_NO_FATAL_FAILURE(writeFile(target, "older"));
+    host.dialogs.answer(foundation::mrYes);
+    host.dialogs.answer(foundation::mrNo);
+
+    download({ QStringLiteral("big.bin") }, { entry(QStringLiteral("big.bin"), 256 * 1024) }, folder);
+    ASSERT_TRUE(runEnds());
+
+    ASSERT_EQ(host.dialogs.calls().size(), 2u);
+    const auto& question = host.dialogs.calls()[1];
+    EXPECT_EQ(question.kind, ScriptedDialogService::Kind::Auto);
+    EXPECT_EQ(question.text,
+        QStringLiteral("Failed downloading \"%1\"!\nCannot write the local file \"%2\": No space left on device\nWant "
+                       "to retry?")
+            .arg(GetDisplayPath(host, kHome + QStringLiteral("/big.bin")), target));
+    EXPECT_EQ(readFile(target), "older");
+    EXPECT_EQ(entriesOf(folder), QStringList { QStringLiteral("big.bin") });
 }
 
 TEST_F(LxTransferTest, AFailureWhileTheMainWindowReconnectsIsReportedAfterwards)
