@@ -1,10 +1,12 @@
 #include "session/LxTransfer.h"
 #include "session/LxFtpClient.h"
 #include "session/LxFtpUtils.h"
+#include "session/LxServerNames.h"
 #include "session/TransferView.h"
 #include "tests/support/FakeSessionHost.h"
 #include "tests/support/RelayedService.h"
 #include "tests/support/SessionTestHelpers.h"
+#include "tests/support/SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,6 +155,11 @@ protected:
     // The served file behind a path below the home folder.
     QString served(const QString& name) const { return service->server().homePath() + QLatin1Char('/') + name; }
     QStringList transferLines() const { return service->server().commandLines(kTransferUser); }
+    // More than one: the transfer connection was dropped and logged in again.
+    qsizetype transferLogins() const
+    {
+        return transferLines().filter(QRegularExpression(QStringLiteral("^USER "))).size();
+    }
 
     void upload(const QStringList& names, const QString& folder = QString())
     {
@@ -471,8 +478,10 @@ TEST_F(LxTransferTest, AFailureIsRetriedWhenTheQuestionAnswersItself)
     ASSERT_EQ(host.dialogs.calls().size(), 1u);
     const auto& question = host.dialogs.calls()[0];
     EXPECT_EQ(question.kind, ScriptedDialogService::Kind::Auto);
-    EXPECT_EQ(
-        question.text, QStringLiteral("Failed uploading \"%1\"! Want to retry?").arg(local(QStringLiteral("doc.txt"))));
+    // The server's reply, on a line of its own between the message's own words.
+    EXPECT_EQ(question.text,
+        QStringLiteral("Failed uploading \"%1\"!\n451 Local error in processing.\nWant to retry?")
+            .arg(local(QStringLiteral("doc.txt"))));
     EXPECT_EQ(question.defaultButton, 0);
     EXPECT_EQ(question.seconds, 1);
     EXPECT_EQ(question.buttons, foundation::MsgDlgButtons({ MsgDlgBtn::Yes, MsgDlgBtn::No }));
@@ -497,6 +506,38 @@ TEST_F(LxTransferTest, ADroppedTransferConnectionIsReportedOnce)
     EXPECT_EQ(host.dialogs.calls()[0].kind, ScriptedDialogService::Kind::Auto);
     EXPECT_EQ(engine->UploadedCount(), 0);
     EXPECT_EQ(engine->Queue().Count(), 0);
+    // The file was new: what the cut upload left under its name is gone again.
+    EXPECT_FALSE(QFile::exists(served(QStringLiteral("big.bin"))));
+    EXPECT_EQ(transferLines().filter(QStringLiteral("DELE ")),
+        QStringList { QStringLiteral("DELE ") + kHome + QStringLiteral("/big.bin") });
+}
+
+// A download into a full file system names the cause in the failure's message, keeps the older file and leaves no
+// partial file.
+TEST_F(LxTransferTest, ADownloadIntoAFullDiskNamesTheCause)
+{
+    const QString folder = testsupport::smallDiskFolder();
+    if (folder.isEmpty())
+        return testsupport::runCurrentTestOnSmallDisk();
+    ASSERT_NO_FATAL_FAILURE(start());
+    const QString target = folder + QStringLiteral("/big.bin");
+    ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("big.bin")), pattern(256 * 1024)));
+    ASSERT_NO_FATAL_FAILURE(writeFile(target, "older"));
+    host.dialogs.answer(foundation::mrYes);
+    host.dialogs.answer(foundation::mrNo);
+
+    download({ QStringLiteral("big.bin") }, { entry(QStringLiteral("big.bin"), 256 * 1024) }, folder);
+    ASSERT_TRUE(runEnds());
+
+    ASSERT_EQ(host.dialogs.calls().size(), 2u);
+    const auto& question = host.dialogs.calls()[1];
+    EXPECT_EQ(question.kind, ScriptedDialogService::Kind::Auto);
+    EXPECT_EQ(question.text,
+        QStringLiteral("Failed downloading \"%1\"!\nCannot write the local file \"%2\": No space left on device\nWant "
+                       "to retry?")
+            .arg(GetDisplayPath(host, kHome + QStringLiteral("/big.bin")), target));
+    EXPECT_EQ(readFile(target), "older");
+    EXPECT_EQ(entriesOf(folder), QStringList { QStringLiteral("big.bin") });
 }
 
 TEST_F(LxTransferTest, AFailureWhileTheMainWindowReconnectsIsReportedAfterwards)
@@ -520,8 +561,9 @@ TEST_F(LxTransferTest, AFailureWhileTheMainWindowReconnectsIsReportedAfterwards)
 
     ASSERT_EQ(host.dialogs.calls().size(), 1u);
     EXPECT_EQ(host.dialogs.calls()[0].kind, ScriptedDialogService::Kind::Message);
-    EXPECT_EQ(host.dialogs.calls()[0].text, QStringLiteral("Failed uploading \"%s\"!"));
+    EXPECT_EQ(host.dialogs.calls()[0].text, QStringLiteral("Failed uploading \"%s\"!\\n%s"));
     EXPECT_EQ(host.dialogs.calls()[0].arg1, local(QStringLiteral("doc.txt")));
+    EXPECT_EQ(host.dialogs.calls()[0].arg2, QStringLiteral("451 Local error in processing."));
     EXPECT_FALSE(engine->IsTransferring());
 }
 
@@ -582,6 +624,7 @@ TEST_F(ThrottledTransferTest, ASkippedDownloadLeavesNoPartialFileAndTheRunGoesOn
 
     EXPECT_EQ(entriesOf(local(QStringLiteral("down"))), QStringList { QStringLiteral("small.txt") });
     EXPECT_EQ(readFile(local(QStringLiteral("down/small.txt"))), "small");
+    EXPECT_EQ(transferLogins(), 1);
 }
 
 TEST_F(ThrottledTransferTest, ASkippedUploadIsNotCounted)
@@ -597,7 +640,66 @@ TEST_F(ThrottledTransferTest, ASkippedUploadIsNotCounted)
     EXPECT_EQ(engine->UploadedCount(), 1);
     EXPECT_EQ(readFile(served(QStringLiteral("small.txt"))), "small");
     EXPECT_EQ(hostEvents(QStringLiteral("RefreshList")), 1);
+    // However the server answered the abort, the session stayed.
+    EXPECT_EQ(transferLogins(), 1);
+    EXPECT_FALSE(QFile::exists(served(QStringLiteral("big.bin"))));
 }
+
+struct CancelledUploadCase
+{
+    const char* name;
+    bool existedBefore;
+    bool deleRefused;
+};
+
+void PrintTo(const CancelledUploadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CancelledUpload : public ThrottledTransferTest, public ::testing::WithParamInterface<CancelledUploadCase>
+{
+};
+
+// A file the server did not have is deleted again, and a refusal to delete it is reported; a file that the
+// upload replaced stays (its old content is gone either way).
+TEST_P(CancelledUpload, LeavesNoNewFileUnderTheRealName)
+{
+    const CancelledUploadCase& c = GetParam();
+    if (c.deleRefused) {
+        QJsonObject config = testsupport::replyRules(
+            { testsupport::replyRule(QStringLiteral("DELE"), QStringLiteral("550 Permission denied.")) });
+        config.insert(QStringLiteral("throttle_bps"), 32768);
+        ASSERT_TRUE(service->server().setConfig(config));
+    }
+    if (c.existedBefore) {
+        ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("big.bin")), "old"));
+        host.dialogs.answer(foundation::mrYes);
+    }
+    if (c.deleRefused)
+        host.dialogs.answer(foundation::mrOk);
+    ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("big.bin")), pattern(4 * 1024 * 1024)));
+
+    upload({ QStringLiteral("big.bin") });
+    ASSERT_TRUE(transferMoving());
+    engine->CancelAll();
+
+    EXPECT_FALSE(engine->IsTransferring());
+    EXPECT_EQ(QFile::exists(served(QStringLiteral("big.bin"))), c.existedBefore || c.deleRefused);
+    EXPECT_EQ(transferLines().filter(QStringLiteral("DELE ")).size(), c.existedBefore ? 0 : 1);
+    if (c.deleRefused) {
+        const auto& report = host.dialogs.calls().back();
+        EXPECT_EQ(report.text, QStringLiteral("Couldn't delete the file \"%s\"."));
+        EXPECT_EQ(report.arg1, QStringLiteral("big.bin"));
+    }
+    EXPECT_EQ(host.dialogs.calls().size(), size_t(c.existedBefore) + size_t(c.deleRefused));
+    EXPECT_EQ(transferLogins(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CancelledUpload,
+    ::testing::Values(CancelledUploadCase { "New", false, false }, CancelledUploadCase { "Existing", true, false },
+        CancelledUploadCase { "NewAndDeleteRefused", false, true }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ThrottledTransferTest, ACancelKeepsTheFileTheUserChoseToOverwrite)
 {
@@ -628,6 +730,7 @@ TEST_F(ThrottledTransferTest, ACancelKeepsTheFileTheUserChoseToOverwrite)
     EXPECT_EQ(readFile(local(QStringLiteral("down/next.txt"))), "next");
     EXPECT_EQ(readFile(local(QStringLiteral("down/big.bin"))), "the user's own");
     EXPECT_TRUE(QFileInfo(localDir.path()).isDir());
+    EXPECT_EQ(transferLogins(), 1);
 }
 
 // --- single modal transfers on the main connection
@@ -680,8 +783,10 @@ TEST_F(MainConnectionTest, AFailedOpenIsReportedAndEndsTheModalLoop)
         main->OpenFile(QStringLiteral("doc.txt"), QStringLiteral("doc.txt"), kHome, local(QStringLiteral("tmp1"))));
 
     ASSERT_EQ(host.dialogs.calls().size(), 1u);
-    EXPECT_EQ(host.dialogs.calls()[0].text, QStringLiteral("Failed opening \"%s\"!"));
+    EXPECT_EQ(host.dialogs.calls()[0].text, QStringLiteral("Failed opening \"%s\"!\\n%s"));
     EXPECT_EQ(host.dialogs.calls()[0].arg1, QStringLiteral("doc.txt"));
+    // The reply, not what it did to the data connection.
+    EXPECT_EQ(host.dialogs.calls()[0].arg2, QStringLiteral("550 Failed to open file."));
     EXPECT_EQ(mainView.events, QStringList({ QStringLiteral("show modal"), QStringLiteral("close") }));
     EXPECT_TRUE(entriesOf(local(QStringLiteral("tmp1"))).isEmpty());
     EXPECT_FALSE(main->IsTransferring());
