@@ -187,7 +187,7 @@ void TLxTransfer::TransferItem()
             return;
         }
         if (!ForceLocalDirectory(FItem.DestFolder)) {
-            SkipItem();
+            LocalFolderFailed(FItem.DestFolder);
             return;
         }
         if (FItem.IsFolder) {
@@ -198,7 +198,7 @@ void TLxTransfer::TransferItem()
     case tdOpen: {
         DebugTrace(QStringLiteral("TransferItem - open"));
         if (!ForceLocalDirectory(FItem.DestFolder)) {
-            SkipItem();
+            LocalFolderFailed(FItem.DestFolder);
             return;
         }
         // The listing's size when it has one; else the size the server gave when the open began.
@@ -362,6 +362,9 @@ void TLxTransfer::GetOrPutFile()
         return;
     }
     try {
+        // A retry after a dropped transfer connection must not fail at once on the closed connection.
+        if (!IsMainConnection())
+            EnsureConnected();
         TLxFtpClient& ftp = *FFtp;
         ftp.SetDisplayFileFlag(false);
         if (!FItem.ToStream)
@@ -486,6 +489,14 @@ void TLxTransfer::SyncTransferDoneJob(quint64 JobId)
             ItemDone();
     }
     DebugTrace(QStringLiteral("SyncTransferDoneJob done"));
+}
+
+// A download whose local folder cannot be made (a file in its place, no room, no rights) fails like a transfer: the
+// user is told and may retry once the folder can be made.
+void TLxTransfer::LocalFolderFailed(const QString& Folder)
+{
+    FFailureCause = Format(QStringLiteral("Couldn't create the local folder \"%s\"."), { Folder });
+    TransferFailedOrCancelled();
 }
 
 void TLxTransfer::TransferFailedOrCancelled()
@@ -705,7 +716,11 @@ void TLxTransfer::DownloadFolder()
     // Every command lets events run; a run cancelled meanwhile goes no further.
     const quint64 run = FRunToken;
     const QString keptFolder = FItem.SourceFolder;
-    if (!ForceLocalDirectory(FItem.DestPath()) || !ChangeDir(FItem.SourcePath())) {
+    if (!ForceLocalDirectory(FItem.DestPath())) {
+        LocalFolderFailed(FItem.DestPath());
+        return;
+    }
+    if (!ChangeDir(FItem.SourcePath())) {
         if (run == FRunToken)
             SkipItem();
         return;

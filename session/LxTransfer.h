@@ -113,6 +113,7 @@ private:
     void StartJob();
     void SyncTransferDoneJob(quint64 JobId);
     void TransferFailedOrCancelled();
+    void LocalFolderFailed(const QString& Folder);
     void ReportFailure();
     void TransferDone();
     void ItemDone();

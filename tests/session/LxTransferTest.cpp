@@ -733,6 +733,155 @@ TEST_F(ThrottledTransferTest, ACancelKeepsTheFileTheUserChoseToOverwrite)
     EXPECT_EQ(transferLogins(), 1);
 }
 
+// --- a download that breaks off in the middle
+
+struct DownloadFaultCase
+{
+    const char* name;
+    // The emulator's fault; it is switched off before the retry question is answered.
+    const char* fault;
+    int answer;
+};
+
+void PrintTo(const DownloadFaultCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DownloadFault : public LxTransferTest, public ::testing::WithParamInterface<DownloadFaultCase>
+{
+};
+
+// The failure is asked about once; Yes fetches the file whole and the queue goes on, No ends the run. Either way
+// no partial file is left.
+TEST_P(DownloadFault, IsRetriedOrEndsTheRunWithoutAPartialFile)
+{
+    const DownloadFaultCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(start(QJsonObject { { QString::fromLatin1(c.fault), 65536 } }));
+    // A server gone quiet is given up after a second.
+    transferFtp.SetTimeout(1);
+    ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("big.bin")), pattern(512 * 1024)));
+    ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("next.txt")), "next"));
+    host.hooked.beforeNext = [this] { ASSERT_TRUE(service->server().setConfig({})); };
+    host.dialogs.answer(c.answer);
+
+    download({ QStringLiteral("big.bin"), QStringLiteral("next.txt") },
+        { entry(QStringLiteral("big.bin"), 512 * 1024), entry(QStringLiteral("next.txt"), 4) },
+        local(QStringLiteral("down")));
+    ASSERT_TRUE(runEnds());
+
+    ASSERT_EQ(host.dialogs.calls().size(), 1u) << transferLines().join(QLatin1Char('|')).toStdString();
+    const ScriptedDialogService::Call& question = host.dialogs.calls()[0];
+    EXPECT_EQ(question.kind, ScriptedDialogService::Kind::Auto);
+    EXPECT_TRUE(question.text.startsWith(QStringLiteral("Failed downloading \"big.bin\"!\n")))
+        << question.text.toStdString();
+    EXPECT_TRUE(question.text.endsWith(QStringLiteral("Want to retry?"))) << question.text.toStdString();
+    EXPECT_EQ(engine->Queue().Count(), 0);
+    if (c.answer == foundation::mrYes) {
+        EXPECT_EQ(readFile(local(QStringLiteral("down/big.bin"))), pattern(512 * 1024));
+        EXPECT_EQ(readFile(local(QStringLiteral("down/next.txt"))), "next");
+        EXPECT_EQ(entriesOf(local(QStringLiteral("down"))),
+            QStringList({ QStringLiteral("big.bin"), QStringLiteral("next.txt") }));
+    } else {
+        EXPECT_TRUE(entriesOf(local(QStringLiteral("down"))).isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DownloadFault,
+    ::testing::Values(DownloadFaultCase { "DroppedRetried", "drop_connection_after_bytes", foundation::mrYes },
+        DownloadFaultCase { "DroppedNotRetried", "drop_connection_after_bytes", foundation::mrNo },
+        // The server stops sending but keeps the connection open: the time-out ends the wait.
+        DownloadFaultCase { "StalledRetried", "stall_after_bytes", foundation::mrYes },
+        DownloadFaultCase { "StalledNotRetried", "stall_after_bytes", foundation::mrNo }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- download overwrite answers
+
+class DownloadOverwrite : public LxTransferTest, public ::testing::WithParamInterface<OverwriteCase>
+{
+};
+
+TEST_P(DownloadOverwrite, AnswersHoldAsGiven)
+{
+    const OverwriteCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(start());
+    const QStringList names { QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt") };
+    TFileFoundList listing;
+    for (const QString& name : names) {
+        ASSERT_NO_FATAL_FAILURE(writeFile(served(name), "new " + name.toUtf8()));
+        ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("down/") + name), "old " + name.toUtf8()));
+        listing.push_back(entry(name, 9));
+    }
+    for (const int answer : c.answers)
+        host.dialogs.answer(answer);
+
+    download(names, listing, local(QStringLiteral("down")));
+    ASSERT_TRUE(runEnds());
+
+    ASSERT_EQ(host.dialogs.calls().size(), c.answers.size());
+    EXPECT_EQ(host.dialogs.calls().front().text,
+        QStringLiteral("The file \"%s\" already exists. Do you want to overwrite it?"));
+    EXPECT_EQ(host.dialogs.calls().front().arg1, local(QStringLiteral("down/a.txt")));
+    const QString replaced = QString::fromLatin1(c.replaced);
+    for (const QString& name : names) {
+        const bool isReplaced = replaced.contains(name.at(0));
+        EXPECT_EQ(readFile(local(QStringLiteral("down/") + name)), (isReplaced ? "new " : "old ") + name.toUtf8())
+            << name.toStdString();
+    }
+    EXPECT_EQ(entriesOf(local(QStringLiteral("down"))), names);
+    EXPECT_EQ(engine->Queue().Count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DownloadOverwrite,
+    ::testing::Values(OverwriteCase { "YesNoYes", { foundation::mrYes, foundation::mrNo, foundation::mrYes }, "ac" },
+        OverwriteCase { "Cancel", { foundation::mrCancel }, "" },
+        OverwriteCase { "NoToAll", { foundation::mrNoToAll }, "" },
+        OverwriteCase { "YesToAll", { foundation::mrYesToAll }, "abc" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A folder download asks about the file it would replace; what it does not meet it adds, and what the server lacks
+// stays.
+TEST_F(LxTransferTest, AFolderDownloadAsksAboutTheFileItMeets)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("dl/met.txt")), "server met"));
+    ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("dl/added.txt")), "server added"));
+    ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("down/dl/met.txt")), "local met"));
+    ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("down/dl/own.txt")), "local own"));
+    host.dialogs.answer(foundation::mrNo);
+
+    download({ QStringLiteral("dl") }, { entry(QStringLiteral("dl"), 4096, true) }, local(QStringLiteral("down")));
+    ASSERT_TRUE(runEnds());
+
+    ASSERT_EQ(host.dialogs.calls().size(), 1u);
+    EXPECT_EQ(host.dialogs.calls()[0].arg1, local(QStringLiteral("down/dl/met.txt")));
+    EXPECT_EQ(readFile(local(QStringLiteral("down/dl/met.txt"))), "local met");
+    EXPECT_EQ(readFile(local(QStringLiteral("down/dl/added.txt"))), "server added");
+    EXPECT_EQ(readFile(local(QStringLiteral("down/dl/own.txt"))), "local own");
+    EXPECT_EQ(entriesOf(local(QStringLiteral("down/dl"))),
+        QStringList({ QStringLiteral("added.txt"), QStringLiteral("met.txt"), QStringLiteral("own.txt") }));
+}
+
+// A target folder that is a plain file cannot take the download: the user is told, and the file stays.
+TEST_F(LxTransferTest, ADownloadIntoAPlainFileIsReportedAndLosesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("a.txt")), "server"));
+    ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("down")), "a plain file"));
+    host.dialogs.answer(foundation::mrNo);
+
+    download({ QStringLiteral("a.txt") }, { entry(QStringLiteral("a.txt"), 6) }, local(QStringLiteral("down")));
+    ASSERT_TRUE(runEnds());
+
+    ASSERT_EQ(host.dialogs.calls().size(), 1u);
+    EXPECT_EQ(host.dialogs.calls()[0].text,
+        QStringLiteral("Failed downloading \"a.txt\"!\nCouldn't create the local folder \"%1\".\nWant to retry?")
+            .arg(local(QStringLiteral("down"))));
+    EXPECT_EQ(readFile(local(QStringLiteral("down"))), "a plain file");
+    EXPECT_EQ(readFile(served(QStringLiteral("a.txt"))), "server");
+    EXPECT_EQ(entriesOf(localDir.path()), QStringList { QStringLiteral("down") });
+}
+
 // --- single modal transfers on the main connection
 
 class MainConnectionTest : public LxTransferTest
