@@ -882,6 +882,75 @@ TEST_F(LxTransferTest, ADownloadIntoAPlainFileIsReportedAndLosesNothing)
     EXPECT_EQ(entriesOf(localDir.path()), QStringList { QStringLiteral("down") });
 }
 
+// --- files above 4 GiB
+
+constexpr qint64 kHugeSize = 5LL << 30;
+
+void makeSparseFile(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_TRUE(file.resize(kHugeSize));
+}
+
+class HugeFile : public LxTransferTest, public ::testing::WithParamInterface<TLxTransferDirection>
+{
+};
+
+// Sizes and progress stay 64-bit, the account's free space is compared in full, and a skip after a few megabytes
+// leaves no part of the file behind while the run goes on.
+TEST_P(HugeFile, KeepsItsSizeAndIsSkippedCleanly)
+{
+    ASSERT_NO_FATAL_FAILURE(start(QJsonObject {
+        { QStringLiteral("throttle_bps"), 16 << 20 }, { QStringLiteral("free_kb"), double(2 * kHugeSize / 1024) } }));
+    if (GetParam() == tdUpload) {
+        ASSERT_NO_FATAL_FAILURE(makeSparseFile(local(QStringLiteral("huge.bin"))));
+        ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("small.txt")), "small"));
+        upload({ QStringLiteral("huge.bin"), QStringLiteral("small.txt") });
+    } else {
+        // The folder's listing gives the size.
+        ASSERT_NO_FATAL_FAILURE(makeSparseFile(served(QStringLiteral("big/huge.bin"))));
+        ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("big/small.txt")), "small"));
+        download(
+            { QStringLiteral("big") }, { entry(QStringLiteral("big"), 4096, true) }, local(QStringLiteral("down")));
+    }
+    ASSERT_TRUE(
+        processEventsUntil([this] { return engine->Snapshot().BytesDone > 4 << 20; }, std::chrono::seconds(20)));
+    EXPECT_EQ(engine->Snapshot().FileSize, kHugeSize);
+    EXPECT_EQ(engine->Item().FileSize, kHugeSize);
+    engine->SkipFile();
+    ASSERT_TRUE(runEnds());
+
+    EXPECT_TRUE(host.dialogs.calls().empty());
+    if (GetParam() == tdUpload) {
+        EXPECT_FALSE(QFileInfo::exists(served(QStringLiteral("huge.bin"))));
+        EXPECT_EQ(readFile(served(QStringLiteral("small.txt"))), "small");
+        EXPECT_EQ(engine->UploadedCount(), 1);
+    } else {
+        EXPECT_EQ(entriesOf(local(QStringLiteral("down/big"))), QStringList { QStringLiteral("small.txt") });
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, HugeFile, ::testing::Values(tdUpload, tdDownload),
+    [](const auto& info) { return std::string(info.param == tdUpload ? "Upload" : "Download"); });
+
+// 5 GiB against 2 GiB of room: a size cut to 32 bits (1 GiB) would pass.
+TEST_F(LxTransferTest, AHugeUploadIsComparedWithTheFreeSpaceInFull)
+{
+    ASSERT_NO_FATAL_FAILURE(start(QJsonObject { { QStringLiteral("free_kb"), 2 * 1024 * 1024 } }));
+    ASSERT_NO_FATAL_FAILURE(makeSparseFile(local(QStringLiteral("huge.bin"))));
+    host.dialogs.answer(foundation::mrOk);
+
+    upload({ QStringLiteral("huge.bin") });
+    ASSERT_TRUE(runEnds());
+
+    ASSERT_EQ(host.dialogs.calls().size(), 1u);
+    EXPECT_EQ(host.dialogs.calls()[0].text,
+        QStringLiteral("You don't have enough free space on your account to upload the file \"%s\". "));
+    EXPECT_TRUE(transferLines().filter(QStringLiteral("STOR")).isEmpty());
+}
+
 // --- single modal transfers on the main connection
 
 class MainConnectionTest : public LxTransferTest
