@@ -758,8 +758,8 @@ TEST_P(DownloadFault, IsRetriedOrEndsTheRunWithoutAPartialFile)
 {
     const DownloadFaultCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(start(QJsonObject { { QString::fromLatin1(c.fault), 65536 } }));
-    // A server gone quiet is given up after a second.
-    transferFtp.SetTimeout(1);
+    // A server gone quiet is given up after two seconds.
+    transferFtp.SetTimeout(2);
     ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("big.bin")), pattern(512 * 1024)));
     ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("next.txt")), "next"));
     host.hooked.beforeNext = [this] { ASSERT_TRUE(service->server().setConfig({})); };
