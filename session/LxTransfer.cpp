@@ -44,6 +44,7 @@ struct TransferJob
     bool CallSucceeded = false;
     int StatusCode = 0;
     QString LastResponse;
+    QString ErrorMessage;
     // The progress handler that the job's own replaced.
     std::function<void(platform::ftp::FtpClient&, qint64, bool&)> SavedProgress;
 };
@@ -159,6 +160,8 @@ void TLxTransfer::StartTransfer(const QStringList& Names, const QString& SourceF
 void TLxTransfer::TransferItem()
 {
     FFailed = false;
+    FFailureCause.clear();
+    FNewRemoteFile = false;
     FTransferDoneRan = false;
     FJobSucceeded = false;
     FFtp->SetShareMode(platform::ftp::ftpShareCompat);
@@ -184,7 +187,7 @@ void TLxTransfer::TransferItem()
             return;
         }
         if (!ForceLocalDirectory(FItem.DestFolder)) {
-            SkipItem();
+            LocalFolderFailed(FItem.DestFolder);
             return;
         }
         if (FItem.IsFolder) {
@@ -195,7 +198,7 @@ void TLxTransfer::TransferItem()
     case tdOpen: {
         DebugTrace(QStringLiteral("TransferItem - open"));
         if (!ForceLocalDirectory(FItem.DestFolder)) {
-            SkipItem();
+            LocalFolderFailed(FItem.DestFolder);
             return;
         }
         // The listing's size when it has one; else the size the server gave when the open began.
@@ -216,7 +219,9 @@ void TLxTransfer::TransferFile()
     DebugTrace(QStringLiteral("TransferFile"));
     // Each question lets events run; a run cancelled meanwhile goes no further.
     const quint64 run = FRunToken;
-    if (DestFileExists()) {
+    const bool exists = DestFileExists();
+    FNewRemoteFile = FItem.IsUpload() && !exists;
+    if (exists) {
         DebugTrace(QStringLiteral("TransferFile: Destination file exists"));
         if (FOverwriteMode != omAsk || FItem.OverwriteSilently) {
             if (FOverwriteMode == omNoToAll) {
@@ -357,6 +362,9 @@ void TLxTransfer::GetOrPutFile()
         return;
     }
     try {
+        // A retry after a dropped transfer connection must not fail at once on the closed connection.
+        if (!IsMainConnection())
+            EnsureConnected();
         TLxFtpClient& ftp = *FFtp;
         ftp.SetDisplayFileFlag(false);
         if (!FItem.ToStream)
@@ -418,6 +426,7 @@ void TLxTransfer::StartJob()
             job->CallSucceeded = succeeded;
             job->StatusCode = ftp->StatusCode();
             job->LastResponse = ftp->LastResponse();
+            job->ErrorMessage = ftp->ErrorMessage();
             job->CallEnded = true;
             DebugTrace(QStringLiteral("SyncTransferJob done"));
         },
@@ -465,14 +474,29 @@ void TLxTransfer::SyncTransferDoneJob(quint64 JobId)
     FItem.BytesDone = job->Bytes;
     FJobSucceeded = job->CallSucceeded && job->StatusCode == 226;
     const bool failed = !job->CallSucceeded || FFtp->GetConnState() == 1 || FMainForm.IsReconnecting;
+    const quint64 run = FRunToken;
     if (failed && !FItem.Cancelled) {
         DebugTrace(QStringLiteral("Transfer failed, LastResponse = ") + job->LastResponse);
-        TransferFailedOrCancelled();
+        if (!job->CallSucceeded)
+            FFailureCause = job->ErrorMessage;
+        RemoveFailedUpload();
+        if (run == FRunToken)
+            TransferFailedOrCancelled();
     } else {
         TransferDone();
-        ItemDone();
+        RemoveFailedUpload();
+        if (run == FRunToken)
+            ItemDone();
     }
     DebugTrace(QStringLiteral("SyncTransferDoneJob done"));
+}
+
+// A download whose local folder cannot be made (a file in its place, no room, no rights) fails like a transfer: the
+// user is told and may retry once the folder can be made.
+void TLxTransfer::LocalFolderFailed(const QString& Folder)
+{
+    FFailureCause = Format(QStringLiteral("Couldn't create the local folder \"%s\"."), { Folder });
+    TransferFailedOrCancelled();
 }
 
 void TLxTransfer::TransferFailedOrCancelled()
@@ -501,13 +525,17 @@ void TLxTransfer::ReportFailure()
         break;
     }
     const QString path = SourceDisplayPath();
+    // What the FTP layer gave as the reason, on a line of its own between the message's own words.
+    const QString cause = std::exchange(FFailureCause, QString());
     // A run that has already ended (cancelled while the main window reconnected) has nothing left to retry.
     if (FIsTransferring && FMainForm.IsLoggedIn() && FItem.Direction != tdOpen) {
         const quint64 run = FRunToken;
         FTimer->stop();
-        const int answer = FMainForm.Dialogs().autoDialog(DialogOwner(),
-            Format(text, { path }) + QLatin1Char(' ') + _("Want to retry?"), MsgDlgType::Error,
-            { MsgDlgBtn::Yes, MsgDlgBtn::No }, 0, FRetrySeconds);
+        const QString question = Format(text, { path })
+            + (cause.isEmpty() ? QStringLiteral(" ") : QLatin1Char('\n') + cause + QLatin1Char('\n'))
+            + _("Want to retry?");
+        const int answer = FMainForm.Dialogs().autoDialog(
+            DialogOwner(), question, MsgDlgType::Error, { MsgDlgBtn::Yes, MsgDlgBtn::No }, 0, FRetrySeconds);
         FTimer->start();
         if (run != FRunToken)
             return;
@@ -524,7 +552,9 @@ void TLxTransfer::ReportFailure()
         FCancelRemaining = true;
         CancelAll();
     }
-    ShowMessage(text, MsgDlgType::Error, { MsgDlgBtn::OK }, path);
+    // The reason is an argument, never part of the format.
+    ShowMessage(
+        cause.isEmpty() ? text : text + QStringLiteral("\\n%s"), MsgDlgType::Error, { MsgDlgBtn::OK }, path, cause);
 }
 
 void TLxTransfer::ReportFailureIfAny()
@@ -647,6 +677,9 @@ void TLxTransfer::CancelAll()
         WaitForCall(job);
     }
     TransferDone();
+    // Not while the aborted call still holds the client.
+    if (!job || job->CallEnded)
+        RemoveFailedUpload();
     if (IsMainConnection())
         FMainForm.FIsTransferring = false;
     if (!FItem.SingleFile)
@@ -683,7 +716,11 @@ void TLxTransfer::DownloadFolder()
     // Every command lets events run; a run cancelled meanwhile goes no further.
     const quint64 run = FRunToken;
     const QString keptFolder = FItem.SourceFolder;
-    if (!ForceLocalDirectory(FItem.DestPath()) || !ChangeDir(FItem.SourcePath())) {
+    if (!ForceLocalDirectory(FItem.DestPath())) {
+        LocalFolderFailed(FItem.DestPath());
+        return;
+    }
+    if (!ChangeDir(FItem.SourcePath())) {
         if (run == FRunToken)
             SkipItem();
         return;
@@ -768,6 +805,29 @@ bool TLxTransfer::ListRemoteFolder()
     });
     ftp.OnDisplayFile = savedLines;
     return listed;
+}
+
+bool TLxTransfer::RemoteDelete(const QString& Path)
+{
+    FFtp->SetHostFileName(Path);
+    RunCommand([this] { return FFtp->Dele(); });
+    return FFtp->StatusCode() > 0 && FFtp->StatusCode() < 300;
+}
+
+void TLxTransfer::RemoveFailedUpload()
+{
+    if (!std::exchange(FNewRemoteFile, false) || !FItem.IsUpload() || FItem.Succeeded)
+        return;
+    // Only what the upload made: nothing there, or a file that has gone meanwhile, stays as it is.
+    const QString path = FItem.DestPath();
+    if (!RemoteFileExists(path))
+        return;
+    DebugTrace(QStringLiteral("TLxTransfer: removing what the failed upload left: ") + path);
+    if (RemoteDelete(path))
+        return;
+    DebugTrace(Format(QStringLiteral("TLxTransfer: removing %s failed: %s"), { path, FFtp->LastResponse() }));
+    ShowMessage(_("Couldn't delete the file \"%s\"."), MsgDlgType::Information, { MsgDlgBtn::OK },
+        GetDisplayPath(FMainForm, path));
 }
 
 bool TLxTransfer::ChangeDir(const QString& Folder)
@@ -879,10 +939,10 @@ void TLxTransfer::TimerTick()
 }
 
 int TLxTransfer::ShowMessage(
-    const QString& Text, MsgDlgType DlgType, foundation::MsgDlgButtons Buttons, const QString& Arg)
+    const QString& Text, MsgDlgType DlgType, foundation::MsgDlgButtons Buttons, const QString& Arg, const QString& Arg2)
 {
     FTimer->stop();
-    const int result = FMainForm.Dialogs().messageDialog(DialogOwner(), Text, DlgType, Buttons, Arg, QString());
+    const int result = FMainForm.Dialogs().messageDialog(DialogOwner(), Text, DlgType, Buttons, Arg, Arg2);
     FTimer->start();
     return result;
 }

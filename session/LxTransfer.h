@@ -44,7 +44,9 @@ enum TLxOverwriteMode : quint8 { omAsk = 0, omYesToAll = 1, omNoToAll = 2, omCan
 // copy of the queue's first item, so it stays valid when the queue drops it. The progress window is not owned: it
 // links itself with SetTransferWindow and unlinks itself before it goes. Downloads into a file go to a temporary
 // file beside the target that replaces it only after the transfer succeeded (the FTP layer's way), so a cancelled
-// or failed download leaves the target as it was. The engine never deletes a folder.
+// or failed download leaves the target as it was. An upload of a file the server did not have that fails or is
+// aborted is deleted again on the server, so that no truncated file stays under the real name. A failure's message
+// carries the FTP layer's reason. The engine never deletes a folder.
 class TLxTransfer : public QObject
 {
     Q_OBJECT
@@ -78,7 +80,7 @@ public:
     void ReportFailureIfAny();
     // Shows a message with the elapsed-time timer stopped meanwhile; the modal result.
     int ShowMessage(const QString& Text, foundation::MsgDlgType DlgType, foundation::MsgDlgButtons Buttons,
-        const QString& Arg = QString());
+        const QString& Arg = QString(), const QString& Arg2 = QString());
 
     // A run or a single transfer is going on (from its start until it has ended).
     bool IsTransferring() const { return FIsTransferring; }
@@ -111,6 +113,7 @@ private:
     void StartJob();
     void SyncTransferDoneJob(quint64 JobId);
     void TransferFailedOrCancelled();
+    void LocalFolderFailed(const QString& Folder);
     void ReportFailure();
     void TransferDone();
     void ItemDone();
@@ -128,6 +131,11 @@ private:
     bool DestFileExists();
     bool RemoteFileExists(const QString& Path);
     qint64 RemoteFileSize(const QString& Path);
+    // DELE; true when the server answered below 300.
+    bool RemoteDelete(const QString& Path);
+    // An upload of a file that the server did not have before, which failed or was aborted, may have left a
+    // truncated file under the real name: it is deleted, and a refusal is reported.
+    void RemoveFailedUpload();
     bool ChangeDir(const QString& Folder);
     bool RunCommand(const std::function<bool()>& Call);
     void EnsureConnected();
@@ -169,6 +177,10 @@ private:
     bool FTransferDoneRan = false;
     // The current item's transfer call succeeded with 226.
     bool FJobSucceeded = false;
+    // The current item uploads a file that the server did not have.
+    bool FNewRemoteFile = false;
+    // The FTP layer's reason for the current item's failure, for the failure's message.
+    QString FFailureCause;
     std::shared_ptr<session::TransferJob> FJob;
     quint64 FLastJobId = 0;
     // Bumped whenever a run ends, so that a next item that was posted for it does not start.

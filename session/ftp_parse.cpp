@@ -204,11 +204,11 @@ int parseEplf(TFtpParse& fp, const ListingLine& line)
 }
 
 // "-rw-r--r--   1 owner    group        531 Jan 29 03:26 README": the fields after the permissions, by
-// position, with the group optional. The name is the rest of the line, blanks and a link's " -> target"
-// included.
+// position, with the group optional. The name is the rest of the line after the blank that ends the time or
+// year, leading blanks and a link's " -> target" included.
 int parseUnix(TFtpParse& fp, const ListingLine& line, const std::optional<QDate>& today)
 {
-    enum class Field { LinkCount, Owner, GroupOrSize, SizeOrMonth, Day, TimeOrYear, Name };
+    enum class Field { LinkCount, Owner, GroupOrSize, SizeOrMonth, Day, TimeOrYear };
 
     switch (line.at(0)) {
     case 'd':
@@ -255,23 +255,26 @@ int parseUnix(TFtpParse& fp, const ListingLine& line, const std::optional<QDate>
             parts.day = line.number(i, ' ');
             state = Field::TimeOrYear;
             break;
-        case Field::TimeOrYear:
+        case Field::TimeOrYear: {
+            qsizetype separator;
             if (c(1) == ':' && c(4) == ' ') {
                 parts.hour = line.number(i, ':');
                 parts.minute = line.number(i + 2, ' ');
+                separator = i + 4;
             } else if (c(2) == ':' && c(5) == ' ') {
                 parts.hour = line.number(i, ':');
                 parts.minute = line.number(i + 3, ' ');
+                separator = i + 5;
             } else if (c(4) == ' ') {
                 parts.year = line.number(i, ' ');
+                separator = i + 4;
             } else {
                 return 0;
             }
             fp.Time = assemble(parts, today);
-            state = Field::Name;
-            break;
-        case Field::Name:
-            return takeName(fp, line.rest(i));
+            // One blank separates the time from the name; any further blanks are the name's own.
+            return takeName(fp, line.rest(separator + 1));
+        }
         }
     }
     return 0;

@@ -5,8 +5,10 @@
 
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 #include <netdb.h>
+#include <utility>
 
 namespace platform::ftp {
 
@@ -56,6 +58,7 @@ void ControlConnection::close()
 {
     m_socket.close();
     m_framer.clear();
+    m_lateAbortReply = false;
 }
 
 ControlConnection::Clock::time_point ControlConnection::deadline() const
@@ -139,6 +142,7 @@ Outcome ControlConnection::connectTo(const sockaddr* address, socklen_t length)
     }
     m_socket = std::move(socket);
     m_framer.clear();
+    m_lateAbortReply = false;
     touch();
     setState(ftpConnected);
     return Outcome::Ok;
@@ -186,16 +190,16 @@ Outcome ControlConnection::sendCommand(QString line)
             m_error = SocketStream::errorText(error);
             return Outcome::Closed;
         }
-        if (const Outcome waited = waitForControl(POLLOUT); waited != Outcome::Ok)
+        if (const Outcome waited = waitForControl(POLLOUT, deadline()); waited != Outcome::Ok)
             return waited;
     }
     return Outcome::Ok;
 }
 
-Outcome ControlConnection::waitForControl(short events)
+Outcome ControlConnection::waitForControl(short events, Clock::time_point until)
 {
     pollfd control { m_socket.fd(), events, 0 };
-    switch (wait(&control, 1, false, deadline())) {
+    switch (wait(&control, 1, false, until)) {
     case WaitResult::Stopped:
         return Outcome::Stopped;
     case WaitResult::TimedOut:
@@ -228,22 +232,41 @@ bool ControlConnection::receiveAvailable()
     return false;
 }
 
+bool ControlConnection::isLateAbortReply(const FtpReply& reply)
+{
+    // Replies come in order: once any reply has followed the ABOR's, none of its own can come any more.
+    if (!std::exchange(m_lateAbortReply, false))
+        return false;
+    return reply.code == 225 || reply.code == 226;
+}
+
 std::optional<FtpReply> ControlConnection::takeReply()
 {
-    std::optional<FtpReply> reply = m_framer.next();
-    if (!reply)
+    for (;;) {
+        std::optional<FtpReply> reply = m_framer.next();
+        if (!reply)
+            return reply;
+        for (const QString& line : std::as_const(reply->lines))
+            display(QStringLiteral("< ") + line);
+        if (reply->lines.isEmpty() || reply->lines.constLast() != reply->lastLine)
+            display(QStringLiteral("< ") + reply->lastLine);
+        if (isLateAbortReply(*reply)) {
+            qCInfo(lcFtp).noquote() << "dropped the late reply to ABOR:" << reply->lastLine;
+            continue;
+        }
+        qCDebug(lcFtp).noquote() << "<" << reply->lastLine;
+        if (m_hooks.reply)
+            m_hooks.reply(*reply);
         return reply;
-    for (const QString& line : std::as_const(reply->lines))
-        display(QStringLiteral("< ") + line);
-    if (reply->lines.isEmpty() || reply->lines.constLast() != reply->lastLine)
-        display(QStringLiteral("< ") + reply->lastLine);
-    qCDebug(lcFtp).noquote() << "<" << reply->lastLine;
-    if (m_hooks.reply)
-        m_hooks.reply(*reply);
-    return reply;
+    }
 }
 
 Outcome ControlConnection::readReply(FtpReply& reply)
+{
+    return readReply(reply, Clock::time_point::max());
+}
+
+Outcome ControlConnection::readReply(FtpReply& reply, Clock::time_point until)
 {
     for (;;) {
         if (std::optional<FtpReply> next = takeReply()) {
@@ -254,7 +277,8 @@ Outcome ControlConnection::readReply(FtpReply& reply)
             reply = std::move(*next);
             return Outcome::Ok;
         }
-        if (const Outcome waited = waitForControl(POLLIN); waited != Outcome::Ok)
+        // The inactivity time-out is counted from the last byte, which each loop may move on.
+        if (const Outcome waited = waitForControl(POLLIN, std::min(until, deadline())); waited != Outcome::Ok)
             return waited;
         if (!receiveAvailable())
             return Outcome::Closed;
@@ -263,8 +287,13 @@ Outcome ControlConnection::readReply(FtpReply& reply)
 
 Outcome ControlConnection::readFinalReply(FtpReply& reply)
 {
+    return readFinalReply(reply, Clock::time_point::max());
+}
+
+Outcome ControlConnection::readFinalReply(FtpReply& reply, Clock::time_point until)
+{
     for (;;) {
-        const Outcome outcome = readReply(reply);
+        const Outcome outcome = readReply(reply, until);
         if (outcome != Outcome::Ok || !reply.isPreliminary())
             return outcome;
     }
@@ -285,6 +314,7 @@ ControlConnection::IdleEvent ControlConnection::pollIdle()
         m_framer.feed(QByteArrayView(buffer, received));
     }
     while (std::optional<FtpReply> reply = m_framer.next()) {
+        m_lateAbortReply = false;
         // 421: the server is closing the connection (an idle time-out, a shutdown).
         if (reply->code == 421)
             return IdleEvent::Closed;

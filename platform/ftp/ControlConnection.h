@@ -50,6 +50,11 @@ public:
     Outcome readReply(FtpReply& reply);
     // The next reply that is not preliminary.
     Outcome readFinalReply(FtpReply& reply);
+    // The same, waiting no longer than until: TimedOut when no reply came by then.
+    Outcome readFinalReply(FtpReply& reply, Clock::time_point until);
+    // The reply to an ABOR may still come after the call that sent it has given up waiting: the next reply that
+    // only an ABOR can have (225, 226) is then dropped, so that no later command takes it for its own.
+    void expectLateAbortReply() { m_lateAbortReply = true; }
 
     // Non-blocking steps for a caller that waits on the control and a data socket together.
     bool receiveAvailable();
@@ -76,7 +81,10 @@ private:
     Outcome connectTo(const sockaddr* address, socklen_t length);
     // Waits until the control connection is ready for events: Ok then, else what ends the call (Stopped, or
     // TimedOut with the error text set).
-    Outcome waitForControl(short events);
+    Outcome waitForControl(short events, Clock::time_point until);
+    Outcome readReply(FtpReply& reply, Clock::time_point until);
+    // The late reply to an ABOR, when one was expected and this is it.
+    bool isLateAbortReply(const FtpReply& reply);
 
     IoWaiter& m_waiter;
     CallSignals& m_signals;
@@ -85,6 +93,7 @@ private:
     ReplyFramer m_framer;
     int m_timeout = 15;
     Clock::time_point m_lastActivity {};
+    bool m_lateAbortReply = false;
     QString m_error;
 };
 

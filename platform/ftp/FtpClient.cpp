@@ -61,6 +61,12 @@ bool isPositive(int code)
     return code >= 200 && code < 300;
 }
 
+// verb: "read" or "write".
+QString streamError(const QString& verb, const QIODevice& stream)
+{
+    return QStringLiteral("Cannot %1 the local stream: %2").arg(verb, stream.errorString());
+}
+
 } // namespace
 
 FtpClient::FtpClient(QObject* parent)
@@ -671,9 +677,11 @@ bool FtpClient::Dir()
         m_byteCount = 0;
         TransferOperation transfer(m_control, TransferOperation::Direction::Download,
             {
-                [&](QByteArrayView bytes) {
-                    if (stream && stream->write(bytes.data(), bytes.size()) != bytes.size())
+                [&](QByteArrayView bytes, QString* error) {
+                    if (stream && stream->write(bytes.data(), bytes.size()) != bytes.size()) {
+                        *error = streamError(QStringLiteral("write"), *stream);
                         return false;
+                    }
                     if (lines)
                         splitter.feed(bytes, listingLine);
                     return true;
@@ -695,7 +703,7 @@ bool FtpClient::Get()
         if (!requireConnection() || !precheck(line))
             return false;
         std::optional<PartialFile> file;
-        QIODevice* sink = m_localStream;
+        QIODevice* stream = m_localStream;
         if (!m_localFileName.isEmpty()) {
             QString error;
             file.emplace(m_localFileName);
@@ -703,15 +711,21 @@ bool FtpClient::Get()
                 setError(error);
                 return false;
             }
-            sink = file->device();
-        } else if (!sink) {
+        } else if (!stream) {
             setError(QStringLiteral("There is no local file or stream for the download."));
             return false;
         }
         m_byteCount = 0;
         TransferOperation transfer(m_control, TransferOperation::Direction::Download,
             {
-                [sink](QByteArrayView bytes) { return sink->write(bytes.data(), bytes.size()) == bytes.size(); },
+                [&file, stream](QByteArrayView bytes, QString* error) {
+                    if (file)
+                        return file->write(bytes, error);
+                    if (stream->write(bytes.data(), bytes.size()) == bytes.size())
+                        return true;
+                    *error = streamError(QStringLiteral("write"), *stream);
+                    return false;
+                },
                 nullptr,
                 [this](qint64 total) { return progress(total); },
             });
@@ -751,7 +765,14 @@ bool FtpClient::Put()
         TransferOperation transfer(m_control, TransferOperation::Direction::Upload,
             {
                 nullptr,
-                [source](char* buffer, qint64 size) { return source->read(buffer, size); },
+                [this, source](char* buffer, qint64 size, QString* error) {
+                    const qint64 read = source->read(buffer, size);
+                    if (read < 0)
+                        *error = m_localFileName.isEmpty() ? streamError(QStringLiteral("read"), *source)
+                                                           : QStringLiteral("Cannot read the local file \"%1\": %2")
+                                                                 .arg(m_localFileName, source->errorString());
+                    return read;
+                },
                 [this](qint64 total) { return progress(total); },
             });
         return finishTransfer(transfer, transfer.run(line));

@@ -144,7 +144,8 @@ public:
     // Hard reset to ready: the data and control connections are closed. A running call stops at once.
     bool Abort();
     // Aborts the running data transfer (Dir, Get, Put): its call fails with the transfer's own final
-    // reply (426/451) and every reply still due is read. Any thread; nothing happens when no call runs.
+    // reply (426/451) when the server gave one, else with the reply to ABOR; the replies are read by
+    // what they say, so the next command reads its own. Any thread; nothing happens when no call runs.
     void AbortXfer();
 
     // --- events

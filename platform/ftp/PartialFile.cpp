@@ -38,18 +38,42 @@ bool PartialFile::open(QString* error)
     return false;
 }
 
+bool PartialFile::write(QByteArrayView bytes, QString* error)
+{
+    // Straight to the descriptor, without one more copy, and with the system's own reason when it fails.
+    const char* data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(m_file.handle(), data, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0) {
+            *error = writeError(errno);
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+QString PartialFile::writeError(int error) const
+{
+    return QStringLiteral("Cannot write the local file \"%1\": %2").arg(m_target, SocketStream::errorText(error));
+}
+
 bool PartialFile::commit(QString* error)
 {
     // The bytes must be on the disk before the target's name points at them: a write error that the file system
     // reports only now (a full disk, a network share) is a failed download, and the old file must stay.
     if (::fsync(m_file.handle()) != 0) {
-        *error = QStringLiteral("Cannot write the local file \"%1\": %2").arg(m_target, SocketStream::errorText(errno));
+        *error = writeError(errno);
         return false;
     }
     m_file.close();
     // rename(2) replaces an existing target in one step; QFile::rename refuses to.
     if (std::rename(QFile::encodeName(m_file.fileName()).constData(), QFile::encodeName(m_target).constData()) != 0) {
-        *error = QStringLiteral("Cannot write the local file \"%1\": %2").arg(m_target, SocketStream::errorText(errno));
+        *error = writeError(errno);
         m_file.remove();
         return false;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QFile>
 #include <QString>
 
@@ -17,11 +18,15 @@ public:
     PartialFile& operator=(const PartialFile&) = delete;
 
     bool open(QString* error);
-    QIODevice* device() { return &m_file; }
+    // Appends the bytes; false, with the system's reason ("No space left on device"), when they could not be
+    // written.
+    bool write(QByteArrayView bytes, QString* error);
     // Renames the temporary file over the target.
     bool commit(QString* error);
 
 private:
+    QString writeError(int error) const;
+
     QString m_target;
     QFile m_file;
     bool m_committed = false;

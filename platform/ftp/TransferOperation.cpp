@@ -16,6 +16,9 @@ namespace {
 // steadily never looks silent.
 constexpr std::chrono::milliseconds kSendQueueInterval { 100 };
 
+// How long a server that has answered an ABOR once may take for a second reply.
+constexpr std::chrono::milliseconds kAbortReplyGrace { 1000 };
+
 void setPort(sockaddr_storage* address, quint16 port)
 {
     if (address->ss_family == AF_INET6)
@@ -80,12 +83,13 @@ Outcome TransferOperation::run(const QString& command)
     outcome = transfer();
     if (outcome != Outcome::Ok)
         return outcome;
-    if (!m_dataError.isEmpty()) {
-        m_error = QStringLiteral("The data connection failed: %1").arg(m_dataError);
-        return Outcome::Failed;
-    }
+    // The server's refusal says why; a broken data connection is usually its consequence.
     if (!isTransferSuccess(m_final->code)) {
         m_error = m_final->lastLine;
+        return Outcome::Failed;
+    }
+    if (!m_dataError.isEmpty()) {
+        m_error = QStringLiteral("The data connection failed: %1").arg(m_dataError);
         return Outcome::Failed;
     }
     return Outcome::Ok;
@@ -247,10 +251,8 @@ Outcome TransferOperation::receiveData()
     if (received > 0) {
         m_control.touch();
         m_total += received;
-        if (!m_hooks.deliver(QByteArrayView(m_buffer.constData(), received))) {
-            m_dataError = QStringLiteral("the local file could not be written");
+        if (!m_hooks.deliver(QByteArrayView(m_buffer.constData(), received), &m_localError))
             return abort();
-        }
         if (m_hooks.progress && m_hooks.progress(m_total))
             return abort();
         return Outcome::Ok;
@@ -266,11 +268,9 @@ Outcome TransferOperation::receiveData()
 Outcome TransferOperation::sendData()
 {
     if (m_offset == m_buffered) {
-        const qint64 produced = m_hooks.produce(m_buffer.data(), m_buffer.size());
-        if (produced < 0) {
-            m_dataError = QStringLiteral("the local file could not be read");
+        const qint64 produced = m_hooks.produce(m_buffer.data(), m_buffer.size(), &m_localError);
+        if (produced < 0)
             return abort();
-        }
         if (produced == 0) {
             // Half-close, so that the end follows the last byte, while the socket stays open: the
             // bytes still queued in it are the server's to take, and each one it takes is activity.
@@ -351,26 +351,51 @@ Outcome TransferOperation::abort()
     m_data.closeAbortive();
     m_stage = Stage::Finishing;
     if (sent != Outcome::Ok) {
-        m_error = m_control.errorText();
+        m_error = m_localError.isEmpty() ? m_control.errorText() : m_localError;
         return sent;
     }
-    // Due: the transfer command's final reply (unless it came already), then the one to ABOR.
-    for (int due = finalSeen ? 1 : 2; due > 0;) {
-        FtpReply reply;
-        const Outcome outcome = m_control.readReply(reply);
-        if (outcome != Outcome::Ok) {
-            m_error = m_control.errorText();
-            return outcome;
-        }
-        if (reply.isPreliminary())
-            continue;
-        if (!m_final)
-            m_final = reply;
-        --due;
+    const Outcome outcome = readAbortReplies(finalSeen);
+    // A local failure is what went wrong, whatever the server then made of the abort.
+    if (!m_localError.isEmpty()) {
+        m_error = m_localError;
+        return outcome == Outcome::Ok ? Outcome::Failed : outcome;
+    }
+    if (outcome != Outcome::Ok) {
+        m_error = m_control.errorText();
+        return outcome;
     }
     m_error = m_dataError.isEmpty() ? QStringLiteral("The transfer was aborted.")
                                     : QStringLiteral("The transfer was aborted: %1.").arg(m_dataError);
     return Outcome::Aborted;
+}
+
+// Servers answer an ABOR in several ways: the transfer's own reply (426, or 226 when it had just ended) and then
+// the ABOR's (226 or 225); or the ABOR's alone (226, or 225: no transfer in progress). The replies are read by
+// what they say, never by their number: a server that answers once must not cost the time-out, and a second reply
+// must not be left for the next command to take.
+Outcome TransferOperation::readAbortReplies(bool finalSeen)
+{
+    // At least the reply to ABOR is due.
+    FtpReply first;
+    Outcome outcome = m_control.readFinalReply(first);
+    if (outcome != Outcome::Ok)
+        return outcome;
+    // 225 answers only an ABOR, and so does any reply once the transfer's own had come.
+    if (finalSeen || first.code == 225)
+        return Outcome::Ok;
+    FtpReply second;
+    outcome = m_control.readFinalReply(second, ControlConnection::Clock::now() + kAbortReplyGrace);
+    if (outcome == Outcome::Ok) {
+        m_final = first;
+        return Outcome::Ok;
+    }
+    if (outcome != Outcome::TimedOut)
+        return outcome;
+    // One reply in the grace: the ABOR's alone, or a refusal of the transfer whose ABOR reply is slow.
+    if (!first.isPositive())
+        m_final = first;
+    m_control.expectLateAbortReply();
+    return Outcome::Ok;
 }
 
 } // namespace platform::ftp

@@ -19,9 +19,9 @@ namespace platform::ftp {
 // An upload sends its first byte only after the command's preliminary reply: behind the relay the
 // data connection can reach the server before the command does, and a server that sees the data
 // end before it took STOR loses the upload. An upload's end counts as activity while the server
-// still takes queued bytes. An abort sends ABOR, resets the data connection and reads every reply
-// that is still due, so the next command reads its own reply. Runs on the thread of the client's
-// call.
+// still takes queued bytes. An abort sends ABOR, resets the data connection and reads the replies
+// that are due by what they say, so the next command reads its own reply. Runs on the thread of the
+// client's call.
 class TransferOperation
 {
 public:
@@ -29,10 +29,11 @@ public:
 
     struct Hooks
     {
-        // Download: the bytes that arrived; false when they could not be stored.
-        std::function<bool(QByteArrayView bytes)> deliver;
-        // Upload: fills buffer with up to size bytes; 0 at the end of the source, -1 on a read error.
-        std::function<qint64(char* buffer, qint64 size)> produce;
+        // Download: the bytes that arrived; false, with the reason in error, when they could not be stored.
+        std::function<bool(QByteArrayView bytes, QString* error)> deliver;
+        // Upload: fills buffer with up to size bytes; 0 at the end of the source, -1 (with the reason in error)
+        // on a read error.
+        std::function<qint64(char* buffer, qint64 size, QString* error)> produce;
         // The bytes moved so far; true when the transfer is to be aborted.
         std::function<bool(qint64 total)> progress;
     };
@@ -43,7 +44,9 @@ public:
     ~TransferOperation();
 
     // command: the whole command line ("RETR name"). Ok only when every byte moved and the command
-    // answered 226 or 250.
+    // answered 226 or 250. The error text states the server's reply when it refused; a failure on the
+    // data connection only when there was no reply or the reply claimed success; the local side's
+    // reason when the local file or stream failed.
     Outcome run(const QString& command);
 
     // The transfer command's own final reply, once it arrived (after an abort, the reply to ABOR
@@ -73,6 +76,7 @@ private:
     Outcome drainData();
     Outcome watchSendQueue();
     Outcome abort();
+    Outcome readAbortReplies(bool finalSeen);
     void finishData();
 
     ControlConnection& m_control;
@@ -90,6 +94,8 @@ private:
     ControlConnection::Clock::time_point m_nextQueueCheck {};
     std::optional<FtpReply> m_final;
     QString m_dataError;
+    // Why the local side could not go on: the transfer was aborted for it, and it is the error text.
+    QString m_localError;
     QString m_error;
 };
 

@@ -77,6 +77,13 @@ const std::vector<ParseCase> cases = {
         .size = 280,
         .time = at(1996, 3, 1, 22, 15, 3),
         .id = QStringLiteral("8388621.48594") },
+    // Everything after the TAB is the name, a leading blank included.
+    { .caseName = "EplfLeadingBlank",
+        .line = QStringLiteral("+r,s3,\t lead.txt"),
+        .result = 1,
+        .name = QStringLiteral(" lead.txt"),
+        .isFile = true,
+        .size = 3 },
     // Without the TAB there is no name, so the line is not an entry.
     { .caseName = "EplfWithoutTab", .line = QStringLiteral("+i8388621.48594,m825718503,r,s280,djb.html"), .result = 0 },
     // The folder fact; no size fact leaves the size 0.
@@ -206,6 +213,28 @@ const std::vector<ParseCase> cases = {
         .isFile = true,
         .size = 11,
         .time = at(2019, 11, 5) },
+    // The name starts after the one blank that ends the time or year; further blanks belong to it.
+    { .caseName = "UnixOneLeadingBlank",
+        .line = QStringLiteral("-rw-r--r-- 1 owner group 10 Mar  2 20:05  lead.txt"),
+        .result = 1,
+        .name = QStringLiteral(" lead.txt"),
+        .isFile = true,
+        .size = 10,
+        .time = at(2024, 3, 2, 20, 5) },
+    { .caseName = "UnixTwoLeadingBlanksAfterYear",
+        .line = QStringLiteral("-rw-r--r-- 1 owner group 10 Mar  2  2021   lead.txt"),
+        .result = 1,
+        .name = QStringLiteral("  lead.txt"),
+        .isFile = true,
+        .size = 10,
+        .time = at(2021, 3, 2) },
+    { .caseName = "UnixBlanksOnlyName",
+        .line = QStringLiteral("drwxr-xr-x 2 owner group 512 Mar  2  9:05    "),
+        .result = 1,
+        .name = QStringLiteral("   "),
+        .isDir = true,
+        .size = 512,
+        .time = at(2024, 3, 2, 9, 5) },
     // Inner blanks, doubled ones included, belong to the name.
     { .caseName = "UnixNameWithBlanks",
         .line = QStringLiteral("-rw-r--r-- 1 owner group 10 Mar  2 10:00 my  holiday photo.jpg"),
@@ -347,6 +376,14 @@ const std::vector<ParseCase> cases = {
         .name = QStringLiteral("logs"),
         .isDir = true,
         .time = at(2021, 4, 27, 21, 9) },
+    // MS-DOS columns are padded, so blanks before the name are padding, never part of it.
+    { .caseName = "MsDosBlanksBeforeName",
+        .line = QStringLiteral("04-27-21  09:09AM                   10   lead.txt"),
+        .result = 1,
+        .name = QStringLiteral("lead.txt"),
+        .isFile = true,
+        .size = 10,
+        .time = at(2021, 4, 27, 9, 9) },
     // A "0" or "1" not followed by a digit and "-" is no MS-DOS line, and no other style either.
     { .caseName = "MsDosNotADate", .line = QStringLiteral("1a-27-00  09:09PM  <DIR>  x"), .result = 0 },
     // Blanks after the size but no name.

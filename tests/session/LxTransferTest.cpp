@@ -1,10 +1,12 @@
 #include "session/LxTransfer.h"
 #include "session/LxFtpClient.h"
 #include "session/LxFtpUtils.h"
+#include "session/LxServerNames.h"
 #include "session/TransferView.h"
 #include "tests/support/FakeSessionHost.h"
 #include "tests/support/RelayedService.h"
 #include "tests/support/SessionTestHelpers.h"
+#include "tests/support/SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,6 +155,11 @@ protected:
     // The served file behind a path below the home folder.
     QString served(const QString& name) const { return service->server().homePath() + QLatin1Char('/') + name; }
     QStringList transferLines() const { return service->server().commandLines(kTransferUser); }
+    // More than one: the transfer connection was dropped and logged in again.
+    qsizetype transferLogins() const
+    {
+        return transferLines().filter(QRegularExpression(QStringLiteral("^USER "))).size();
+    }
 
     void upload(const QStringList& names, const QString& folder = QString())
     {
@@ -406,6 +413,33 @@ TEST_F(LxTransferTest, NestedFolderDownloadSkipsHostileListedNames)
     EXPECT_TRUE(transferLines().filter(QStringLiteral("RETR /users/alice/dl/sub/..")).isEmpty());
 }
 
+// Names the listing must hand back exactly: leading, inner and only blanks, and Windows-1252 letters. The
+// download takes each name from the listing of the folder it fetches.
+TEST_F(LxTransferTest, NamesWithBlanksAndAccentsSurviveARoundTrip)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    const QStringList names { QStringLiteral(" lead.txt"), QStringLiteral("  two.txt"), QStringLiteral("   "),
+        QStringLiteral("café.txt"), QStringLiteral("Grüße 2024.txt"), QStringLiteral("lead.txt") };
+    for (int i = 0; i < names.size(); ++i)
+        ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("names/") + names[i]), pattern(1000 + i, char(i))));
+
+    upload({ QStringLiteral("names") });
+    ASSERT_TRUE(runEnds());
+    download(
+        { QStringLiteral("names") }, { entry(QStringLiteral("names"), 4096, true) }, local(QStringLiteral("down")));
+    ASSERT_TRUE(runEnds());
+
+    EXPECT_TRUE(host.dialogs.calls().empty());
+    QStringList sorted = names;
+    sorted.sort();
+    EXPECT_EQ(entriesOf(served(QStringLiteral("names"))), sorted);
+    EXPECT_EQ(entriesOf(local(QStringLiteral("down/names"))), sorted);
+    for (int i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(readFile(served(QStringLiteral("names/") + names[i])), pattern(1000 + i, char(i))) << i;
+        EXPECT_EQ(readFile(local(QStringLiteral("down/names/") + names[i])), pattern(1000 + i, char(i))) << i;
+    }
+}
+
 TEST_F(LxTransferTest, ARunOfOneEmptyFolderEndsCleanly)
 {
     ASSERT_NO_FATAL_FAILURE(start());
@@ -444,8 +478,10 @@ TEST_F(LxTransferTest, AFailureIsRetriedWhenTheQuestionAnswersItself)
     ASSERT_EQ(host.dialogs.calls().size(), 1u);
     const auto& question = host.dialogs.calls()[0];
     EXPECT_EQ(question.kind, ScriptedDialogService::Kind::Auto);
-    EXPECT_EQ(
-        question.text, QStringLiteral("Failed uploading \"%1\"! Want to retry?").arg(local(QStringLiteral("doc.txt"))));
+    // The server's reply, on a line of its own between the message's own words.
+    EXPECT_EQ(question.text,
+        QStringLiteral("Failed uploading \"%1\"!\n451 Local error in processing.\nWant to retry?")
+            .arg(local(QStringLiteral("doc.txt"))));
     EXPECT_EQ(question.defaultButton, 0);
     EXPECT_EQ(question.seconds, 1);
     EXPECT_EQ(question.buttons, foundation::MsgDlgButtons({ MsgDlgBtn::Yes, MsgDlgBtn::No }));
@@ -470,6 +506,38 @@ TEST_F(LxTransferTest, ADroppedTransferConnectionIsReportedOnce)
     EXPECT_EQ(host.dialogs.calls()[0].kind, ScriptedDialogService::Kind::Auto);
     EXPECT_EQ(engine->UploadedCount(), 0);
     EXPECT_EQ(engine->Queue().Count(), 0);
+    // The file was new: what the cut upload left under its name is gone again.
+    EXPECT_FALSE(QFile::exists(served(QStringLiteral("big.bin"))));
+    EXPECT_EQ(transferLines().filter(QStringLiteral("DELE ")),
+        QStringList { QStringLiteral("DELE ") + kHome + QStringLiteral("/big.bin") });
+}
+
+// A download into a full file system names the cause in the failure's message, keeps the older file and leaves no
+// partial file.
+TEST_F(LxTransferTest, ADownloadIntoAFullDiskNamesTheCause)
+{
+    const QString folder = testsupport::smallDiskFolder();
+    if (folder.isEmpty())
+        return testsupport::runCurrentTestOnSmallDisk();
+    ASSERT_NO_FATAL_FAILURE(start());
+    const QString target = folder + QStringLiteral("/big.bin");
+    ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("big.bin")), pattern(256 * 1024)));
+    ASSERT_NO_FATAL_FAILURE(writeFile(target, "older"));
+    host.dialogs.answer(foundation::mrYes);
+    host.dialogs.answer(foundation::mrNo);
+
+    download({ QStringLiteral("big.bin") }, { entry(QStringLiteral("big.bin"), 256 * 1024) }, folder);
+    ASSERT_TRUE(runEnds());
+
+    ASSERT_EQ(host.dialogs.calls().size(), 2u);
+    const auto& question = host.dialogs.calls()[1];
+    EXPECT_EQ(question.kind, ScriptedDialogService::Kind::Auto);
+    EXPECT_EQ(question.text,
+        QStringLiteral("Failed downloading \"%1\"!\nCannot write the local file \"%2\": No space left on device\nWant "
+                       "to retry?")
+            .arg(GetDisplayPath(host, kHome + QStringLiteral("/big.bin")), target));
+    EXPECT_EQ(readFile(target), "older");
+    EXPECT_EQ(entriesOf(folder), QStringList { QStringLiteral("big.bin") });
 }
 
 TEST_F(LxTransferTest, AFailureWhileTheMainWindowReconnectsIsReportedAfterwards)
@@ -493,8 +561,9 @@ TEST_F(LxTransferTest, AFailureWhileTheMainWindowReconnectsIsReportedAfterwards)
 
     ASSERT_EQ(host.dialogs.calls().size(), 1u);
     EXPECT_EQ(host.dialogs.calls()[0].kind, ScriptedDialogService::Kind::Message);
-    EXPECT_EQ(host.dialogs.calls()[0].text, QStringLiteral("Failed uploading \"%s\"!"));
+    EXPECT_EQ(host.dialogs.calls()[0].text, QStringLiteral("Failed uploading \"%s\"!\\n%s"));
     EXPECT_EQ(host.dialogs.calls()[0].arg1, local(QStringLiteral("doc.txt")));
+    EXPECT_EQ(host.dialogs.calls()[0].arg2, QStringLiteral("451 Local error in processing."));
     EXPECT_FALSE(engine->IsTransferring());
 }
 
@@ -555,6 +624,7 @@ TEST_F(ThrottledTransferTest, ASkippedDownloadLeavesNoPartialFileAndTheRunGoesOn
 
     EXPECT_EQ(entriesOf(local(QStringLiteral("down"))), QStringList { QStringLiteral("small.txt") });
     EXPECT_EQ(readFile(local(QStringLiteral("down/small.txt"))), "small");
+    EXPECT_EQ(transferLogins(), 1);
 }
 
 TEST_F(ThrottledTransferTest, ASkippedUploadIsNotCounted)
@@ -570,7 +640,66 @@ TEST_F(ThrottledTransferTest, ASkippedUploadIsNotCounted)
     EXPECT_EQ(engine->UploadedCount(), 1);
     EXPECT_EQ(readFile(served(QStringLiteral("small.txt"))), "small");
     EXPECT_EQ(hostEvents(QStringLiteral("RefreshList")), 1);
+    // However the server answered the abort, the session stayed.
+    EXPECT_EQ(transferLogins(), 1);
+    EXPECT_FALSE(QFile::exists(served(QStringLiteral("big.bin"))));
 }
+
+struct CancelledUploadCase
+{
+    const char* name;
+    bool existedBefore;
+    bool deleRefused;
+};
+
+void PrintTo(const CancelledUploadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CancelledUpload : public ThrottledTransferTest, public ::testing::WithParamInterface<CancelledUploadCase>
+{
+};
+
+// A file the server did not have is deleted again, and a refusal to delete it is reported; a file that the
+// upload replaced stays (its old content is gone either way).
+TEST_P(CancelledUpload, LeavesNoNewFileUnderTheRealName)
+{
+    const CancelledUploadCase& c = GetParam();
+    if (c.deleRefused) {
+        QJsonObject config = testsupport::replyRules(
+            { testsupport::replyRule(QStringLiteral("DELE"), QStringLiteral("550 Permission denied.")) });
+        config.insert(QStringLiteral("throttle_bps"), 32768);
+        ASSERT_TRUE(service->server().setConfig(config));
+    }
+    if (c.existedBefore) {
+        ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("big.bin")), "old"));
+        host.dialogs.answer(foundation::mrYes);
+    }
+    if (c.deleRefused)
+        host.dialogs.answer(foundation::mrOk);
+    ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("big.bin")), pattern(4 * 1024 * 1024)));
+
+    upload({ QStringLiteral("big.bin") });
+    ASSERT_TRUE(transferMoving());
+    engine->CancelAll();
+
+    EXPECT_FALSE(engine->IsTransferring());
+    EXPECT_EQ(QFile::exists(served(QStringLiteral("big.bin"))), c.existedBefore || c.deleRefused);
+    EXPECT_EQ(transferLines().filter(QStringLiteral("DELE ")).size(), c.existedBefore ? 0 : 1);
+    if (c.deleRefused) {
+        const auto& report = host.dialogs.calls().back();
+        EXPECT_EQ(report.text, QStringLiteral("Couldn't delete the file \"%s\"."));
+        EXPECT_EQ(report.arg1, QStringLiteral("big.bin"));
+    }
+    EXPECT_EQ(host.dialogs.calls().size(), size_t(c.existedBefore) + size_t(c.deleRefused));
+    EXPECT_EQ(transferLogins(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CancelledUpload,
+    ::testing::Values(CancelledUploadCase { "New", false, false }, CancelledUploadCase { "Existing", true, false },
+        CancelledUploadCase { "NewAndDeleteRefused", false, true }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ThrottledTransferTest, ACancelKeepsTheFileTheUserChoseToOverwrite)
 {
@@ -601,6 +730,225 @@ TEST_F(ThrottledTransferTest, ACancelKeepsTheFileTheUserChoseToOverwrite)
     EXPECT_EQ(readFile(local(QStringLiteral("down/next.txt"))), "next");
     EXPECT_EQ(readFile(local(QStringLiteral("down/big.bin"))), "the user's own");
     EXPECT_TRUE(QFileInfo(localDir.path()).isDir());
+    EXPECT_EQ(transferLogins(), 1);
+}
+
+// --- a download that breaks off in the middle
+
+struct DownloadFaultCase
+{
+    const char* name;
+    // The emulator's fault; it is switched off before the retry question is answered.
+    const char* fault;
+    int answer;
+};
+
+void PrintTo(const DownloadFaultCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DownloadFault : public LxTransferTest, public ::testing::WithParamInterface<DownloadFaultCase>
+{
+};
+
+// The failure is asked about once; Yes fetches the file whole and the queue goes on, No ends the run. Either way
+// no partial file is left.
+TEST_P(DownloadFault, IsRetriedOrEndsTheRunWithoutAPartialFile)
+{
+    const DownloadFaultCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(start(QJsonObject { { QString::fromLatin1(c.fault), 65536 } }));
+    // A server gone quiet is given up after two seconds.
+    transferFtp.SetTimeout(2);
+    ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("big.bin")), pattern(512 * 1024)));
+    ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("next.txt")), "next"));
+    host.hooked.beforeNext = [this] { ASSERT_TRUE(service->server().setConfig({})); };
+    host.dialogs.answer(c.answer);
+
+    download({ QStringLiteral("big.bin"), QStringLiteral("next.txt") },
+        { entry(QStringLiteral("big.bin"), 512 * 1024), entry(QStringLiteral("next.txt"), 4) },
+        local(QStringLiteral("down")));
+    ASSERT_TRUE(runEnds());
+
+    ASSERT_EQ(host.dialogs.calls().size(), 1u) << transferLines().join(QLatin1Char('|')).toStdString();
+    const ScriptedDialogService::Call& question = host.dialogs.calls()[0];
+    EXPECT_EQ(question.kind, ScriptedDialogService::Kind::Auto);
+    EXPECT_TRUE(question.text.startsWith(QStringLiteral("Failed downloading \"big.bin\"!\n")))
+        << question.text.toStdString();
+    EXPECT_TRUE(question.text.endsWith(QStringLiteral("Want to retry?"))) << question.text.toStdString();
+    EXPECT_EQ(engine->Queue().Count(), 0);
+    if (c.answer == foundation::mrYes) {
+        EXPECT_EQ(readFile(local(QStringLiteral("down/big.bin"))), pattern(512 * 1024));
+        EXPECT_EQ(readFile(local(QStringLiteral("down/next.txt"))), "next");
+        EXPECT_EQ(entriesOf(local(QStringLiteral("down"))),
+            QStringList({ QStringLiteral("big.bin"), QStringLiteral("next.txt") }));
+    } else {
+        EXPECT_TRUE(entriesOf(local(QStringLiteral("down"))).isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DownloadFault,
+    ::testing::Values(DownloadFaultCase { "DroppedRetried", "drop_connection_after_bytes", foundation::mrYes },
+        DownloadFaultCase { "DroppedNotRetried", "drop_connection_after_bytes", foundation::mrNo },
+        // The server stops sending but keeps the connection open: the time-out ends the wait.
+        DownloadFaultCase { "StalledRetried", "stall_after_bytes", foundation::mrYes },
+        DownloadFaultCase { "StalledNotRetried", "stall_after_bytes", foundation::mrNo }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- download overwrite answers
+
+class DownloadOverwrite : public LxTransferTest, public ::testing::WithParamInterface<OverwriteCase>
+{
+};
+
+TEST_P(DownloadOverwrite, AnswersHoldAsGiven)
+{
+    const OverwriteCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(start());
+    const QStringList names { QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt") };
+    TFileFoundList listing;
+    for (const QString& name : names) {
+        ASSERT_NO_FATAL_FAILURE(writeFile(served(name), "new " + name.toUtf8()));
+        ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("down/") + name), "old " + name.toUtf8()));
+        listing.push_back(entry(name, 9));
+    }
+    for (const int answer : c.answers)
+        host.dialogs.answer(answer);
+
+    download(names, listing, local(QStringLiteral("down")));
+    ASSERT_TRUE(runEnds());
+
+    ASSERT_EQ(host.dialogs.calls().size(), c.answers.size());
+    EXPECT_EQ(host.dialogs.calls().front().text,
+        QStringLiteral("The file \"%s\" already exists. Do you want to overwrite it?"));
+    EXPECT_EQ(host.dialogs.calls().front().arg1, local(QStringLiteral("down/a.txt")));
+    const QString replaced = QString::fromLatin1(c.replaced);
+    for (const QString& name : names) {
+        const bool isReplaced = replaced.contains(name.at(0));
+        EXPECT_EQ(readFile(local(QStringLiteral("down/") + name)), (isReplaced ? "new " : "old ") + name.toUtf8())
+            << name.toStdString();
+    }
+    EXPECT_EQ(entriesOf(local(QStringLiteral("down"))), names);
+    EXPECT_EQ(engine->Queue().Count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DownloadOverwrite,
+    ::testing::Values(OverwriteCase { "YesNoYes", { foundation::mrYes, foundation::mrNo, foundation::mrYes }, "ac" },
+        OverwriteCase { "Cancel", { foundation::mrCancel }, "" },
+        OverwriteCase { "NoToAll", { foundation::mrNoToAll }, "" },
+        OverwriteCase { "YesToAll", { foundation::mrYesToAll }, "abc" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A folder download asks about the file it would replace; what it does not meet it adds, and what the server lacks
+// stays.
+TEST_F(LxTransferTest, AFolderDownloadAsksAboutTheFileItMeets)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("dl/met.txt")), "server met"));
+    ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("dl/added.txt")), "server added"));
+    ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("down/dl/met.txt")), "local met"));
+    ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("down/dl/own.txt")), "local own"));
+    host.dialogs.answer(foundation::mrNo);
+
+    download({ QStringLiteral("dl") }, { entry(QStringLiteral("dl"), 4096, true) }, local(QStringLiteral("down")));
+    ASSERT_TRUE(runEnds());
+
+    ASSERT_EQ(host.dialogs.calls().size(), 1u);
+    EXPECT_EQ(host.dialogs.calls()[0].arg1, local(QStringLiteral("down/dl/met.txt")));
+    EXPECT_EQ(readFile(local(QStringLiteral("down/dl/met.txt"))), "local met");
+    EXPECT_EQ(readFile(local(QStringLiteral("down/dl/added.txt"))), "server added");
+    EXPECT_EQ(readFile(local(QStringLiteral("down/dl/own.txt"))), "local own");
+    EXPECT_EQ(entriesOf(local(QStringLiteral("down/dl"))),
+        QStringList({ QStringLiteral("added.txt"), QStringLiteral("met.txt"), QStringLiteral("own.txt") }));
+}
+
+// A target folder that is a plain file cannot take the download: the user is told, and the file stays.
+TEST_F(LxTransferTest, ADownloadIntoAPlainFileIsReportedAndLosesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("a.txt")), "server"));
+    ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("down")), "a plain file"));
+    host.dialogs.answer(foundation::mrNo);
+
+    download({ QStringLiteral("a.txt") }, { entry(QStringLiteral("a.txt"), 6) }, local(QStringLiteral("down")));
+    ASSERT_TRUE(runEnds());
+
+    ASSERT_EQ(host.dialogs.calls().size(), 1u);
+    EXPECT_EQ(host.dialogs.calls()[0].text,
+        QStringLiteral("Failed downloading \"a.txt\"!\nCouldn't create the local folder \"%1\".\nWant to retry?")
+            .arg(local(QStringLiteral("down"))));
+    EXPECT_EQ(readFile(local(QStringLiteral("down"))), "a plain file");
+    EXPECT_EQ(readFile(served(QStringLiteral("a.txt"))), "server");
+    EXPECT_EQ(entriesOf(localDir.path()), QStringList { QStringLiteral("down") });
+}
+
+// --- files above 4 GiB
+
+constexpr qint64 kHugeSize = 5LL << 30;
+
+void makeSparseFile(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_TRUE(file.resize(kHugeSize));
+}
+
+class HugeFile : public LxTransferTest, public ::testing::WithParamInterface<TLxTransferDirection>
+{
+};
+
+// Sizes and progress stay 64-bit, the account's free space is compared in full, and a skip after a few megabytes
+// leaves no part of the file behind while the run goes on.
+TEST_P(HugeFile, KeepsItsSizeAndIsSkippedCleanly)
+{
+    ASSERT_NO_FATAL_FAILURE(start(QJsonObject {
+        { QStringLiteral("throttle_bps"), 16 << 20 }, { QStringLiteral("free_kb"), double(2 * kHugeSize / 1024) } }));
+    if (GetParam() == tdUpload) {
+        ASSERT_NO_FATAL_FAILURE(makeSparseFile(local(QStringLiteral("huge.bin"))));
+        ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("small.txt")), "small"));
+        upload({ QStringLiteral("huge.bin"), QStringLiteral("small.txt") });
+    } else {
+        // The folder's listing gives the size.
+        ASSERT_NO_FATAL_FAILURE(makeSparseFile(served(QStringLiteral("big/huge.bin"))));
+        ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("big/small.txt")), "small"));
+        download(
+            { QStringLiteral("big") }, { entry(QStringLiteral("big"), 4096, true) }, local(QStringLiteral("down")));
+    }
+    ASSERT_TRUE(
+        processEventsUntil([this] { return engine->Snapshot().BytesDone > 4 << 20; }, std::chrono::seconds(20)));
+    EXPECT_EQ(engine->Snapshot().FileSize, kHugeSize);
+    EXPECT_EQ(engine->Item().FileSize, kHugeSize);
+    engine->SkipFile();
+    ASSERT_TRUE(runEnds());
+
+    EXPECT_TRUE(host.dialogs.calls().empty());
+    if (GetParam() == tdUpload) {
+        EXPECT_FALSE(QFileInfo::exists(served(QStringLiteral("huge.bin"))));
+        EXPECT_EQ(readFile(served(QStringLiteral("small.txt"))), "small");
+        EXPECT_EQ(engine->UploadedCount(), 1);
+    } else {
+        EXPECT_EQ(entriesOf(local(QStringLiteral("down/big"))), QStringList { QStringLiteral("small.txt") });
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, HugeFile, ::testing::Values(tdUpload, tdDownload),
+    [](const auto& info) { return std::string(info.param == tdUpload ? "Upload" : "Download"); });
+
+// 5 GiB against 2 GiB of room: a size cut to 32 bits (1 GiB) would pass.
+TEST_F(LxTransferTest, AHugeUploadIsComparedWithTheFreeSpaceInFull)
+{
+    ASSERT_NO_FATAL_FAILURE(start(QJsonObject { { QStringLiteral("free_kb"), 2 * 1024 * 1024 } }));
+    ASSERT_NO_FATAL_FAILURE(makeSparseFile(local(QStringLiteral("huge.bin"))));
+    host.dialogs.answer(foundation::mrOk);
+
+    upload({ QStringLiteral("huge.bin") });
+    ASSERT_TRUE(runEnds());
+
+    ASSERT_EQ(host.dialogs.calls().size(), 1u);
+    EXPECT_EQ(host.dialogs.calls()[0].text,
+        QStringLiteral("You don't have enough free space on your account to upload the file \"%s\". "));
+    EXPECT_TRUE(transferLines().filter(QStringLiteral("STOR")).isEmpty());
 }
 
 // --- single modal transfers on the main connection
@@ -653,8 +1001,10 @@ TEST_F(MainConnectionTest, AFailedOpenIsReportedAndEndsTheModalLoop)
         main->OpenFile(QStringLiteral("doc.txt"), QStringLiteral("doc.txt"), kHome, local(QStringLiteral("tmp1"))));
 
     ASSERT_EQ(host.dialogs.calls().size(), 1u);
-    EXPECT_EQ(host.dialogs.calls()[0].text, QStringLiteral("Failed opening \"%s\"!"));
+    EXPECT_EQ(host.dialogs.calls()[0].text, QStringLiteral("Failed opening \"%s\"!\\n%s"));
     EXPECT_EQ(host.dialogs.calls()[0].arg1, QStringLiteral("doc.txt"));
+    // The reply, not what it did to the data connection.
+    EXPECT_EQ(host.dialogs.calls()[0].arg2, QStringLiteral("550 Failed to open file."));
     EXPECT_EQ(mainView.events, QStringList({ QStringLiteral("show modal"), QStringLiteral("close") }));
     EXPECT_TRUE(entriesOf(local(QStringLiteral("tmp1"))).isEmpty());
     EXPECT_FALSE(main->IsTransferring());

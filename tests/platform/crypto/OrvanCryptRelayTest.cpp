@@ -15,6 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
 
 #include <chrono>
 #include <memory>
@@ -65,7 +69,55 @@ with open(download, 'wb') as f:
 ftp.quit()
 )";
 
+// Stores part of a file and then resets the data connection, the way a client aborts an upload; prints the
+// server's reply to STOR.
+const char* const abortedStore = R"(
+import ftplib, socket, struct, sys
+ftp = ftplib.FTP()
+ftp.connect('127.0.0.1', int(sys.argv[1]), timeout=60)
+ftp.login('alice', 'secret')
+conn = ftp.transfercmd('STOR cut.bin')
+conn.sendall(bytes(256 * 1024))
+conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack('ii', 1, 0))
+conn.close()
+print(ftp.getmultiline())
+)";
+
+// Waits until the socket has something to read, then reads once without Qt: 0 for an orderly end, -errno for
+// a failure, else the count of bytes read.
+ssize_t rawRead(int fd)
+{
+    pollfd socket { fd, POLLIN, 0 };
+    if (::poll(&socket, 1, 10000) != 1)
+        return -ETIMEDOUT;
+    char byte[64];
+    const ssize_t received = ::recv(fd, byte, sizeof byte, 0);
+    return received < 0 ? -errno : received;
+}
+
+void resetAndClose(QTcpSocket& socket)
+{
+    const linger immediate { 1, 0 };
+    ::setsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_LINGER, &immediate, sizeof immediate);
+    socket.abort();
+}
+
 } // namespace
+
+TEST(RelayAbortedUpload, IsAnsweredAsAFailure)
+{
+    testsupport::FtpFixtureServer server;
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+    const int relayPort = startOrvanCrypt(relayFolder, "127.0.0.1:" + QByteArray::number(server.port()), 0, 0);
+    ASSERT_GT(relayPort, 0);
+    QProcess client;
+    client.start(QStringLiteral("/usr/bin/python3"),
+        { QStringLiteral("-c"), QString::fromUtf8(abortedStore), QString::number(relayPort) });
+    ASSERT_TRUE(client.waitForFinished(60000));
+    ASSERT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
+    const QByteArray reply = client.readAllStandardOutput();
+    EXPECT_TRUE(reply.startsWith('4') || reply.startsWith('5')) << reply.toStdString();
+}
 
 struct TransferCase
 {
@@ -175,6 +227,41 @@ TEST_F(RelayConnection, ServerClosingClosesTheClientSide)
     m_serverSide->disconnectFromHost();
     EXPECT_EQ(readUntilClosed(m_client), QByteArray("221 Goodbye.\r\n"));
     EXPECT_EQ(m_client.state(), QAbstractSocket::UnconnectedState);
+}
+
+// A reset on either side reaches the other side as a reset, never as the end of a complete stream.
+class RelayReset : public RelayConnection, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(RelayReset, ReachesTheOtherSideAsAReset)
+{
+    QTcpSocket& resetting = GetParam() ? m_client : *m_serverSide;
+    QTcpSocket& other = GetParam() ? *m_serverSide : m_client;
+    resetting.write("partial\r\n");
+    ASSERT_TRUE(resetting.waitForBytesWritten(10000));
+    ASSERT_EQ(rawRead(static_cast<int>(other.socketDescriptor())), 9);
+    resetAndClose(resetting);
+    EXPECT_EQ(rawRead(static_cast<int>(other.socketDescriptor())), -ECONNRESET);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, RelayReset, ::testing::Values(true, false),
+    [](const auto& info) { return std::string(info.param ? "client_resets" : "server_resets"); });
+
+// After one side's orderly end the other direction goes on until it ends too.
+TEST_F(RelayConnection, HalfClosedConnectionStillCarriesTheOtherWay)
+{
+    m_client.write("STOR x\r\n");
+    ASSERT_TRUE(m_client.waitForBytesWritten(10000));
+    ::shutdown(static_cast<int>(m_client.socketDescriptor()), SHUT_WR);
+    const int serverFd = static_cast<int>(m_serverSide->socketDescriptor());
+    ASSERT_EQ(rawRead(serverFd), 8);
+    ASSERT_EQ(rawRead(serverFd), 0);
+    ASSERT_EQ(::send(serverFd, "226 Done\r\n", 10, MSG_NOSIGNAL), 10);
+    ::shutdown(serverFd, SHUT_WR);
+    const int clientFd = static_cast<int>(m_client.socketDescriptor());
+    EXPECT_EQ(rawRead(clientFd), 10);
+    EXPECT_EQ(rawRead(clientFd), 0);
 }
 
 TEST(RelayStart, UnreachableServerClosesTheClient)

@@ -531,6 +531,117 @@ TEST_F(ScriptedClientTest, AbortSendsAborAndReadsEveryReplyDue)
     EXPECT_EQ(client.SizeResult(), 100);
 }
 
+struct AbortReplyCase
+{
+    const char* name;
+    // The server ends the data connection, and answers the transfer, before the ABOR reaches it.
+    bool dataEndsFirst;
+    // What the server answers after the ABOR.
+    QByteArray replies;
+    // Sent after the next command has gone out: a reply to the ABOR that comes too late for the abort to wait.
+    QByteArray lateReply;
+    int statusCode;
+};
+
+void PrintTo(const AbortReplyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AbortReplyTest : public ScriptedClientTest, public ::testing::WithParamInterface<AbortReplyCase>
+{
+};
+
+// However the server answers the ABOR, the session stays, and the next commands read their own replies.
+TEST_P(AbortReplyTest, TheNextCommandsReadTheirOwnReplies)
+{
+    const AbortReplyCase& c = GetParam();
+    play(passiveRetrieve("big"));
+    server.acceptData().sendData("partial");
+    if (c.dataEndsFirst)
+        server.closeData().send("226 Transfer complete.\r\n");
+    play({ C("ABOR\r\n"), S(c.replies), C("PWD\r\n") });
+    if (!c.lateReply.isEmpty())
+        server.send(c.lateReply);
+    play({ S("257 \"/users/alice\" is the current directory.\r\n"), C("SIZE big\r\n"), S("213 100\r\n") });
+    open();
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    client.SetHostFileName(QStringLiteral("big"));
+    client.SetLocalStream(&sink);
+    client.OnProgress64 = [](FtpClient&, qint64, bool& abort) { abort = true; };
+
+    EXPECT_FALSE(client.Get());
+    EXPECT_EQ(client.StatusCode(), c.statusCode);
+    EXPECT_EQ(client.State(), ftpReady);
+    EXPECT_TRUE(client.Pwd()) << client.ErrorMessage().toStdString();
+    EXPECT_EQ(client.DirResult(), QStringLiteral("/users/alice"));
+    EXPECT_TRUE(client.Size()) << client.ErrorMessage().toStdString();
+    EXPECT_EQ(client.SizeResult(), 100);
+    EXPECT_TRUE(client.Connected());
+    testsupport::flushPostedEvents();
+    EXPECT_EQ(sessionsClosed, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, AbortReplyTest,
+    ::testing::Values(
+        // The transfer's reply and the ABOR's come at once (the case of the test above, which also checks the rest).
+        AbortReplyCase {
+            "transfer_426_then_abor_226", false, "426 Transfer aborted.\r\n226 ABOR command successful.\r\n", {}, 426 },
+        // A preliminary reply, then a single reply that answers the ABOR.
+        AbortReplyCase { "abor_226_alone", false,
+            "150 Accepted data connection\r\n226 Since you see this ABOR must've succeeded\r\n", {}, 226 },
+        AbortReplyCase { "abor_225_alone", false, "225 ABOR command successful; data channel closed.\r\n", {}, 225 },
+        AbortReplyCase { "transfer_226_then_abor_226", false,
+            "226 Transfer complete.\r\n226 ABOR command successful.\r\n", {}, 226 },
+        AbortReplyCase { "data_ended_before_abor", true, "225 No transfer to abort.\r\n", {}, 226 },
+        // Later than the abort waits: the next command must not take it for its own.
+        AbortReplyCase { "abor_reply_after_the_next_command", false, "426 Transfer aborted.\r\n",
+            "226 ABOR command successful.\r\n", 426 }),
+    [](const ::testing::TestParamInfo<AbortReplyCase>& info) { return std::string(info.param.name); });
+
+struct DataFailureCase
+{
+    const char* name;
+    QByteArray reply;
+    int statusCode;
+    QString errorMessage;
+};
+
+void PrintTo(const DataFailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DataFailureTest : public ScriptedClientTest, public ::testing::WithParamInterface<DataFailureCase>
+{
+};
+
+// The data connection breaks, and then the server gives its reply: a refusal says what went wrong; the broken
+// connection is the message only when the reply claims success.
+TEST_P(DataFailureTest, TheReplyDecidesTheErrorText)
+{
+    play(passiveRetrieve("doc.txt"));
+    server.acceptData().resetData().send(GetParam().reply);
+    open();
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    client.SetHostFileName(QStringLiteral("doc.txt"));
+    client.SetLocalStream(&sink);
+
+    EXPECT_FALSE(client.Get());
+    EXPECT_EQ(client.StatusCode(), GetParam().statusCode);
+    EXPECT_EQ(client.ErrorMessage(), GetParam().errorMessage);
+    EXPECT_TRUE(client.Connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Downloads, DataFailureTest,
+    ::testing::Values(
+        DataFailureCase { "refused", "550 Failed to open file.\r\n", 550, QStringLiteral("550 Failed to open file.") },
+        DataFailureCase { "claimed_success", "226 Transfer complete.\r\n", 226,
+            QStringLiteral("The data connection failed: Connection reset by peer") }),
+    [](const ::testing::TestParamInfo<DataFailureCase>& info) { return std::string(info.param.name); });
+
 TEST_F(ScriptedClientTest, FailedDownloadKeepsTheOldFileAndLeavesNoPart)
 {
     play(passiveRetrieve("doc.txt"));

@@ -4,6 +4,7 @@
 #include "platform/ftp/FtpClient.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/FtpFixtureServer.h"
+#include "tests/support/SmallDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -427,6 +428,36 @@ TEST_F(ServiceTest, CommandLinesThatCouldHarmAreRefusedAndSendNothing)
 // The time-out counts inactivity, not the length of the call. (Its upload counterpart runs against
 // the scripted server: the emulator's side can take a whole small upload into its receive buffer at
 // once and then read it slowly, which no client can see.)
+// A download into a full file system fails with the system's reason, keeps the older file and leaves no part; the
+// session goes on.
+TEST_F(ServiceTest, ADownloadIntoAFullDiskSaysSo)
+{
+    const QString folder = testsupport::smallDiskFolder();
+    if (folder.isEmpty())
+        return testsupport::runCurrentTestOnSmallDisk();
+    ASSERT_TRUE(startAndLogin());
+    QFile served(homeFile(QStringLiteral("big.bin")));
+    ASSERT_TRUE(served.open(QIODevice::WriteOnly));
+    served.write(QByteArray(256 * 1024, 'x'));
+    served.close();
+    const QString target = QDir(folder).filePath(QStringLiteral("big.bin"));
+    QFile older(target);
+    ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+    older.write("older");
+    older.close();
+
+    client.SetHostFileName(QStringLiteral("big.bin"));
+    client.SetLocalFileName(target);
+    EXPECT_FALSE(client.Get());
+    EXPECT_EQ(client.ErrorMessage(),
+        QStringLiteral("Cannot write the local file \"%1\": No space left on device").arg(target));
+    ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+    EXPECT_EQ(older.readAll(), QByteArray("older"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList { QStringLiteral("big.bin") });
+    EXPECT_TRUE(client.Size()) << client.ErrorMessage().toStdString();
+    EXPECT_EQ(client.SizeResult(), 256 * 1024);
+}
+
 TEST_F(ServiceTest, ThrottledDownloadLongerThanTheTimeoutSucceeds)
 {
     // The emulator's throttle pauses up to 2 s after every two rates' worth of bytes, so 3 s of

@@ -196,6 +196,15 @@ ScriptedFtpServer& ScriptedFtpServer::closeData()
     return add([this] { closeFd(&m_data); });
 }
 
+ScriptedFtpServer& ScriptedFtpServer::resetData()
+{
+    return add([this] {
+        const linger abortive { 1, 0 };
+        ::setsockopt(m_data, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+        closeFd(&m_data);
+    });
+}
+
 ScriptedFtpServer& ScriptedFtpServer::expectDataEnd(const QByteArray& bytes)
 {
     return add([this, bytes] {

@@ -39,6 +39,8 @@ public:
     ScriptedFtpServer& acceptData();
     ScriptedFtpServer& sendData(const QByteArray& bytes);
     ScriptedFtpServer& closeData();
+    // Ends the data connection by a reset: the client's next read on it fails.
+    ScriptedFtpServer& resetData();
     // The client sends exactly these bytes on the data connection, then ends it normally.
     ScriptedFtpServer& expectDataEnd(const QByteArray& bytes);
     // The same, read the way a throttled server reads: kSlowChunk bytes every kSlowPause, through a
