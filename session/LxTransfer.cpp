@@ -473,18 +473,19 @@ void TLxTransfer::SyncTransferDoneJob(quint64 JobId)
     WaitForCall(job);
     FItem.BytesDone = job->Bytes;
     FJobSucceeded = job->CallSucceeded && job->StatusCode == 226;
+    const bool complete = FJobSucceeded;
     const bool failed = !job->CallSucceeded || FFtp->GetConnState() == 1 || FMainForm.IsReconnecting;
     const quint64 run = FRunToken;
     if (failed && !FItem.Cancelled) {
         DebugTrace(QStringLiteral("Transfer failed, LastResponse = ") + job->LastResponse);
         if (!job->CallSucceeded)
             FFailureCause = job->ErrorMessage;
-        RemoveFailedUpload();
+        RemoveFailedUpload(complete);
         if (run == FRunToken)
             TransferFailedOrCancelled();
     } else {
         TransferDone();
-        RemoveFailedUpload();
+        RemoveFailedUpload(complete);
         if (run == FRunToken)
             ItemDone();
     }
@@ -679,7 +680,7 @@ void TLxTransfer::CancelAll()
     TransferDone();
     // Not while the aborted call still holds the client.
     if (!job || job->CallEnded)
-        RemoveFailedUpload();
+        RemoveFailedUpload(job && job->CallSucceeded && job->StatusCode == 226);
     if (IsMainConnection())
         FMainForm.FIsTransferring = false;
     if (!FItem.SingleFile)
@@ -814,9 +815,9 @@ bool TLxTransfer::RemoteDelete(const QString& Path)
     return FFtp->StatusCode() > 0 && FFtp->StatusCode() < 300;
 }
 
-void TLxTransfer::RemoveFailedUpload()
+void TLxTransfer::RemoveFailedUpload(bool Complete)
 {
-    if (!std::exchange(FNewRemoteFile, false) || !FItem.IsUpload() || FItem.Succeeded)
+    if (!std::exchange(FNewRemoteFile, false) || !FItem.IsUpload() || FItem.Succeeded || Complete)
         return;
     // Only what the upload made: nothing there, or a file that has gone meanwhile, stays as it is.
     const QString path = FItem.DestPath();

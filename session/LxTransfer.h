@@ -134,8 +134,9 @@ private:
     // DELE; true when the server answered below 300.
     bool RemoteDelete(const QString& Path);
     // An upload of a file that the server did not have before, which failed or was aborted, may have left a
-    // truncated file under the real name: it is deleted, and a refusal is reported.
-    void RemoveFailedUpload();
+    // truncated file under the real name: it is deleted, and a refusal is reported. Complete: the upload call itself
+    // succeeded (the server took every byte, though the item does not count), so there is nothing to remove.
+    void RemoveFailedUpload(bool Complete);
     bool ChangeDir(const QString& Folder);
     bool RunCommand(const std::function<bool()>& Call);
     void EnsureConnected();

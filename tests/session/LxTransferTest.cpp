@@ -7,6 +7,7 @@
 #include "tests/support/RelayedService.h"
 #include "tests/support/SessionTestHelpers.h"
 #include "tests/support/SmallDisk.h"
+#include "tests/support/TraceCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -680,17 +681,24 @@ TEST_P(CancelledUpload, LeavesNoNewFileUnderTheRealName)
         host.dialogs.answer(foundation::mrOk);
     ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("big.bin")), pattern(4 * 1024 * 1024)));
 
+    testsupport::TraceCapture traces;
+
     upload({ QStringLiteral("big.bin") });
     ASSERT_TRUE(transferMoving());
     engine->CancelAll();
 
     EXPECT_FALSE(engine->IsTransferring());
     EXPECT_EQ(QFile::exists(served(QStringLiteral("big.bin"))), c.existedBefore || c.deleRefused);
+    EXPECT_EQ(traces.lines().contains(QStringLiteral("TLxTransfer: removing what the failed upload left: ") + kHome
+                  + QStringLiteral("/big.bin")),
+        !c.existedBefore);
     EXPECT_EQ(transferLines().filter(QStringLiteral("DELE ")).size(), c.existedBefore ? 0 : 1);
     if (c.deleRefused) {
         const auto& report = host.dialogs.calls().back();
         EXPECT_EQ(report.text, QStringLiteral("Couldn't delete the file \"%s\"."));
         EXPECT_EQ(report.arg1, QStringLiteral("big.bin"));
+        EXPECT_TRUE(traces.lines().contains(
+            QStringLiteral("TLxTransfer: removing %1/big.bin failed: 550 Permission denied.").arg(kHome)));
     }
     EXPECT_EQ(host.dialogs.calls().size(), size_t(c.existedBefore) + size_t(c.deleRefused));
     EXPECT_EQ(transferLogins(), 1);
