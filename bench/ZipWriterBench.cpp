@@ -3,8 +3,8 @@
 // take at most the time zip takes, with a peak memory that does not grow with the amount of data.
 //
 // The tree is made once, in a temporary folder beside the archives: four files in five are small (up to 8 KiB), most
-// of the rest tens of KiB, about one in fifty around 1 MiB and one in a thousand several MiB; by content, half are text,
-// a quarter are random bytes (like pictures and other packed files) and a quarter are structured records. Each
+// of the rest tens of KiB, about one in fifty around 1 MiB and one in a thousand several MiB; by content, half are
+// text, a quarter are random bytes (like pictures and other packed files) and a quarter are structured records. Each
 // iteration packs the tree with the writer and with zip, in turns, so both meet the machine in the same state; one
 // untimed run of each first brings the tree into the page cache.
 //
@@ -178,8 +178,8 @@ std::string throughZip(const QString& archive)
 {
     QProcess zip;
     zip.setWorkingDirectory(QFileInfo(treeFolder).absolutePath());
-    zip.start(QStringLiteral("zip"), { QStringLiteral("-r"), QStringLiteral("-q"), archive,
-                                           QFileInfo(treeFolder).fileName() });
+    zip.start(QStringLiteral("zip"),
+        { QStringLiteral("-r"), QStringLiteral("-q"), archive, QFileInfo(treeFolder).fileName() });
     if (!zip.waitForFinished(-1) || zip.exitStatus() != QProcess::NormalExit || zip.exitCode() != 0)
         return "zip failed: " + QString::fromLocal8Bit(zip.readAllStandardError()).toStdString();
     return {};

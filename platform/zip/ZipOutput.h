@@ -6,9 +6,9 @@
 
 namespace platform::zip {
 
-// Where the bytes of an archive go. The writer calls open() once, then write() any number of times, then close()
-// once (also after a failure or a cancel, so the output can let go of what it holds). A false result ends the
-// archive as failed, and errorString() then names the cause ("No space left on device").
+// Where the bytes of an archive go. The writer calls open() once and, when it succeeded, write() any number of times
+// and close() once (also after a failure or a cancel, so the output can let go of what it holds). A false result
+// ends the archive as failed, and errorString() then names the cause ("No space left on device").
 class ZipOutput
 {
 public:

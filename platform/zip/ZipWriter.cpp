@@ -59,7 +59,8 @@ QByteArray storedPart(const QByteArray& part)
         return part;
     QStringDecoder legacy("windows-1252");
     const QByteArray stored = QString(legacy.decode(part)).toUtf8();
-    qCInfo(lcZip) << "Name part" << part.toHex() << "is not UTF-8; stored as Windows-1252:" << QString::fromUtf8(stored);
+    qCInfo(lcZip) << "Name part" << part.toHex()
+                  << "is not UTF-8; stored as Windows-1252:" << QString::fromUtf8(stored);
     return stored;
 }
 
@@ -82,6 +83,7 @@ struct Entry
         Special, // FIFO, socket or device: never opened
         Unreadable, // could not be looked at or listed; error holds the cause
         NameTaken, // another file already holds the stored name
+        RelativeRoot, // name holds the root as given
     };
     Kind kind;
     QByteArray path; // local
@@ -124,7 +126,8 @@ struct ZipWriter::Private
     Result pack();
     bool packFolder(const Entry& entry);
     bool packFile(const Entry& entry, int* filesAdded);
-    bool writeHeader(const QByteArray& name, const struct stat& status, const QString& displayPath);
+    enum class HeaderResult { Written, Refused, Failed };
+    HeaderResult writeHeader(const QByteArray& name, const struct stat& status, const QString& shownPath);
     void reportProgress(qint64 done);
     Result failure(const QString& fallback);
     static la_ssize_t writeToOutput(struct archive*, void* self, const void* data, size_t size);
@@ -182,7 +185,9 @@ bool ZipWriter::Private::claimName(const QByteArray& name, const struct stat& st
 void ZipWriter::Private::collectRoot(const QByteArray& path)
 {
     const QByteArray name = storedName(path);
-    struct stat status {};
+    struct stat status
+    {
+    };
     // A root is what the user listed, so a link to a folder is followed here.
     if (::stat(path.constData(), &status) != 0) {
         entries.push_back({ Entry::Kind::Unreadable, path, name, 0, 0, errno });
@@ -233,7 +238,9 @@ void ZipWriter::Private::collectFolder(const QByteArray& path, const QByteArray&
 
 void ZipWriter::Private::collectChild(const QByteArray& path, const QByteArray& name)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::lstat(path.constData(), &status) != 0) {
         entries.push_back({ Entry::Kind::Unreadable, path, name, 0, 0, errno });
         return;
@@ -288,8 +295,13 @@ ZipWriter::Result ZipWriter::zip(const QStringList& roots, ZipOutput& output)
         return result;
     }
     d->archiveId = output.fileId();
-    for (const QString& root : roots)
-        d->collectRoot(QFile::encodeName(QDir::cleanPath(QDir(QDir::rootPath()).absoluteFilePath(root))));
+    for (const QString& root : roots) {
+        // A relative root would depend on the current folder, and an empty one would pack all of it.
+        if (QDir::isRelativePath(root))
+            d->entries.push_back({ Entry::Kind::RelativeRoot, QFile::encodeName(root), root.toUtf8(), 0, 0, 0 });
+        else
+            d->collectRoot(QFile::encodeName(QDir::cleanPath(root)));
+    }
 
     result = d->pack();
     d->entries.clear();
@@ -352,8 +364,11 @@ ZipWriter::Result ZipWriter::Private::pack()
             events->skippingFile(QStringLiteral("Not a regular file"), displayPath(entry.name));
             break;
         case Entry::Kind::NameTaken:
-            events->skippingFile(QStringLiteral("Another file of the same name is in the archive"),
-                displayPath(entry.name));
+            events->skippingFile(
+                QStringLiteral("Another file of the same name is in the archive"), displayPath(entry.name));
+            break;
+        case Entry::Kind::RelativeRoot:
+            events->skippingFile(QStringLiteral("Not an absolute path"), QString::fromUtf8(entry.name));
             break;
         case Entry::Kind::Unreadable:
             events->message(kUnreadableFile, errorText(entry.error), displayPath(entry.name));
@@ -388,7 +403,8 @@ ZipWriter::Result ZipWriter::Private::pack()
     return result;
 }
 
-bool ZipWriter::Private::writeHeader(const QByteArray& name, const struct stat& status, const QString& shownPath)
+ZipWriter::Private::HeaderResult ZipWriter::Private::writeHeader(
+    const QByteArray& name, const struct stat& status, const QString& shownPath)
 {
     archive_entry_clear(header);
     archive_entry_update_pathname_utf8(header, name.constData());
@@ -402,21 +418,23 @@ bool ZipWriter::Private::writeHeader(const QByteArray& name, const struct stat& 
     if (written == ARCHIVE_FAILED && !outputFailed) {
         // This entry cannot be stored, the archive goes on.
         events->skippingFile(QString::fromLocal8Bit(archive_error_string(archive)), shownPath);
-        return true;
+        return HeaderResult::Refused;
     }
-    return written >= ARCHIVE_WARN;
+    return written >= ARCHIVE_WARN ? HeaderResult::Written : HeaderResult::Failed;
 }
 
 bool ZipWriter::Private::packFolder(const Entry& entry)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::stat(entry.path.constData(), &status) != 0 || !S_ISDIR(status.st_mode)) {
         // Gone since it was listed: the entry still records that the folder was there.
         status = {};
         status.st_mode = S_IFDIR | 0755;
         status.st_mtim.tv_sec = entry.modified;
     }
-    return writeHeader(entry.name + '/', status, displayPath(entry.name));
+    return writeHeader(entry.name + '/', status, displayPath(entry.name)) != HeaderResult::Failed;
 }
 
 bool ZipWriter::Private::packFile(const Entry& entry, int* filesAdded)
@@ -438,7 +456,9 @@ bool ZipWriter::Private::packFile(const Entry& entry, int* filesAdded)
         reportProgress(doneBytes);
         return true;
     }
-    struct stat status {};
+    struct stat status
+    {
+    };
     const bool statusRead = ::fstat(fd, &status) == 0;
     if (!statusRead || !S_ISREG(status.st_mode)) {
         const int error = errno;
@@ -452,7 +472,13 @@ bool ZipWriter::Private::packFile(const Entry& entry, int* filesAdded)
     }
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
-    bool ok = writeHeader(entry.name, status, shownPath);
+    const HeaderResult header = writeHeader(entry.name, status, shownPath);
+    if (header != HeaderResult::Written) {
+        ::close(fd);
+        reportProgress(doneBytes);
+        return header == HeaderResult::Refused;
+    }
+    bool ok = true;
     qint64 remaining = status.st_size;
     qint64 read = 0;
     bool readFailed = false;

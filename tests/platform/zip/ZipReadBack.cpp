@@ -27,8 +27,7 @@ ReadBack readWithZipfile(const QString& archive)
 {
     ReadBack result;
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-        { QStringLiteral("-c"), QString::fromUtf8(kReader), archive });
+    python.start(QStringLiteral("/usr/bin/python3"), { QStringLiteral("-c"), QString::fromUtf8(kReader), archive });
     if (!python.waitForFinished(300000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
         result.problem = QString::fromUtf8(python.readAllStandardError());
         return result;

@@ -1,5 +1,5 @@
-#include "platform/zip/ZipOutput.h"
 #include "platform/zip/ZipWriter.h"
+#include "platform/zip/ZipOutput.h"
 
 #include "ZipReadBack.h"
 #include "ZipTestTree.h"
@@ -174,8 +174,7 @@ TEST_F(ZipWriterTest, PacksFoldersFilesAndFileLinksUnderTheirAbsoluteNamesOnce)
 
     ZipWriter writer;
     // A folder inside a listed folder and a file listed twice still give one entry each.
-    const ReadBack read
-        = zipAndRead(writer, { tree(), tree(QStringLiteral("sub")), tree(QStringLiteral("a.txt")) }, 3);
+    const ReadBack read = zipAndRead(writer, { tree(), tree(QStringLiteral("sub")), tree(QStringLiteral("a.txt")) }, 3);
 
     ASSERT_FALSE(stored().startsWith(QLatin1Char('/')));
     const QStringList expected { stored() + QLatin1Char('/'), stored(QStringLiteral("a.txt")),
@@ -276,7 +275,8 @@ TEST_F(ZipWriterTest, EventsComeInOrder)
     writeFile(tree(QStringLiteral("sub/b.txt")), QByteArray(400, 'b'));
     ASSERT_EQ(::mkfifo(QFile::encodeName(tree(QStringLiteral("sub/pipe"))).constData(), 0600), 0);
     RecordedEvents events(tree());
-    events.onStart = [](const ZipFileInfo& file, bool& skip) { skip = file.path.endsWith(QStringLiteral("older.txt")); };
+    events.onStart
+        = [](const ZipFileInfo& file, bool& skip) { skip = file.path.endsWith(QStringLiteral("older.txt")); };
 
     ZipWriter writer;
     writer.setEvents(&events);
@@ -305,6 +305,28 @@ TEST_F(ZipWriterTest, EventsComeInOrder)
     EXPECT_FALSE(read.entries.contains(stored(QStringLiteral("locked.txt"))));
     EXPECT_FALSE(read.entries.contains(stored(QStringLiteral("older.txt"))));
     EXPECT_EQ(read.entries.value(stored(QStringLiteral("sub/b.txt"))).content, QByteArray(400, 'b'));
+}
+
+TEST_F(ZipWriterTest, RootsThatCannotBePackedAreReportedAndTheRestIsPacked)
+{
+    writeFile(tree(QStringLiteral("a.txt")), "alpha");
+    RecordedEvents events(tree());
+    ZipWriter writer;
+    writer.setEvents(&events);
+
+    // An empty root must not mean the current folder.
+    const ReadBack read
+        = zipAndRead(writer, { QString(), QStringLiteral("relative/a.txt"), tree(QStringLiteral("gone")), tree() }, 1);
+
+    EXPECT_EQ(read.entries.keys(), QStringList({ stored() + QLatin1Char('/'), stored(QStringLiteral("a.txt")) }));
+    EXPECT_EQ(events.lines,
+        QStringList({
+            QStringLiteral("skipping : Not an absolute path"),
+            QStringLiteral("skipping relative/a.txt: Not an absolute path"),
+            QStringLiteral("message 208 %1 ~/gone").arg(QString::fromLocal8Bit(std::strerror(ENOENT))),
+            QStringLiteral("start ~/a.txt 5"),
+            QStringLiteral("percent 100"),
+        }));
 }
 
 TEST_F(ZipWriterTest, StartFileTellsTheModificationTime)
