@@ -35,9 +35,7 @@ bool FileZipOutput::open()
     m_fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (m_fd < 0)
         return fail(errno);
-    struct stat status
-    {
-    };
+    struct stat status = {};
     if (::fstat(m_fd, &status) != 0)
         return fail(errno);
     m_id = FileId { quint64(status.st_dev), quint64(status.st_ino) };

@@ -74,6 +74,11 @@ QByteArray storedName(const QByteArray& absolutePath)
     return parts.join('/');
 }
 
+QString displayPath(const QByteArray& name)
+{
+    return QLatin1Char('/') + QString::fromUtf8(name);
+}
+
 // One item to pack, found before packing starts so the percentages can be computed.
 struct Entry
 {
@@ -166,11 +171,6 @@ int ZipWriter::openForReading(const QByteArray& path)
     return ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
-static QString displayPath(const QByteArray& name)
-{
-    return QLatin1Char('/') + QString::fromUtf8(name);
-}
-
 bool ZipWriter::Private::claimName(const QByteArray& name, const struct stat& status, bool* samePath)
 {
     const auto found = storedIds.constFind(name);
@@ -185,9 +185,7 @@ bool ZipWriter::Private::claimName(const QByteArray& name, const struct stat& st
 void ZipWriter::Private::collectRoot(const QByteArray& path)
 {
     const QByteArray name = storedName(path);
-    struct stat status
-    {
-    };
+    struct stat status = {};
     // A root is what the user listed, so a link to a folder is followed here.
     if (::stat(path.constData(), &status) != 0) {
         entries.push_back({ Entry::Kind::Unreadable, path, name, 0, 0, errno });
@@ -238,9 +236,10 @@ void ZipWriter::Private::collectFolder(const QByteArray& path, const QByteArray&
 
 void ZipWriter::Private::collectChild(const QByteArray& path, const QByteArray& name)
 {
-    struct stat status
-    {
-    };
+    // A cancel while a large tree is being looked at need not wait for the whole tree.
+    if (cancelled)
+        return;
+    struct stat status = {};
     if (::lstat(path.constData(), &status) != 0) {
         entries.push_back({ Entry::Kind::Unreadable, path, name, 0, 0, errno });
         return;
@@ -425,9 +424,7 @@ ZipWriter::Private::HeaderResult ZipWriter::Private::writeHeader(
 
 bool ZipWriter::Private::packFolder(const Entry& entry)
 {
-    struct stat status
-    {
-    };
+    struct stat status = {};
     if (::stat(entry.path.constData(), &status) != 0 || !S_ISDIR(status.st_mode)) {
         // Gone since it was listed: the entry still records that the folder was there.
         status = {};
@@ -456,9 +453,7 @@ bool ZipWriter::Private::packFile(const Entry& entry, int* filesAdded)
         reportProgress(doneBytes);
         return true;
     }
-    struct stat status
-    {
-    };
+    struct stat status = {};
     const bool statusRead = ::fstat(fd, &status) == 0;
     if (!statusRead || !S_ISREG(status.st_mode)) {
         const int error = errno;
