@@ -10,8 +10,9 @@
 //
 //   build/bench/zip_writer_bench [--size_mib=N] [--files=N] [benchmark flags]
 //
-// The time is the writer's; the counters give both times, their ratio, both archive sizes, and this process's peak
-// memory while packing ("peak_MiB", measured from a reset after the tree was made).
+// The time is the writer's; the counters give both wall times and processor times (user and system) with their
+// ratios, both archive sizes, and this process's peak memory while packing ("peak_MiB", measured from a reset after
+// the tree was made). On a machine busy with other work, the processor times compare more fairly.
 
 #include "platform/zip/ZipOutput.h"
 #include "platform/zip/ZipWriter.h"
@@ -32,6 +33,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -185,11 +188,23 @@ std::string throughZip(const QString& archive)
     return {};
 }
 
-template <typename Run> double timed(Run run, std::string* error)
+double cpuSeconds(int who)
 {
+    rusage usage {};
+    ::getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Wall seconds taken, or a negative number with error set; *cpu gains the processor time of `who` (this process
+// for the writer, its waited-for children for zip), which a machine busy with other work does not inflate.
+template <typename Run> double timed(Run run, int who, double* cpu, std::string* error)
+{
+    const double cpuBefore = cpuSeconds(who);
     const auto start = std::chrono::steady_clock::now();
     *error = run();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    *cpu += cpuSeconds(who) - cpuBefore;
     return error->empty() ? seconds : -1;
 }
 
@@ -204,6 +219,8 @@ void packTree(benchmark::State& state)
     const QString theirs = outFolder + QStringLiteral("/zip.zip");
     double writerSeconds = 0;
     double zipSeconds = 0;
+    double writerCpu = 0;
+    double zipCpu = 0;
     double writerMiB = 0;
     double zipMiB = 0;
     bool writerFirst = true;
@@ -214,13 +231,13 @@ void packTree(benchmark::State& state)
         double writer = -1;
         double zip = -1;
         if (writerFirst) {
-            writer = timed([&] { return throughWriter(ours); }, &error);
+            writer = timed([&] { return throughWriter(ours); }, RUSAGE_SELF, &writerCpu, &error);
             if (error.empty())
-                zip = timed([&] { return throughZip(theirs); }, &error);
+                zip = timed([&] { return throughZip(theirs); }, RUSAGE_CHILDREN, &zipCpu, &error);
         } else {
-            zip = timed([&] { return throughZip(theirs); }, &error);
+            zip = timed([&] { return throughZip(theirs); }, RUSAGE_CHILDREN, &zipCpu, &error);
             if (error.empty())
-                writer = timed([&] { return throughWriter(ours); }, &error);
+                writer = timed([&] { return throughWriter(ours); }, RUSAGE_SELF, &writerCpu, &error);
         }
         if (!error.empty()) {
             state.SkipWithError(error.c_str());
@@ -240,6 +257,9 @@ void packTree(benchmark::State& state)
     state.counters["writer_s"] = writerSeconds / iterations;
     state.counters["zip_s"] = zipSeconds / iterations;
     state.counters["writer/zip"] = zipSeconds > 0 ? writerSeconds / zipSeconds : 0;
+    state.counters["writer_cpu_s"] = writerCpu / iterations;
+    state.counters["zip_cpu_s"] = zipCpu / iterations;
+    state.counters["writer/zip_cpu"] = zipCpu > 0 ? writerCpu / zipCpu : 0;
     state.counters["writer_archive_MiB"] = writerMiB;
     state.counters["zip_archive_MiB"] = zipMiB;
     state.counters["peak_MiB"] = peakMiB();
@@ -262,7 +282,7 @@ void takeArguments(int* argc, char** argv)
 
 } // namespace
 
-BENCHMARK(packTree)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(packTree)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)
 {

@@ -19,6 +19,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +37,7 @@ namespace {
 
 // Large enough that the system calls cost little against deflating, small enough that a cancel is quick.
 constexpr qsizetype kReadBufferSize = 256 * 1024;
+constexpr int kHeapPad = 4 * 1024 * 1024;
 // Zip's own default, the level its users expect for speed and size.
 constexpr const char* kFormatOptions = "zip:compression=deflate,zip:compression-level=6,zip:hdrcharset=UTF-8";
 
@@ -287,6 +289,11 @@ ZipWriter::Result ZipWriter::zip(const QStringList& roots, ZipOutput& output)
     d->doneBytes = 0;
     d->lastPercent = -1;
     d->events = d->listener ? d->listener : &d->silentEvents;
+
+    // libarchive sets up and frees a compressor of some 300 KiB for every file. Without a pad, glibc hands that memory
+    // back to the system after each file and faults it in again for the next, which costs more than a tenth of the
+    // time of a tree of small files. The pad only lets the process keep that much of its freed heap.
+    ::mallopt(M_TOP_PAD, kHeapPad);
 
     Result result;
     if (!output.open()) {
