@@ -31,9 +31,11 @@ public:
     virtual void startFile(const ZipFileInfo& file, bool& skip);
     // Share of the files' bytes handled so far, 0 to 100, whenever it changes.
     virtual void totalPercentDone(int percent);
-    // A problem with one file, with a numeric code (ZipWriter::kUnreadableFile) and a text naming the cause.
+    // A problem with one file or folder, with a numeric code (ZipWriter::kUnreadableFile: it could not be opened,
+    // looked at or listed, and is left out) and a text naming the cause ("Permission denied").
     virtual void message(int code, const QString& text, const QString& fileName);
-    // A listed item that cannot go into a zip archive and is left out.
+    // An item left out because it cannot go into the archive: a FIFO, socket or device, a root that is no absolute
+    // path, or a second file whose name in the archive is taken.
     virtual void skippingFile(const QString& reason, const QString& fileName);
 };
 
@@ -46,9 +48,10 @@ public:
 // names starting with "." are left out unless hidden files are included (a listed root is always packed), links to
 // folders are not followed (so a link loop cannot recurse), links to files count as the file they point to, and
 // FIFOs, sockets and devices are reported as skipped without being opened for reading. A file that cannot be read is
-// reported with kUnreadableFile and left out. The archive itself is never packed into itself, and a name that came
-// up before is packed once. Files are deflated at zip's default level; ZIP64 records are written when sizes, offsets
-// or the number of entries need them.
+// reported with kUnreadableFile and left out; one that fails to read part-way keeps the part read before, as its
+// header is written already, and is reported the same way. The archive itself is never packed into itself, and a
+// name that came up before (a root inside another root) is packed once. Files are deflated at zip's default level;
+// ZIP64 records are written when sizes, offsets or the number of entries need them.
 //
 // One zip at a time per writer, on one thread; cancel() may come from any thread and stops within one read buffer.
 class ZipWriter
