@@ -15,7 +15,7 @@ class ZipOutput;
 // A file about to be packed.
 struct ZipFileInfo
 {
-    QString path; // the full local path, for messages
+    QString path; // the full local path, for messages (name parts that are not UTF-8 read as Windows-1252)
     QDateTime modified; // local time
     qint64 size = 0;
 };
