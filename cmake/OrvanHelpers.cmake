@@ -5,16 +5,23 @@ function(orvan_core_target target)
     target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII)
 endfunction()
 
-# orvan_add_test(NAME <name> SOURCES <files...> [LIBS <libs...>] LABEL core|ui)
+# orvan_add_test(NAME <name> SOURCES <files...> [LIBS <libs...>] LABEL core|ui|slow)
 # One GoogleTest executable; every test case becomes its own CTest test, which runs in its own process
 # with private HOME and XDG folders (see tests/support/TestEnvironment). Window tests run offscreen.
+# "slow" tests are window-less like "core" ones but stay out of the sanitizer run, where they would take too long.
 function(orvan_add_test)
     cmake_parse_arguments(ARG "" "NAME;LABEL" "SOURCES;LIBS" ${ARGN})
-    if(NOT ARG_LABEL STREQUAL "core" AND NOT ARG_LABEL STREQUAL "ui")
-        message(FATAL_ERROR "orvan_add_test(${ARG_NAME}): LABEL must be core or ui")
+    if(NOT ARG_LABEL MATCHES "^(core|ui|slow)$")
+        message(FATAL_ERROR "orvan_add_test(${ARG_NAME}): LABEL must be core, ui or slow")
+    endif()
+    set(main ${ARG_LABEL})
+    set(timeout 120)
+    if(ARG_LABEL STREQUAL "slow")
+        set(main core)
+        set(timeout 600)
     endif()
     add_executable(${ARG_NAME} ${ARG_SOURCES})
-    target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} orvan_test_main_${ARG_LABEL} GTest::gtest GTest::gmock)
+    target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} orvan_test_main_${main} GTest::gtest GTest::gmock)
     set(env "")
     if(ARG_LABEL STREQUAL "ui")
         set(env "QT_QPA_PLATFORM=offscreen")
@@ -23,7 +30,7 @@ function(orvan_add_test)
         TEST_PREFIX "${ARG_NAME}."
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 120 ENVIRONMENT "${env}")
+        PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${timeout} ENVIRONMENT "${env}")
 endfunction()
 
 # orvan_add_benchmark(NAME <name> SOURCES <files...> [LIBS <libs...>])

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace platform::zip {
+
+class ZipOutput;
+
+// A file about to be packed.
+struct ZipFileInfo
+{
+    QString path; // the full local path, for messages (name parts that are not UTF-8 read as Windows-1252)
+    QDateTime modified; // local time
+    qint64 size = 0;
+};
+
+// What the writer reports while it packs, on the thread that called ZipWriter::zip. A handler may call
+// ZipWriter::cancel. Every method does nothing unless overridden.
+class ZipEvents
+{
+public:
+    virtual ~ZipEvents();
+
+    // Before a file is packed; setting skip leaves it out (an incremental backup leaves out older files).
+    virtual void startFile(const ZipFileInfo& file, bool& skip);
+    // Share of the files' bytes handled so far, 0 to 100, whenever it changes.
+    virtual void totalPercentDone(int percent);
+    // A problem with one file or folder, with a numeric code (ZipWriter::kUnreadableFile: it could not be opened,
+    // looked at or listed, and is left out) and a text naming the cause ("Permission denied").
+    virtual void message(int code, const QString& text, const QString& fileName);
+    // An item left out because it cannot go into the archive: a FIFO, socket or device, a root that is no absolute
+    // path, or a second file whose name in the archive is taken.
+    virtual void skippingFile(const QString& reason, const QString& fileName);
+};
+
+// Packs folders and files into one zip archive, written front to back through a ZipOutput, so memory does not grow
+// with the size of the files.
+//
+// Each root is an absolute local path; a folder is packed with everything below it, a folder entry for each folder
+// included. Entries are named by their absolute path without the leading "/" ("home/ann/Documents/a.txt"), in UTF-8
+// with the UTF-8 flag; a name part that is not valid UTF-8 on the disk is read as Windows-1252. Below the roots,
+// names starting with "." are left out unless hidden files are included (a listed root is always packed), links to
+// folders are not followed (so a link loop cannot recurse), links to files count as the file they point to, and
+// FIFOs, sockets and devices are reported as skipped without being opened for reading. A file that cannot be read is
+// reported with kUnreadableFile and left out; one that fails to read part-way keeps the part read before, as its
+// header is written already, and is reported the same way. The archive itself is never packed into itself, and a
+// name that came up before (a root inside another root) is packed once. Files are deflated at zip's default level;
+// ZIP64 records are written when sizes, offsets or the number of entries need them.
+//
+// One zip at a time per writer, on one thread; cancel() may come from any thread and stops within one read buffer.
+class ZipWriter
+{
+public:
+    static constexpr int kUnreadableFile = 208;
+
+    enum class Outcome {
+        Ok, // the archive is complete
+        Cancelled, // stopped by cancel(); the output is incomplete and the caller removes it
+        Failed, // the output failed, or the archive could not be built; see error
+    };
+    struct Result
+    {
+        Outcome outcome = Outcome::Failed;
+        int filesAdded = 0; // files packed (folder entries not counted)
+        QString error; // the cause of a failure
+    };
+
+    // Opens a local file for reading and returns its descriptor, or -1 with errno set. The writer's own opens it
+    // without blocking on a FIFO; tests replace it to fail the open of a chosen file.
+    using FileOpener = std::function<int(const QByteArray& path)>;
+
+    ZipWriter();
+    ~ZipWriter();
+    ZipWriter(const ZipWriter&) = delete;
+    ZipWriter& operator=(const ZipWriter&) = delete;
+
+    void setIncludeHiddenFiles(bool include);
+    // Not owned; none reports nothing.
+    void setEvents(ZipEvents* events);
+    void setFileOpener(FileOpener opener);
+
+    Result zip(const QStringList& roots, ZipOutput& output);
+    void cancel();
+
+    static int openForReading(const QByteArray& path);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace platform::zip

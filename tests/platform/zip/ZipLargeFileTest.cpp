@@ -1,0 +1,46 @@
+#include "platform/zip/ZipOutput.h"
+#include "platform/zip/ZipWriter.h"
+
+#include "ZipReadBack.h"
+#include "ZipTestTree.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using platform::zip::FileZipOutput;
+using platform::zip::ZipWriter;
+using namespace ziptest;
+
+namespace {
+
+TEST(ZipLargeFileTest, FileAbove4GiBUsesZip64Records)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString tree = dir.path() + QStringLiteral("/tree");
+    const QString big = tree + QStringLiteral("/big.bin");
+    // Sparse: the disk holds almost nothing, the reader still gets every zero.
+    constexpr qint64 kBigSize = (4LL << 30) + 4096 + 7;
+    writeFile(big, QByteArray());
+    QFile bigFile(big);
+    ASSERT_TRUE(bigFile.resize(kBigSize));
+    // An entry after the large one must still be found and read.
+    writeFile(tree + QStringLiteral("/z.txt"), "after the big file");
+    const QString archive = dir.path() + QStringLiteral("/backup.zip");
+
+    ZipWriter writer;
+    FileZipOutput output(archive);
+    const ZipWriter::Result result = writer.zip({ tree }, output);
+    ASSERT_EQ(result.outcome, ZipWriter::Outcome::Ok) << result.error.toStdString();
+    EXPECT_EQ(result.filesAdded, 2);
+
+    QString unzipOutput;
+    EXPECT_TRUE(testWithUnzip(archive, &unzipOutput)) << unzipOutput.toStdString();
+    const ReadBack read = readWithZipfile(archive);
+    ASSERT_TRUE(read.ok) << read.problem.toStdString();
+    EXPECT_EQ(read.entries.value(storedName(big)).size, kBigSize);
+    EXPECT_EQ(read.entries.value(storedName(tree + QStringLiteral("/z.txt"))).content, "after the big file");
+}
+
+} // namespace

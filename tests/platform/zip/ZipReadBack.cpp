@@ -1,0 +1,67 @@
+#include "ZipReadBack.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+namespace ziptest {
+
+namespace {
+
+const char* const kReader = R"(
+import base64, json, sys, zipfile
+entries = []
+with zipfile.ZipFile(sys.argv[1]) as archive:
+    bad = archive.testzip()
+    for info in archive.infolist():
+        content = archive.read(info) if info.file_size <= 4096 else b""
+        entries.append([info.filename, bool(info.flag_bits & 0x800), info.file_size,
+                        base64.b64encode(content).decode()])
+print(json.dumps({"bad": bad, "entries": entries}))
+)";
+
+} // namespace
+
+ReadBack readWithZipfile(const QString& archive)
+{
+    ReadBack result;
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), { QStringLiteral("-c"), QString::fromUtf8(kReader), archive });
+    if (!python.waitForFinished(300000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
+        result.problem = QString::fromUtf8(python.readAllStandardError());
+        return result;
+    }
+    const QJsonObject root = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    if (!root.value(QStringLiteral("bad")).isNull()) {
+        result.problem = QStringLiteral("bad CRC in ") + root.value(QStringLiteral("bad")).toString();
+        return result;
+    }
+    for (const QJsonValue& value : root.value(QStringLiteral("entries")).toArray()) {
+        const QJsonArray row = value.toArray();
+        ReadEntry entry;
+        entry.utf8Flag = row.at(1).toBool();
+        entry.size = qint64(row.at(2).toDouble());
+        entry.content = QByteArray::fromBase64(row.at(3).toString().toLatin1());
+        const QString name = row.at(0).toString();
+        if (result.entries.contains(name)) {
+            result.problem = QStringLiteral("name stored twice: ") + name;
+            return result;
+        }
+        result.entries.insert(name, entry);
+    }
+    result.ok = true;
+    return result;
+}
+
+bool testWithUnzip(const QString& archive, QString* output)
+{
+    QProcess unzip;
+    unzip.setProcessChannelMode(QProcess::MergedChannels);
+    unzip.start(QStringLiteral("unzip"), { QStringLiteral("-tqq"), archive });
+    const bool finished = unzip.waitForFinished(300000);
+    *output = QString::fromUtf8(unzip.readAll());
+    return finished && unzip.exitStatus() == QProcess::NormalExit && unzip.exitCode() == 0;
+}
+
+} // namespace ziptest

@@ -1,0 +1,434 @@
+#include "platform/zip/ZipWriter.h"
+#include "platform/zip/ZipOutput.h"
+
+#include "ZipReadBack.h"
+#include "ZipTestTree.h"
+
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using platform::zip::FileZipOutput;
+using platform::zip::ZipEvents;
+using platform::zip::ZipFileInfo;
+using platform::zip::ZipOutput;
+using platform::zip::ZipWriter;
+using namespace ziptest;
+
+namespace {
+
+// Every event as one line, with the tree's folder shown as "~".
+class RecordedEvents : public ZipEvents
+{
+public:
+    explicit RecordedEvents(const QString& base)
+        : m_base(base)
+    {
+    }
+
+    void startFile(const ZipFileInfo& file, bool& skip) override
+    {
+        lines.append(QStringLiteral("start %1 %2").arg(shown(file.path)).arg(file.size));
+        if (onStart)
+            onStart(file, skip);
+    }
+    void totalPercentDone(int percent) override
+    {
+        lines.append(QStringLiteral("percent %1").arg(percent));
+        if (onPercent)
+            onPercent(percent);
+    }
+    void message(int code, const QString& text, const QString& fileName) override
+    {
+        lines.append(QStringLiteral("message %1 %2 %3").arg(code).arg(text, shown(fileName)));
+    }
+    void skippingFile(const QString& reason, const QString& fileName) override
+    {
+        lines.append(QStringLiteral("skipping %1: %2").arg(shown(fileName), reason));
+    }
+
+    QStringList lines;
+    std::function<void(const ZipFileInfo&, bool&)> onStart;
+    std::function<void(int)> onPercent;
+
+private:
+    QString shown(QString path) const { return path.replace(m_base, QStringLiteral("~")); }
+
+    QString m_base;
+};
+
+// An output in memory that runs out of space at a chosen point.
+class LimitedOutput : public ZipOutput
+{
+public:
+    enum class FailAt { Never, Open, Write, Close };
+
+    explicit LimitedOutput(FailAt failAt = FailAt::Never, qint64 room = 0)
+        : m_failAt(failAt)
+        , m_room(room)
+    {
+    }
+
+    bool open() override { return m_failAt != FailAt::Open || fail(); }
+    bool write(const char* data, qint64 size) override
+    {
+        if (closed)
+            return fail();
+        if (m_failAt == FailAt::Write && bytes.size() + size > m_room)
+            return fail();
+        bytes.append(data, size);
+        return true;
+    }
+    bool close() override
+    {
+        closed = true;
+        return m_failAt != FailAt::Close || fail();
+    }
+    QString errorString() const override { return m_error; }
+
+    QByteArray bytes;
+    bool closed = false;
+
+private:
+    bool fail()
+    {
+        m_error = QString::fromLocal8Bit(std::strerror(ENOSPC));
+        return false;
+    }
+
+    FailAt m_failAt;
+    qint64 m_room;
+    QString m_error;
+};
+
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(27);
+    generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), size / qsizetype(sizeof(quint32)));
+    return bytes;
+}
+
+class ZipWriterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_tree = m_dir.path() + QStringLiteral("/tree");
+        m_archive = m_dir.path() + QStringLiteral("/out/backup.zip");
+        ASSERT_TRUE(QDir().mkpath(m_tree));
+        ASSERT_TRUE(QDir().mkpath(m_dir.path() + QStringLiteral("/out")));
+    }
+
+    QString tree(const QString& relative = QString()) const
+    {
+        return relative.isEmpty() ? m_tree : m_tree + QLatin1Char('/') + relative;
+    }
+    // The stored name of a path below the tree.
+    QString stored(const QString& relative = QString()) const { return storedName(tree(relative)); }
+
+    ZipWriter::Result zipTo(ZipWriter& writer, const QStringList& roots, const QString& archive)
+    {
+        FileZipOutput output(archive);
+        return writer.zip(roots, output);
+    }
+
+    // Zips, then reads the archive back with both tools; fails the test when either finds a fault.
+    ReadBack zipAndRead(ZipWriter& writer, const QStringList& roots, int expectedFiles)
+    {
+        const ZipWriter::Result result = zipTo(writer, roots, m_archive);
+        EXPECT_EQ(result.outcome, ZipWriter::Outcome::Ok) << result.error.toStdString();
+        EXPECT_EQ(result.filesAdded, expectedFiles);
+        QString unzipOutput;
+        EXPECT_TRUE(testWithUnzip(m_archive, &unzipOutput)) << unzipOutput.toStdString();
+        ReadBack read = readWithZipfile(m_archive);
+        EXPECT_TRUE(read.ok) << read.problem.toStdString();
+        return read;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_tree;
+    QString m_archive;
+};
+
+TEST_F(ZipWriterTest, PacksFoldersFilesAndFileLinksUnderTheirAbsoluteNamesOnce)
+{
+    writeFile(tree(QStringLiteral("a.txt")), "alpha");
+    writeFile(tree(QStringLiteral("sub/b.txt")), "beta");
+    ASSERT_TRUE(QDir().mkpath(tree(QStringLiteral("sub/empty"))));
+    ASSERT_TRUE(QFile::link(tree(QStringLiteral("sub/b.txt")), tree(QStringLiteral("fileLink"))));
+    ASSERT_TRUE(QFile::link(tree(QStringLiteral("sub")), tree(QStringLiteral("folderLink"))));
+    // A link loop: only a writer that follows folder links would recurse into it.
+    ASSERT_TRUE(QFile::link(tree(), tree(QStringLiteral("sub/loop"))));
+
+    ZipWriter writer;
+    // A folder inside a listed folder and a file listed twice still give one entry each.
+    const ReadBack read = zipAndRead(writer, { tree(), tree(QStringLiteral("sub")), tree(QStringLiteral("a.txt")) }, 3);
+
+    ASSERT_FALSE(stored().startsWith(QLatin1Char('/')));
+    const QStringList expected { stored() + QLatin1Char('/'), stored(QStringLiteral("a.txt")),
+        stored(QStringLiteral("fileLink")), stored(QStringLiteral("sub/")), stored(QStringLiteral("sub/b.txt")),
+        stored(QStringLiteral("sub/empty/")) };
+    EXPECT_EQ(read.entries.keys(), expected);
+    EXPECT_EQ(read.entries.value(stored(QStringLiteral("a.txt"))).content, "alpha");
+    EXPECT_EQ(read.entries.value(stored(QStringLiteral("fileLink"))).content, "beta");
+}
+
+TEST_F(ZipWriterTest, RootOfEmptyFoldersGivesFolderEntriesOnly)
+{
+    ASSERT_TRUE(QDir().mkpath(tree(QStringLiteral("one/two"))));
+    ASSERT_TRUE(QDir().mkpath(tree(QStringLiteral("three"))));
+
+    ZipWriter writer;
+    const ReadBack read = zipAndRead(writer, { tree() }, 0);
+
+    EXPECT_EQ(read.entries.keys(),
+        QStringList({ stored() + QLatin1Char('/'), stored(QStringLiteral("one/")), stored(QStringLiteral("one/two/")),
+            stored(QStringLiteral("three/")) }));
+}
+
+TEST_F(ZipWriterTest, NamesAreUtf8WithTheFlagAndOtherBytesAreReadAsWindows1252)
+{
+    writeFile(tree(QStringLiteral("Ünï/åäö€.txt")), "nordic");
+    const QByteArray legacyName = QFile::encodeName(tree()) + "/caf\xe9 \x80.txt";
+    const int fd = ::open(legacyName.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    ASSERT_EQ(::write(fd, "legacy", 6), 6);
+    ::close(fd);
+    // QTemporaryDir cannot remove a name that is not UTF-8.
+    const auto removeLegacy = qScopeGuard([&] { ::unlink(legacyName.constData()); });
+
+    ZipWriter writer;
+    const ReadBack read = zipAndRead(writer, { tree() }, 2);
+
+    const QString nordic = stored(QStringLiteral("Ünï/åäö€.txt"));
+    const QString legacy = stored(QStringLiteral("café €.txt"));
+    ASSERT_TRUE(read.entries.contains(nordic)) << read.entries.keys().join(QLatin1Char(' ')).toStdString();
+    ASSERT_TRUE(read.entries.contains(legacy)) << read.entries.keys().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(read.entries.value(nordic).utf8Flag);
+    EXPECT_TRUE(read.entries.value(stored(QStringLiteral("Ünï/"))).utf8Flag);
+    EXPECT_TRUE(read.entries.value(legacy).utf8Flag);
+    EXPECT_EQ(read.entries.value(legacy).content, "legacy");
+}
+
+TEST_F(ZipWriterTest, HiddenNamesAreJudgedBelowTheListedRoots)
+{
+    // A listed dot-folder and a listed dot-file are what the user asked for; only what lies below is judged.
+    writeFile(tree(QStringLiteral(".settings/visible.txt")), "v");
+    writeFile(tree(QStringLiteral(".settings/.hidden.txt")), "h");
+    writeFile(tree(QStringLiteral(".settings/.cache/inner.txt")), "i");
+    writeFile(tree(QStringLiteral(".profile")), "p");
+    const QStringList roots { tree(QStringLiteral(".settings")), tree(QStringLiteral(".profile")) };
+    const QStringList always { stored(QStringLiteral(".profile")), stored(QStringLiteral(".settings/")),
+        stored(QStringLiteral(".settings/visible.txt")) };
+    const QStringList hiddenOnes { stored(QStringLiteral(".settings/.cache/")),
+        stored(QStringLiteral(".settings/.cache/inner.txt")), stored(QStringLiteral(".settings/.hidden.txt")) };
+
+    for (const bool includeHidden : { false, true }) {
+        SCOPED_TRACE(includeHidden ? "hidden files included" : "hidden files left out");
+        ZipWriter writer;
+        writer.setIncludeHiddenFiles(includeHidden);
+        const ReadBack read = zipAndRead(writer, roots, includeHidden ? 4 : 2);
+        QStringList expected = always;
+        if (includeHidden)
+            expected += hiddenOnes;
+        expected.sort();
+        EXPECT_EQ(read.entries.keys(), expected);
+    }
+}
+
+TEST_F(ZipWriterTest, LeavesOutFifosAndTheArchiveItselfWithoutBlocking)
+{
+    writeFile(tree(QStringLiteral("a.txt")), "alpha");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tree(QStringLiteral("pipe"))).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(tree(QStringLiteral("pipe")), tree(QStringLiteral("pipeLink"))));
+    m_archive = tree(QStringLiteral("backup.zip"));
+    RecordedEvents events(tree());
+
+    ZipWriter writer;
+    writer.setEvents(&events);
+    const ReadBack read = zipAndRead(writer, { tree() }, 1);
+
+    EXPECT_EQ(read.entries.keys(), QStringList({ stored() + QLatin1Char('/'), stored(QStringLiteral("a.txt")) }));
+    EXPECT_EQ(events.lines,
+        QStringList({ QStringLiteral("start ~/a.txt 5"), QStringLiteral("percent 100"),
+            QStringLiteral("skipping ~/pipe: Not a regular file"),
+            QStringLiteral("skipping ~/pipeLink: Not a regular file") }));
+}
+
+TEST_F(ZipWriterTest, EventsComeInOrder)
+{
+    writeFile(tree(QStringLiteral("a.txt")), QByteArray(100, 'a'));
+    writeFile(tree(QStringLiteral("locked.txt")), QByteArray(100, 'l'));
+    writeFile(tree(QStringLiteral("older.txt")), QByteArray(200, 'o'));
+    writeFile(tree(QStringLiteral("sub/b.txt")), QByteArray(400, 'b'));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tree(QStringLiteral("sub/pipe"))).constData(), 0600), 0);
+    RecordedEvents events(tree());
+    events.onStart
+        = [](const ZipFileInfo& file, bool& skip) { skip = file.path.endsWith(QStringLiteral("older.txt")); };
+
+    ZipWriter writer;
+    writer.setEvents(&events);
+    writer.setFileOpener([](const QByteArray& path) {
+        if (path.endsWith("locked.txt")) {
+            errno = EACCES;
+            return -1;
+        }
+        return ZipWriter::openForReading(path);
+    });
+    const ReadBack read = zipAndRead(writer, { tree() }, 2);
+
+    EXPECT_EQ(events.lines,
+        QStringList({
+            QStringLiteral("start ~/a.txt 100"),
+            QStringLiteral("percent 12"),
+            QStringLiteral("start ~/locked.txt 100"),
+            QStringLiteral("message 208 %1 ~/locked.txt").arg(QString::fromLocal8Bit(std::strerror(EACCES))),
+            QStringLiteral("percent 25"),
+            QStringLiteral("start ~/older.txt 200"),
+            QStringLiteral("percent 50"),
+            QStringLiteral("start ~/sub/b.txt 400"),
+            QStringLiteral("percent 100"),
+            QStringLiteral("skipping ~/sub/pipe: Not a regular file"),
+        }));
+    EXPECT_FALSE(read.entries.contains(stored(QStringLiteral("locked.txt"))));
+    EXPECT_FALSE(read.entries.contains(stored(QStringLiteral("older.txt"))));
+    EXPECT_EQ(read.entries.value(stored(QStringLiteral("sub/b.txt"))).content, QByteArray(400, 'b'));
+}
+
+TEST_F(ZipWriterTest, RootsThatCannotBePackedAreReportedAndTheRestIsPacked)
+{
+    writeFile(tree(QStringLiteral("a.txt")), "alpha");
+    RecordedEvents events(tree());
+    ZipWriter writer;
+    writer.setEvents(&events);
+
+    // An empty root must not mean the current folder.
+    const ReadBack read
+        = zipAndRead(writer, { QString(), QStringLiteral("relative/a.txt"), tree(QStringLiteral("gone")), tree() }, 1);
+
+    EXPECT_EQ(read.entries.keys(), QStringList({ stored() + QLatin1Char('/'), stored(QStringLiteral("a.txt")) }));
+    EXPECT_EQ(events.lines,
+        QStringList({
+            QStringLiteral("skipping : Not an absolute path"),
+            QStringLiteral("skipping relative/a.txt: Not an absolute path"),
+            QStringLiteral("message 208 %1 ~/gone").arg(QString::fromLocal8Bit(std::strerror(ENOENT))),
+            QStringLiteral("start ~/a.txt 5"),
+            QStringLiteral("percent 100"),
+        }));
+}
+
+TEST_F(ZipWriterTest, StartFileTellsTheModificationTime)
+{
+    writeFile(tree(QStringLiteral("a.txt")), "alpha");
+    const QDateTime modified(QDate(2009, 1, 5), QTime(14, 3, 22));
+    QFile file(tree(QStringLiteral("a.txt")));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    file.close();
+    RecordedEvents events(tree());
+    QDateTime told;
+    events.onStart = [&](const ZipFileInfo& info, bool&) { told = info.modified; };
+
+    ZipWriter writer;
+    writer.setEvents(&events);
+    zipAndRead(writer, { tree() }, 1);
+
+    EXPECT_EQ(told, modified);
+}
+
+TEST_F(ZipWriterTest, CancelStopsWithinOneReadBuffer)
+{
+    // Random bytes do not shrink, so what reaches the output shows how much was read.
+    writeFile(tree(QStringLiteral("big.bin")), randomBytes(16 * 1024 * 1024));
+    writeFile(tree(QStringLiteral("next.txt")), "next");
+    ZipWriter writer;
+    RecordedEvents events(tree());
+    events.onPercent = [&](int) { writer.cancel(); };
+    writer.setEvents(&events);
+    LimitedOutput output;
+
+    const ZipWriter::Result result = writer.zip({ tree() }, output);
+
+    EXPECT_EQ(result.outcome, ZipWriter::Outcome::Cancelled);
+    EXPECT_EQ(events.lines, QStringList({ QStringLiteral("start ~/big.bin 16777216"), QStringLiteral("percent 1") }));
+    EXPECT_LT(output.bytes.size(), 1024 * 1024);
+    EXPECT_TRUE(output.closed);
+
+    // The same writer zips again after a cancel.
+    events.onPercent = nullptr;
+    LimitedOutput again;
+    EXPECT_EQ(writer.zip({ tree(QStringLiteral("next.txt")) }, again).outcome, ZipWriter::Outcome::Ok);
+}
+
+TEST_F(ZipWriterTest, OutputFailureFailsTheZipWithItsCause)
+{
+    writeFile(tree(QStringLiteral("big.bin")), randomBytes(1024 * 1024));
+    writeFile(tree(QStringLiteral("small.txt")), "small");
+    const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    LimitedOutput whole;
+    ASSERT_EQ(ZipWriter().zip({ tree() }, whole).outcome, ZipWriter::Outcome::Ok);
+    struct Case
+    {
+        const char* name;
+        LimitedOutput::FailAt failAt;
+        qint64 room;
+    };
+    const Case cases[] = {
+        { "no room at all", LimitedOutput::FailAt::Write, 0 },
+        { "full in the middle of a file", LimitedOutput::FailAt::Write, 300 * 1024 },
+        // The central directory is the last thing written: a full disk there still loses the archive.
+        { "full at the central directory", LimitedOutput::FailAt::Write, whole.bytes.size() - 1 },
+        { "cannot be created", LimitedOutput::FailAt::Open, 0 },
+        { "fails when closed", LimitedOutput::FailAt::Close, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LimitedOutput output(c.failAt, c.room);
+        ZipWriter writer;
+        const ZipWriter::Result result = writer.zip({ tree() }, output);
+        EXPECT_EQ(result.outcome, ZipWriter::Outcome::Failed);
+        EXPECT_EQ(result.error, noSpace);
+        EXPECT_EQ(output.closed, c.failAt != LimitedOutput::FailAt::Open);
+    }
+
+    ZipWriter writer;
+    const ZipWriter::Result result = zipTo(writer, { tree() }, m_dir.path() + QStringLiteral("/missing/backup.zip"));
+    EXPECT_EQ(result.outcome, ZipWriter::Outcome::Failed);
+    EXPECT_EQ(result.error, QString::fromLocal8Bit(std::strerror(ENOENT)));
+}
+
+TEST_F(ZipWriterTest, MoreThan65535EntriesUseZip64Records)
+{
+    constexpr int kFolders = 66;
+    constexpr int kFilesPerFolder = 1000;
+    for (int f = 0; f < kFolders; ++f) {
+        const QByteArray folder = QFile::encodeName(tree()) + "/d" + QByteArray::number(f);
+        ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+        for (int i = 0; i < kFilesPerFolder; ++i) {
+            const int fd = ::open((folder + "/f" + QByteArray::number(i)).constData(), O_WRONLY | O_CREAT, 0644);
+            ASSERT_GE(fd, 0);
+            ::close(fd);
+        }
+    }
+    writeFile(tree(QStringLiteral("last.txt")), "last");
+
+    ZipWriter writer;
+    const ReadBack read = zipAndRead(writer, { tree() }, kFolders * kFilesPerFolder + 1);
+
+    EXPECT_EQ(read.entries.size(), kFolders * kFilesPerFolder + 1 + kFolders + 1);
+    EXPECT_EQ(read.entries.value(stored(QStringLiteral("last.txt"))).content, "last");
+}
+
+} // namespace
