@@ -6,6 +6,9 @@
 
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 using platform::zip::FileZipOutput;
@@ -41,6 +44,40 @@ TEST(ZipLargeFileTest, FileAbove4GiBUsesZip64Records)
     ASSERT_TRUE(read.ok) << read.problem.toStdString();
     EXPECT_EQ(read.entries.value(storedName(big)).size, kBigSize);
     EXPECT_EQ(read.entries.value(storedName(tree + QStringLiteral("/z.txt"))).content, "after the big file");
+}
+
+// Sixty-six thousand entries: fast in a normal build, minutes in the sanitizer run on two loaded cores.
+TEST(ZipLargeFileTest, MoreThan65535EntriesUseZip64Records)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString tree = dir.path() + QStringLiteral("/tree");
+    constexpr int kFolders = 66;
+    constexpr int kFilesPerFolder = 1000;
+    for (int f = 0; f < kFolders; ++f) {
+        const QByteArray folder = QFile::encodeName(tree) + "/d" + QByteArray::number(f);
+        ASSERT_TRUE(QDir().mkpath(QFile::decodeName(folder)));
+        for (int i = 0; i < kFilesPerFolder; ++i) {
+            const int fd = ::open((folder + "/f" + QByteArray::number(i)).constData(), O_WRONLY | O_CREAT, 0644);
+            ASSERT_GE(fd, 0);
+            ::close(fd);
+        }
+    }
+    writeFile(tree + QStringLiteral("/last.txt"), "last");
+    const QString archive = dir.path() + QStringLiteral("/backup.zip");
+
+    ZipWriter writer;
+    FileZipOutput output(archive);
+    const ZipWriter::Result result = writer.zip({ tree }, output);
+    ASSERT_EQ(result.outcome, ZipWriter::Outcome::Ok) << result.error.toStdString();
+    EXPECT_EQ(result.filesAdded, kFolders * kFilesPerFolder + 1);
+
+    QString unzipOutput;
+    EXPECT_TRUE(testWithUnzip(archive, &unzipOutput)) << unzipOutput.toStdString();
+    const ReadBack read = readWithZipfile(archive);
+    ASSERT_TRUE(read.ok) << read.problem.toStdString();
+    EXPECT_EQ(read.entries.size(), kFolders * kFilesPerFolder + 1 + kFolders + 1);
+    EXPECT_EQ(read.entries.value(storedName(tree + QStringLiteral("/last.txt"))).content, "last");
 }
 
 } // namespace

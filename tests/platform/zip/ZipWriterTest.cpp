@@ -409,26 +409,4 @@ TEST_F(ZipWriterTest, OutputFailureFailsTheZipWithItsCause)
     EXPECT_EQ(result.error, QString::fromLocal8Bit(std::strerror(ENOENT)));
 }
 
-TEST_F(ZipWriterTest, MoreThan65535EntriesUseZip64Records)
-{
-    constexpr int kFolders = 66;
-    constexpr int kFilesPerFolder = 1000;
-    for (int f = 0; f < kFolders; ++f) {
-        const QByteArray folder = QFile::encodeName(tree()) + "/d" + QByteArray::number(f);
-        ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
-        for (int i = 0; i < kFilesPerFolder; ++i) {
-            const int fd = ::open((folder + "/f" + QByteArray::number(i)).constData(), O_WRONLY | O_CREAT, 0644);
-            ASSERT_GE(fd, 0);
-            ::close(fd);
-        }
-    }
-    writeFile(tree(QStringLiteral("last.txt")), "last");
-
-    ZipWriter writer;
-    const ReadBack read = zipAndRead(writer, { tree() }, kFolders * kFilesPerFolder + 1);
-
-    EXPECT_EQ(read.entries.size(), kFolders * kFilesPerFolder + 1 + kFolders + 1);
-    EXPECT_EQ(read.entries.value(stored(QStringLiteral("last.txt"))).content, "last");
-}
-
 } // namespace
