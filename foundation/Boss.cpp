@@ -1,6 +1,7 @@
 #include "foundation/Boss.h"
 
 #include "foundation/LxDebugUtils.h"
+#include "platform/ftp/EventPump.h"
 
 #include <QCoreApplication>
 
@@ -284,13 +285,8 @@ void TBoss::WaitAll(TWorker* Waiter)
         m_list.WaitUntilEmpty();
         return;
     }
-    // Called inside an event, a wait for more events delivers only what is posted after that event began (Qt's
-    // glib dispatcher), while a job may be waiting for the main thread to run a call queued before it: so each
-    // round first delivers what is queued. A worker leaving the list, or being killed elsewhere, posts an event
-    // afterwards (the notice that its thread has ended, the wake of killWorkers), which ends the wait.
-    while (m_list.Count() > 0) {
-        QCoreApplication::sendPostedEvents();
-        if (m_list.Count() > 0)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
+    // Called inside an event, while a job may be waiting for the main thread to run a call queued before it. A
+    // worker leaving the list, or being killed elsewhere, posts an event afterwards (the notice that its thread
+    // has ended, the wake of killWorkers), which ends the wait.
+    platform::ftp::processEventsUntil([this] { return m_list.Count() == 0; }, QDeadlineTimer::Forever);
 }

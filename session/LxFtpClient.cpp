@@ -160,7 +160,10 @@ int TLxFtpClient::SiteCommand(const QString& Name, const QString& Args, QString&
             OnSessionClosed = std::exchange(SavedOnSessionClosed, nullptr);
     });
     SetLocalFileName(QStringLiteral("%1 %2 %3").arg(QStringLiteral("SITE"), Name, Args).trimmed());
-    Quote();
+    if (!Quote() && CallRefused()) {
+        Reply.clear();
+        return 0;
+    }
     Reply = LastResponse();
     return StatusCode();
 }

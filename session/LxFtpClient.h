@@ -41,8 +41,9 @@ public:
     // The raw command "keepalive"; its reply is not looked at. The caller holds CommandLock.
     void KeepAlive();
     // "SITE Name Args" without any lock, with OnRequestDone (and, on the main thread, OnSessionClosed)
-    // held back meanwhile. Returns the reply code and sets Reply to the reply's last line. A close during
-    // the command still reaches the restored OnSessionClosed: the layer delivers it after the call.
+    // held back meanwhile. Returns the reply code and sets Reply to the reply's last line; a call refused
+    // because another runs on this client returns 0 with Reply empty. A close during the command still reaches
+    // the restored OnSessionClosed: the layer delivers it after the call.
     int SiteCommand(const QString& Name, const QString& Args, QString& Reply);
     // The folder's size in bytes by "getdirsize"; -1 and false unless the reply is 200 (-1 also for a
     // 200 without a number).

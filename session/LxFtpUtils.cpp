@@ -80,7 +80,10 @@ int SendSiteCommand(SessionHost& Host, TLxFtpClient& Client, const QString& Name
     if (!Args.isEmpty())
         line += QLatin1Char(' ') + Args;
     Client.SetLocalFileName(line);
-    Client.Quote();
+    if (!Client.Quote() && Client.CallRefused()) {
+        Reply.clear();
+        return 0;
+    }
     Reply = Client.LastResponse();
     return Client.StatusCode();
 }
@@ -128,12 +131,13 @@ int GetCryptoClientPort(SessionHost& Host, TLxFtpClient& Client, const QString& 
     DebugTrace(Format(QStringLiteral("GetCryptoClientPort(%s)"), { Name }));
     if (!Client.Connected() || Client.State() != platform::ftp::ftpReady)
         return -1;
+    bool refused = false;
     {
         const std::lock_guard lock(Host.CommandLock);
         Client.SetLocalFileName(Name);
-        Client.Quote();
+        refused = !Client.Quote() && Client.CallRefused();
     }
-    if (Client.StatusCode() != 200) {
+    if (refused || Client.StatusCode() != 200) {
         DebugTrace(Format(QStringLiteral("GetCryptoClient('%s'): Setup failed"), { Name }));
         return -1;
     }

@@ -24,7 +24,8 @@ class TLxFtpClient;
 
 // One SITE command under CommandLock, with the keep-alive timer off meanwhile and switched on at the end
 // (also when something throws). Returns the reply code and sets Reply to the reply's last line. A closed
-// connection sends nothing and returns 0, leaving Reply and the timer alone.
+// connection sends nothing and returns 0, leaving Reply and the timer alone; a call refused because another
+// runs on the client returns 0 with Reply empty.
 int SendSiteCommand(SessionHost& Host, TLxFtpClient& Client, const QString& Name, const QString& Args, QString& Reply);
 // Logs the main connection in again (to the home folder) when it dropped and no transfer or abort runs;
 // then marks the session logged in when the connection is up.
@@ -33,7 +34,8 @@ void ProtectedConnect(SessionHost& Host);
 // "_FTRANS", in passive mode. False without a transfer client or when the login fails.
 bool ConnectFtpTransfer(TLxFtpClient* TransferClient, TLxFtpClient& MainClient);
 // The local proxy port that the raw command Name ("STARTIMAP", "STARTSMTP" or "STARTMP3") hands out;
-// -1 when the client is not connected and ready (nothing is sent then) or the reply is no port.
+// -1 when the client is not connected and ready (nothing is sent then), the call is refused because another
+// runs on the client, or the reply is no port.
 int GetCryptoClientPort(SessionHost& Host, TLxFtpClient& Client, const QString& Name);
 
 // The "\&"-separated lists of the folder commands; empty unless the reply is 200.

@@ -3,10 +3,9 @@
 #include "foundation/Format.h"
 #include "foundation/LxDebugUtils.h"
 #include "foundation/LxStrUtils.h"
+#include "platform/ftp/EventPump.h"
 #include "session/LxLocalFiles.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QFileInfo>
 
 void TLxTransferList::Add(TLxTransferDirection Direction, const QStringList& Names, const QString& SourceFolder,
@@ -38,7 +37,7 @@ void TLxTransferList::Add(TLxTransferDirection Direction, const QStringList& Nam
             item->Unlisted = !FindListedFile(ListedFiles, name);
             item->Activity = taDownloading;
         }
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        platform::ftp::processQueuedEvents(QEventLoop::ExcludeUserInputEvents);
         FItems.push_back(std::move(item));
     }
 }

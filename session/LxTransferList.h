@@ -26,9 +26,9 @@ public:
     // Appends one item per name of Names, in order. SourceFolder is stored without trailing separators (the
     // root folder stays "/"), DestFolder as given. An upload's size and folder flag come from the local file
     // (a symbolic link to a folder is no folder: walks never descend into one), a download's from its entry in
-    // ListedFiles (size -1 and no folder when there is none). Pending events are dispatched between items so
-    // that the window keeps painting; user input waits until the whole list is queued, so that nothing typed
-    // or clicked meanwhile can act on a half-built queue.
+    // ListedFiles (size -1 and no folder when there is none). Pending events (also those queued before the
+    // handler that calls it) are dispatched between items so that the window keeps painting; user input waits until the
+    // whole list is queued, so that nothing typed or clicked meanwhile can act on a half-built queue.
     void Add(TLxTransferDirection Direction, const QStringList& Names, const QString& SourceFolder,
         const QString& DestFolder, const TFileFoundList& ListedFiles, TLxTransferOptions Options);
     int Count() const { return int(FItems.size()); }

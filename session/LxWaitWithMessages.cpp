@@ -1,16 +1,12 @@
 #include "session/LxWaitWithMessages.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
+#include "platform/ftp/EventPump.h"
 
 void WaitWithMessages(int Milliseconds)
 {
     if (Milliseconds <= 0) {
-        QCoreApplication::processEvents();
+        platform::ftp::processQueuedEvents();
         return;
     }
-    QEventLoop loop;
-    QTimer::singleShot(Milliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
+    platform::ftp::processEventsUntil({}, QDeadlineTimer(Milliseconds, Qt::PreciseTimer));
 }

@@ -20,8 +20,6 @@ namespace platform::ftp {
 
 namespace {
 
-const QString kNotReady = QStringLiteral("FTP component not ready");
-
 QString commandLine(const QString& verb, const QString& argument)
 {
     return argument.isEmpty() ? verb : verb + QLatin1Char(' ') + argument;
@@ -234,12 +232,28 @@ void FtpClient::endCall(bool succeeded)
         deleteLater();
 }
 
+bool FtpClient::CallRefused() const
+{
+    const std::lock_guard lock(m_callMutex);
+    return m_refusedThreads.count(std::this_thread::get_id()) > 0;
+}
+
+void FtpClient::setCallRefused(bool refused)
+{
+    const std::lock_guard lock(m_callMutex);
+    if (refused)
+        m_refusedThreads.insert(std::this_thread::get_id());
+    else
+        m_refusedThreads.erase(std::this_thread::get_id());
+}
+
 bool FtpClient::runCall(const std::function<bool()>& operation)
 {
+    // The results belong to the running call, which may be reading them as it returns: a refusal leaves
+    // them alone and tells only its own thread.
     if (!tryBeginCall()) {
-        const std::lock_guard lock(m_resultMutex);
-        m_statusCode = 0;
-        m_errorMessage = kNotReady;
+        setCallRefused(true);
+        qCDebug(lcFtp) << "call refused: another call is running";
         return false;
     }
     bool succeeded = operation();
@@ -250,6 +264,8 @@ bool FtpClient::runCall(const std::function<bool()>& operation)
     else if (m_signals.stop && m_stopKind == StopKind::Abort)
         m_readyWhenClosed = true;
     endCall(succeeded);
+    // A handler inside this call's wait may have been refused on this thread; this call is the last to return.
+    setCallRefused(false);
     return succeeded;
 }
 

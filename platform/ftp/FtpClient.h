@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <thread>
 
 namespace platform::ftp {
 
@@ -27,10 +29,16 @@ class TransferOperation;
 //
 // Threads: one client is used by one thread at a time, but by different threads over its life. Each
 // operation blocks its thread until it is done; on the main thread it keeps processing Qt events
-// meanwhile (in slices of at most 20 ms). A call made while another call runs on the same client
-// fails at once, sends nothing, and sets StatusCode 0 and ErrorMessage "FTP component not ready".
+// meanwhile (in slices of at most 20 ms), also those queued before the event handler it runs in.
 // Only AbortXfer() and Abort() reach into a running call, from any thread or from an event handler
 // that runs inside its wait.
+//
+// Refused calls: a call made while another call runs on the same client (from another thread, or from
+// an event handler inside the running call's wait) is refused, the component's "not ready": it returns
+// false at once, sends nothing, fires no event and changes none of the results (StatusCode,
+// LastResponse, LastMultiResponse, ErrorMessage, SizeResult, DirResult), which stay the running call's.
+// So a caller that gets false asks CallRefused() before it reads the results: after a refusal they
+// belong to another call.
 //
 // Events are plain std::function members, called on the thread that runs the call. OnSessionClosed
 // is the exception: it is delivered on the main thread, once per closed control connection (also
@@ -122,6 +130,9 @@ public:
     bool Connected() const { return m_connected; }
     // Bytes moved by the running (or last) transfer.
     qint64 ByteCount() const { return m_byteCount; }
+    // The calling thread's last call on this client was refused because another call was running. Each
+    // thread learns about its own calls only.
+    bool CallRefused() const;
 
     // --- blocking operations; each returns success and sets the results
     bool Open(); // connect, 220 banner
@@ -171,6 +182,7 @@ private:
     enum class StopKind { Abort, HandlerFailed };
 
     bool runCall(const std::function<bool()>& operation);
+    void setCallRefused(bool refused);
     bool tryBeginCall();
     void endCall(bool succeeded);
 
@@ -235,13 +247,16 @@ private:
     ControlConnection m_control;
     // Held by the running call, and by the idle watcher while it reads the idle connection.
     std::mutex m_ioMutex;
-    // Guards the start and end of calls, the closed connections not yet reported and a deferred delete.
-    std::mutex m_callMutex;
+    // Guards the start and end of calls, the closed connections not yet reported, a deferred delete and the
+    // refused threads.
+    mutable std::mutex m_callMutex;
     std::atomic<bool> m_inCall { false };
     std::atomic<QThread*> m_callThread { nullptr };
     bool m_readyWhenClosed = false;
     QList<int> m_closedPending;
     bool m_deleteDeferred = false;
+    // The threads whose last call was refused.
+    std::set<std::thread::id> m_refusedThreads;
     std::unique_ptr<IdleWatcher> m_watcher;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/ftp/IoWaiter.h"
 
+#include "platform/ftp/EventPump.h"
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -66,7 +68,7 @@ IoWaiter::Result IoWaiter::wait(pollfd* fds, int count, Clock::time_point deadli
     for (;;) {
         Clock::time_point now = Clock::now();
         if (pump && now - m_lastPump >= kPumpInterval) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            processQueuedEvents();
             m_lastPump = now = Clock::now();
         }
         int timeout = millisecondsUntil(deadline, now);

@@ -8,8 +8,9 @@ namespace platform::ftp {
 
 // Blocks the calling thread until a socket is ready, a deadline passes, or another thread (or an
 // event handler) calls wake(). On the main thread it waits in slices of at most 20 ms and processes
-// Qt events between them, so windows stay alive during a blocking call; on other threads it just
-// waits. One waiter serves one client; wake() may be called from any thread.
+// Qt events between them (also those queued before the handler that the call may run in), so windows
+// stay alive during a blocking call; on other threads it just waits. One waiter serves one client; wake() may be called
+// from any thread.
 class IoWaiter
 {
 public:

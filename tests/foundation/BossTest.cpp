@@ -1,4 +1,5 @@
 #include "foundation/Boss.h"
+#include "tests/support/InsideEvent.h"
 #include "tests/support/TraceCapture.h"
 
 #include <QCoreApplication>
@@ -11,8 +12,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -20,6 +19,8 @@
 #include <vector>
 
 using namespace std::chrono_literals;
+using testsupport::InsideEvent;
+using testsupport::Watchdog;
 
 namespace {
 
@@ -91,78 +92,6 @@ bool waitWithoutEvents(const std::function<bool()>& condition)
     }
     return true;
 }
-
-// Wakes the main thread when a call has not returned in time, so that a call stuck waiting for an event that
-// its nesting never delivers fails its test instead of blocking the suite; a call that even the waking does not
-// free ends the program.
-class Watchdog
-{
-public:
-    Watchdog()
-        : m_thread([this] { run(); })
-    {
-    }
-    ~Watchdog()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_done = true;
-        }
-        m_changed.notify_all();
-        m_thread.join();
-    }
-    bool fired() const { return m_fired.load(); }
-
-private:
-    void run()
-    {
-        std::unique_lock lock(m_mutex);
-        for (int wakes = 0; !m_changed.wait_for(lock, 2s, [this] { return m_done; }); ++wakes) {
-            if (wakes == 4) {
-                std::fputs("Watchdog: the call under test is still blocked; giving up\n", stderr);
-                std::abort();
-            }
-            m_fired = true;
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_done = false;
-    std::atomic<bool> m_fired { false };
-    std::thread m_thread;
-};
-
-// Runs call inside an event posted now, so that whatever the caller queues before it processes events waits
-// behind that event. Returns whether the call returned without the watchdog's help.
-class InsideEvent
-{
-public:
-    explicit InsideEvent(std::function<void()> call)
-    {
-        QMetaObject::invokeMethod(
-            &m_receiver,
-            [this, call = std::move(call)] {
-                Watchdog watchdog;
-                call();
-                m_unaided = !watchdog.fired();
-                m_ran = true;
-            },
-            Qt::QueuedConnection);
-    }
-    bool run()
-    {
-        EXPECT_TRUE(QTest::qWaitFor([this] { return m_ran; }, deadlineMs));
-        return m_ran && m_unaided;
-    }
-
-private:
-    QObject m_receiver;
-    bool m_ran = false;
-    bool m_unaided = false;
-};
 
 class BossTest : public ::testing::Test
 {

@@ -10,13 +10,16 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QScopeGuard>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <future>
+#include <optional>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 using foundation::MsgDlgBtn;
 using foundation::MsgDlgType;
@@ -292,6 +295,76 @@ TEST_F(LxFtpUtilsTest, SendSiteCommandReleasesTheLockAndRestartsTheTimerWhenSome
     EXPECT_TRUE(host.aliveTimer);
     EXPECT_EQ(host.events.constLast(), QStringLiteral("AliveTimer on"));
 }
+
+// A call on `ftp` refused because another runs (here from a handler inside the running rename's wait, while the
+// service holds back its RNTO reply and the client's results are still those of its RNFR) returns 0 or -1 and
+// no reply text: never the running call's.
+struct RefusedSiteCase
+{
+    const char* name;
+    std::function<std::pair<int, QString>(FakeSessionHost&)> call;
+    int code;
+};
+
+void PrintTo(const RefusedSiteCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class RefusedSiteCall : public LxFtpUtilsTest, public ::testing::WithParamInterface<RefusedSiteCase>
+{
+};
+
+TEST_P(RefusedSiteCall, GivesNoOtherCallsCode)
+{
+    ASSERT_NO_FATAL_FAILURE(startLoggedIn(QJsonObject { { QStringLiteral("delays"),
+        QJsonArray { QJsonObject {
+            { QStringLiteral("command"), QStringLiteral("RNTO") }, { QStringLiteral("ms"), 1000 } } } } }));
+    ASSERT_TRUE(QFile(homeFile(QStringLiteral("a.txt"))).open(QIODevice::WriteOnly));
+    TLxFtpClient& ftp = host.ftp();
+    bool renameSent = false;
+    ftp.OnCommand
+        = [&](platform::ftp::FtpClient&, QString& line) { renameSent |= line.startsWith(QLatin1String("RNTO")); };
+    std::optional<std::pair<int, QString>> refused;
+    QTimer caller;
+    QObject::connect(&caller, &QTimer::timeout, [&] {
+        if (renameSent && !refused)
+            refused = GetParam().call(host);
+    });
+    caller.start(5);
+    ftp.SetHostFileName(QStringLiteral("a.txt"));
+    ftp.SetLocalFileName(QStringLiteral("b.txt"));
+
+    EXPECT_TRUE(ftp.Ren());
+
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->first, GetParam().code);
+    EXPECT_EQ(refused->second, QString());
+    EXPECT_EQ(ftp.StatusCode(), 250);
+    EXPECT_EQ(newLines(), (QStringList { QStringLiteral("RNFR a.txt"), QStringLiteral("RNTO b.txt") }));
+}
+
+INSTANTIATE_TEST_SUITE_P(LxFtpUtils, RefusedSiteCall,
+    ::testing::Values(RefusedSiteCase { "site_command",
+                          [](FakeSessionHost& host) {
+                              QString reply = QStringLiteral("stale");
+                              const int code = host.ftp().SiteCommand(QStringLiteral("getsp"), QString(), reply);
+                              return std::pair(code, reply);
+                          },
+                          0 },
+        RefusedSiteCase { "send_site_command",
+            [](FakeSessionHost& host) {
+                QString reply = QStringLiteral("stale");
+                const int code = SendSiteCommand(host, host.ftp(), QStringLiteral("getsp"), QString(), reply);
+                return std::pair(code, reply);
+            },
+            0 },
+        RefusedSiteCase { "crypto_client_port",
+            [](FakeSessionHost& host) {
+                return std::pair(GetCryptoClientPort(host, host.ftp(), QStringLiteral("STARTIMAP")), QString());
+            },
+            -1 }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LxFtpUtilsTest, EncryptedFoldersStopAtTheCap)
 {

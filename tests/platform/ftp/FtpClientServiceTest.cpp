@@ -4,6 +4,7 @@
 #include "platform/ftp/FtpClient.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/FtpFixtureServer.h"
+#include "tests/support/InsideEvent.h"
 #include "tests/support/SmallDisk.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 using namespace platform::ftp;
@@ -519,11 +521,8 @@ TEST_F(ServiceTest, WhileACallBlocksTheMainThreadTimersFireAndSecondCallsAreRefu
         if (++ticks != 3)
             return;
         client.SetHostFileName(QStringLiteral("x"));
-        sameThreadRefused = !client.Size() && client.StatusCode() == 0
-            && client.ErrorMessage() == QStringLiteral("FTP component not ready");
-        std::thread([&] {
-            otherThreadRefused = !client.Dele() && client.ErrorMessage() == QStringLiteral("FTP component not ready");
-        }).join();
+        sameThreadRefused = !client.Size() && client.CallRefused();
+        std::thread([&] { otherThreadRefused = !client.Dele() && client.CallRefused(); }).join();
         client.Abort();
     });
     timer.start(10);
@@ -537,6 +536,116 @@ TEST_F(ServiceTest, WhileACallBlocksTheMainThreadTimersFireAndSecondCallsAreRefu
     EXPECT_EQ(client.State(), ftpReady);
     EXPECT_EQ(server.commandLines(), logged + QStringList { QStringLiteral("NOOP") });
     expectSessionClosedOnce();
+}
+
+// A call refused while another runs changes none of the results that the running call returns with. The running
+// call is a rename whose RNTO reply the service holds back: meanwhile the results are those of its RNFR.
+struct RefusalCase
+{
+    const char* name;
+    bool runningOnWorker; // else on the main thread, refused from a handler inside its wait
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class RefusedCallTest : public ServiceTest, public ::testing::WithParamInterface<RefusalCase>
+{
+};
+
+TEST_P(RefusedCallTest, LeavesTheRunningCallsResults)
+{
+    ASSERT_TRUE(writeFile(homeFile(QStringLiteral("f.bin")), "abc"));
+    ASSERT_TRUE(startAndLogin({ { QStringLiteral("delays"), QJsonArray { rule(QStringLiteral("RNTO"), 1500) } } }));
+    client.SetHostFileName(QStringLiteral("f.bin"));
+    ASSERT_TRUE(client.Size());
+    ASSERT_TRUE(client.Pwd());
+    client.SetLocalFileName(QStringLiteral("g.bin"));
+    int requestsDone = 0;
+    client.OnRequestDone = [&](FtpClient&, bool) { ++requestsDone; };
+
+    struct Seen
+    {
+        int statusCode;
+        QString lastResponse;
+        QString multiResponse;
+        QString error;
+        bool operator==(const Seen&) const = default;
+    };
+    const auto seen = [this] {
+        return Seen { client.StatusCode(), client.LastResponse(), client.LastMultiResponse(), client.ErrorMessage() };
+    };
+    std::optional<Seen> beforeRefusal;
+    std::optional<Seen> afterRefusal;
+    bool refused = false;
+    QTimer refuser;
+    QObject::connect(&refuser, &QTimer::timeout, [&] {
+        if (beforeRefusal || !displayed(QStringLiteral("> RNTO g.bin")))
+            return;
+        beforeRefusal = seen();
+        refused = !client.Quote(QStringLiteral("NOOP")) && client.CallRefused();
+        afterRefusal = seen();
+    });
+    refuser.start(5);
+
+    std::atomic<bool> done = false;
+    bool renamed = false;
+    bool runnerRefused = true;
+    const auto rename = [&] {
+        renamed = client.Ren();
+        runnerRefused = client.CallRefused();
+        done = true;
+    };
+    if (GetParam().runningOnWorker) {
+        std::thread worker(rename);
+        EXPECT_TRUE(testsupport::processEventsUntil([&] { return done.load(); }, std::chrono::seconds(20)));
+        worker.join();
+    } else {
+        rename();
+    }
+    refuser.stop();
+
+    EXPECT_TRUE(refused);
+    ASSERT_TRUE(beforeRefusal && afterRefusal);
+    EXPECT_EQ(beforeRefusal->statusCode, 350);
+    EXPECT_TRUE(*afterRefusal == *beforeRefusal) << qPrintable(afterRefusal->error);
+    EXPECT_TRUE(renamed);
+    EXPECT_FALSE(runnerRefused);
+    EXPECT_EQ(client.StatusCode(), 250);
+    EXPECT_EQ(client.LastResponse(), QStringLiteral("250 Renaming ok."));
+    EXPECT_EQ(client.LastMultiResponse(), QStringLiteral("250 Renaming ok.\r\n"));
+    EXPECT_EQ(client.ErrorMessage(), QString());
+    EXPECT_EQ(client.SizeResult(), 3);
+    EXPECT_EQ(client.DirResult(), QStringLiteral("/users/alice"));
+    // Only the rename itself ended; the refused call sent nothing.
+    EXPECT_EQ(requestsDone, 1);
+    EXPECT_FALSE(server.commandLines().contains(QStringLiteral("NOOP")));
+    // The next call of the refused thread is its own again.
+    EXPECT_TRUE(client.Quote(QStringLiteral("NOOP")));
+    EXPECT_FALSE(client.CallRefused());
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, RefusedCallTest,
+    ::testing::Values(RefusalCase { "running_on_a_worker", true }, RefusalCase { "running_on_the_main_thread", false }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The cancel came before the event whose handler runs the call: the call's wait must still see it.
+TEST_F(ServiceTest, ACallInsideAnEventSeesAnAbortQueuedBeforeIt)
+{
+    ASSERT_TRUE(startAndLogin({ { QStringLiteral("delays"), QJsonArray { rule(QStringLiteral("NOOP"), 60000) } } }));
+    bool answered = true;
+    testsupport::InsideEvent call([&] { answered = client.Quote(QStringLiteral("NOOP")); });
+    QObject canceller;
+    QMetaObject::invokeMethod(
+        &canceller, [this] { client.Abort(); }, Qt::QueuedConnection);
+
+    EXPECT_TRUE(call.run());
+
+    EXPECT_FALSE(answered);
+    EXPECT_EQ(client.ErrorMessage(), QStringLiteral("Aborted."));
+    EXPECT_EQ(client.State(), ftpReady);
 }
 
 TEST_F(ServiceTest, AbortFromAnotherThreadEndsTheRetrAndTheNextSizeGetsItsOwnReply)
