@@ -11,7 +11,7 @@
 #include "session/LxLocalFiles.h"
 #include "session/LxServerNames.h"
 #include "session/LxWaitWithMessages.h"
-#include "session/SessionHost.h"
+#include "session/Session.h"
 #include "session/TransferView.h"
 #include "session/ftp_parse.h"
 
@@ -74,9 +74,9 @@ QString stateName(const TLxFtpClient& Client)
 
 } // namespace
 
-TLxTransfer::TLxTransfer(SessionHost& MainForm, TLxFtpClient& Ftp, QObject* Owner)
+TLxTransfer::TLxTransfer(session::Session& Core, TLxFtpClient& Ftp, QObject* Owner)
     : QObject(Owner)
-    , FMainForm(MainForm)
+    , FSession(Core)
     , FFtp(&Ftp)
     , FTimer(new QTimer(this))
     , FBoss(std::make_unique<TBoss>())
@@ -124,7 +124,7 @@ void TLxTransfer::SetTransferWindow(session::TransferView* Window)
 
 bool TLxTransfer::IsMainConnection() const
 {
-    return FFtp == &FMainForm.ftp();
+    return FFtp == &FSession.ftp();
 }
 
 QObject* TLxTransfer::DialogOwner() const
@@ -202,7 +202,7 @@ void TLxTransfer::TransferItem()
             return;
         }
         // The listing's size when it has one; else the size the server gave when the open began.
-        const qint64 listed = GetListedFileSize(FItem.SourceName, FMainForm.ListedFiles);
+        const qint64 listed = GetListedFileSize(FItem.SourceName, FSession.ListedFiles);
         if (listed >= 0)
             FItem.FileSize = listed;
         break;
@@ -269,7 +269,7 @@ void TLxTransfer::TransferFile()
 
 bool TLxTransfer::AskOverwrite(const QString& Path)
 {
-    const QString shown = FItem.IsUpload() ? GetDisplayPath(FMainForm, Path) : Path;
+    const QString shown = FItem.IsUpload() ? GetDisplayPath(FSession, Path) : Path;
     const int answer
         = ShowMessage(_("The file \"%s\" already exists. Do you want to overwrite it?"), MsgDlgType::Warning,
             { MsgDlgBtn::Yes, MsgDlgBtn::No, MsgDlgBtn::Cancel, MsgDlgBtn::NoToAll, MsgDlgBtn::YesToAll }, shown);
@@ -318,7 +318,7 @@ bool TLxTransfer::RemoteFileExists(const QString& Path)
 
 qint64 TLxTransfer::RemoteFileSize(const QString& Path)
 {
-    if (!FMainForm.IsFtpConnected())
+    if (!FSession.IsFtpConnected())
         return -1;
     FFtp->SetHostFileName(Path);
     if (!RunCommand([this] { return FFtp->Size(); }))
@@ -336,13 +336,13 @@ bool TLxTransfer::CheckFreeSpace()
     if (freeKB >= FItem.FileSize / 1024)
         return true;
     ShowMessage(_("You don't have enough free space on your account to upload the file \"%s\". "), MsgDlgType::Error,
-        { MsgDlgBtn::OK }, GetDisplayName(FMainForm, FItem.DestPath()));
+        { MsgDlgBtn::OK }, GetDisplayName(FSession, FItem.DestPath()));
     return false;
 }
 
 void TLxTransfer::GetOrPutFile()
 {
-    if (!FMainForm.IsLoggedIn()) {
+    if (!FSession.IsLoggedIn()) {
         DebugTrace(QStringLiteral("GetOrPutFile: not logged in"));
         SkipItem();
         return;
@@ -474,7 +474,7 @@ void TLxTransfer::SyncTransferDoneJob(quint64 JobId)
     FItem.BytesDone = job->Bytes;
     FJobSucceeded = job->CallSucceeded && job->StatusCode == 226;
     const bool complete = FJobSucceeded;
-    const bool failed = !job->CallSucceeded || FFtp->GetConnState() == 1 || FMainForm.IsReconnecting;
+    const bool failed = !job->CallSucceeded || FFtp->GetConnState() == 1 || FSession.IsReconnecting;
     const quint64 run = FRunToken;
     if (failed && !FItem.Cancelled) {
         DebugTrace(QStringLiteral("Transfer failed, LastResponse = ") + job->LastResponse);
@@ -506,7 +506,7 @@ void TLxTransfer::TransferFailedOrCancelled()
     if (FItem.Cancelled)
         return;
     FFailed = true;
-    if (!FMainForm.IsReconnecting)
+    if (!FSession.IsReconnecting)
         ReportFailure();
 }
 
@@ -529,13 +529,13 @@ void TLxTransfer::ReportFailure()
     // What the FTP layer gave as the reason, on a line of its own between the message's own words.
     const QString cause = std::exchange(FFailureCause, QString());
     // A run that has already ended (cancelled while the main window reconnected) has nothing left to retry.
-    if (FIsTransferring && FMainForm.IsLoggedIn() && FItem.Direction != tdOpen) {
+    if (FIsTransferring && FSession.IsLoggedIn() && FItem.Direction != tdOpen) {
         const quint64 run = FRunToken;
         FTimer->stop();
         const QString question = Format(text, { path })
             + (cause.isEmpty() ? QStringLiteral(" ") : QLatin1Char('\n') + cause + QLatin1Char('\n'))
             + _("Want to retry?");
-        const int answer = FMainForm.Dialogs().autoDialog(
+        const int answer = FSession.Window().Dialogs().autoDialog(
             DialogOwner(), question, MsgDlgType::Error, { MsgDlgBtn::Yes, MsgDlgBtn::No }, 0, FRetrySeconds);
         FTimer->start();
         if (run != FRunToken)
@@ -640,8 +640,8 @@ void TLxTransfer::AllTransfersDone()
     CloseTransferWindow();
     if (FModalLoop)
         FModalLoop->quit();
-    if (FChangedFolders.contains(FMainForm.session.RemoteDir))
-        FMainForm.RefreshList();
+    if (FChangedFolders.contains(FSession.session.RemoteDir))
+        FSession.Window().RefreshList();
 }
 
 void TLxTransfer::Retry()
@@ -674,7 +674,7 @@ void TLxTransfer::CancelAll()
         FChangedFolders.append(FItem.DestFolder);
     FCancelRemaining = true;
     if (job) {
-        AbortTransfer(FMainForm, *FFtp);
+        AbortTransfer(FSession, *FFtp);
         WaitForCall(job);
     }
     TransferDone();
@@ -682,7 +682,7 @@ void TLxTransfer::CancelAll()
     if (!job || job->CallEnded)
         RemoveFailedUpload(job && job->CallSucceeded && job->StatusCode == 226);
     if (IsMainConnection())
-        FMainForm.FIsTransferring = false;
+        FSession.FIsTransferring = false;
     if (!FItem.SingleFile)
         FQueue.RemoveCurrentItem();
     AllTransfersDone();
@@ -828,7 +828,7 @@ void TLxTransfer::RemoveFailedUpload(bool Complete)
         return;
     DebugTrace(Format(QStringLiteral("TLxTransfer: removing %s failed: %s"), { path, FFtp->LastResponse() }));
     ShowMessage(_("Couldn't delete the file \"%s\"."), MsgDlgType::Information, { MsgDlgBtn::OK },
-        GetDisplayPath(FMainForm, path));
+        GetDisplayPath(FSession, path));
 }
 
 bool TLxTransfer::ChangeDir(const QString& Folder)
@@ -846,7 +846,7 @@ bool TLxTransfer::RunCommand(const std::function<bool()>& Call)
         EnsureConnected();
         return Call();
     }
-    const std::lock_guard lock(FMainForm.CommandLock);
+    const std::lock_guard lock(FSession.CommandLock);
     EnsureConnected();
     return Call();
 }
@@ -855,8 +855,8 @@ void TLxTransfer::EnsureConnected()
 {
     if (FFtp->Connected())
         return;
-    if (!FFtp->Reconnect(FMainForm.session.RemoteDir))
-        FMainForm.ConnectionLost();
+    if (!FFtp->Reconnect(FSession.session.RemoteDir))
+        FSession.Window().ConnectionLost();
 }
 
 // --- single transfers
@@ -930,8 +930,8 @@ void TLxTransfer::OnFtpSessionClosed()
 {
     DebugTrace(QStringLiteral("LxTransfer: OnFtpSessionClosed - Transfer connection lost"));
     if (FIsTransferring && FJob)
-        AbortTransfer(FMainForm, *FFtp);
-    FMainForm.ConnectionLost();
+        AbortTransfer(FSession, *FFtp);
+    FSession.Window().ConnectionLost();
 }
 
 void TLxTransfer::TimerTick()
@@ -943,7 +943,7 @@ int TLxTransfer::ShowMessage(
     const QString& Text, MsgDlgType DlgType, foundation::MsgDlgButtons Buttons, const QString& Arg, const QString& Arg2)
 {
     FTimer->stop();
-    const int result = FMainForm.Dialogs().messageDialog(DialogOwner(), Text, DlgType, Buttons, Arg, Arg2);
+    const int result = FSession.Window().Dialogs().messageDialog(DialogOwner(), Text, DlgType, Buttons, Arg, Arg2);
     FTimer->start();
     return result;
 }
@@ -982,12 +982,12 @@ qint64 TLxTransfer::SecondsLeft() const
 
 QString TLxTransfer::SourceDisplayPath() const
 {
-    return FItem.IsDownload() ? GetDisplayPath(FMainForm, FItem.SourcePath()) : FItem.SourcePath();
+    return FItem.IsDownload() ? GetDisplayPath(FSession, FItem.SourcePath()) : FItem.SourcePath();
 }
 
 QString TLxTransfer::DestDisplayPath() const
 {
-    return FItem.IsUpload() ? GetDisplayPath(FMainForm, FItem.DestPath()) : FItem.DestPath();
+    return FItem.IsUpload() ? GetDisplayPath(FSession, FItem.DestPath()) : FItem.DestPath();
 }
 
 session::TransferSnapshot TLxTransfer::Snapshot() const

@@ -16,7 +16,9 @@
 
 class QEventLoop;
 class QTimer;
-class SessionHost;
+namespace session {
+class Session;
+}
 class TBoss;
 class TLxFtpClient;
 
@@ -40,7 +42,7 @@ enum TLxOverwriteMode : quint8 { omAsk = 0, omYesToAll = 1, omNoToAll = 2, omCan
 // connection from the main thread. While a job runs the worker owns the client; the engine sets the client's
 // properties and handlers only while no call runs.
 //
-// Ownership: the host (the main window) and the client outlive the engine. The current item is the engine's own
+// Ownership: the session (with its window) and the client outlive the engine. The current item is the engine's own
 // copy of the queue's first item, so it stays valid when the queue drops it. The progress window is not owned: it
 // links itself with SetTransferWindow and unlinks itself before it goes. Downloads into a file go to a temporary
 // file beside the target that replaces it only after the transfer succeeded (the FTP layer's way), so a cancelled
@@ -52,9 +54,9 @@ class TLxTransfer : public QObject
     Q_OBJECT
 
 public:
-    // Hooks the client's background-exception event and, when the client is not the host's `ftp`, its
+    // Hooks the client's background-exception event and, when the client is not the session's `ftp`, its
     // session-closed event.
-    TLxTransfer(SessionHost& MainForm, TLxFtpClient& Ftp, QObject* Owner = nullptr);
+    TLxTransfer(session::Session& Core, TLxFtpClient& Ftp, QObject* Owner = nullptr);
     ~TLxTransfer() override;
 
     // The progress window; null unlinks it.
@@ -157,7 +159,7 @@ private:
     // Of the running job while there is one, else of the item.
     qint64 BytesDone() const;
 
-    SessionHost& FMainForm;
+    session::Session& FSession;
     QPointer<TLxFtpClient> FFtp;
     qint64 FElapsed = 0;
     TFileFoundList FRemoteListing;
