@@ -33,6 +33,12 @@ QString replyValue(const QString& reply)
     return reply.mid(4);
 }
 
+// The main thread found CommandLock held by a worker's transfer: the command is not sent.
+void traceBusy(const QString& Command)
+{
+    DebugTrace(Command + QStringLiteral(": the main connection is busy, nothing sent"));
+}
+
 int showMessage(session::Session& Core, const QString& Msg, MsgDlgType DlgType, foundation::MsgDlgButtons Buttons,
     const QString& Arg1 = QString())
 {
@@ -74,7 +80,11 @@ int SendSiteCommand(
 {
     if (!Client.Connected())
         return 0;
-    const std::lock_guard lock(Core.CommandLock);
+    const auto lock = Core.LockCommand();
+    if (!lock.owns_lock()) {
+        traceBusy(Name);
+        return 0;
+    }
     const auto aliveAgain = qScopeGuard([&] { Core.Window().SetAliveTimerEnabled(true); });
     Core.Window().SetAliveTimerEnabled(false);
     QString line = QStringLiteral("SITE ") + Name;
@@ -90,9 +100,9 @@ void ProtectedConnect(session::Session& Core)
 {
     DebugTrace(QStringLiteral("ProtectedConnect"));
     {
-        const std::lock_guard lock(Core.CommandLock);
+        const auto lock = Core.LockCommand();
         TLxFtpClient& ftp = Core.ftp();
-        if (!ftp.Connected() && !Core.FIsTransferring && !Core.IsAborting) {
+        if (lock.owns_lock() && !ftp.Connected() && !Core.FIsTransferring && !Core.IsAborting) {
             DebugTrace(QStringLiteral("ProtectedConnect: Reconnecting..."));
             ftp.Reconnect(Core.session.HomeDir);
         }
@@ -130,7 +140,11 @@ int GetCryptoClientPort(session::Session& Core, TLxFtpClient& Client, const QStr
     if (!Client.Connected() || Client.State() != platform::ftp::ftpReady)
         return -1;
     {
-        const std::lock_guard lock(Core.CommandLock);
+        const auto lock = Core.LockCommand();
+        if (!lock.owns_lock()) {
+            traceBusy(Name);
+            return -1;
+        }
         Client.SetLocalFileName(Name);
         Client.Quote();
     }
@@ -218,34 +232,44 @@ bool AcquireFileLock(session::Session& Core, TLxFtpClient& Client, const QString
     });
 }
 
-void RenameRemoteFile(session::Session& Core, const QString& OldPath, const QString& NewPath)
+bool RenameRemoteFile(session::Session& Core, const QString& OldPath, const QString& NewPath)
 {
     ProtectedConnect(Core);
-    const std::lock_guard lock(Core.CommandLock);
+    const auto lock = Core.LockCommand();
+    if (!lock.owns_lock()) {
+        traceBusy(QStringLiteral("RNFR"));
+        return false;
+    }
     TLxFtpClient& ftp = Core.ftp();
     DebugTrace(QStringLiteral("renaming from: ") + OldPath);
     DebugTrace(QStringLiteral("renaming to: ") + NewPath);
     ftp.SetLocalFileName(CollapseSlashes(NewPath));
     ftp.SetHostFileName(OldPath);
-    ftp.Ren();
+    return ftp.Ren();
 }
 
-void MakeHomeFolder(session::Session& Core, TLxFtpClient& Client, const QString& Name)
+bool MakeHomeFolder(session::Session& Core, TLxFtpClient& Client, const QString& Name)
 {
     ProtectedConnect(Core);
     const QString path = JoinRemoteDir(Core, Name);
-    const std::lock_guard lock(Core.CommandLock);
+    const auto lock = Core.LockCommand();
+    if (!lock.owns_lock()) {
+        traceBusy(QStringLiteral("MKD"));
+        return false;
+    }
     Client.SetHostFileName(path);
-    Client.Mkd();
+    const bool made = Client.Mkd();
     Client.SetHostFileName(QString());
+    return made;
 }
 
 bool DeleteRemoteFile(session::Session& Core, const QString& Path, bool Silent)
 {
     ProtectedConnect(Core);
     int code = 0;
-    {
-        const std::lock_guard lock(Core.CommandLock);
+    if (const auto lock = Core.LockCommand(); !lock.owns_lock()) {
+        traceBusy(QStringLiteral("DELE"));
+    } else {
         const auto aliveAgain = qScopeGuard([&] { Core.Window().SetAliveTimerEnabled(true); });
         Core.Window().SetAliveTimerEnabled(false);
         TLxFtpClient& ftp = Core.ftp();
@@ -254,8 +278,8 @@ bool DeleteRemoteFile(session::Session& Core, const QString& Path, bool Silent)
         ftp.SetHostFileName(QString());
         code = ftp.StatusCode();
     }
-    // Code 0: no reply came (no connection), so nothing was deleted. The boxes are shown after the lock
-    // is released, so that the keep-alive job is not held up while the user reads them.
+    // Code 0: no reply came (no connection, or the connection was busy), so nothing was deleted. The boxes are shown
+    // after the lock is released, so that the keep-alive job is not held up while the user reads them.
     const bool answered = code >= 100;
     if (Silent)
         return answered && code <= 300;
@@ -315,8 +339,9 @@ void DisableWebAccess(session::Session& Core, TLxFtpClient& Client, const QStrin
 {
     const QString folder = Core.session.HomeDir + QStringLiteral("/._mywebfiles_/") + WebName;
     bool removed = false;
-    {
-        const std::lock_guard lock(Core.CommandLock);
+    if (const auto lock = Core.LockCommand(); !lock.owns_lock()) {
+        traceBusy(QStringLiteral("DELE"));
+    } else {
         Client.SetHostFileName(folder + QStringLiteral("/.orvanpassword"));
         Client.Dele();
         Client.SetHostFileName(folder);

@@ -21,22 +21,25 @@ class TLxFtpClient;
 // is a code, a blank and a text ("200 ..."); lists in replies are joined by the two characters "\&".
 //
 // Main thread. Every command on the main connection runs under the session's CommandLock, taken for that
-// one command. Routines that take no client work on the session's `ftp`. The lock routines are the only
-// ones that ask the user; delete and web access report their failures in message boxes.
+// one command with session::Session::LockCommand: a lock held by a worker's transfer makes the routine
+// send nothing and answer as for a closed connection (0, -1, false, empty), without waiting. Routines that take no
+// client work on the session's `ftp`. The lock routines are the only ones that ask the user; delete and web access
+// report their failures in message boxes.
 
 // One SITE command under CommandLock, with the keep-alive timer off meanwhile and switched on at the end
 // (also when something throws). Returns the reply code and sets Reply to the reply's last line. A closed
-// connection sends nothing and returns 0, leaving Reply and the timer alone.
+// or busy connection sends nothing and returns 0, leaving Reply and the timer alone.
 int SendSiteCommand(
     session::Session& Core, TLxFtpClient& Client, const QString& Name, const QString& Args, QString& Reply);
-// Logs the main connection in again (to the home folder) when it dropped and no transfer or abort runs;
-// then marks the session logged in when the connection is up.
+// Logs the main connection in again (to the home folder) when it dropped and no transfer or abort runs,
+// holding CommandLock for the reconnect call alone (nothing when it is busy); then, without the lock,
+// marks the session logged in when the connection is up.
 void ProtectedConnect(session::Session& Core);
 // Logs the transfer connection in with the main connection's settings as the user followed by
 // "_FTRANS", in passive mode. False without a transfer client or when the login fails.
 bool ConnectFtpTransfer(TLxFtpClient* TransferClient, TLxFtpClient& MainClient);
 // The local proxy port that the raw command Name ("STARTIMAP", "STARTSMTP" or "STARTMP3") hands out;
-// -1 when the client is not connected and ready (nothing is sent then) or the reply is no port.
+// -1 when the client is not connected and ready or busy (nothing is sent then) or the reply is no port.
 int GetCryptoClientPort(session::Session& Core, TLxFtpClient& Client, const QString& Name);
 
 // The "\&"-separated lists of the folder commands; empty unless the reply is 200.
@@ -53,10 +56,12 @@ bool AcquireFileLock(session::Session& Core, TLxFtpClient& Client, const QString
 // The question whether to open a file that somebody has open read-only; the modal result.
 int AskOpenReadOnly(session::Session& Core, const QString& Path);
 
-// RNFR OldPath, RNTO NewPath on `ftp`; the caller reads its StatusCode.
-void RenameRemoteFile(session::Session& Core, const QString& OldPath, const QString& NewPath);
-// MKD of Name in the folder on show; the caller reads the client's StatusCode.
-void MakeHomeFolder(session::Session& Core, TLxFtpClient& Client, const QString& Name);
+// RNFR OldPath, RNTO NewPath on `ftp`; false when the rename failed or nothing was sent. After a sent
+// rename the caller may read the client's StatusCode.
+bool RenameRemoteFile(session::Session& Core, const QString& OldPath, const QString& NewPath);
+// MKD of Name in the folder on show; false when it failed or nothing was sent. After a sent MKD the
+// caller may read the client's StatusCode.
+bool MakeHomeFolder(session::Session& Core, TLxFtpClient& Client, const QString& Name);
 // DELE Path on `ftp`. Silent: true for a reply up to 300. Otherwise true below 300 and a message box
 // for every failure. No reply at all is a failure in both modes.
 bool DeleteRemoteFile(session::Session& Core, const QString& Path, bool Silent);

@@ -20,6 +20,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -57,12 +58,26 @@ namespace {
 
 // Beyond the client's own time-out, which ends any call that hangs.
 constexpr int kCallEndMarginMs = 5000;
+// How often a worker that waits for the command lock looks whether its job was cancelled.
+constexpr unsigned long kLockPollMs = 5;
 
 // A name from a listing that must never become a local path: it would leave the folder it is meant for.
 bool isUnsafeListedName(const QString& Name)
 {
     return Name.isEmpty() || Name == u"." || Name == u".." || Name.contains(QLatin1Char('/'))
         || Name.contains(QChar(u'\0'));
+}
+
+// Waits for Lock on a worker; gives up (an empty lock) once the job is cancelled, so that a worker never
+// outlives its engine waiting for a lock that the main thread holds.
+std::unique_lock<std::recursive_mutex> lockUnlessCancelled(std::recursive_mutex& Lock, const TransferJob& Job)
+{
+    std::unique_lock held(Lock, std::try_to_lock);
+    while (!held.owns_lock() && !Job.Cancelled) {
+        QThread::msleep(kLockPollMs);
+        held.try_lock();
+    }
+    return held;
 }
 
 QString stateName(const TLxFtpClient& Client)
@@ -331,7 +346,8 @@ bool TLxTransfer::CheckFreeSpace()
     if (!FItem.IsUpload())
         return true;
     qint64 freeKB = -1000;
-    if (!FFtp->GetFreeSpace(freeKB) || freeKB == -1000)
+    const bool known = IsMainConnection() ? FSession.GetFreeSpace(freeKB) : FFtp->GetFreeSpace(freeKB);
+    if (!known || freeKB == -1000)
         return true;
     if (freeKB >= FItem.FileSize / 1024)
         return true;
@@ -370,7 +386,10 @@ void TLxTransfer::GetOrPutFile()
         if (!FItem.ToStream)
             ftp.SetLocalStream(nullptr);
         if (FItem.IsUpload()) {
-            ftp.AnnounceStoreSize(FItem.DestName, FItem.FileSize);
+            if (IsMainConnection())
+                FSession.AnnounceStoreSize(FItem.DestName, FItem.FileSize);
+            else
+                ftp.AnnounceStoreSize(FItem.DestName, FItem.FileSize);
             ftp.SetLocalFileName(FItem.ToStream ? QString() : FItem.SourcePath());
             ftp.SetHostFileName(FItem.DestPath());
             ftp.SetHostDirName(QString());
@@ -407,13 +426,20 @@ void TLxTransfer::StartJob()
     };
     ftp->SetMultiThreaded(true);
     const quint64 id = job->Id;
+    // A transfer on the main connection holds its command lock for the whole call, like any other command.
+    std::recursive_mutex* commandLock = IsMainConnection() ? &FSession.CommandLock : nullptr;
     FBoss->Start(
         0, QThread::NormalPriority,
-        [job, ftp](TWorker*) {
+        [job, ftp, commandLock](TWorker*) {
             DebugTrace(QStringLiteral("SyncTransferJob"));
             bool succeeded = false;
+            std::unique_lock<std::recursive_mutex> held;
             try {
-                if (ftp->State() != platform::ftp::ftpReady) {
+                if (commandLock)
+                    held = lockUnlessCancelled(*commandLock, *job);
+                if (commandLock && !held.owns_lock()) {
+                    DebugTrace(QStringLiteral("SyncTransferJob: cancelled while the main connection was busy"));
+                } else if (ftp->State() != platform::ftp::ftpReady) {
                     DebugTrace(Format(QStringLiteral("FTP component not ready! State = %s, LastResponse = %s"),
                         { stateName(*ftp), ftp->LastResponse() }));
                 } else {
@@ -846,9 +872,21 @@ bool TLxTransfer::RunCommand(const std::function<bool()>& Call)
         EnsureConnected();
         return Call();
     }
-    const std::lock_guard lock(FSession.CommandLock);
-    EnsureConnected();
-    return Call();
+    {
+        const auto lock = FSession.LockCommand();
+        if (!lock.owns_lock()) {
+            DebugTrace(QStringLiteral("TLxTransfer.RunCommand: the main connection is busy, nothing sent"));
+            return false;
+        }
+        if (FFtp->Connected() || FFtp->Reconnect(FSession.session.RemoteDir))
+            return Call();
+    }
+    // The question of the connection-lost road comes without the lock, so that other users of the connection
+    // are not held up while the user reads it. The command goes out afterwards, on whatever connection the road
+    // left: a closed one fails it.
+    FSession.Window().ConnectionLost();
+    const auto lock = FSession.LockCommand();
+    return lock.owns_lock() && Call();
 }
 
 void TLxTransfer::EnsureConnected()
@@ -919,6 +957,14 @@ void TLxTransfer::ShowModalWindow()
 
 bool TLxTransfer::GetFileDirect(const QString& Name, const QString& RemoteFolder)
 {
+    std::unique_lock<std::recursive_mutex> lock;
+    if (IsMainConnection()) {
+        lock = FSession.LockCommand();
+        if (!lock.owns_lock()) {
+            DebugTrace(QStringLiteral("TLxTransfer.GetFileDirect: the main connection is busy, nothing sent"));
+            return false;
+        }
+    }
     FFtp->SetHostFileName(Name);
     FFtp->SetHostDirName(RemoteFolder);
     return FFtp->Get();

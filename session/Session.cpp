@@ -19,6 +19,36 @@ std::unique_lock<std::recursive_mutex> Session::LockCommand()
     return std::unique_lock(CommandLock);
 }
 
+int Session::SiteCommand(const QString& Name, const QString& Args, QString& Reply)
+{
+    const auto lock = LockCommand();
+    return lock.owns_lock() ? FFtp.SiteCommand(Name, Args, Reply) : 0;
+}
+
+bool Session::GetDirSize(const QString& Path, qint64& Size)
+{
+    const auto lock = LockCommand();
+    if (lock.owns_lock())
+        return FFtp.GetDirSize(Path, Size);
+    Size = -1;
+    return false;
+}
+
+bool Session::GetFreeSpace(qint64& FreeSpace)
+{
+    const auto lock = LockCommand();
+    if (lock.owns_lock())
+        return FFtp.GetFreeSpace(FreeSpace);
+    FreeSpace = -1000;
+    return false;
+}
+
+bool Session::AnnounceStoreSize(const QString& Name, qint64 Size)
+{
+    const auto lock = LockCommand();
+    return lock.owns_lock() && FFtp.AnnounceStoreSize(Name, Size);
+}
+
 void Session::SetSessionState(quint8 State)
 {
     session.SessionState = State;

@@ -87,6 +87,13 @@ public:
     // sends nothing unless the returned lock owns the mutex. Re-entrant on one thread.
     std::unique_lock<std::recursive_mutex> LockCommand();
 
+    // The SITE calls of `ftp` (see TLxFtpClient), each under CommandLock. A busy lock sends nothing and
+    // answers like a refused call: 0, or false with Size -1 and FreeSpace -1000 (unknown).
+    int SiteCommand(const QString& Name, const QString& Args, QString& Reply);
+    bool GetDirSize(const QString& Path, qint64& Size);
+    bool GetFreeSpace(qint64& FreeSpace);
+    bool AnnounceStoreSize(const QString& Name, qint64 Size);
+
     // Sets the session state and tells the window.
     void SetSessionState(quint8 State);
     // The session state is 2.

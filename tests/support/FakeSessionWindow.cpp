@@ -1,7 +1,6 @@
 #include "tests/support/FakeSessionWindow.h"
 
 #include <stdexcept>
-#include <thread>
 
 namespace testsupport {
 
@@ -21,17 +20,8 @@ void FakeSessionWindow::SetAliveTimerEnabled(bool Enabled)
 void FakeSessionWindow::ConnectionLost()
 {
     events.append(QStringLiteral("ConnectionLost"));
-    if (!lockWatch)
-        return;
-    // Another thread, so that the main thread's own re-entrant hold counts too.
-    bool free = false;
-    std::thread([&] {
-        free = lockWatch->CommandLock.try_lock();
-        if (free)
-            lockWatch->CommandLock.unlock();
-    }).join();
-    if (!free)
-        lockHeldAtConnectionLost = true;
+    if (onConnectionLost)
+        onConnectionLost();
 }
 
 bool FakeSessionWindow::UploadChangedFile(const QString& Name, const QString&, const QString&, bool& Cancelled)

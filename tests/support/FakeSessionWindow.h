@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace testsupport {
 
 // A SessionWindow for the session routines' tests: the scripted dialogs, and a log of every window reaction the
@@ -31,10 +33,8 @@ public:
     QStringList events;
     bool aliveTimer = true;
     bool throwOnAliveTimerOff = false;
-    // Set to the session to find CommandLock free whenever ConnectionLost is called (a question under the
-    // lock would block every other user of the connection).
-    session::Session* lockWatch = nullptr;
-    bool lockHeldAtConnectionLost = false;
+    // Run by ConnectionLost after it is logged: the test's stand-in for the window's question and reconnect.
+    std::function<void()> onConnectionLost;
 };
 
 // What the main window sets up at start: the special folders' names and captions, and the home folder on show.
