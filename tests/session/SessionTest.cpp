@@ -7,9 +7,11 @@
 #include "tests/support/RelayedService.h"
 #include "tests/support/SessionTestHelpers.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -195,6 +197,49 @@ TEST_F(SessionTest, AWorkerCommandGoesOutWhileTheMainThreadAsksAfterAFailedRecon
             QStringLiteral("SITE SETSTORESIZE size=2000 fname=doc.txt"), QStringLiteral("PASV"),
             QStringLiteral("STOR /users/alice/doc.txt") }));
     EXPECT_EQ(QFile(service->server().homePath() + QStringLiteral("/doc.txt")).size(), 2000);
+}
+
+// A single download on the main connection holds the lock on the engine's worker for the whole call: a SITE command
+// of the main thread meanwhile comes back at once as busy, and nothing comes between the RETR and its reply.
+TEST_F(SessionTest, ATransferOnTheMainConnectionKeepsMainThreadCommandsOffTheWire)
+{
+    const int size = 192 * 1024;
+    QFile served(service->server().homePath() + QStringLiteral("/big.bin"));
+    ASSERT_TRUE(served.open(QIODevice::WriteOnly));
+    served.write(QByteArray(size, 'b'));
+    served.close();
+    ASSERT_TRUE(service->server().setConfig(QJsonObject { { QStringLiteral("throttle_bps"), 65536 } }));
+    QTemporaryDir local;
+    TLxTransfer engine(core, core.ftp());
+
+    bool lockHeld = false;
+    int busyCode = -1;
+    qint64 busyMs = -1;
+    QTimer probe;
+    probe.setInterval(10);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (engine.Snapshot().BytesDone <= 0)
+            return;
+        probe.stop();
+        lockHeld = !core.CommandLock.try_lock();
+        if (!lockHeld)
+            core.CommandLock.unlock();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QString reply;
+        busyCode = SendSiteCommand(core, core.ftp(), QStringLiteral("GETPERMS"), QString(), reply);
+        busyMs = elapsed.elapsed();
+    });
+    probe.start();
+    EXPECT_FALSE(engine.OpenFile(QStringLiteral("big.bin"), QStringLiteral("big.bin"), kHome, local.path()));
+
+    EXPECT_TRUE(lockHeld);
+    EXPECT_EQ(busyCode, 0);
+    EXPECT_GE(busyMs, 0);
+    EXPECT_LT(busyMs, 1000);
+    EXPECT_EQ(QFile(local.filePath(QStringLiteral("big.bin"))).size(), size);
+    EXPECT_TRUE(newLines().filter(QStringLiteral("SITE GETPERMS")).isEmpty());
+    EXPECT_EQ(newLines().constLast(), QStringLiteral("RETR /users/alice/big.bin"));
 }
 
 } // namespace
