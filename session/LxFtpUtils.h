@@ -85,7 +85,8 @@ void GetFolderPermissions(session::Session& Core, bool& CanWrite, bool& StreamOn
 void CurrentRemoteDir(session::Session& Core, QString& Text);
 
 // Aborts the client's running data transfer and waits, dispatching events, while its call still waits
-// for the server, at most WaitLimit. Clears the session's FIsTransferring when Client is `ftp`.
+// for the server, at most WaitLimit. Clears the session's FIsTransferring when Client is `ftp`. Takes no
+// lock: the transfer it ends may hold CommandLock, and a cancel must not wait for it.
 void AbortTransfer(
     session::Session& Core, TLxFtpClient& Client, std::chrono::milliseconds WaitLimit = std::chrono::seconds(20));
 void QuitIfConnected(TLxFtpClient& Client);

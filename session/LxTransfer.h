@@ -40,7 +40,10 @@ enum TLxOverwriteMode : quint8 { omAsk = 0, omYesToAll = 1, omNoToAll = 2, omCan
 // the engine's TBoss. Every such job carries an id; only the completion of the current job is acted on, so a job
 // that was skipped, cancelled or retried never moves the queue again. Cancel, skip and retry abort the data
 // connection from the main thread. While a job runs the worker owns the client; the engine sets the client's
-// properties and handlers only while no call runs.
+// properties and handlers only while no call runs. On the session's `ftp` every command of the engine, and its
+// worker's Get or Put, runs under the session's CommandLock (see session::Session::LockCommand): the main thread
+// finds a held lock busy and sends nothing, a worker waits for it until its job is cancelled, and the questions
+// (also the connection-lost road) come without it. Cancel, skip and retry never wait for the lock.
 //
 // Ownership: the session (with its window) and the client outlive the engine. The current item is the engine's own
 // copy of the queue's first item, so it stays valid when the queue drops it. The progress window is not owned: it
