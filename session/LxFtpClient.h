@@ -15,8 +15,8 @@
 // Every session (session::Session) has two: `ftp` (everything but the queued transfers) and the transfer
 // connection, logged in as the user followed by "_FTRANS" (ConnectFtpTransfer). The class takes no lock:
 // the session serialises the use of `ftp` with its CommandLock, and its own SITE calls on `ftp`
-// (session::Session::SiteCommand, GetDirSize, GetFreeSpace, AnnounceStoreSize) take it. Threads as for the layer's client: one
-// thread at a time, results readable from any.
+// (session::Session::SiteCommand, GetDirSize, GetFreeSpace, AnnounceStoreSize) take it. Threads as for the layer's
+// client: one thread at a time, results readable from any.
 class TLxFtpClient : public platform::ftp::FtpClient
 {
     Q_OBJECT
