@@ -6,7 +6,7 @@
 #include "session/LxFtpClient.h"
 #include "session/LxLocalFiles.h"
 #include "session/LxProcesses.h"
-#include "session/SessionHost.h"
+#include "session/Session.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,15 +112,15 @@ void cleanFolder(const QString& Folder, const QSet<QString>& Protected)
 
 } // namespace
 
-TLxAppFiles::TLxAppFiles(SessionHost& Host, std::function<bool()> FirstInstance)
-    : Host(Host)
+TLxAppFiles::TLxAppFiles(session::Session& Owner, std::function<bool()> FirstInstance)
+    : Owner(Owner)
     , FFirstInstance(FirstInstance ? std::move(FirstInstance) : std::function<bool()>(IsFirstInstance))
 {
 }
 
 QString TLxAppFiles::NewTempFolder()
 {
-    TLxFtpClient& ftp = Host.ftp();
+    TLxFtpClient& ftp = Owner.ftp();
     ftp.SetTag(ftp.Tag() + 1);
     const QString folder = JoinLocalPath(
         Format(QStringLiteral("%d_%d"), { qint64(::getpid()), ftp.Tag() }), QDir::cleanPath(TempFolder));
@@ -159,7 +159,7 @@ void TLxAppFiles::CleanTempFolder()
         QSet<QString> protectedEntries;
         for (const QString& file : std::as_const(OpenFiles))
             protectedEntries.insert(protectedEntry(root, file));
-        for (const SessionHost::PendingSave& pending : Host.PendingSaves) {
+        for (const session::Session::PendingSave& pending : Owner.PendingSaves) {
             const qsizetype equals = pending.Entry.indexOf(QLatin1Char('='));
             protectedEntries.insert(protectedEntry(root, equals < 0 ? pending.Entry : pending.Entry.left(equals)));
         }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPoint>
 #include <QString>
 #include <QStringList>
 
@@ -8,12 +7,14 @@
 #include <functional>
 #include <vector>
 
-class SessionHost;
+namespace session {
+class Session;
+}
 
-// The main window's companion for files on the client side: the private temporary folder with the numbered
+// The session's companion for files on the client side: the private temporary folder with the numbered
 // sub-folders that downloaded files are opened from, and the state of the remote file list that the window,
-// its drag and drop, its clipboard and the save-back share. The main window makes exactly one, with itself
-// as the host, and owns it for its life.
+// its clipboard and the save-back share. The session (session::Session::files) owns exactly one for its life;
+// the pointer state of drag and drop stays with the window.
 //
 // Threads: main thread, except AbortState, which the progress handler of the main connection reads from the
 // transfer's worker thread.
@@ -31,7 +32,7 @@ public:
     };
 
     // FirstInstance tells whether no other client process runs; CleanTempFolder deletes only then.
-    explicit TLxAppFiles(SessionHost& Host, std::function<bool()> FirstInstance = {});
+    explicit TLxAppFiles(session::Session& Owner, std::function<bool()> FirstInstance = {});
 
     TLxAppFiles(const TLxAppFiles&) = delete;
     TLxAppFiles& operator=(const TLxAppFiles&) = delete;
@@ -46,7 +47,7 @@ public:
     static QString JoinLocal(const QString& A, const QString& B);
     static QString JoinRemote(const QString& A, const QString& B);
     // When no other client process runs: deletes every file below TempFolder, leaving the folders and every
-    // sub-folder that holds a file of OpenFiles or of the host's PendingSaves (deleting those would lose the
+    // sub-folder that holds a file of OpenFiles or of the session's PendingSaves (deleting those would lose the
     // user's edits). Files that cannot be deleted stay; symbolic links are removed, never followed. Nothing is
     // deleted in a folder that CreateTempFolder would refuse. Then CreateTempFolder.
     void CleanTempFolder();
@@ -55,8 +56,8 @@ public:
     // a symbolic link, no folder, or another user's. TempFolderError is emptied on success.
     bool CreateTempFolder();
 
-    // The main window; the Tag of its main client `ftp` numbers the temporary sub-folders.
-    SessionHost& Host;
+    // The session; the Tag of its main client `ftp` numbers the temporary sub-folders.
+    session::Session& Owner;
     // Entries received by the running listing (for the listing's status texts).
     int ListCount = 0;
     // A delete or clipboard operation lists folders: lines are counted, they do not become rows.
@@ -67,12 +68,6 @@ public:
     QStringList SelectionList;
     // Names of the entries cut for a later paste.
     QStringList CutList;
-    // The file list is the source of a drag to another program.
-    bool Dragging = false;
-    // Files dragged in from another program may be dropped.
-    bool DropPending = false;
-    // Where dragged items were dropped, for the target folder of their upload.
-    QPoint DropPoint;
     // The user answered the running upload's overwrite question with "to all".
     bool OverwriteAll = false;
     // No listing runs; commands and keep-alive wait for it.
@@ -102,12 +97,6 @@ public:
     // The column the list is sorted by, and its order.
     int SortColumn = 0;
     bool SortAscending = true;
-    // The row under the mouse during a drag over the list (the drop target), and the row highlighted
-    // before it; -1 for none.
-    int HoverItem = -1;
-    int PreviousHoverItem = -1;
-    // A drag inside the list has started and not ended.
-    bool DragStarted = false;
     // Why the last CreateTempFolder refused TempFolder, for the user; empty when it did not.
     QString TempFolderError;
 

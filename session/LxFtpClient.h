@@ -12,11 +12,11 @@
 // before it changes folder, the service's folder-size, free-space and store-size SITE commands, the
 // keep-alive command, path-collapsing setters and small-file transfers through memory.
 //
-// Every session has two: the main window's `ftp` (everything but the queued transfers) and the transfer
+// Every session (session::Session) has two: `ftp` (everything but the queued transfers) and the transfer
 // connection, logged in as the user followed by "_FTRANS" (ConnectFtpTransfer). The class takes no lock:
-// the main window serialises the use of `ftp` with its CommandLock; the three SITE callers here
-// (GetDirSize, GetFreeSpace, AnnounceStoreSize) run without it. Threads as for the layer's client: one
-// thread at a time, results readable from any.
+// the session serialises the use of `ftp` with its CommandLock, and its own SITE calls on `ftp`
+// (session::Session::SiteCommand, GetDirSize, GetFreeSpace, AnnounceStoreSize) take it. Threads as for the layer's
+// client: one thread at a time, results readable from any.
 class TLxFtpClient : public platform::ftp::FtpClient
 {
     Q_OBJECT

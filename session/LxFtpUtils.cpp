@@ -9,7 +9,7 @@
 #include "session/LxServerNames.h"
 #include "session/LxWaitWithMessages.h"
 #include "session/ReplyWords.h"
-#include "session/SessionHost.h"
+#include "session/Session.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -33,35 +33,41 @@ QString replyValue(const QString& reply)
     return reply.mid(4);
 }
 
-int showMessage(SessionHost& Host, const QString& Msg, MsgDlgType DlgType, foundation::MsgDlgButtons Buttons,
-    const QString& Arg1 = QString())
+// The main thread found CommandLock held by a worker's transfer: the command is not sent.
+void traceBusy(const QString& Command)
 {
-    return Host.Dialogs().messageDialog(nullptr, Msg, DlgType, Buttons, Arg1, QString());
+    DebugTrace(Command + QStringLiteral(": the main connection is busy, nothing sent"));
 }
 
-QStringList folderList(SessionHost& Host, TLxFtpClient& Client, const QString& Command)
+int showMessage(session::Session& Core, const QString& Msg, MsgDlgType DlgType, foundation::MsgDlgButtons Buttons,
+    const QString& Arg1 = QString())
+{
+    return Core.Window().Dialogs().messageDialog(nullptr, Msg, DlgType, Buttons, Arg1, QString());
+}
+
+QStringList folderList(session::Session& Core, TLxFtpClient& Client, const QString& Command)
 {
     QString reply;
     QStringList folders;
-    if (SendSiteCommand(Host, Client, Command, QString(), reply) == 200)
+    if (SendSiteCommand(Core, Client, Command, QString(), reply) == 200)
         SplitToList(folders, replyValue(reply), kListSeparator);
     return folders;
 }
 
 // The replies both lock commands share: 200 opens the file for writing, 201 (somebody has it open) asks
 // whether to open it read-only. Every other code goes to OnOtherCode, which tells whether to go on opening.
-bool askFileLock(SessionHost& Host, TLxFtpClient& Client, const QString& Command, const QString& Path, bool& ReadOnly,
-    const std::function<bool(int)>& OnOtherCode)
+bool askFileLock(session::Session& Core, TLxFtpClient& Client, const QString& Command, const QString& Path,
+    bool& ReadOnly, const std::function<bool(int)>& OnOtherCode)
 {
     ReadOnly = true;
     QString reply;
-    const int code = SendSiteCommand(Host, Client, Command, Path, reply);
+    const int code = SendSiteCommand(Core, Client, Command, Path, reply);
     switch (code) {
     case 200:
         ReadOnly = false;
         return true;
     case 201:
-        return AskOpenReadOnly(Host, Path) == foundation::mrOk;
+        return AskOpenReadOnly(Core, Path) == foundation::mrOk;
     default:
         return OnOtherCode(code);
     }
@@ -69,13 +75,18 @@ bool askFileLock(SessionHost& Host, TLxFtpClient& Client, const QString& Command
 
 } // namespace
 
-int SendSiteCommand(SessionHost& Host, TLxFtpClient& Client, const QString& Name, const QString& Args, QString& Reply)
+int SendSiteCommand(
+    session::Session& Core, TLxFtpClient& Client, const QString& Name, const QString& Args, QString& Reply)
 {
     if (!Client.Connected())
         return 0;
-    const std::lock_guard lock(Host.CommandLock);
-    const auto aliveAgain = qScopeGuard([&] { Host.SetAliveTimerEnabled(true); });
-    Host.SetAliveTimerEnabled(false);
+    const auto lock = Core.LockCommand();
+    if (!lock.owns_lock()) {
+        traceBusy(Name);
+        return 0;
+    }
+    const auto aliveAgain = qScopeGuard([&] { Core.Window().SetAliveTimerEnabled(true); });
+    Core.Window().SetAliveTimerEnabled(false);
     QString line = QStringLiteral("SITE ") + Name;
     if (!Args.isEmpty())
         line += QLatin1Char(' ') + Args;
@@ -88,20 +99,20 @@ int SendSiteCommand(SessionHost& Host, TLxFtpClient& Client, const QString& Name
     return Client.StatusCode();
 }
 
-void ProtectedConnect(SessionHost& Host)
+void ProtectedConnect(session::Session& Core)
 {
     DebugTrace(QStringLiteral("ProtectedConnect"));
     {
-        const std::lock_guard lock(Host.CommandLock);
-        TLxFtpClient& ftp = Host.ftp();
-        if (!ftp.Connected() && !Host.FIsTransferring && !Host.IsAborting) {
+        const auto lock = Core.LockCommand();
+        TLxFtpClient& ftp = Core.ftp();
+        if (lock.owns_lock() && !ftp.Connected() && !Core.FIsTransferring && !Core.IsAborting) {
             DebugTrace(QStringLiteral("ProtectedConnect: Reconnecting..."));
-            ftp.Reconnect(Host.session.HomeDir);
+            ftp.Reconnect(Core.session.HomeDir);
         }
     }
-    if (Host.IsFtpConnected()) {
-        Host.SetSessionState(2);
-        Host.UpdateUI();
+    if (Core.IsFtpConnected()) {
+        Core.SetSessionState(2);
+        Core.Window().UpdateUI();
     }
 }
 
@@ -126,14 +137,18 @@ bool ConnectFtpTransfer(TLxFtpClient* TransferClient, TLxFtpClient& MainClient)
     return false;
 }
 
-int GetCryptoClientPort(SessionHost& Host, TLxFtpClient& Client, const QString& Name)
+int GetCryptoClientPort(session::Session& Core, TLxFtpClient& Client, const QString& Name)
 {
     DebugTrace(Format(QStringLiteral("GetCryptoClientPort(%s)"), { Name }));
     if (!Client.Connected() || Client.State() != platform::ftp::ftpReady)
         return -1;
     bool refused = false;
     {
-        const std::lock_guard lock(Host.CommandLock);
+        const auto lock = Core.LockCommand();
+        if (!lock.owns_lock()) {
+            traceBusy(Name);
+            return -1;
+        }
         Client.SetLocalFileName(Name);
         refused = !Client.Quote() && Client.CallRefused();
     }
@@ -145,28 +160,28 @@ int GetCryptoClientPort(SessionHost& Host, TLxFtpClient& Client, const QString& 
     return port >= 0 && port <= 65535 ? int(port) : -1;
 }
 
-QStringList GetSharedFolders(SessionHost& Host, TLxFtpClient& Client)
+QStringList GetSharedFolders(session::Session& Core, TLxFtpClient& Client)
 {
-    return folderList(Host, Client, QStringLiteral("GETSHARED"));
+    return folderList(Core, Client, QStringLiteral("GETSHARED"));
 }
 
-QStringList GetProtectedFolders(SessionHost& Host)
+QStringList GetProtectedFolders(session::Session& Core)
 {
-    return folderList(Host, Host.ftp(), QStringLiteral("GETPROTECTED"));
+    return folderList(Core, Core.ftp(), QStringLiteral("GETPROTECTED"));
 }
 
-QStringList GetStreamOnlyFolders(SessionHost& Host)
+QStringList GetStreamOnlyFolders(session::Session& Core)
 {
-    return folderList(Host, Host.ftp(), QStringLiteral("GETSTREAMONLY"));
+    return folderList(Core, Core.ftp(), QStringLiteral("GETSTREAMONLY"));
 }
 
-QStringList GetEncryptedFolders(SessionHost& Host, TLxFtpClient& Client)
+QStringList GetEncryptedFolders(session::Session& Core, TLxFtpClient& Client)
 {
     QStringList folders;
     try {
         for (int index = 1; index <= kMaxEncryptedFolders; ++index) {
             QString reply;
-            SendSiteCommand(Host, Client, QStringLiteral("ENCF"), QString::number(index), reply);
+            SendSiteCommand(Core, Client, QStringLiteral("ENCF"), QString::number(index), reply);
             if (!reply.startsWith(QLatin1String("200")))
                 return folders;
             folders.append(reply.section(QLatin1Char(' '), 1));
@@ -179,30 +194,30 @@ QStringList GetEncryptedFolders(SessionHost& Host, TLxFtpClient& Client)
     return folders;
 }
 
-int AskOpenReadOnly(SessionHost& Host, const QString& Path)
+int AskOpenReadOnly(session::Session& Core, const QString& Path)
 {
-    return showMessage(Host,
+    return showMessage(Core,
         _("The file \"%s\" is already opened by you or another user. It will be opened as a "
           "read-only file."),
         MsgDlgType::Warning, { MsgDlgBtn::OK, MsgDlgBtn::Cancel }, Path);
 }
 
-bool CheckFileLock(SessionHost& Host, TLxFtpClient& Client, const QString& Path, bool& ReadOnly)
+bool CheckFileLock(session::Session& Core, TLxFtpClient& Client, const QString& Path, bool& ReadOnly)
 {
-    return askFileLock(Host, Client, QStringLiteral("chklock"), Path, ReadOnly, [&](int code) {
+    return askFileLock(Core, Client, QStringLiteral("chklock"), Path, ReadOnly, [&](int code) {
         switch (code) {
         case 450:
-            showMessage(Host,
+            showMessage(Core,
                 _("You don't have permission to modify the file \"%s\". It will be opened as a read-only "
                   "file."),
                 MsgDlgType::Warning, { MsgDlgBtn::OK }, Path);
             return true;
         case 451:
-            showMessage(Host, _("You don't have permission to open files in this folder."), MsgDlgType::Error,
+            showMessage(Core, _("You don't have permission to open files in this folder."), MsgDlgType::Error,
                 { MsgDlgBtn::OK });
             return false;
         default:
-            showMessage(Host,
+            showMessage(Core,
                 Format(_("An unknown errror (%d) occured when checking if the file was locked by another "
                          "user. Please contact support if the problem persists."),
                     { code }),
@@ -212,80 +227,90 @@ bool CheckFileLock(SessionHost& Host, TLxFtpClient& Client, const QString& Path,
     });
 }
 
-bool AcquireFileLock(SessionHost& Host, TLxFtpClient& Client, const QString& Path, bool& ReadOnly)
+bool AcquireFileLock(session::Session& Core, TLxFtpClient& Client, const QString& Path, bool& ReadOnly)
 {
-    return askFileLock(Host, Client, QStringLiteral("acqlock"), Path, ReadOnly, [&](int) {
-        return showMessage(Host, _("Failed acquiring a lock on \"%s\". It will be opened as a read-only file."),
+    return askFileLock(Core, Client, QStringLiteral("acqlock"), Path, ReadOnly, [&](int) {
+        return showMessage(Core, _("Failed acquiring a lock on \"%s\". It will be opened as a read-only file."),
                    MsgDlgType::Error, { MsgDlgBtn::OK, MsgDlgBtn::Cancel }, Path)
             == foundation::mrOk;
     });
 }
 
-void RenameRemoteFile(SessionHost& Host, const QString& OldPath, const QString& NewPath)
+bool RenameRemoteFile(session::Session& Core, const QString& OldPath, const QString& NewPath)
 {
-    ProtectedConnect(Host);
-    const std::lock_guard lock(Host.CommandLock);
-    TLxFtpClient& ftp = Host.ftp();
+    ProtectedConnect(Core);
+    const auto lock = Core.LockCommand();
+    if (!lock.owns_lock()) {
+        traceBusy(QStringLiteral("RNFR"));
+        return false;
+    }
+    TLxFtpClient& ftp = Core.ftp();
     DebugTrace(QStringLiteral("renaming from: ") + OldPath);
     DebugTrace(QStringLiteral("renaming to: ") + NewPath);
     ftp.SetLocalFileName(CollapseSlashes(NewPath));
     ftp.SetHostFileName(OldPath);
-    ftp.Ren();
+    return ftp.Ren();
 }
 
-void MakeHomeFolder(SessionHost& Host, TLxFtpClient& Client, const QString& Name)
+bool MakeHomeFolder(session::Session& Core, TLxFtpClient& Client, const QString& Name)
 {
-    ProtectedConnect(Host);
-    const QString path = JoinRemoteDir(Host, Name);
-    const std::lock_guard lock(Host.CommandLock);
+    ProtectedConnect(Core);
+    const QString path = JoinRemoteDir(Core, Name);
+    const auto lock = Core.LockCommand();
+    if (!lock.owns_lock()) {
+        traceBusy(QStringLiteral("MKD"));
+        return false;
+    }
     Client.SetHostFileName(path);
-    Client.Mkd();
+    const bool made = Client.Mkd();
     Client.SetHostFileName(QString());
+    return made;
 }
 
-bool DeleteRemoteFile(SessionHost& Host, const QString& Path, bool Silent)
+bool DeleteRemoteFile(session::Session& Core, const QString& Path, bool Silent)
 {
-    ProtectedConnect(Host);
+    ProtectedConnect(Core);
     int code = 0;
-    {
-        const std::lock_guard lock(Host.CommandLock);
-        const auto aliveAgain = qScopeGuard([&] { Host.SetAliveTimerEnabled(true); });
-        Host.SetAliveTimerEnabled(false);
-        TLxFtpClient& ftp = Host.ftp();
+    if (const auto lock = Core.LockCommand(); !lock.owns_lock()) {
+        traceBusy(QStringLiteral("DELE"));
+    } else {
+        const auto aliveAgain = qScopeGuard([&] { Core.Window().SetAliveTimerEnabled(true); });
+        Core.Window().SetAliveTimerEnabled(false);
+        TLxFtpClient& ftp = Core.ftp();
         ftp.SetHostFileName(Path);
         ftp.Dele();
         ftp.SetHostFileName(QString());
         code = ftp.StatusCode();
     }
-    // Code 0: no reply came (no connection), so nothing was deleted. The boxes are shown after the lock
-    // is released, so that the keep-alive job is not held up while the user reads them.
+    // Code 0: no reply came (no connection, or the connection was busy), so nothing was deleted. The boxes are shown
+    // after the lock is released, so that the keep-alive job is not held up while the user reads them.
     const bool answered = code >= 100;
     if (Silent)
         return answered && code <= 300;
     if (answered && code < 300)
         return true;
-    const QString shown = GetRelativeDisplayPath(Host, Path);
+    const QString shown = GetRelativeDisplayPath(Core, Path);
     switch (code) {
     case 550:
-        showMessage(Host, _("The file \"%s\" does not exist!"), MsgDlgType::Error, { MsgDlgBtn::OK }, shown);
+        showMessage(Core, _("The file \"%s\" does not exist!"), MsgDlgType::Error, { MsgDlgBtn::OK }, shown);
         break;
     case 450:
-        showMessage(Host, _("You don't have permission to delete the file \"%s\"!"), MsgDlgType::Error,
+        showMessage(Core, _("You don't have permission to delete the file \"%s\"!"), MsgDlgType::Error,
             { MsgDlgBtn::OK }, shown);
         break;
     default:
-        showMessage(Host, _("An unknown error occurred when deleting the file \"%s\"!"), MsgDlgType::Error,
+        showMessage(Core, _("An unknown error occurred when deleting the file \"%s\"!"), MsgDlgType::Error,
             { MsgDlgBtn::OK }, shown);
         break;
     }
     return false;
 }
 
-TLxWebLinks GetWebLinks(SessionHost& Host, TLxFtpClient& Client)
+TLxWebLinks GetWebLinks(session::Session& Core, TLxFtpClient& Client)
 {
     TLxWebLinks links;
     QString reply;
-    if (SendSiteCommand(Host, Client, QStringLiteral("GETWEBLINKS"), QString(), reply) == 200)
+    if (SendSiteCommand(Core, Client, QStringLiteral("GETWEBLINKS"), QString(), reply) == 200)
         ParseWebLinks(Client.LastMultiResponse(), links);
     return links;
 }
@@ -305,21 +330,22 @@ void ParseWebLinks(const QString& MultiResponse, TLxWebLinks& Links)
     }
 }
 
-bool CreateWebLink(SessionHost& Host, TLxFtpClient& Client, const QString& Path, const QString& WebName)
+bool CreateWebLink(session::Session& Core, TLxFtpClient& Client, const QString& Path, const QString& WebName)
 {
-    const QString name = ToDisplayNames(Host, WebName, false);
+    const QString name = ToDisplayNames(Core, WebName, false);
     QString reply;
-    const int code = SendSiteCommand(Host, Client, QStringLiteral("WEBLINK"),
+    const int code = SendSiteCommand(Core, Client, QStringLiteral("WEBLINK"),
         QStringLiteral("fname=") + Path + QStringLiteral(" lname=") + name, reply);
     return code != 0 && code != 201;
 }
 
-void DisableWebAccess(SessionHost& Host, TLxFtpClient& Client, const QString& DisplayName, const QString& WebName)
+void DisableWebAccess(session::Session& Core, TLxFtpClient& Client, const QString& DisplayName, const QString& WebName)
 {
-    const QString folder = Host.session.HomeDir + QStringLiteral("/._mywebfiles_/") + WebName;
+    const QString folder = Core.session.HomeDir + QStringLiteral("/._mywebfiles_/") + WebName;
     bool removed = false;
-    {
-        const std::lock_guard lock(Host.CommandLock);
+    if (const auto lock = Core.LockCommand(); !lock.owns_lock()) {
+        traceBusy(QStringLiteral("DELE"));
+    } else {
         Client.SetHostFileName(folder + QStringLiteral("/.orvanpassword"));
         Client.Dele();
         Client.SetHostFileName(folder);
@@ -327,30 +353,30 @@ void DisableWebAccess(SessionHost& Host, TLxFtpClient& Client, const QString& Di
         Client.SetHostFileName(QString());
     }
     if (!removed)
-        showMessage(Host, _("Disabling web access for \"%s\" failed. Please contact support if the problem persists."),
+        showMessage(Core, _("Disabling web access for \"%s\" failed. Please contact support if the problem persists."),
             MsgDlgType::Error, { MsgDlgBtn::OK }, DisplayName);
 }
 
-void GetFolderPassword(SessionHost& Host, const QString& Folder, QString& Password)
+void GetFolderPassword(session::Session& Core, const QString& Folder, QString& Password)
 {
     QString reply;
     Password.clear();
-    if (SendSiteCommand(Host, Host.ftp(), QStringLiteral("GETFOLDERPASS"), Folder, reply) == 200)
+    if (SendSiteCommand(Core, Core.ftp(), QStringLiteral("GETFOLDERPASS"), Folder, reply) == 200)
         Password = replyValue(reply);
 }
 
-void GetFolderPermissions(SessionHost& Host, bool& CanWrite, bool& StreamOnly)
+void GetFolderPermissions(session::Session& Core, bool& CanWrite, bool& StreamOnly)
 {
     QString reply;
-    const int code = SendSiteCommand(Host, Host.ftp(), QStringLiteral("GETPERMS"), QString(), reply);
+    const int code = SendSiteCommand(Core, Core.ftp(), QStringLiteral("GETPERMS"), QString(), reply);
     CanWrite = code == 200;
     StreamOnly = code == 205;
 }
 
-void CurrentRemoteDir(SessionHost& Host, QString& Text)
+void CurrentRemoteDir(session::Session& Core, QString& Text)
 {
-    QString folder = Host.ftp().DirResult();
-    const QString& home = Host.session.HomeDir;
+    QString folder = Core.ftp().DirResult();
+    const QString& home = Core.session.HomeDir;
     // Only the whole leading segments: a home of "/u/al" must leave "/u/alice" alone.
     if (!home.isEmpty() && (folder == home || folder.startsWith(home + QLatin1Char('/'))))
         folder = QLatin1Char('/') + folder.mid(home.size());
@@ -360,13 +386,13 @@ void CurrentRemoteDir(SessionHost& Host, QString& Text)
     const qsizetype slash = folder.indexOf(QLatin1Char('/'));
     if (slash >= 0)
         folder.remove(slash, 1);
-    Text = ToDisplayNames(Host, folder, true);
+    Text = ToDisplayNames(Core, folder, true);
 }
 
-void AbortTransfer(SessionHost& Host, TLxFtpClient& Client, std::chrono::milliseconds WaitLimit)
+void AbortTransfer(session::Session& Core, TLxFtpClient& Client, std::chrono::milliseconds WaitLimit)
 {
     DebugTrace(QStringLiteral("Aborting transfer..."));
-    Host.ShowBusyCursor();
+    Core.Window().ShowBusyCursor();
     QElapsedTimer elapsed;
     elapsed.start();
     Client.AbortXfer();
@@ -383,9 +409,9 @@ void AbortTransfer(SessionHost& Host, TLxFtpClient& Client, std::chrono::millise
     }
     DebugTrace(QStringLiteral("Transfer aborted."));
     // The transfer engine aborts its own connection too; the flag belongs to the main connection.
-    if (&Client == &Host.ftp())
-        Host.FIsTransferring = false;
-    Host.ShowDefaultCursor();
+    if (&Client == &Core.ftp())
+        Core.FIsTransferring = false;
+    Core.Window().ShowDefaultCursor();
 }
 
 void QuitIfConnected(TLxFtpClient& Client)

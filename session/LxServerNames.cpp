@@ -2,7 +2,7 @@
 
 #include "foundation/LxStrUtils.h"
 #include "foundation/Translate.h"
-#include "session/SessionHost.h"
+#include "session/Session.h"
 
 #include <array>
 
@@ -42,54 +42,54 @@ QString withoutLeadingSlash(const QString& text)
 
 } // namespace
 
-QString ToDisplayNames(const SessionHost& Host, const QString& Path, bool Force)
+QString ToDisplayNames(const session::Session& Core, const QString& Path, bool Force)
 {
     if (Path.isEmpty() || Path == QLatin1String("/"))
         return Path;
     if (Path == QLatin1String(".."))
         return _("Up one directory");
-    if (!Force && !Host.InHomeFolder())
+    if (!Force && !Core.InHomeFolder())
         return Path;
     QString text = Path;
     text.replace(kSharedFolderServerName, _("Shared Folder"));
     text = replaceFirst(text, QStringLiteral("Inbox"), _("Inbox"), Qt::CaseInsensitive);
-    const QStringList& captions = Host.SpecialFolderCaptions;
+    const QStringList& captions = Core.SpecialFolderCaptions;
     for (qsizetype i = 0; i < qsizetype(kCaptionedFolders.size()) && i < captions.size(); ++i)
         text.replace(kCaptionedFolders.at(i), captions.at(i));
     text.replace(QStringLiteral("._mywebfiles_"), _("Web Files"));
     return text;
 }
 
-QString GetDisplayPath(const SessionHost& Host, const QString& ServerPath)
+QString GetDisplayPath(const session::Session& Core, const QString& ServerPath)
 {
     QString path = ServerPath;
-    const QString homePrefix = Host.session.HomeDir + QLatin1Char('/');
-    if (!Host.session.HomeDir.isEmpty() && path.contains(homePrefix))
+    const QString homePrefix = Core.session.HomeDir + QLatin1Char('/');
+    if (!Core.session.HomeDir.isEmpty() && path.contains(homePrefix))
         path = textAfter(path, homePrefix);
-    path = ToDisplayNames(Host, path, true);
+    path = ToDisplayNames(Core, path, true);
     path.replace(QLatin1Char('/'), QLatin1Char('\\'));
     return CollapseSlashes(path);
 }
 
-QString GetDisplayName(const SessionHost& Host, const QString& ServerPath)
+QString GetDisplayName(const session::Session& Core, const QString& ServerPath)
 {
-    return TextAfterLast(QStringLiteral("\\"), GetDisplayPath(Host, ServerPath));
+    return TextAfterLast(QStringLiteral("\\"), GetDisplayPath(Core, ServerPath));
 }
 
-QString GetRelativeDisplayPath(const SessionHost& Host, const QString& ServerPath)
+QString GetRelativeDisplayPath(const session::Session& Core, const QString& ServerPath)
 {
-    QString path = textAfter(GetDisplayPath(Host, ServerPath), Host.session.RemoteDir);
+    QString path = textAfter(GetDisplayPath(Core, ServerPath), Core.session.RemoteDir);
     if (path.isEmpty())
-        path = GetDisplayName(Host, ServerPath);
+        path = GetDisplayName(Core, ServerPath);
     return withoutLeadingSlash(path);
 }
 
-QString DisplayLastSegment(const SessionHost& Host, const QString& ServerPath)
+QString DisplayLastSegment(const session::Session& Core, const QString& ServerPath)
 {
     const qsizetype slash = ServerPath.lastIndexOf(QLatin1Char('/'));
     if (slash < 0)
-        return ToDisplayNames(Host, ServerPath, true);
-    return ServerPath.left(slash + 1) + ToDisplayNames(Host, ServerPath.mid(slash + 1), true);
+        return ToDisplayNames(Core, ServerPath, true);
+    return ServerPath.left(slash + 1) + ToDisplayNames(Core, ServerPath.mid(slash + 1), true);
 }
 
 QString RelativeServerPath(const QString& Path, const QString& Base)
@@ -102,41 +102,41 @@ QString RelativeServerPath(const QString& Path, const QString& Base)
     return withoutLeadingSlash(path);
 }
 
-void SplitHomePath(const SessionHost& Host, const QString& ServerPath, QString& Name, QString& Folder)
+void SplitHomePath(const session::Session& Core, const QString& ServerPath, QString& Name, QString& Folder)
 {
     const QString rest
-        = Host.session.HomeDir.isEmpty() ? QString() : textAfter(ServerPath, Host.session.HomeDir + QLatin1Char('/'));
+        = Core.session.HomeDir.isEmpty() ? QString() : textAfter(ServerPath, Core.session.HomeDir + QLatin1Char('/'));
     Folder = TextBeforeLast(QStringLiteral("/"), rest);
     Name = TextAfterLast(QStringLiteral("/"), rest);
 }
 
-QString JoinRemoteDir(const SessionHost& Host, const QString& Name)
+QString JoinRemoteDir(const session::Session& Core, const QString& Name)
 {
-    return Host.session.RemoteDir + QLatin1Char('/') + Name;
+    return Core.session.RemoteDir + QLatin1Char('/') + Name;
 }
 
-bool IsGroupFolder(const SessionHost& Host, const QString& Name)
+bool IsGroupFolder(const session::Session& Core, const QString& Name)
 {
-    return Host.GroupFolders.contains(Name);
+    return Core.GroupFolders.contains(Name);
 }
 
-bool IsSharedFolder(const SessionHost& Host, const QString& Name)
+bool IsSharedFolder(const session::Session& Core, const QString& Name)
 {
-    return Host.SharedFolders.contains(Name);
+    return Core.SharedFolders.contains(Name);
 }
 
-bool IsSpecialFolderHere(const SessionHost& Host, const QString& Name)
+bool IsSpecialFolderHere(const session::Session& Core, const QString& Name)
 {
-    return Host.SpecialFolders.contains(Name) && Host.InHomeFolder();
+    return Core.SpecialFolders.contains(Name) && Core.InHomeFolder();
 }
 
-bool HasWebLink(const SessionHost& Host, const QString& Name)
+bool HasWebLink(const session::Session& Core, const QString& Name)
 {
-    return Host.session.WebLinks.HasLink(Name);
+    return Core.session.WebLinks.HasLink(Name);
 }
 
-bool IsOrdinaryEntry(const SessionHost& Host, const QString& Name)
+bool IsOrdinaryEntry(const session::Session& Core, const QString& Name)
 {
-    return !IsSpecialFolderHere(Host, Name) && !IsSharedFolder(Host, Name) && !IsGroupFolder(Host, Name)
-        && !HasWebLink(Host, Name);
+    return !IsSpecialFolderHere(Core, Name) && !IsSharedFolder(Core, Name) && !IsGroupFolder(Core, Name)
+        && !HasWebLink(Core, Name);
 }

@@ -11,7 +11,7 @@
 #include "session/LxLocalFiles.h"
 #include "session/LxServerNames.h"
 #include "session/LxWaitWithMessages.h"
-#include "session/SessionHost.h"
+#include "session/Session.h"
 #include "session/TransferView.h"
 #include "session/ftp_parse.h"
 
@@ -20,6 +20,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -57,12 +58,26 @@ namespace {
 
 // Beyond the client's own time-out, which ends any call that hangs.
 constexpr int kCallEndMarginMs = 5000;
+// How often a worker that waits for the command lock looks whether its job was cancelled.
+constexpr unsigned long kLockPollMs = 5;
 
 // A name from a listing that must never become a local path: it would leave the folder it is meant for.
 bool isUnsafeListedName(const QString& Name)
 {
     return Name.isEmpty() || Name == u"." || Name == u".." || Name.contains(QLatin1Char('/'))
         || Name.contains(QChar(u'\0'));
+}
+
+// Waits for Lock on a worker; gives up (an empty lock) once the job is cancelled, so that a worker never
+// outlives its engine waiting for a lock that the main thread holds.
+std::unique_lock<std::recursive_mutex> lockUnlessCancelled(std::recursive_mutex& Lock, const TransferJob& Job)
+{
+    std::unique_lock held(Lock, std::try_to_lock);
+    while (!held.owns_lock() && !Job.Cancelled) {
+        QThread::msleep(kLockPollMs);
+        held.try_lock();
+    }
+    return held;
 }
 
 QString stateName(const TLxFtpClient& Client)
@@ -74,9 +89,9 @@ QString stateName(const TLxFtpClient& Client)
 
 } // namespace
 
-TLxTransfer::TLxTransfer(SessionHost& MainForm, TLxFtpClient& Ftp, QObject* Owner)
+TLxTransfer::TLxTransfer(session::Session& Core, TLxFtpClient& Ftp, QObject* Owner)
     : QObject(Owner)
-    , FMainForm(MainForm)
+    , FSession(Core)
     , FFtp(&Ftp)
     , FTimer(new QTimer(this))
     , FBoss(std::make_unique<TBoss>())
@@ -124,7 +139,7 @@ void TLxTransfer::SetTransferWindow(session::TransferView* Window)
 
 bool TLxTransfer::IsMainConnection() const
 {
-    return FFtp == &FMainForm.ftp();
+    return FFtp == &FSession.ftp();
 }
 
 QObject* TLxTransfer::DialogOwner() const
@@ -202,7 +217,7 @@ void TLxTransfer::TransferItem()
             return;
         }
         // The listing's size when it has one; else the size the server gave when the open began.
-        const qint64 listed = GetListedFileSize(FItem.SourceName, FMainForm.ListedFiles);
+        const qint64 listed = GetListedFileSize(FItem.SourceName, FSession.ListedFiles);
         if (listed >= 0)
             FItem.FileSize = listed;
         break;
@@ -269,7 +284,7 @@ void TLxTransfer::TransferFile()
 
 bool TLxTransfer::AskOverwrite(const QString& Path)
 {
-    const QString shown = FItem.IsUpload() ? GetDisplayPath(FMainForm, Path) : Path;
+    const QString shown = FItem.IsUpload() ? GetDisplayPath(FSession, Path) : Path;
     const int answer
         = ShowMessage(_("The file \"%s\" already exists. Do you want to overwrite it?"), MsgDlgType::Warning,
             { MsgDlgBtn::Yes, MsgDlgBtn::No, MsgDlgBtn::Cancel, MsgDlgBtn::NoToAll, MsgDlgBtn::YesToAll }, shown);
@@ -318,7 +333,7 @@ bool TLxTransfer::RemoteFileExists(const QString& Path)
 
 qint64 TLxTransfer::RemoteFileSize(const QString& Path)
 {
-    if (!FMainForm.IsFtpConnected())
+    if (!FSession.IsFtpConnected())
         return -1;
     FFtp->SetHostFileName(Path);
     if (!RunCommand([this] { return FFtp->Size(); }))
@@ -331,18 +346,19 @@ bool TLxTransfer::CheckFreeSpace()
     if (!FItem.IsUpload())
         return true;
     qint64 freeKB = -1000;
-    if (!FFtp->GetFreeSpace(freeKB) || freeKB == -1000)
+    const bool known = IsMainConnection() ? FSession.GetFreeSpace(freeKB) : FFtp->GetFreeSpace(freeKB);
+    if (!known || freeKB == -1000)
         return true;
     if (freeKB >= FItem.FileSize / 1024)
         return true;
     ShowMessage(_("You don't have enough free space on your account to upload the file \"%s\". "), MsgDlgType::Error,
-        { MsgDlgBtn::OK }, GetDisplayName(FMainForm, FItem.DestPath()));
+        { MsgDlgBtn::OK }, GetDisplayName(FSession, FItem.DestPath()));
     return false;
 }
 
 void TLxTransfer::GetOrPutFile()
 {
-    if (!FMainForm.IsLoggedIn()) {
+    if (!FSession.IsLoggedIn()) {
         DebugTrace(QStringLiteral("GetOrPutFile: not logged in"));
         SkipItem();
         return;
@@ -370,7 +386,10 @@ void TLxTransfer::GetOrPutFile()
         if (!FItem.ToStream)
             ftp.SetLocalStream(nullptr);
         if (FItem.IsUpload()) {
-            ftp.AnnounceStoreSize(FItem.DestName, FItem.FileSize);
+            if (IsMainConnection())
+                FSession.AnnounceStoreSize(FItem.DestName, FItem.FileSize);
+            else
+                ftp.AnnounceStoreSize(FItem.DestName, FItem.FileSize);
             ftp.SetLocalFileName(FItem.ToStream ? QString() : FItem.SourcePath());
             ftp.SetHostFileName(FItem.DestPath());
             ftp.SetHostDirName(QString());
@@ -407,13 +426,20 @@ void TLxTransfer::StartJob()
     };
     ftp->SetMultiThreaded(true);
     const quint64 id = job->Id;
+    // A transfer on the main connection holds its command lock for the whole call, like any other command.
+    std::recursive_mutex* commandLock = IsMainConnection() ? &FSession.CommandLock : nullptr;
     FBoss->Start(
         0, QThread::NormalPriority,
-        [job, ftp](TWorker*) {
+        [job, ftp, commandLock](TWorker*) {
             DebugTrace(QStringLiteral("SyncTransferJob"));
             bool succeeded = false;
+            std::unique_lock<std::recursive_mutex> held;
             try {
-                if (ftp->State() != platform::ftp::ftpReady) {
+                if (commandLock)
+                    held = lockUnlessCancelled(*commandLock, *job);
+                if (commandLock && !held.owns_lock()) {
+                    DebugTrace(QStringLiteral("SyncTransferJob: cancelled while the main connection was busy"));
+                } else if (ftp->State() != platform::ftp::ftpReady) {
                     DebugTrace(Format(QStringLiteral("FTP component not ready! State = %s, LastResponse = %s"),
                         { stateName(*ftp), ftp->LastResponse() }));
                 } else {
@@ -474,7 +500,7 @@ void TLxTransfer::SyncTransferDoneJob(quint64 JobId)
     FItem.BytesDone = job->Bytes;
     FJobSucceeded = job->CallSucceeded && job->StatusCode == 226;
     const bool complete = FJobSucceeded;
-    const bool failed = !job->CallSucceeded || FFtp->GetConnState() == 1 || FMainForm.IsReconnecting;
+    const bool failed = !job->CallSucceeded || FFtp->GetConnState() == 1 || FSession.IsReconnecting;
     const quint64 run = FRunToken;
     if (failed && !FItem.Cancelled) {
         DebugTrace(QStringLiteral("Transfer failed, LastResponse = ") + job->LastResponse);
@@ -506,7 +532,7 @@ void TLxTransfer::TransferFailedOrCancelled()
     if (FItem.Cancelled)
         return;
     FFailed = true;
-    if (!FMainForm.IsReconnecting)
+    if (!FSession.IsReconnecting)
         ReportFailure();
 }
 
@@ -529,13 +555,13 @@ void TLxTransfer::ReportFailure()
     // What the FTP layer gave as the reason, on a line of its own between the message's own words.
     const QString cause = std::exchange(FFailureCause, QString());
     // A run that has already ended (cancelled while the main window reconnected) has nothing left to retry.
-    if (FIsTransferring && FMainForm.IsLoggedIn() && FItem.Direction != tdOpen) {
+    if (FIsTransferring && FSession.IsLoggedIn() && FItem.Direction != tdOpen) {
         const quint64 run = FRunToken;
         FTimer->stop();
         const QString question = Format(text, { path })
             + (cause.isEmpty() ? QStringLiteral(" ") : QLatin1Char('\n') + cause + QLatin1Char('\n'))
             + _("Want to retry?");
-        const int answer = FMainForm.Dialogs().autoDialog(
+        const int answer = FSession.Window().Dialogs().autoDialog(
             DialogOwner(), question, MsgDlgType::Error, { MsgDlgBtn::Yes, MsgDlgBtn::No }, 0, FRetrySeconds);
         FTimer->start();
         if (run != FRunToken)
@@ -640,8 +666,8 @@ void TLxTransfer::AllTransfersDone()
     CloseTransferWindow();
     if (FModalLoop)
         FModalLoop->quit();
-    if (FChangedFolders.contains(FMainForm.session.RemoteDir))
-        FMainForm.RefreshList();
+    if (FChangedFolders.contains(FSession.session.RemoteDir))
+        FSession.Window().RefreshList();
 }
 
 void TLxTransfer::Retry()
@@ -674,7 +700,7 @@ void TLxTransfer::CancelAll()
         FChangedFolders.append(FItem.DestFolder);
     FCancelRemaining = true;
     if (job) {
-        AbortTransfer(FMainForm, *FFtp);
+        AbortTransfer(FSession, *FFtp);
         WaitForCall(job);
     }
     TransferDone();
@@ -682,7 +708,7 @@ void TLxTransfer::CancelAll()
     if (!job || job->CallEnded)
         RemoveFailedUpload(job && job->CallSucceeded && job->StatusCode == 226);
     if (IsMainConnection())
-        FMainForm.FIsTransferring = false;
+        FSession.FIsTransferring = false;
     if (!FItem.SingleFile)
         FQueue.RemoveCurrentItem();
     AllTransfersDone();
@@ -828,7 +854,7 @@ void TLxTransfer::RemoveFailedUpload(bool Complete)
         return;
     DebugTrace(Format(QStringLiteral("TLxTransfer: removing %s failed: %s"), { path, FFtp->LastResponse() }));
     ShowMessage(_("Couldn't delete the file \"%s\"."), MsgDlgType::Information, { MsgDlgBtn::OK },
-        GetDisplayPath(FMainForm, path));
+        GetDisplayPath(FSession, path));
 }
 
 bool TLxTransfer::ChangeDir(const QString& Folder)
@@ -846,17 +872,29 @@ bool TLxTransfer::RunCommand(const std::function<bool()>& Call)
         EnsureConnected();
         return Call();
     }
-    const std::lock_guard lock(FMainForm.CommandLock);
-    EnsureConnected();
-    return Call();
+    {
+        const auto lock = FSession.LockCommand();
+        if (!lock.owns_lock()) {
+            DebugTrace(QStringLiteral("TLxTransfer.RunCommand: the main connection is busy, nothing sent"));
+            return false;
+        }
+        if (FFtp->Connected() || FFtp->Reconnect(FSession.session.RemoteDir))
+            return Call();
+    }
+    // The question of the connection-lost road comes without the lock, so that other users of the connection
+    // are not held up while the user reads it. The command goes out afterwards, on whatever connection the road
+    // left: a closed one fails it.
+    FSession.Window().ConnectionLost();
+    const auto lock = FSession.LockCommand();
+    return lock.owns_lock() && Call();
 }
 
 void TLxTransfer::EnsureConnected()
 {
     if (FFtp->Connected())
         return;
-    if (!FFtp->Reconnect(FMainForm.session.RemoteDir))
-        FMainForm.ConnectionLost();
+    if (!FFtp->Reconnect(FSession.session.RemoteDir))
+        FSession.Window().ConnectionLost();
 }
 
 // --- single transfers
@@ -919,6 +957,14 @@ void TLxTransfer::ShowModalWindow()
 
 bool TLxTransfer::GetFileDirect(const QString& Name, const QString& RemoteFolder)
 {
+    std::unique_lock<std::recursive_mutex> lock;
+    if (IsMainConnection()) {
+        lock = FSession.LockCommand();
+        if (!lock.owns_lock()) {
+            DebugTrace(QStringLiteral("TLxTransfer.GetFileDirect: the main connection is busy, nothing sent"));
+            return false;
+        }
+    }
     FFtp->SetHostFileName(Name);
     FFtp->SetHostDirName(RemoteFolder);
     return FFtp->Get();
@@ -930,8 +976,8 @@ void TLxTransfer::OnFtpSessionClosed()
 {
     DebugTrace(QStringLiteral("LxTransfer: OnFtpSessionClosed - Transfer connection lost"));
     if (FIsTransferring && FJob)
-        AbortTransfer(FMainForm, *FFtp);
-    FMainForm.ConnectionLost();
+        AbortTransfer(FSession, *FFtp);
+    FSession.Window().ConnectionLost();
 }
 
 void TLxTransfer::TimerTick()
@@ -943,7 +989,7 @@ int TLxTransfer::ShowMessage(
     const QString& Text, MsgDlgType DlgType, foundation::MsgDlgButtons Buttons, const QString& Arg, const QString& Arg2)
 {
     FTimer->stop();
-    const int result = FMainForm.Dialogs().messageDialog(DialogOwner(), Text, DlgType, Buttons, Arg, Arg2);
+    const int result = FSession.Window().Dialogs().messageDialog(DialogOwner(), Text, DlgType, Buttons, Arg, Arg2);
     FTimer->start();
     return result;
 }
@@ -982,12 +1028,12 @@ qint64 TLxTransfer::SecondsLeft() const
 
 QString TLxTransfer::SourceDisplayPath() const
 {
-    return FItem.IsDownload() ? GetDisplayPath(FMainForm, FItem.SourcePath()) : FItem.SourcePath();
+    return FItem.IsDownload() ? GetDisplayPath(FSession, FItem.SourcePath()) : FItem.SourcePath();
 }
 
 QString TLxTransfer::DestDisplayPath() const
 {
-    return FItem.IsUpload() ? GetDisplayPath(FMainForm, FItem.DestPath()) : FItem.DestPath();
+    return FItem.IsUpload() ? GetDisplayPath(FSession, FItem.DestPath()) : FItem.DestPath();
 }
 
 session::TransferSnapshot TLxTransfer::Snapshot() const

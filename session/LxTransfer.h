@@ -16,7 +16,9 @@
 
 class QEventLoop;
 class QTimer;
-class SessionHost;
+namespace session {
+class Session;
+}
 class TBoss;
 class TLxFtpClient;
 
@@ -38,9 +40,12 @@ enum TLxOverwriteMode : quint8 { omAsk = 0, omYesToAll = 1, omNoToAll = 2, omCan
 // the engine's TBoss. Every such job carries an id; only the completion of the current job is acted on, so a job
 // that was skipped, cancelled or retried never moves the queue again. Cancel, skip and retry abort the data
 // connection from the main thread. While a job runs the worker owns the client; the engine sets the client's
-// properties and handlers only while no call runs.
+// properties and handlers only while no call runs. On the session's `ftp` every command of the engine, and its
+// worker's Get or Put, runs under the session's CommandLock (see session::Session::LockCommand): the main thread
+// finds a held lock busy and sends nothing, a worker waits for it until its job is cancelled, and the questions
+// (also the connection-lost road) come without it. Cancel, skip and retry never wait for the lock.
 //
-// Ownership: the host (the main window) and the client outlive the engine. The current item is the engine's own
+// Ownership: the session (with its window) and the client outlive the engine. The current item is the engine's own
 // copy of the queue's first item, so it stays valid when the queue drops it. The progress window is not owned: it
 // links itself with SetTransferWindow and unlinks itself before it goes. Downloads into a file go to a temporary
 // file beside the target that replaces it only after the transfer succeeded (the FTP layer's way), so a cancelled
@@ -52,9 +57,9 @@ class TLxTransfer : public QObject
     Q_OBJECT
 
 public:
-    // Hooks the client's background-exception event and, when the client is not the host's `ftp`, its
+    // Hooks the client's background-exception event and, when the client is not the session's `ftp`, its
     // session-closed event.
-    TLxTransfer(SessionHost& MainForm, TLxFtpClient& Ftp, QObject* Owner = nullptr);
+    TLxTransfer(session::Session& Core, TLxFtpClient& Ftp, QObject* Owner = nullptr);
     ~TLxTransfer() override;
 
     // The progress window; null unlinks it.
@@ -157,7 +162,7 @@ private:
     // Of the running job while there is one, else of the item.
     qint64 BytesDone() const;
 
-    SessionHost& FMainForm;
+    session::Session& FSession;
     QPointer<TLxFtpClient> FFtp;
     qint64 FElapsed = 0;
     TFileFoundList FRemoteListing;

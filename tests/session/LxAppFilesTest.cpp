@@ -4,7 +4,7 @@
 #include "session/LxFtpClient.h"
 #include "session/LxLocalFiles.h"
 #include "session/LxProcesses.h"
-#include "tests/support/FakeSessionHost.h"
+#include "tests/support/FakeSessionWindow.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,15 +41,12 @@ void writeFile(const QString& Path, const QByteArray& Data = "data")
 class AppFiles : public ::testing::Test
 {
 protected:
-    AppFiles()
-        : files(host, [this] { return firstInstance; })
-    {
-        files.TempFolder = DefaultTempFolder();
-    }
+    AppFiles() { files.TempFolder = DefaultTempFolder(); }
 
-    testsupport::FakeSessionHost host;
+    testsupport::FakeSessionWindow window;
     bool firstInstance = true;
-    TLxAppFiles files;
+    session::Session core { window, [this] { return firstInstance; } };
+    TLxAppFiles& files = core.files;
 };
 
 TEST_F(AppFiles, TempFolderIsTheRuntimeFolderOrElseTheCache)
@@ -63,13 +60,13 @@ TEST_F(AppFiles, TempFolderIsTheRuntimeFolderOrElseTheCache)
 
 TEST_F(AppFiles, EachTempFileGetsAPrivateNumberedFolder)
 {
-    host.ftp().SetTag(41);
+    core.ftp().SetTag(41);
     const QString first = files.TempFileName(QStringLiteral("report.txt"));
     const QString second = files.TempFileName(QStringLiteral("report.txt"));
     const QString pid = QString::number(::getpid());
     EXPECT_EQ(first, files.TempFolder + QStringLiteral("/") + pid + QStringLiteral("_42/report.txt"));
     EXPECT_EQ(second, files.TempFolder + QStringLiteral("/") + pid + QStringLiteral("_43/report.txt"));
-    EXPECT_EQ(host.ftp().Tag(), 43);
+    EXPECT_EQ(core.ftp().Tag(), 43);
     EXPECT_EQ(modeOf(files.TempFolder), 0700);
     EXPECT_EQ(modeOf(QFileInfo(first).path()), 0700);
     EXPECT_EQ(modeOf(QFileInfo(second).path()), 0700);
@@ -108,8 +105,9 @@ class HostileTempFolder : public ::testing::TestWithParam<HostileCase>
 
 TEST_P(HostileTempFolder, IsRefusedAndLeftAlone)
 {
-    testsupport::FakeSessionHost host;
-    TLxAppFiles files(host, [] { return true; });
+    testsupport::FakeSessionWindow window;
+    session::Session core(window, [] { return true; });
+    TLxAppFiles& files = core.files;
     files.TempFolder = DefaultTempFolder();
     const QString guarded = GetParam().prepare(files.TempFolder);
     if (guarded.isEmpty())
@@ -174,7 +172,7 @@ TEST_F(AppFiles, CleaningDeletesFilesButKeepsFoldersAndEditsInProgress)
     ASSERT_TRUE(QFile::link(outside, root + QStringLiteral("/1_1/folderlink")));
     ASSERT_TRUE(QFile::link(outside + QStringLiteral("/linked.txt"), root + QStringLiteral("/filelink")));
     files.OpenFiles = QStringList { root + QStringLiteral("/1_2/edited.txt") };
-    host.PendingSaves.push_back({ root + QStringLiteral("//1_3/retry=1.txt=/home/retry=1.txt"), nullptr });
+    core.PendingSaves.push_back({ root + QStringLiteral("//1_3/retry=1.txt=/home/retry=1.txt"), nullptr });
 
     files.CleanTempFolder();
 
@@ -230,8 +228,9 @@ private:
 TEST(AppFilesInstances, CleaningWaitsUntilNoOtherClientRuns)
 {
     const QString name = QStringLiteral("orvanclean") + QString::number(::getpid());
-    testsupport::FakeSessionHost host;
-    TLxAppFiles files(host, [&name] { return CountProcesses(name) < 2; });
+    testsupport::FakeSessionWindow window;
+    session::Session core(window, [&name] { return CountProcesses(name) < 2; });
+    TLxAppFiles& files = core.files;
     files.TempFolder = DefaultTempFolder();
     const QString document = files.TempFileName(QStringLiteral("open.doc"));
     writeFile(document);

@@ -2,7 +2,7 @@
 #include "foundation/LxStrUtils.h"
 #include "session/LxFtpClient.h"
 #include "tests/foundation/TestPrinters.h"
-#include "tests/support/FakeSessionHost.h"
+#include "tests/support/FakeSessionWindow.h"
 #include "tests/support/RelayedService.h"
 #include "tests/support/SessionTestHelpers.h"
 
@@ -23,7 +23,6 @@
 
 using foundation::MsgDlgBtn;
 using foundation::MsgDlgType;
-using testsupport::FakeSessionHost;
 using testsupport::replyRule;
 using testsupport::replyRules;
 
@@ -54,25 +53,27 @@ protected:
     {
         service = std::make_unique<testsupport::RelayedService>(config);
         ASSERT_TRUE(service->start()) << service->errorString().toStdString();
-        service->configure(host.ftp());
-        host.session.HomeDir = kHome;
-        host.session.RemoteDir = kHome;
+        testsupport::LoadStartState(core);
+        service->configure(core.ftp());
+        core.session.HomeDir = kHome;
+        core.session.RemoteDir = kHome;
     }
 
-    // start() and the main connection's login; the log and the host's events start afresh.
+    // start() and the main connection's login; the log and the window's events start afresh.
     void startLoggedIn(const QJsonObject& config = {})
     {
         ASSERT_NO_FATAL_FAILURE(start(config));
-        ASSERT_TRUE(host.ftp().Connect());
+        ASSERT_TRUE(core.ftp().Connect());
         mark = lines().size();
-        host.events.clear();
+        window.events.clear();
     }
 
     QStringList lines() const { return service->server().commandLines(); }
     QStringList newLines() const { return lines().mid(mark); }
     QString homeFile(const QString& name) const { return service->server().homePath() + QLatin1Char('/') + name; }
 
-    FakeSessionHost host;
+    testsupport::FakeSessionWindow window;
+    session::Session core { window };
     std::unique_ptr<testsupport::RelayedService> service;
     qsizetype mark = 0;
 };
@@ -83,7 +84,7 @@ struct RoutineCase
 {
     const char* name;
     QJsonObject config;
-    std::function<QString(FakeSessionHost&)> run;
+    std::function<QString(session::Session&)> run;
     QStringList sent;
     QString result;
 };
@@ -105,7 +106,7 @@ TEST_P(Routine, SendsItsCommandAndReadsTheReply)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
 
-    EXPECT_EQ(c.run(host), c.result);
+    EXPECT_EQ(c.run(core), c.result);
     EXPECT_EQ(newLines(), c.sent);
 }
 
@@ -114,30 +115,30 @@ QJsonObject withKey(const char* key, const QJsonValue& value)
     return QJsonObject { { QLatin1String(key), value } };
 }
 
-const auto sharedFolders = [](FakeSessionHost& host) { return listText(GetSharedFolders(host, host.ftp())); };
-const auto encryptedFolders = [](FakeSessionHost& host) { return listText(GetEncryptedFolders(host, host.ftp())); };
-const auto permissions = [](FakeSessionHost& host) {
+const auto sharedFolders = [](session::Session& core) { return listText(GetSharedFolders(core, core.ftp())); };
+const auto encryptedFolders = [](session::Session& core) { return listText(GetEncryptedFolders(core, core.ftp())); };
+const auto permissions = [](session::Session& core) {
     bool canWrite = true;
     bool streamOnly = true;
-    GetFolderPermissions(host, canWrite, streamOnly);
+    GetFolderPermissions(core, canWrite, streamOnly);
     return QStringLiteral("write=%1 stream=%2").arg(BoolToText(canWrite), BoolToText(streamOnly));
 };
-const auto folderPassword = [](FakeSessionHost& host) {
+const auto folderPassword = [](session::Session& core) {
     QString password = QStringLiteral("stale");
-    GetFolderPassword(host, QStringLiteral("/users/alice/Shared"), password);
+    GetFolderPassword(core, QStringLiteral("/users/alice/Shared"), password);
     return password;
 };
 const auto webLink = [](const QString& webName, bool homeOnShow) {
-    return [=](FakeSessionHost& host) {
-        host.homeFolderOnShow = homeOnShow;
-        return BoolToText(CreateWebLink(host, host.ftp(), QStringLiteral("/users/alice/_mymusic_"), webName));
+    return [=](session::Session& core) {
+        core.files.InHomeFolder = homeOnShow;
+        return BoolToText(CreateWebLink(core, core.ftp(), QStringLiteral("/users/alice/_mymusic_"), webName));
     };
 };
 const auto cryptoPort = [](const QString& name) {
-    return [=](FakeSessionHost& host) { return QString::number(GetCryptoClientPort(host, host.ftp(), name)); };
+    return [=](session::Session& core) { return QString::number(GetCryptoClientPort(core, core.ftp(), name)); };
 };
 const auto pathExists = [](const QString& path) {
-    return [=](FakeSessionHost& host) { return BoolToText(RemotePathExists(host.ftp(), path)); };
+    return [=](session::Session& core) { return BoolToText(RemotePathExists(core.ftp(), path)); };
 };
 
 const QStringList kGetShared { QStringLiteral("SITE GETSHARED") };
@@ -159,11 +160,11 @@ INSTANTIATE_TEST_SUITE_P(LxFtpUtils, Routine,
             replyRules({ replyRule(QStringLiteral("SITE GETSHARED"), QStringLiteral("550 No")) }), sharedFolders,
             kGetShared, QStringLiteral("0:") },
         RoutineCase { "protected_folders", withKey("protected", QJsonArray { QStringLiteral("P") }),
-            [](FakeSessionHost& host) { return listText(GetProtectedFolders(host)); },
+            [](session::Session& core) { return listText(GetProtectedFolders(core)); },
             { QStringLiteral("SITE GETPROTECTED") }, QStringLiteral("1:P") },
         RoutineCase { "stream_only_folders",
             withKey("stream_only", QJsonArray { QStringLiteral("S1"), QStringLiteral("S2") }),
-            [](FakeSessionHost& host) { return listText(GetStreamOnlyFolders(host)); },
+            [](session::Session& core) { return listText(GetStreamOnlyFolders(core)); },
             { QStringLiteral("SITE GETSTREAMONLY") }, QStringLiteral("2:S1|S2") },
         RoutineCase { "encrypted_folders",
             withKey("encrypted", QJsonArray { QStringLiteral("G1"), QStringLiteral("Team 2") }), encryptedFolders,
@@ -185,8 +186,8 @@ INSTANTIATE_TEST_SUITE_P(LxFtpUtils, Routine,
             kGetPerms, QStringLiteral("write=false stream=false") },
         RoutineCase { "web_links",
             withKey("weblinks", QJsonObject { { QStringLiteral("Music"), QStringLiteral("http://h/alice/music") } }),
-            [](FakeSessionHost& host) {
-                const TLxWebLinks links = GetWebLinks(host, host.ftp());
+            [](session::Session& core) {
+                const TLxWebLinks links = GetWebLinks(core, core.ftp());
                 return listText(links.Names) + QLatin1Char(' ') + listText(links.Urls);
             },
             { QStringLiteral("SITE GETWEBLINKS") }, QStringLiteral("1:/users/alice/Music 1:http://h/alice/music") },
@@ -251,49 +252,49 @@ TEST_F(LxFtpUtilsTest, SendSiteCommandLocksAndStopsTheKeepAliveMeanwhile)
 {
     ASSERT_NO_FATAL_FAILURE(startLoggedIn());
     bool lockedDuringCommand = false;
-    host.ftp().OnCommand
-        = [&](platform::ftp::FtpClient&, QString&) { lockedDuringCommand = !lockIsFree(host.CommandLock); };
+    core.ftp().OnCommand
+        = [&](platform::ftp::FtpClient&, QString&) { lockedDuringCommand = !lockIsFree(core.CommandLock); };
     QString reply;
 
-    EXPECT_EQ(SendSiteCommand(host, host.ftp(), QStringLiteral("getsp"), QString(), reply), 200);
+    EXPECT_EQ(SendSiteCommand(core, core.ftp(), QStringLiteral("getsp"), QString(), reply), 200);
     EXPECT_EQ(
-        SendSiteCommand(host, host.ftp(), QStringLiteral("getdirsize"), QStringLiteral("/users/alice"), reply), 200);
+        SendSiteCommand(core, core.ftp(), QStringLiteral("getdirsize"), QStringLiteral("/users/alice"), reply), 200);
 
     EXPECT_TRUE(lockedDuringCommand);
     EXPECT_EQ(reply, QStringLiteral("200 0"));
     EXPECT_EQ(
         newLines(), (QStringList { QStringLiteral("SITE getsp"), QStringLiteral("SITE getdirsize /users/alice") }));
-    EXPECT_EQ(host.events,
+    EXPECT_EQ(window.events,
         (QStringList { QStringLiteral("AliveTimer off"), QStringLiteral("AliveTimer on"),
             QStringLiteral("AliveTimer off"), QStringLiteral("AliveTimer on") }));
-    EXPECT_TRUE(lockIsFree(host.CommandLock));
+    EXPECT_TRUE(lockIsFree(core.CommandLock));
 }
 
 TEST_F(LxFtpUtilsTest, SendSiteCommandOnAClosedConnectionSendsNothing)
 {
     ASSERT_NO_FATAL_FAILURE(start());
-    host.aliveTimer = false;
+    window.aliveTimer = false;
     QString reply = QStringLiteral("untouched");
 
-    EXPECT_EQ(SendSiteCommand(host, host.ftp(), QStringLiteral("getsp"), QString(), reply), 0);
+    EXPECT_EQ(SendSiteCommand(core, core.ftp(), QStringLiteral("getsp"), QString(), reply), 0);
 
     EXPECT_EQ(reply, QStringLiteral("untouched"));
-    EXPECT_TRUE(host.events.isEmpty());
-    EXPECT_FALSE(host.aliveTimer);
+    EXPECT_TRUE(window.events.isEmpty());
+    EXPECT_FALSE(window.aliveTimer);
     EXPECT_TRUE(lines().isEmpty());
 }
 
 TEST_F(LxFtpUtilsTest, SendSiteCommandReleasesTheLockAndRestartsTheTimerWhenSomethingThrows)
 {
     ASSERT_NO_FATAL_FAILURE(startLoggedIn());
-    host.throwOnAliveTimerOff = true;
+    window.throwOnAliveTimerOff = true;
     QString reply;
 
-    EXPECT_THROW(SendSiteCommand(host, host.ftp(), QStringLiteral("getsp"), QString(), reply), std::runtime_error);
+    EXPECT_THROW(SendSiteCommand(core, core.ftp(), QStringLiteral("getsp"), QString(), reply), std::runtime_error);
 
-    EXPECT_TRUE(lockIsFree(host.CommandLock));
-    EXPECT_TRUE(host.aliveTimer);
-    EXPECT_EQ(host.events.constLast(), QStringLiteral("AliveTimer on"));
+    EXPECT_TRUE(lockIsFree(core.CommandLock));
+    EXPECT_TRUE(window.aliveTimer);
+    EXPECT_EQ(window.events.constLast(), QStringLiteral("AliveTimer on"));
 }
 
 // A call on `ftp` refused because another runs (here from a handler inside the running rename's wait, while the
@@ -370,7 +371,7 @@ TEST_F(LxFtpUtilsTest, EncryptedFoldersStopAtTheCap)
 {
     ASSERT_NO_FATAL_FAILURE(startLoggedIn(withKey("encf_endless", true)));
 
-    const QStringList folders = GetEncryptedFolders(host, host.ftp());
+    const QStringList folders = GetEncryptedFolders(core, core.ftp());
 
     EXPECT_EQ(folders.size(), 10000);
     EXPECT_EQ(folders.constLast(), QStringLiteral("Group folder 10000"));
@@ -407,12 +408,12 @@ TEST_P(FileLock, DecidesHowToOpen)
     const LockCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(startLoggedIn(replyRules({ replyRule(QStringLiteral("SITE ") + c.command, c.reply) })));
     if (c.answer != foundation::mrNone)
-        host.dialogs.answer(c.answer);
+        window.dialogs.answer(c.answer);
     const QString path = QStringLiteral("/users/alice/report.doc");
     bool readOnly = !c.readOnly;
 
-    const bool open = c.command == QLatin1String("chklock") ? CheckFileLock(host, host.ftp(), path, readOnly)
-                                                            : AcquireFileLock(host, host.ftp(), path, readOnly);
+    const bool open = c.command == QLatin1String("chklock") ? CheckFileLock(core, core.ftp(), path, readOnly)
+                                                            : AcquireFileLock(core, core.ftp(), path, readOnly);
 
     EXPECT_EQ(open, c.open);
     if (open) {
@@ -421,11 +422,11 @@ TEST_P(FileLock, DecidesHowToOpen)
     EXPECT_EQ(
         newLines(), QStringList { QStringLiteral("SITE ") + c.command + QStringLiteral(" /users/alice/report.doc") });
     if (c.dialogText.isEmpty()) {
-        EXPECT_TRUE(host.dialogs.calls().empty());
+        EXPECT_TRUE(window.dialogs.calls().empty());
         return;
     }
-    ASSERT_EQ(host.dialogs.calls().size(), 1u);
-    const testsupport::ScriptedDialogService::Call& call = host.dialogs.calls().front();
+    ASSERT_EQ(window.dialogs.calls().size(), 1u);
+    const testsupport::ScriptedDialogService::Call& call = window.dialogs.calls().front();
     EXPECT_TRUE(call.text.contains(c.dialogText)) << call.text.toStdString();
     EXPECT_EQ(call.dlgType, c.dialogType);
     EXPECT_TRUE(call.buttons == c.buttons);
@@ -492,23 +493,23 @@ TEST_P(DeleteFile, JudgesTheReplyCode)
     const DeleteCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(startLoggedIn(replyRules({ replyRule(QStringLiteral("DELE"), c.reply) })));
     if (!c.dialogText.isEmpty())
-        host.dialogs.answer(foundation::mrOk);
-    host.session.RemoteDir = QStringLiteral("/users/alice/_mymusic_");
+        window.dialogs.answer(foundation::mrOk);
+    core.session.RemoteDir = QStringLiteral("/users/alice/_mymusic_");
 
-    EXPECT_EQ(DeleteRemoteFile(host, QStringLiteral("/users/alice/_mymusic_//song.mp3"), c.silent), c.deleted);
+    EXPECT_EQ(DeleteRemoteFile(core, QStringLiteral("/users/alice/_mymusic_//song.mp3"), c.silent), c.deleted);
 
     EXPECT_EQ(newLines(), QStringList { QStringLiteral("DELE /users/alice/_mymusic_/song.mp3") });
-    EXPECT_TRUE(host.ftp().HostFileName().isEmpty());
-    EXPECT_TRUE(host.aliveTimer);
-    EXPECT_TRUE(host.events.contains(QStringLiteral("AliveTimer off")));
+    EXPECT_TRUE(core.ftp().HostFileName().isEmpty());
+    EXPECT_TRUE(window.aliveTimer);
+    EXPECT_TRUE(window.events.contains(QStringLiteral("AliveTimer off")));
     if (c.dialogText.isEmpty()) {
-        EXPECT_TRUE(host.dialogs.calls().empty());
+        EXPECT_TRUE(window.dialogs.calls().empty());
         return;
     }
-    ASSERT_EQ(host.dialogs.calls().size(), 1u);
-    EXPECT_EQ(host.dialogs.calls().front().text, c.dialogText);
-    EXPECT_EQ(host.dialogs.calls().front().dlgType, MsgDlgType::Error);
-    EXPECT_EQ(host.dialogs.calls().front().arg1, QStringLiteral("song.mp3"));
+    ASSERT_EQ(window.dialogs.calls().size(), 1u);
+    EXPECT_EQ(window.dialogs.calls().front().text, c.dialogText);
+    EXPECT_EQ(window.dialogs.calls().front().dlgType, MsgDlgType::Error);
+    EXPECT_EQ(window.dialogs.calls().front().arg1, QStringLiteral("song.mp3"));
 }
 
 const QString kUnknownDelete = QStringLiteral("An unknown error occurred when deleting the file \"%s\"!");
@@ -531,14 +532,14 @@ TEST_F(LxFtpUtilsTest, DeleteWithoutAnyReplyIsAFailure)
 {
     ASSERT_NO_FATAL_FAILURE(start());
     // A transfer runs: the dropped connection is not logged in again, so DELE gets no reply.
-    host.FIsTransferring = true;
-    host.dialogs.answer(foundation::mrOk);
+    core.FIsTransferring = true;
+    window.dialogs.answer(foundation::mrOk);
 
-    EXPECT_FALSE(DeleteRemoteFile(host, QStringLiteral("/users/alice/a.txt"), true));
-    EXPECT_FALSE(DeleteRemoteFile(host, QStringLiteral("/users/alice/a.txt"), false));
+    EXPECT_FALSE(DeleteRemoteFile(core, QStringLiteral("/users/alice/a.txt"), true));
+    EXPECT_FALSE(DeleteRemoteFile(core, QStringLiteral("/users/alice/a.txt"), false));
 
-    ASSERT_EQ(host.dialogs.calls().size(), 1u);
-    EXPECT_EQ(host.dialogs.calls().front().text, kUnknownDelete);
+    ASSERT_EQ(window.dialogs.calls().size(), 1u);
+    EXPECT_EQ(window.dialogs.calls().front().text, kUnknownDelete);
     EXPECT_TRUE(lines().isEmpty());
 }
 
@@ -548,33 +549,33 @@ TEST_F(LxFtpUtilsTest, ProtectedConnectLogsTheDroppedMainConnectionInAgain)
 {
     ASSERT_NO_FATAL_FAILURE(start());
 
-    host.FIsTransferring = true;
-    ProtectedConnect(host);
+    core.FIsTransferring = true;
+    ProtectedConnect(core);
     EXPECT_TRUE(lines().isEmpty());
-    EXPECT_TRUE(host.events.isEmpty());
+    EXPECT_TRUE(window.events.isEmpty());
 
-    host.FIsTransferring = false;
-    ProtectedConnect(host);
-    EXPECT_TRUE(host.ftp().Connected());
+    core.FIsTransferring = false;
+    ProtectedConnect(core);
+    EXPECT_TRUE(core.ftp().Connected());
     EXPECT_EQ(lines().constLast(), QStringLiteral("CWD /users/alice"));
-    EXPECT_EQ(host.events, (QStringList { QStringLiteral("SetSessionState 2"), QStringLiteral("UpdateUI") }));
+    EXPECT_EQ(window.events, (QStringList { QStringLiteral("SetSessionState 2"), QStringLiteral("UpdateUI") }));
 
     // Connected already: nothing is sent, the state is confirmed.
     const qsizetype before = lines().size();
-    ProtectedConnect(host);
+    ProtectedConnect(core);
     EXPECT_EQ(lines().size(), before);
 }
 
 TEST_F(LxFtpUtilsTest, ConnectFtpTransferLogsInAsTheTransferUser)
 {
     ASSERT_NO_FATAL_FAILURE(start());
-    host.ftp().SetTimeout(45);
+    core.ftp().SetTimeout(45);
     TLxFtpClient transfer;
     transfer.SetPassive(false);
     transfer.SetDisplayFileFlag(true);
 
-    EXPECT_FALSE(ConnectFtpTransfer(nullptr, host.ftp()));
-    ASSERT_TRUE(ConnectFtpTransfer(&transfer, host.ftp()));
+    EXPECT_FALSE(ConnectFtpTransfer(nullptr, core.ftp()));
+    ASSERT_TRUE(ConnectFtpTransfer(&transfer, core.ftp()));
 
     EXPECT_EQ(transfer.UserName(), QStringLiteral("alice_FTRANS"));
     EXPECT_TRUE(transfer.Passive());
@@ -582,11 +583,11 @@ TEST_F(LxFtpUtilsTest, ConnectFtpTransferLogsInAsTheTransferUser)
     EXPECT_EQ(transfer.Timeout(), 45);
     EXPECT_EQ(service->server().commandLines(QStringLiteral("alice_FTRANS")),
         (QStringList { QStringLiteral("USER alice_FTRANS"), QStringLiteral("PASS ***"), QStringLiteral("TYPE I") }));
-    EXPECT_FALSE(host.ftp().Connected());
+    EXPECT_FALSE(core.ftp().Connected());
 
-    host.ftp().SetPassWord(QStringLiteral("wrong"));
+    core.ftp().SetPassWord(QStringLiteral("wrong"));
     TLxFtpClient refused;
-    EXPECT_FALSE(ConnectFtpTransfer(&refused, host.ftp()));
+    EXPECT_FALSE(ConnectFtpTransfer(&refused, core.ftp()));
 }
 
 TEST_F(LxFtpUtilsTest, RenameMakeFolderAndQuit)
@@ -595,19 +596,19 @@ TEST_F(LxFtpUtilsTest, RenameMakeFolderAndQuit)
     QFile file(homeFile(QStringLiteral("a.txt")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    host.session.RemoteDir = QStringLiteral("/users/alice/");
+    core.session.RemoteDir = QStringLiteral("/users/alice/");
 
-    RenameRemoteFile(host, QStringLiteral("/users/alice//a.txt"), QStringLiteral("/users//alice/b.txt"));
-    MakeHomeFolder(host, host.ftp(), QStringLiteral("New folder"));
-    QuitIfConnected(host.ftp());
-    QuitIfConnected(host.ftp());
+    RenameRemoteFile(core, QStringLiteral("/users/alice//a.txt"), QStringLiteral("/users//alice/b.txt"));
+    MakeHomeFolder(core, core.ftp(), QStringLiteral("New folder"));
+    QuitIfConnected(core.ftp());
+    QuitIfConnected(core.ftp());
 
     EXPECT_TRUE(QFile::exists(homeFile(QStringLiteral("b.txt"))));
     EXPECT_TRUE(QDir(homeFile(QStringLiteral("New folder"))).exists());
     EXPECT_EQ(newLines(),
         (QStringList { QStringLiteral("RNFR /users/alice/a.txt"), QStringLiteral("RNTO /users/alice/b.txt"),
             QStringLiteral("MKD /users/alice/New folder"), QStringLiteral("QUIT") }));
-    EXPECT_TRUE(host.ftp().HostFileName().isEmpty());
+    EXPECT_TRUE(core.ftp().HostFileName().isEmpty());
 }
 
 TEST_F(LxFtpUtilsTest, DisableWebAccessReportsAFolderLeftBehind)
@@ -616,14 +617,15 @@ TEST_F(LxFtpUtilsTest, DisableWebAccessReportsAFolderLeftBehind)
     ASSERT_NO_FATAL_FAILURE(
         startLoggedIn(replyRules({ replyRule(QStringLiteral("DELE"), QStringLiteral("250 Deleted"), folder) })));
 
-    DisableWebAccess(host, host.ftp(), QStringLiteral("My Music"), QStringLiteral("tunes"));
-    EXPECT_TRUE(host.dialogs.calls().empty());
+    DisableWebAccess(core, core.ftp(), QStringLiteral("My Music"), QStringLiteral("tunes"));
+    EXPECT_TRUE(window.dialogs.calls().empty());
 
-    host.dialogs.answer(foundation::mrOk);
-    DisableWebAccess(host, host.ftp(), QStringLiteral("Photos"), QStringLiteral("pics"));
-    ASSERT_EQ(host.dialogs.calls().size(), 1u);
-    EXPECT_EQ(host.dialogs.calls().front().arg1, QStringLiteral("Photos"));
-    EXPECT_TRUE(host.dialogs.calls().front().text.startsWith(QLatin1String("Disabling web access for \"%s\" failed.")));
+    window.dialogs.answer(foundation::mrOk);
+    DisableWebAccess(core, core.ftp(), QStringLiteral("Photos"), QStringLiteral("pics"));
+    ASSERT_EQ(window.dialogs.calls().size(), 1u);
+    EXPECT_EQ(window.dialogs.calls().front().arg1, QStringLiteral("Photos"));
+    EXPECT_TRUE(
+        window.dialogs.calls().front().text.startsWith(QLatin1String("Disabling web access for \"%s\" failed.")));
 
     EXPECT_EQ(newLines(),
         (QStringList { QStringLiteral("DELE ") + folder + QStringLiteral("/.orvanpassword"),
@@ -651,9 +653,9 @@ TEST_F(LxFtpUtilsTest, CurrentRemoteDirShowsTheFolderBelowHome)
         SCOPED_TRACE(c.reported.toStdString());
         ASSERT_TRUE(service->server().setConfig(replyRules({ replyRule(
             QStringLiteral("PWD"), QStringLiteral("257 \"") + c.reported + QStringLiteral("\" is current")) })));
-        ASSERT_TRUE(host.ftp().Pwd());
+        ASSERT_TRUE(core.ftp().Pwd());
         QString shown = QStringLiteral("stale");
-        CurrentRemoteDir(host, shown);
+        CurrentRemoteDir(core, shown);
         EXPECT_EQ(shown, c.shown);
     }
 }
@@ -683,7 +685,7 @@ TEST_P(Abort, GivesUpWaitingForAServerThatNeverAnswers)
         QJsonArray { QJsonObject {
             { QStringLiteral("command"), QStringLiteral("SITE getsp") }, { QStringLiteral("ms"), 60000 } } } } }));
     TLxFtpClient second;
-    TLxFtpClient& client = c.mainConnection ? host.ftp() : second;
+    TLxFtpClient& client = c.mainConnection ? core.ftp() : second;
     service->configure(client);
     client.SetTimeout(120);
     ASSERT_TRUE(client.Connect());
@@ -701,15 +703,15 @@ TEST_P(Abort, GivesUpWaitingForAServerThatNeverAnswers)
 
     // Another command meanwhile is refused at once and sends nothing.
     const qsizetype before = lines().size();
-    EXPECT_EQ(GetCryptoClientPort(host, client, QStringLiteral("STARTIMAP")), -1);
+    EXPECT_EQ(GetCryptoClientPort(core, client, QStringLiteral("STARTIMAP")), -1);
     EXPECT_EQ(lines().size(), before);
 
-    host.FIsTransferring = true;
-    AbortTransfer(host, client, std::chrono::milliseconds(200));
+    core.FIsTransferring = true;
+    AbortTransfer(core, client, std::chrono::milliseconds(200));
 
     EXPECT_EQ(client.State(), platform::ftp::ftpWaitingResponse);
-    EXPECT_EQ(host.FIsTransferring, c.flagAfter);
-    EXPECT_EQ(host.events, (QStringList { QStringLiteral("BusyCursor"), QStringLiteral("DefaultCursor") }));
+    EXPECT_EQ(core.FIsTransferring, c.flagAfter);
+    EXPECT_EQ(window.events, (QStringList { QStringLiteral("BusyCursor"), QStringLiteral("DefaultCursor") }));
 }
 
 INSTANTIATE_TEST_SUITE_P(LxFtpUtils, Abort,
@@ -720,9 +722,9 @@ INSTANTIATE_TEST_SUITE_P(LxFtpUtils, Abort,
 
 TEST_F(LxFtpUtilsTest, AbortWithoutARunningTransferReturnsAtOnce)
 {
-    host.FIsTransferring = true;
-    AbortTransfer(host, host.ftp());
-    EXPECT_FALSE(host.FIsTransferring);
+    core.FIsTransferring = true;
+    AbortTransfer(core, core.ftp());
+    EXPECT_FALSE(core.FIsTransferring);
 }
 
 } // namespace

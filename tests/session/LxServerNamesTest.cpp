@@ -1,6 +1,6 @@
 #include "session/LxServerNames.h"
 #include "tests/foundation/TestPrinters.h"
-#include "tests/support/FakeSessionHost.h"
+#include "tests/support/FakeSessionWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,13 @@ class LxServerNamesTest : public ::testing::Test
 protected:
     LxServerNamesTest()
     {
-        host.session.HomeDir = QStringLiteral("/users/alice");
-        host.session.RemoteDir = QStringLiteral("/users/alice");
+        testsupport::LoadStartState(core);
+        core.session.HomeDir = QStringLiteral("/users/alice");
+        core.session.RemoteDir = QStringLiteral("/users/alice");
     }
 
-    testsupport::FakeSessionHost host;
+    testsupport::FakeSessionWindow window;
+    session::Session core { window };
 };
 
 TEST_F(LxServerNamesTest, ToDisplayNames)
@@ -51,8 +53,8 @@ TEST_F(LxServerNamesTest, ToDisplayNames)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        host.homeFolderOnShow = c.inHome;
-        EXPECT_EQ(ToDisplayNames(host, c.path, c.force), c.shown);
+        core.files.InHomeFolder = c.inHome;
+        EXPECT_EQ(ToDisplayNames(core, c.path, c.force), c.shown);
     }
 }
 
@@ -81,16 +83,16 @@ TEST_F(LxServerNamesTest, DisplayPaths)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(GetDisplayPath(host, c.serverPath), c.path);
-        EXPECT_EQ(GetDisplayName(host, c.serverPath), c.name);
+        EXPECT_EQ(GetDisplayPath(core, c.serverPath), c.path);
+        EXPECT_EQ(GetDisplayName(core, c.serverPath), c.name);
     }
     EXPECT_EQ(
-        GetRelativeDisplayPath(host, QStringLiteral("/users/alice/_mymusic_/song.mp3")), QStringLiteral("song.mp3"));
+        GetRelativeDisplayPath(core, QStringLiteral("/users/alice/_mymusic_/song.mp3")), QStringLiteral("song.mp3"));
     EXPECT_EQ(
-        DisplayLastSegment(host, QStringLiteral("/users/alice/_mymusic_")), QStringLiteral("/users/alice/My Music"));
-    EXPECT_EQ(DisplayLastSegment(host, QStringLiteral("/users/alice/_mymusic_/x")),
+        DisplayLastSegment(core, QStringLiteral("/users/alice/_mymusic_")), QStringLiteral("/users/alice/My Music"));
+    EXPECT_EQ(DisplayLastSegment(core, QStringLiteral("/users/alice/_mymusic_/x")),
         QStringLiteral("/users/alice/_mymusic_/x"));
-    EXPECT_EQ(DisplayLastSegment(host, QStringLiteral("_mybackups_")), QStringLiteral("My Backups"));
+    EXPECT_EQ(DisplayLastSegment(core, QStringLiteral("_mybackups_")), QStringLiteral("My Backups"));
 }
 
 TEST_F(LxServerNamesTest, RelativeServerPath)
@@ -141,19 +143,19 @@ TEST_F(LxServerNamesTest, SplitHomePath)
         SCOPED_TRACE(c.why);
         QString name = QStringLiteral("stale");
         QString folder = QStringLiteral("stale");
-        SplitHomePath(host, c.serverPath, name, folder);
+        SplitHomePath(core, c.serverPath, name, folder);
         EXPECT_EQ(name, c.name);
         EXPECT_EQ(folder, c.folder);
     }
-    EXPECT_EQ(JoinRemoteDir(host, QStringLiteral("a b.txt")), QStringLiteral("/users/alice/a b.txt"));
+    EXPECT_EQ(JoinRemoteDir(core, QStringLiteral("a b.txt")), QStringLiteral("/users/alice/a b.txt"));
 }
 
 TEST_F(LxServerNamesTest, OrdinaryEntries)
 {
-    host.SharedFolders = QStringList { QStringLiteral("Team") };
-    host.GroupFolders = QStringList { QStringLiteral("Group") };
-    host.session.WebLinks.Names = QStringList { QStringLiteral("Pub") };
-    host.session.WebLinks.Urls = QStringList { QStringLiteral("http://h/alice/pub") };
+    core.SharedFolders = QStringList { QStringLiteral("Team") };
+    core.GroupFolders = QStringList { QStringLiteral("Group") };
+    core.session.WebLinks.Names = QStringList { QStringLiteral("Pub") };
+    core.session.WebLinks.Urls = QStringList { QStringLiteral("http://h/alice/pub") };
     struct Case
     {
         const char* why;
@@ -172,14 +174,14 @@ TEST_F(LxServerNamesTest, OrdinaryEntries)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        host.homeFolderOnShow = c.inHome;
-        EXPECT_EQ(IsOrdinaryEntry(host, c.name), c.ordinary);
+        core.files.InHomeFolder = c.inHome;
+        EXPECT_EQ(IsOrdinaryEntry(core, c.name), c.ordinary);
     }
-    host.homeFolderOnShow = true;
-    EXPECT_TRUE(IsSpecialFolderHere(host, QStringLiteral("._myblog_")));
-    EXPECT_TRUE(IsSharedFolder(host, QStringLiteral("Team")));
-    EXPECT_TRUE(IsGroupFolder(host, QStringLiteral("Group")));
-    EXPECT_TRUE(HasWebLink(host, QStringLiteral("Pub")));
+    core.files.InHomeFolder = true;
+    EXPECT_TRUE(IsSpecialFolderHere(core, QStringLiteral("._myblog_")));
+    EXPECT_TRUE(IsSharedFolder(core, QStringLiteral("Team")));
+    EXPECT_TRUE(IsGroupFolder(core, QStringLiteral("Group")));
+    EXPECT_TRUE(HasWebLink(core, QStringLiteral("Pub")));
 }
 
 } // namespace

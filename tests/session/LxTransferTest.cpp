@@ -3,7 +3,7 @@
 #include "session/LxFtpUtils.h"
 #include "session/LxServerNames.h"
 #include "session/TransferView.h"
-#include "tests/support/FakeSessionHost.h"
+#include "tests/support/FakeSessionWindow.h"
 #include "tests/support/RelayedService.h"
 #include "tests/support/SessionTestHelpers.h"
 #include "tests/support/SmallDisk.h"
@@ -27,7 +27,7 @@
 
 using foundation::MsgDlgBtn;
 using foundation::MsgDlgType;
-using testsupport::FakeSessionHost;
+using testsupport::FakeSessionWindow;
 using testsupport::processEventsUntil;
 using testsupport::ScriptedDialogService;
 
@@ -103,7 +103,7 @@ private:
     ScriptedDialogService& m_script;
 };
 
-class Host : public FakeSessionHost
+class Window : public FakeSessionWindow
 {
 public:
     foundation::DialogService& Dialogs() override { return hooked; }
@@ -140,13 +140,14 @@ protected:
     {
         service = std::make_unique<testsupport::RelayedService>(config);
         ASSERT_TRUE(service->start()) << service->errorString().toStdString();
-        service->configure(host.ftp());
-        host.session.HomeDir = kHome;
-        host.session.RemoteDir = kHome;
-        host.session.SessionState = 2;
-        ASSERT_TRUE(host.ftp().Connect());
-        ASSERT_TRUE(ConnectFtpTransfer(&transferFtp, host.ftp()));
-        engine = std::make_unique<TLxTransfer>(host, transferFtp);
+        testsupport::LoadStartState(core);
+        service->configure(core.ftp());
+        core.session.HomeDir = kHome;
+        core.session.RemoteDir = kHome;
+        core.session.SessionState = 2;
+        ASSERT_TRUE(core.ftp().Connect());
+        ASSERT_TRUE(ConnectFtpTransfer(&transferFtp, core.ftp()));
+        engine = std::make_unique<TLxTransfer>(core, transferFtp);
         engine->SetTransferWindow(&view);
         view.engine = engine.get();
         engine->SetRetrySeconds(1);
@@ -180,10 +181,11 @@ protected:
     {
         return processEventsUntil([this] { return engine->Snapshot().BytesDone > 0; }, std::chrono::seconds(10));
     }
-    int hostEvents(const QString& event) const { return int(host.events.count(event)); }
+    int hostEvents(const QString& event) const { return int(window.events.count(event)); }
 
     QTemporaryDir localDir;
-    Host host;
+    Window window;
+    session::Session core { window };
     std::unique_ptr<testsupport::RelayedService> service;
     TLxFtpClient transferFtp;
     RecordingView view;
@@ -263,13 +265,13 @@ TEST_P(Overwrite, AnswersHoldAsGiven)
         ASSERT_NO_FATAL_FAILURE(writeFile(local(name), "new " + name.toUtf8()));
     }
     for (const int answer : c.answers)
-        host.dialogs.answer(answer);
+        window.dialogs.answer(answer);
 
     upload(names);
     ASSERT_TRUE(runEnds());
 
-    ASSERT_EQ(host.dialogs.calls().size(), c.answers.size());
-    const auto& first = host.dialogs.calls().front();
+    ASSERT_EQ(window.dialogs.calls().size(), c.answers.size());
+    const auto& first = window.dialogs.calls().front();
     EXPECT_EQ(first.text, QStringLiteral("The file \"%s\" already exists. Do you want to overwrite it?"));
     EXPECT_EQ(first.arg1, QStringLiteral("a.txt"));
     EXPECT_EQ(first.dlgType, MsgDlgType::Warning);
@@ -300,14 +302,14 @@ TEST_F(LxTransferTest, ARunAppendedDuringARunKeepsTheStandingAnswer)
         ASSERT_NO_FATAL_FAILURE(writeFile(served(QString::fromLatin1(name)), "old"));
         ASSERT_NO_FATAL_FAILURE(writeFile(local(QString::fromLatin1(name)), "new"));
     }
-    host.dialogs.answer(foundation::mrYesToAll);
+    window.dialogs.answer(foundation::mrYesToAll);
 
     upload({ QStringLiteral("a.txt") });
     ASSERT_TRUE(engine->IsTransferring());
     upload({ QStringLiteral("b.txt") });
     ASSERT_TRUE(runEnds());
 
-    EXPECT_EQ(host.dialogs.calls().size(), 1u);
+    EXPECT_EQ(window.dialogs.calls().size(), 1u);
     EXPECT_EQ(readFile(served(QStringLiteral("a.txt"))), "new");
     EXPECT_EQ(readFile(served(QStringLiteral("b.txt"))), "new");
     EXPECT_EQ(engine->OverwriteMode(), omYesToAll);
@@ -336,7 +338,7 @@ TEST_P(FreeSpace, TooLittleCancelsTheRunAndUnknownPasses)
     ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("big.bin")), pattern(10 * 1024)));
     ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("small.txt")), "x"));
     if (c.refused)
-        host.dialogs.answer(foundation::mrOk);
+        window.dialogs.answer(foundation::mrOk);
 
     upload({ QStringLiteral("big.bin"), QStringLiteral("small.txt") });
     ASSERT_TRUE(runEnds());
@@ -344,11 +346,11 @@ TEST_P(FreeSpace, TooLittleCancelsTheRunAndUnknownPasses)
     EXPECT_EQ(QFile::exists(served(QStringLiteral("big.bin"))), !c.refused);
     EXPECT_EQ(QFile::exists(served(QStringLiteral("small.txt"))), !c.refused);
     if (c.refused) {
-        ASSERT_EQ(host.dialogs.calls().size(), 1u);
-        EXPECT_EQ(host.dialogs.calls()[0].text,
+        ASSERT_EQ(window.dialogs.calls().size(), 1u);
+        EXPECT_EQ(window.dialogs.calls()[0].text,
             QStringLiteral("You don't have enough free space on your account to upload the file \"%s\". "));
-        EXPECT_EQ(host.dialogs.calls()[0].arg1, QStringLiteral("big.bin"));
-        EXPECT_EQ(host.dialogs.calls()[0].dlgType, MsgDlgType::Error);
+        EXPECT_EQ(window.dialogs.calls()[0].arg1, QStringLiteral("big.bin"));
+        EXPECT_EQ(window.dialogs.calls()[0].dlgType, MsgDlgType::Error);
         EXPECT_TRUE(transferLines().filter(QStringLiteral("STOR")).isEmpty());
     }
 }
@@ -430,7 +432,7 @@ TEST_F(LxTransferTest, NamesWithBlanksAndAccentsSurviveARoundTrip)
         { QStringLiteral("names") }, { entry(QStringLiteral("names"), 4096, true) }, local(QStringLiteral("down")));
     ASSERT_TRUE(runEnds());
 
-    EXPECT_TRUE(host.dialogs.calls().empty());
+    EXPECT_TRUE(window.dialogs.calls().empty());
     QStringList sorted = names;
     sorted.sort();
     EXPECT_EQ(entriesOf(served(QStringLiteral("names"))), sorted);
@@ -470,14 +472,14 @@ TEST_F(LxTransferTest, AFailureIsRetriedWhenTheQuestionAnswersItself)
     ASSERT_NO_FATAL_FAILURE(start(testsupport::replyRules(
         { testsupport::replyRule(QStringLiteral("STOR"), QStringLiteral("451 Local error in processing.")) })));
     ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("doc.txt")), pattern(2000)));
-    host.dialogs.answerByTimeout();
-    host.hooked.beforeNext = [this] { ASSERT_TRUE(service->server().setConfig({})); };
+    window.dialogs.answerByTimeout();
+    window.hooked.beforeNext = [this] { ASSERT_TRUE(service->server().setConfig({})); };
 
     upload({ QStringLiteral("doc.txt") });
     ASSERT_TRUE(runEnds());
 
-    ASSERT_EQ(host.dialogs.calls().size(), 1u);
-    const auto& question = host.dialogs.calls()[0];
+    ASSERT_EQ(window.dialogs.calls().size(), 1u);
+    const auto& question = window.dialogs.calls()[0];
     EXPECT_EQ(question.kind, ScriptedDialogService::Kind::Auto);
     // The server's reply, on a line of its own between the message's own words.
     EXPECT_EQ(question.text,
@@ -495,7 +497,7 @@ TEST_F(LxTransferTest, ADroppedTransferConnectionIsReportedOnce)
 {
     ASSERT_NO_FATAL_FAILURE(start(QJsonObject { { QStringLiteral("drop_connection_after_bytes"), 4096 } }));
     ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("big.bin")), pattern(200000)));
-    host.dialogs.answer(foundation::mrNo);
+    window.dialogs.answer(foundation::mrNo);
 
     upload({ QStringLiteral("big.bin") });
     ASSERT_TRUE(runEnds());
@@ -503,8 +505,8 @@ TEST_F(LxTransferTest, ADroppedTransferConnectionIsReportedOnce)
     testsupport::flushPostedEvents();
 
     EXPECT_EQ(hostEvents(QStringLiteral("ConnectionLost")), 1);
-    ASSERT_EQ(host.dialogs.calls().size(), 1u);
-    EXPECT_EQ(host.dialogs.calls()[0].kind, ScriptedDialogService::Kind::Auto);
+    ASSERT_EQ(window.dialogs.calls().size(), 1u);
+    EXPECT_EQ(window.dialogs.calls()[0].kind, ScriptedDialogService::Kind::Auto);
     EXPECT_EQ(engine->UploadedCount(), 0);
     EXPECT_EQ(engine->Queue().Count(), 0);
     // The file was new: what the cut upload left under its name is gone again.
@@ -524,19 +526,19 @@ TEST_F(LxTransferTest, ADownloadIntoAFullDiskNamesTheCause)
     const QString target = folder + QStringLiteral("/big.bin");
     ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("big.bin")), pattern(256 * 1024)));
     ASSERT_NO_FATAL_FAILURE(writeFile(target, "older"));
-    host.dialogs.answer(foundation::mrYes);
-    host.dialogs.answer(foundation::mrNo);
+    window.dialogs.answer(foundation::mrYes);
+    window.dialogs.answer(foundation::mrNo);
 
     download({ QStringLiteral("big.bin") }, { entry(QStringLiteral("big.bin"), 256 * 1024) }, folder);
     ASSERT_TRUE(runEnds());
 
-    ASSERT_EQ(host.dialogs.calls().size(), 2u);
-    const auto& question = host.dialogs.calls()[1];
+    ASSERT_EQ(window.dialogs.calls().size(), 2u);
+    const auto& question = window.dialogs.calls()[1];
     EXPECT_EQ(question.kind, ScriptedDialogService::Kind::Auto);
     EXPECT_EQ(question.text,
         QStringLiteral("Failed downloading \"%1\"!\nCannot write the local file \"%2\": No space left on device\nWant "
                        "to retry?")
-            .arg(GetDisplayPath(host, kHome + QStringLiteral("/big.bin")), target));
+            .arg(GetDisplayPath(core, kHome + QStringLiteral("/big.bin")), target));
     EXPECT_EQ(readFile(target), "older");
     EXPECT_EQ(entriesOf(folder), QStringList { QStringLiteral("big.bin") });
 }
@@ -546,25 +548,25 @@ TEST_F(LxTransferTest, AFailureWhileTheMainWindowReconnectsIsReportedAfterwards)
     ASSERT_NO_FATAL_FAILURE(start(testsupport::replyRules(
         { testsupport::replyRule(QStringLiteral("STOR"), QStringLiteral("451 Local error in processing.")) })));
     ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("doc.txt")), "doc"));
-    host.IsReconnecting = true;
+    core.IsReconnecting = true;
 
     upload({ QStringLiteral("doc.txt") });
     ASSERT_TRUE(processEventsUntil([this] { return engine->Failed(); }));
-    EXPECT_TRUE(host.dialogs.calls().empty());
+    EXPECT_TRUE(window.dialogs.calls().empty());
     EXPECT_TRUE(engine->IsTransferring());
 
     // The user logged out meanwhile; the item was dropped with the run.
     engine->CancelAll();
-    host.IsReconnecting = false;
-    host.dialogs.answer(foundation::mrOk);
+    core.IsReconnecting = false;
+    window.dialogs.answer(foundation::mrOk);
     engine->ReportFailureIfAny();
     engine->ReportFailureIfAny();
 
-    ASSERT_EQ(host.dialogs.calls().size(), 1u);
-    EXPECT_EQ(host.dialogs.calls()[0].kind, ScriptedDialogService::Kind::Message);
-    EXPECT_EQ(host.dialogs.calls()[0].text, QStringLiteral("Failed uploading \"%s\"!\\n%s"));
-    EXPECT_EQ(host.dialogs.calls()[0].arg1, local(QStringLiteral("doc.txt")));
-    EXPECT_EQ(host.dialogs.calls()[0].arg2, QStringLiteral("451 Local error in processing."));
+    ASSERT_EQ(window.dialogs.calls().size(), 1u);
+    EXPECT_EQ(window.dialogs.calls()[0].kind, ScriptedDialogService::Kind::Message);
+    EXPECT_EQ(window.dialogs.calls()[0].text, QStringLiteral("Failed uploading \"%s\"!\\n%s"));
+    EXPECT_EQ(window.dialogs.calls()[0].arg1, local(QStringLiteral("doc.txt")));
+    EXPECT_EQ(window.dialogs.calls()[0].arg2, QStringLiteral("451 Local error in processing."));
     EXPECT_FALSE(engine->IsTransferring());
 }
 
@@ -572,15 +574,15 @@ TEST_F(LxTransferTest, AListedFileOfUnknownSizeDownloadsAndAMissingNameIsReporte
 {
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("unknown.bin")), pattern(5000)));
-    host.dialogs.answer(foundation::mrOk);
+    window.dialogs.answer(foundation::mrOk);
 
     download({ QStringLiteral("gone.txt"), QStringLiteral("unknown.bin") },
         { entry(QStringLiteral("unknown.bin"), -1) }, local(QStringLiteral("down")));
     ASSERT_TRUE(runEnds());
 
-    ASSERT_EQ(host.dialogs.calls().size(), 1u);
-    EXPECT_EQ(host.dialogs.calls()[0].text, QStringLiteral("Error downloading \"%s\". The file couldn't be found."));
-    EXPECT_EQ(host.dialogs.calls()[0].arg1, kHome + QStringLiteral("/gone.txt"));
+    ASSERT_EQ(window.dialogs.calls().size(), 1u);
+    EXPECT_EQ(window.dialogs.calls()[0].text, QStringLiteral("Error downloading \"%s\". The file couldn't be found."));
+    EXPECT_EQ(window.dialogs.calls()[0].arg1, kHome + QStringLiteral("/gone.txt"));
     EXPECT_EQ(readFile(local(QStringLiteral("down/unknown.bin"))), pattern(5000));
     EXPECT_EQ(entriesOf(local(QStringLiteral("down"))), QStringList { QStringLiteral("unknown.bin") });
 }
@@ -590,14 +592,14 @@ TEST_F(LxTransferTest, AnUploadWhoseFileIsGoneIsReportedAsNotFound)
 {
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("kept.txt")), "kept"));
-    host.dialogs.answer(foundation::mrOk);
+    window.dialogs.answer(foundation::mrOk);
 
     upload({ QStringLiteral("gone.txt"), QStringLiteral("kept.txt") });
     ASSERT_TRUE(runEnds());
 
-    ASSERT_EQ(host.dialogs.calls().size(), 1u);
-    EXPECT_EQ(host.dialogs.calls()[0].text, QStringLiteral("Error uploading \"%s\". The file couldn't be found."));
-    EXPECT_EQ(host.dialogs.calls()[0].arg1, local(QStringLiteral("gone.txt")));
+    ASSERT_EQ(window.dialogs.calls().size(), 1u);
+    EXPECT_EQ(window.dialogs.calls()[0].text, QStringLiteral("Error uploading \"%s\". The file couldn't be found."));
+    EXPECT_EQ(window.dialogs.calls()[0].arg1, local(QStringLiteral("gone.txt")));
     EXPECT_EQ(readFile(served(QStringLiteral("kept.txt"))), "kept");
     EXPECT_EQ(engine->UploadedCount(), 1);
 }
@@ -675,10 +677,10 @@ TEST_P(CancelledUpload, LeavesNoNewFileUnderTheRealName)
     }
     if (c.existedBefore) {
         ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("big.bin")), "old"));
-        host.dialogs.answer(foundation::mrYes);
+        window.dialogs.answer(foundation::mrYes);
     }
     if (c.deleRefused)
-        host.dialogs.answer(foundation::mrOk);
+        window.dialogs.answer(foundation::mrOk);
     ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("big.bin")), pattern(4 * 1024 * 1024)));
 
     testsupport::TraceCapture traces;
@@ -694,13 +696,13 @@ TEST_P(CancelledUpload, LeavesNoNewFileUnderTheRealName)
         !c.existedBefore);
     EXPECT_EQ(transferLines().filter(QStringLiteral("DELE ")).size(), c.existedBefore ? 0 : 1);
     if (c.deleRefused) {
-        const auto& report = host.dialogs.calls().back();
+        const auto& report = window.dialogs.calls().back();
         EXPECT_EQ(report.text, QStringLiteral("Couldn't delete the file \"%s\"."));
         EXPECT_EQ(report.arg1, QStringLiteral("big.bin"));
         EXPECT_TRUE(traces.lines().contains(
             QStringLiteral("TLxTransfer: removing %1/big.bin failed: 550 Permission denied.").arg(kHome)));
     }
-    EXPECT_EQ(host.dialogs.calls().size(), size_t(c.existedBefore) + size_t(c.deleRefused));
+    EXPECT_EQ(window.dialogs.calls().size(), size_t(c.existedBefore) + size_t(c.deleRefused));
     EXPECT_EQ(transferLogins(), 1);
 }
 
@@ -714,10 +716,10 @@ TEST_F(ThrottledTransferTest, ACancelKeepsTheFileTheUserChoseToOverwrite)
     ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("big.bin")), pattern(512 * 1024)));
     ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("next.txt")), "next"));
     ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("down/big.bin")), "the user's own"));
-    host.dialogs.answer(foundation::mrYes);
+    window.dialogs.answer(foundation::mrYes);
     const TFileFoundList listing { entry(QStringLiteral("big.bin"), 512 * 1024), entry(QStringLiteral("next.txt"), 4) };
     // The main connection's own single transfer is none of this engine's business.
-    host.FIsTransferring = true;
+    core.FIsTransferring = true;
 
     download({ QStringLiteral("big.bin"), QStringLiteral("next.txt") }, listing, local(QStringLiteral("down")));
     ASSERT_TRUE(transferMoving());
@@ -729,7 +731,7 @@ TEST_F(ThrottledTransferTest, ACancelKeepsTheFileTheUserChoseToOverwrite)
     EXPECT_EQ(readFile(local(QStringLiteral("down/big.bin"))), "the user's own");
     EXPECT_EQ(entriesOf(local(QStringLiteral("down"))), QStringList { QStringLiteral("big.bin") });
     EXPECT_EQ(view.events.last(), QStringLiteral("close"));
-    EXPECT_TRUE(host.FIsTransferring);
+    EXPECT_TRUE(core.FIsTransferring);
 
     // Nothing of the cancelled run acts on the next one.
     testsupport::flushPostedEvents();
@@ -770,16 +772,16 @@ TEST_P(DownloadFault, IsRetriedOrEndsTheRunWithoutAPartialFile)
     transferFtp.SetTimeout(2);
     ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("big.bin")), pattern(512 * 1024)));
     ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("next.txt")), "next"));
-    host.hooked.beforeNext = [this] { ASSERT_TRUE(service->server().setConfig({})); };
-    host.dialogs.answer(c.answer);
+    window.hooked.beforeNext = [this] { ASSERT_TRUE(service->server().setConfig({})); };
+    window.dialogs.answer(c.answer);
 
     download({ QStringLiteral("big.bin"), QStringLiteral("next.txt") },
         { entry(QStringLiteral("big.bin"), 512 * 1024), entry(QStringLiteral("next.txt"), 4) },
         local(QStringLiteral("down")));
     ASSERT_TRUE(runEnds());
 
-    ASSERT_EQ(host.dialogs.calls().size(), 1u) << transferLines().join(QLatin1Char('|')).toStdString();
-    const ScriptedDialogService::Call& question = host.dialogs.calls()[0];
+    ASSERT_EQ(window.dialogs.calls().size(), 1u) << transferLines().join(QLatin1Char('|')).toStdString();
+    const ScriptedDialogService::Call& question = window.dialogs.calls()[0];
     EXPECT_EQ(question.kind, ScriptedDialogService::Kind::Auto);
     EXPECT_TRUE(question.text.startsWith(QStringLiteral("Failed downloading \"big.bin\"!\n")))
         << question.text.toStdString();
@@ -821,15 +823,15 @@ TEST_P(DownloadOverwrite, AnswersHoldAsGiven)
         listing.push_back(entry(name, 9));
     }
     for (const int answer : c.answers)
-        host.dialogs.answer(answer);
+        window.dialogs.answer(answer);
 
     download(names, listing, local(QStringLiteral("down")));
     ASSERT_TRUE(runEnds());
 
-    ASSERT_EQ(host.dialogs.calls().size(), c.answers.size());
-    EXPECT_EQ(host.dialogs.calls().front().text,
+    ASSERT_EQ(window.dialogs.calls().size(), c.answers.size());
+    EXPECT_EQ(window.dialogs.calls().front().text,
         QStringLiteral("The file \"%s\" already exists. Do you want to overwrite it?"));
-    EXPECT_EQ(host.dialogs.calls().front().arg1, local(QStringLiteral("down/a.txt")));
+    EXPECT_EQ(window.dialogs.calls().front().arg1, local(QStringLiteral("down/a.txt")));
     const QString replaced = QString::fromLatin1(c.replaced);
     for (const QString& name : names) {
         const bool isReplaced = replaced.contains(name.at(0));
@@ -856,13 +858,13 @@ TEST_F(LxTransferTest, AFolderDownloadAsksAboutTheFileItMeets)
     ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("dl/added.txt")), "server added"));
     ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("down/dl/met.txt")), "local met"));
     ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("down/dl/own.txt")), "local own"));
-    host.dialogs.answer(foundation::mrNo);
+    window.dialogs.answer(foundation::mrNo);
 
     download({ QStringLiteral("dl") }, { entry(QStringLiteral("dl"), 4096, true) }, local(QStringLiteral("down")));
     ASSERT_TRUE(runEnds());
 
-    ASSERT_EQ(host.dialogs.calls().size(), 1u);
-    EXPECT_EQ(host.dialogs.calls()[0].arg1, local(QStringLiteral("down/dl/met.txt")));
+    ASSERT_EQ(window.dialogs.calls().size(), 1u);
+    EXPECT_EQ(window.dialogs.calls()[0].arg1, local(QStringLiteral("down/dl/met.txt")));
     EXPECT_EQ(readFile(local(QStringLiteral("down/dl/met.txt"))), "local met");
     EXPECT_EQ(readFile(local(QStringLiteral("down/dl/added.txt"))), "server added");
     EXPECT_EQ(readFile(local(QStringLiteral("down/dl/own.txt"))), "local own");
@@ -876,13 +878,13 @@ TEST_F(LxTransferTest, ADownloadIntoAPlainFileIsReportedAndLosesNothing)
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("a.txt")), "server"));
     ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("down")), "a plain file"));
-    host.dialogs.answer(foundation::mrNo);
+    window.dialogs.answer(foundation::mrNo);
 
     download({ QStringLiteral("a.txt") }, { entry(QStringLiteral("a.txt"), 6) }, local(QStringLiteral("down")));
     ASSERT_TRUE(runEnds());
 
-    ASSERT_EQ(host.dialogs.calls().size(), 1u);
-    EXPECT_EQ(host.dialogs.calls()[0].text,
+    ASSERT_EQ(window.dialogs.calls().size(), 1u);
+    EXPECT_EQ(window.dialogs.calls()[0].text,
         QStringLiteral("Failed downloading \"a.txt\"!\nCouldn't create the local folder \"%1\".\nWant to retry?")
             .arg(local(QStringLiteral("down"))));
     EXPECT_EQ(readFile(local(QStringLiteral("down"))), "a plain file");
@@ -930,7 +932,7 @@ TEST_P(HugeFile, KeepsItsSizeAndIsSkippedCleanly)
     engine->SkipFile();
     ASSERT_TRUE(runEnds());
 
-    EXPECT_TRUE(host.dialogs.calls().empty());
+    EXPECT_TRUE(window.dialogs.calls().empty());
     if (GetParam() == tdUpload) {
         EXPECT_FALSE(QFileInfo::exists(served(QStringLiteral("huge.bin"))));
         EXPECT_EQ(readFile(served(QStringLiteral("small.txt"))), "small");
@@ -948,13 +950,13 @@ TEST_F(LxTransferTest, AHugeUploadIsComparedWithTheFreeSpaceInFull)
 {
     ASSERT_NO_FATAL_FAILURE(start(QJsonObject { { QStringLiteral("free_kb"), 2 * 1024 * 1024 } }));
     ASSERT_NO_FATAL_FAILURE(makeSparseFile(local(QStringLiteral("huge.bin"))));
-    host.dialogs.answer(foundation::mrOk);
+    window.dialogs.answer(foundation::mrOk);
 
     upload({ QStringLiteral("huge.bin") });
     ASSERT_TRUE(runEnds());
 
-    ASSERT_EQ(host.dialogs.calls().size(), 1u);
-    EXPECT_EQ(host.dialogs.calls()[0].text,
+    ASSERT_EQ(window.dialogs.calls().size(), 1u);
+    EXPECT_EQ(window.dialogs.calls()[0].text,
         QStringLiteral("You don't have enough free space on your account to upload the file \"%s\". "));
     EXPECT_TRUE(transferLines().filter(QStringLiteral("STOR")).isEmpty());
 }
@@ -967,7 +969,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(start());
-        main = std::make_unique<TLxTransfer>(host, host.ftp());
+        main = std::make_unique<TLxTransfer>(core, core.ftp());
         main->SetTransferWindow(&mainView);
         mainView.engine = main.get();
     }
@@ -1003,16 +1005,16 @@ TEST_F(MainConnectionTest, AFailedOpenIsReportedAndEndsTheModalLoop)
     ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("doc.txt")), pattern(9000)));
     ASSERT_TRUE(service->server().setConfig(testsupport::replyRules(
         { testsupport::replyRule(QStringLiteral("RETR"), QStringLiteral("550 Failed to open file.")) })));
-    host.dialogs.answer(foundation::mrOk);
+    window.dialogs.answer(foundation::mrOk);
 
     EXPECT_TRUE(
         main->OpenFile(QStringLiteral("doc.txt"), QStringLiteral("doc.txt"), kHome, local(QStringLiteral("tmp1"))));
 
-    ASSERT_EQ(host.dialogs.calls().size(), 1u);
-    EXPECT_EQ(host.dialogs.calls()[0].text, QStringLiteral("Failed opening \"%s\"!\\n%s"));
-    EXPECT_EQ(host.dialogs.calls()[0].arg1, QStringLiteral("doc.txt"));
+    ASSERT_EQ(window.dialogs.calls().size(), 1u);
+    EXPECT_EQ(window.dialogs.calls()[0].text, QStringLiteral("Failed opening \"%s\"!\\n%s"));
+    EXPECT_EQ(window.dialogs.calls()[0].arg1, QStringLiteral("doc.txt"));
     // The reply, not what it did to the data connection.
-    EXPECT_EQ(host.dialogs.calls()[0].arg2, QStringLiteral("550 Failed to open file."));
+    EXPECT_EQ(window.dialogs.calls()[0].arg2, QStringLiteral("550 Failed to open file."));
     EXPECT_EQ(mainView.events, QStringList({ QStringLiteral("show modal"), QStringLiteral("close") }));
     EXPECT_TRUE(entriesOf(local(QStringLiteral("tmp1"))).isEmpty());
     EXPECT_FALSE(main->IsTransferring());
@@ -1028,7 +1030,7 @@ TEST_F(MainConnectionTest, UploadFileReplacesTheRemoteFileWithoutAsking)
 
     EXPECT_FALSE(cancelled);
     EXPECT_EQ(readFile(served(QStringLiteral("doc.txt"))), pattern(3000));
-    EXPECT_TRUE(host.dialogs.calls().empty());
+    EXPECT_TRUE(window.dialogs.calls().empty());
     EXPECT_EQ(mainView.events, QStringList({ QStringLiteral("show modal"), QStringLiteral("close") }));
 }
 
@@ -1037,14 +1039,14 @@ TEST_F(MainConnectionTest, UploadFileOfAFileInUseThatTheUserDeclinesEnds)
     ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("doc.txt")), "being written"));
     QFile writer(local(QStringLiteral("doc.txt")));
     ASSERT_TRUE(writer.open(QIODevice::Append));
-    host.dialogs.answer(foundation::mrNo);
+    window.dialogs.answer(foundation::mrNo);
 
     bool cancelled = false;
     EXPECT_FALSE(main->UploadFile(QStringLiteral("doc.txt"), localDir.path(), kHome, cancelled));
 
     EXPECT_TRUE(cancelled);
-    ASSERT_EQ(host.dialogs.calls().size(), 1u);
-    EXPECT_EQ(host.dialogs.calls()[0].arg1, local(QStringLiteral("doc.txt")));
+    ASSERT_EQ(window.dialogs.calls().size(), 1u);
+    EXPECT_EQ(window.dialogs.calls()[0].arg1, local(QStringLiteral("doc.txt")));
     EXPECT_FALSE(QFile::exists(served(QStringLiteral("doc.txt"))));
     EXPECT_FALSE(main->IsTransferring());
     EXPECT_FALSE(mainView.events.contains(QStringLiteral("show modal")));

@@ -5,7 +5,7 @@
 #include "session/LxFtpClient.h"
 #include "session/LxFtpUtils.h"
 #include "session/LxTransfer.h"
-#include "tests/support/FakeSessionHost.h"
+#include "tests/support/FakeSessionWindow.h"
 #include "tests/support/RelayedService.h"
 #include "tests/support/SessionTestHelpers.h"
 
@@ -80,16 +80,18 @@ TEST_F(TransferDlgTest, ALongPathIsShortenedAndItsCaptionKept)
 // A throttled download of two files through the relay, shown by the window of the bulk engine; Esc ends it.
 TEST_F(TransferDlgTest, ARunningTransferInTheDefaultSkinAndEscCancels)
 {
-    testsupport::FakeSessionHost host;
+    testsupport::FakeSessionWindow sessionWindow;
+    session::Session core { sessionWindow };
     testsupport::RelayedService service(QJsonObject { { QStringLiteral("throttle_bps"), 65536 } });
     ASSERT_TRUE(service.start()) << service.errorString().toStdString();
-    service.configure(host.ftp());
-    host.session.HomeDir = kHome;
-    host.session.RemoteDir = kHome;
-    host.session.SessionState = 2;
-    ASSERT_TRUE(host.ftp().Connect());
+    testsupport::LoadStartState(core);
+    service.configure(core.ftp());
+    core.session.HomeDir = kHome;
+    core.session.RemoteDir = kHome;
+    core.session.SessionState = 2;
+    ASSERT_TRUE(core.ftp().Connect());
     TLxFtpClient transferFtp;
-    ASSERT_TRUE(ConnectFtpTransfer(&transferFtp, host.ftp()));
+    ASSERT_TRUE(ConnectFtpTransfer(&transferFtp, core.ftp()));
     const QString folder = service.server().homePath() + QStringLiteral("/Holiday photos/2024 Lisbon");
     ASSERT_TRUE(QDir().mkpath(folder));
     QFile big(folder + QStringLiteral("/Tram 28 at Graca.jpg"));
@@ -97,7 +99,7 @@ TEST_F(TransferDlgTest, ARunningTransferInTheDefaultSkinAndEscCancels)
     big.write(QByteArray(4 * 1024 * 1024, 'x'));
     big.close();
     QTemporaryDir local;
-    TLxTransfer engine(host, transferFtp);
+    TLxTransfer engine(core, transferFtp);
     window().SetTransfer(&engine);
 
     const TFileFoundList listing { TFileFoundData(QStringLiteral("Tram 28 at Graca.jpg"), false, 4 * 1024 * 1024, 0),

@@ -1,26 +1,20 @@
 #pragma once
 
-#include "session/LxFtpClient.h"
-#include "session/SessionHost.h"
+#include "session/Session.h"
 #include "tests/support/ScriptedDialogService.h"
 
 #include <QStringList>
 
+#include <functional>
+
 namespace testsupport {
 
-// A SessionHost for the session routines' tests: a real main connection `ftp` (not connected until the
-// test connects it), the scripted dialogs, and a log of every window reaction the routines ask for, in
-// order ("SetSessionState 2", "UpdateUI", "AliveTimer off", ...). Main thread.
-class FakeSessionHost : public SessionHost
+// A SessionWindow for the session routines' tests: the scripted dialogs, and a log of every window reaction the
+// routines ask for, in order ("SetSessionState 2", "UpdateUI", "AliveTimer off", ...). Main thread.
+class FakeSessionWindow : public session::SessionWindow
 {
 public:
-    FakeSessionHost();
-
-    TLxFtpClient& ftp() override { return m_ftp; }
-    void SetSessionState(quint8 State) override;
-    bool IsLoggedIn() const override { return session.SessionState == 2; }
-    bool IsFtpConnected() override;
-    bool InHomeFolder() const override { return homeFolderOnShow; }
+    void SessionStateChanged(quint8 State) override;
     // Throws when asked to switch the timer off while throwOnAliveTimerOff is set (after logging it).
     void SetAliveTimerEnabled(bool Enabled) override;
     bool AliveTimerEnabled() const override { return aliveTimer; }
@@ -29,7 +23,7 @@ public:
     void ShowBusyCursor() override { events.append(QStringLiteral("BusyCursor")); }
     void ShowDefaultCursor() override { events.append(QStringLiteral("DefaultCursor")); }
     void SetStatusText(const QString& Text) override { events.append(QStringLiteral("Status ") + Text); }
-    void ConnectionLost() override { events.append(QStringLiteral("ConnectionLost")); }
+    void ConnectionLost() override;
     foundation::DialogService& Dialogs() override { return dialogs; }
     void ReleaseFileLock(const QString& Name) override { events.append(QStringLiteral("ReleaseFileLock ") + Name); }
     bool UploadChangedFile(
@@ -37,12 +31,13 @@ public:
 
     ScriptedDialogService dialogs;
     QStringList events;
-    bool homeFolderOnShow = true;
     bool aliveTimer = true;
     bool throwOnAliveTimerOff = false;
-
-private:
-    TLxFtpClient m_ftp;
+    // Run by ConnectionLost after it is logged: the test's stand-in for the window's question and reconnect.
+    std::function<void()> onConnectionLost;
 };
+
+// What the main window sets up at start: the special folders' names and captions, and the home folder on show.
+void LoadStartState(session::Session& Core);
 
 } // namespace testsupport

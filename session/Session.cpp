@@ -1,0 +1,58 @@
+#include "session/Session.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+namespace session {
+
+Session::Session(SessionWindow& Window, std::function<bool()> FirstInstance)
+    : files(*this, std::move(FirstInstance))
+    , FWindow(Window)
+{
+}
+
+std::unique_lock<std::recursive_mutex> Session::LockCommand()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        return std::unique_lock(CommandLock, std::try_to_lock);
+    return std::unique_lock(CommandLock);
+}
+
+int Session::SiteCommand(const QString& Name, const QString& Args, QString& Reply)
+{
+    const auto lock = LockCommand();
+    return lock.owns_lock() ? FFtp.SiteCommand(Name, Args, Reply) : 0;
+}
+
+bool Session::GetDirSize(const QString& Path, qint64& Size)
+{
+    const auto lock = LockCommand();
+    if (lock.owns_lock())
+        return FFtp.GetDirSize(Path, Size);
+    Size = -1;
+    return false;
+}
+
+bool Session::GetFreeSpace(qint64& FreeSpace)
+{
+    const auto lock = LockCommand();
+    if (lock.owns_lock())
+        return FFtp.GetFreeSpace(FreeSpace);
+    FreeSpace = -1000;
+    return false;
+}
+
+bool Session::AnnounceStoreSize(const QString& Name, qint64 Size)
+{
+    const auto lock = LockCommand();
+    return lock.owns_lock() && FFtp.AnnounceStoreSize(Name, Size);
+}
+
+void Session::SetSessionState(quint8 State)
+{
+    session.SessionState = State;
+    FWindow.SessionStateChanged(State);
+}
+
+} // namespace session

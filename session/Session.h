@@ -1,0 +1,142 @@
+#pragma once
+
+#include "foundation/LxSessionInfo.h"
+#include "session/LxAppFiles.h"
+#include "session/LxFtpClient.h"
+#include "session/LxListedFiles.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+class TAppMonitorThread;
+
+namespace foundation {
+class DialogService;
+}
+
+namespace session {
+
+// What a session's routines ask of the window that shows it: the questions, the cursor, the status text,
+// the keep-alive timer, the list of the folder on show, and the road from a lost connection back to a
+// login. The client's main window is the one implementation; tests use a fake. Main thread.
+class SessionWindow
+{
+public:
+    virtual ~SessionWindow() = default;
+
+    // The session state changed to State (0 not connected, 1 logging in, 2 logged in).
+    virtual void SessionStateChanged(quint8 State) = 0;
+    // The keep-alive timer `tmAlive`.
+    virtual void SetAliveTimerEnabled(bool Enabled) = 0;
+    virtual bool AliveTimerEnabled() const = 0;
+    // Lists the folder on show again.
+    virtual void RefreshList() = 0;
+    // Enables and disables the window's actions after the session state.
+    virtual void UpdateUI() = 0;
+    virtual void ShowBusyCursor() = 0;
+    virtual void ShowDefaultCursor() = 0;
+    virtual void SetStatusText(const QString& Text) = 0;
+    // The road from a lost connection to a reconnect (asks the user). Never called under CommandLock.
+    virtual void ConnectionLost() = 0;
+    // Where every message box of the session goes.
+    virtual foundation::DialogService& Dialogs() = 0;
+
+    // The save-back of files edited in another program (called through the main thread).
+    // Sends "rellock" for the remote file Name.
+    virtual void ReleaseFileLock(const QString& Name) = 0;
+    // Uploads the changed local file Name from LocalFolder into RemoteFolder on the main connection, in the
+    // window's progress window; true when uploaded, Cancelled when the user stopped it.
+    virtual bool UploadChangedFile(
+        const QString& Name, const QString& LocalFolder, const QString& RemoteFolder, bool& Cancelled)
+        = 0;
+};
+
+// One logged-in account as every part of the client shares it: the main connection `ftp` and the transfer
+// connection, the session record, the command lock, the shared flags and lists, the client-side file state
+// and the save-back watches. Mail, blog, search, the player and the main window all work on the one object;
+// what only a window can do goes to its SessionWindow. The window outlives the session.
+//
+// Threads: everything runs on the main thread except where a member says otherwise. CommandLock and the
+// three atomic flags may be used from any thread. CommandLock is taken alone (no other lock held with it),
+// for one command or reconnect call at a time; nobody asks a question, waits for the main thread or runs
+// other handlers' events while holding it. The main thread takes it only with LockCommand, which never
+// waits: a lock held by a worker's transfer means "busy", answered like the FTP layer's "not ready".
+class Session
+{
+public:
+    // FirstInstance tells the file state whether no other client process runs (see TLxAppFiles).
+    explicit Session(SessionWindow& Window, std::function<bool()> FirstInstance = {});
+
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    SessionWindow& Window() const { return FWindow; }
+
+    // The main connection `ftp`; the transfer engine tells it from the transfer connection by address.
+    TLxFtpClient& ftp() { return FFtp; }
+    // The transfer connection, used only by its transfer engine.
+    TLxFtpClient& TransferFtp() { return FTransferFtp; }
+
+    // Takes CommandLock for one command: waiting for it on a worker thread, only when free on the main thread
+    // (a worker's transfer may hold it for minutes, and the window must not freeze meanwhile). The caller
+    // sends nothing unless the returned lock owns the mutex. Re-entrant on one thread.
+    std::unique_lock<std::recursive_mutex> LockCommand();
+
+    // The SITE calls of `ftp` (see TLxFtpClient), each under CommandLock. A busy lock sends nothing and
+    // answers like a refused call: 0, or false with Size -1 and FreeSpace -1000 (unknown).
+    int SiteCommand(const QString& Name, const QString& Args, QString& Reply);
+    bool GetDirSize(const QString& Path, qint64& Size);
+    bool GetFreeSpace(qint64& FreeSpace);
+    bool AnnounceStoreSize(const QString& Name, qint64 Size);
+
+    // Sets the session state and tells the window.
+    void SetSessionState(quint8 State);
+    // The session state is 2.
+    bool IsLoggedIn() const { return session.SessionState == 2; }
+    // The main connection's control connection is open. Any thread; takes no lock.
+    bool IsFtpConnected() const { return FFtp.Connected(); }
+    // The folder on show is the account's home folder.
+    bool InHomeFolder() const { return files.InHomeFolder; }
+
+    // One save-back that failed and waits for a retry: "LocalPath=RemotePath" and its monitor thread.
+    struct PendingSave
+    {
+        QString Entry;
+        TAppMonitorThread* Thread = nullptr; // not owned
+    };
+
+    // Serialises every command on `ftp` (re-entrant on one thread). See LockCommand.
+    std::recursive_mutex CommandLock;
+    // A command or single-file transfer occupies `ftp`.
+    std::atomic<bool> FIsTransferring { false };
+    // The abort of the running single transfer was asked for.
+    std::atomic<bool> IsAborting { false };
+    // The connection-lost handling runs.
+    std::atomic<bool> IsReconnecting { false };
+
+    TLxSessionInfo session;
+    // The entries of the folder on show.
+    TFileFoundList ListedFiles;
+    // Folder names from "GETSHARED" and "ENCF"; compared case-sensitively.
+    QStringList SharedFolders;
+    QStringList GroupFolders;
+    // The server names of the special folders and, in their own order, the translated display names:
+    // "My Backups", "My Music", "My Photo Album", "My Videos", "My Work Files", "My Blog", "My Postslot".
+    QStringList SpecialFolders;
+    QStringList SpecialFolderCaptions;
+    std::vector<PendingSave> PendingSaves;
+    // The client-side file state.
+    TLxAppFiles files;
+
+private:
+    SessionWindow& FWindow;
+    TLxFtpClient FFtp;
+    TLxFtpClient FTransferFtp;
+};
+
+} // namespace session
