@@ -303,7 +303,7 @@ TEST_F(LxFtpUtilsTest, SendSiteCommandReleasesTheLockAndRestartsTheTimerWhenSome
 struct RefusedSiteCase
 {
     const char* name;
-    std::function<std::pair<int, QString>(FakeSessionHost&)> call;
+    std::function<std::pair<int, QString>(session::Session&)> call;
     int code;
 };
 
@@ -322,7 +322,7 @@ TEST_P(RefusedSiteCall, GivesNoOtherCallsCode)
         QJsonArray { QJsonObject {
             { QStringLiteral("command"), QStringLiteral("RNTO") }, { QStringLiteral("ms"), 1000 } } } } }));
     ASSERT_TRUE(QFile(homeFile(QStringLiteral("a.txt"))).open(QIODevice::WriteOnly));
-    TLxFtpClient& ftp = host.ftp();
+    TLxFtpClient& ftp = core.ftp();
     bool renameSent = false;
     ftp.OnCommand
         = [&](platform::ftp::FtpClient&, QString& line) { renameSent |= line.startsWith(QLatin1String("RNTO")); };
@@ -330,7 +330,7 @@ TEST_P(RefusedSiteCall, GivesNoOtherCallsCode)
     QTimer caller;
     QObject::connect(&caller, &QTimer::timeout, [&] {
         if (renameSent && !refused)
-            refused = GetParam().call(host);
+            refused = GetParam().call(core);
     });
     caller.start(5);
     ftp.SetHostFileName(QStringLiteral("a.txt"));
@@ -347,22 +347,22 @@ TEST_P(RefusedSiteCall, GivesNoOtherCallsCode)
 
 INSTANTIATE_TEST_SUITE_P(LxFtpUtils, RefusedSiteCall,
     ::testing::Values(RefusedSiteCase { "site_command",
-                          [](FakeSessionHost& host) {
+                          [](session::Session& core) {
                               QString reply = QStringLiteral("stale");
-                              const int code = host.ftp().SiteCommand(QStringLiteral("getsp"), QString(), reply);
+                              const int code = core.ftp().SiteCommand(QStringLiteral("getsp"), QString(), reply);
                               return std::pair(code, reply);
                           },
                           0 },
         RefusedSiteCase { "send_site_command",
-            [](FakeSessionHost& host) {
+            [](session::Session& core) {
                 QString reply = QStringLiteral("stale");
-                const int code = SendSiteCommand(host, host.ftp(), QStringLiteral("getsp"), QString(), reply);
+                const int code = SendSiteCommand(core, core.ftp(), QStringLiteral("getsp"), QString(), reply);
                 return std::pair(code, reply);
             },
             0 },
         RefusedSiteCase { "crypto_client_port",
-            [](FakeSessionHost& host) {
-                return std::pair(GetCryptoClientPort(host, host.ftp(), QStringLiteral("STARTIMAP")), QString());
+            [](session::Session& core) {
+                return std::pair(GetCryptoClientPort(core, core.ftp(), QStringLiteral("STARTIMAP")), QString());
             },
             -1 }),
     [](const auto& info) { return std::string(info.param.name); });
