@@ -3,7 +3,9 @@
 #include "platform/crypto/orvancrypt/ControlSession.h"
 
 #include <cerrno>
+#include <csignal>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 
 #include <system_error>
@@ -23,6 +25,13 @@ namespace {
 
     void acceptLoop(Socket listener, std::vector<Endpoint> server)
     {
+        // The relay runs inside the program that loaded it, and splice(2) into a socket the peer has reset raises
+        // SIGPIPE, which would end that program. Blocked here, the signal stays away from every relay thread (they
+        // all start from this one and inherit the mask); the call then only fails with EPIPE.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         for (;;) {
             Socket client(::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC));
             if (!client.isValid()) {
