@@ -146,7 +146,8 @@ TEST_F(BackupSettings, AJobRoundTripsThroughTheFile)
     const TLxBackup& docs = *list.Items(0);
     EXPECT_EQ(docs.WorkPath, QStringLiteral("/var/tmp/work/"));
     EXPECT_EQ(docs.BackupAutomation, baAdvanced);
-    EXPECT_EQ(docs.BackupFileList, (QStringList { QStringLiteral("/home/u/Docs"), QStringLiteral("/home/u/Bilder ä") }));
+    EXPECT_EQ(
+        docs.BackupFileList, (QStringList { QStringLiteral("/home/u/Docs"), QStringLiteral("/home/u/Bilder ä") }));
     EXPECT_EQ(docs.DependsOnBackups, (QStringList { QStringLiteral("Sunday.zip"), QStringLiteral("Monday.zip") }));
     EXPECT_EQ(docs.GetPassword(), QStringLiteral("secret"));
     EXPECT_TRUE(docs.StoreLxPassword && docs.IncludeHiddenFiles && docs.CloseOutlook);
@@ -206,7 +207,9 @@ TEST_F(BackupSettings, PasswordsRoundTripInTheirStoredForm)
         EXPECT_EQ(loaded.Items(n)->GetPassword(), c.password);
         ++n;
     }
-    EXPECT_EQ(ini.value(QStringLiteral("TLxBackup") + QString::number(n), QStringLiteral("Password"), QStringLiteral("missing")), QString());
+    EXPECT_EQ(ini.value(QStringLiteral("TLxBackup") + QString::number(n), QStringLiteral("Password"),
+                  QStringLiteral("missing")),
+        QString());
     EXPECT_EQ(loaded.Items(n)->GetPassword(), QString());
 }
 
@@ -230,7 +233,8 @@ TEST_F(BackupSettings, AnUntouchedJobSectionStaysByteForByte)
     ASSERT_TRUE(list.Save());
     const QByteArray saved = readFile(backup::settingsFileName());
     EXPECT_EQ(sectionBytes(saved, "TLxBackup0"), changedDocs);
-    EXPECT_EQ(IniFile::fromBytes(saved).value(QStringLiteral("TLxBackup1"), QStringLiteral("LastManualBackup"), QString()),
+    EXPECT_EQ(
+        IniFile::fromBytes(saved).value(QStringLiteral("TLxBackup1"), QStringLiteral("LastManualBackup"), QString()),
         QStringLiteral("46100"));
 }
 
@@ -268,7 +272,8 @@ TEST_F(BackupSettings, TheLegacyFileIsReadAndReplacedByTheNewOne)
     FormatSettings::setCurrent(settings);
     const QByteArray legacy = "[TLxBackupList]\r\nCount=2\r\n" + jobSectionText(0, "Docs")
         + "LastScheduledBackup=05.01.2009 14:03:22\r\n" + jobSectionText(1, "Mail");
-    writeFile(backup::legacySettingsFileName(), QByteArray(legacy).replace("LastManualBackup=40000.5", "LastManualBackup=no date"));
+    writeFile(backup::legacySettingsFileName(),
+        QByteArray(legacy).replace("LastManualBackup=40000.5", "LastManualBackup=no date"));
 
     TLxBackupList list;
     ASSERT_TRUE(list.Load());
@@ -311,7 +316,8 @@ TEST_F(BackupSettings, NumbersAreWrittenWithTheLocaleSeparatorAndReadWithEither)
         ASSERT_TRUE(list.Save());
     }
     const IniFile written = IniFile::fromBytes(readFile(backup::settingsFileName()));
-    EXPECT_EQ(written.value(QStringLiteral("TLxBackupList"), QStringLiteral("Version"), QString()), QStringLiteral("4,1"));
+    EXPECT_EQ(
+        written.value(QStringLiteral("TLxBackupList"), QStringLiteral("Version"), QString()), QStringLiteral("4,1"));
     EXPECT_EQ(written.value(QStringLiteral("TLxBackup0"), QStringLiteral("LastManualBackup"), QString()),
         QStringLiteral("46000,5"));
 

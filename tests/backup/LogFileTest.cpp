@@ -75,8 +75,10 @@ TEST_F(LogFile, TwoProcessesAppendingAtOnceLeaveEveryLineWhole)
     constexpr int count = 1000;
     QProcess a;
     QProcess b;
-    a.start(QStringLiteral(ORVAN_BACKUP_PROBE), { QStringLiteral("log"), path, QString::number(count), QStringLiteral("A") });
-    b.start(QStringLiteral(ORVAN_BACKUP_PROBE), { QStringLiteral("log"), path, QString::number(count), QStringLiteral("B") });
+    a.start(QStringLiteral(ORVAN_BACKUP_PROBE),
+        { QStringLiteral("log"), path, QString::number(count), QStringLiteral("A") });
+    b.start(QStringLiteral(ORVAN_BACKUP_PROBE),
+        { QStringLiteral("log"), path, QString::number(count), QStringLiteral("B") });
     ASSERT_TRUE(a.waitForFinished(60000));
     ASSERT_TRUE(b.waitForFinished(60000));
     EXPECT_EQ(a.exitCode(), 0);

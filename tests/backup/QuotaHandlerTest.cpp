@@ -66,7 +66,8 @@ TEST_F(QuotaHandler, MeasuredSpaceInBytesWithTheReplacedFileCountedAsFree)
 TEST_F(QuotaHandler, LargeAccountsKeepTheirSizeIn64Bits)
 {
     // 4 TiB free of 8 TiB: beyond 32 bits even in KiB.
-    start({ { QStringLiteral("free_kb"), QStringLiteral("4294967296") }, { QStringLiteral("quota_kb"), QStringLiteral("8589934592") } });
+    start({ { QStringLiteral("free_kb"), QStringLiteral("4294967296") },
+        { QStringLiteral("quota_kb"), QStringLiteral("8589934592") } });
     TLxQuotaHandler handler(&m_client);
     ASSERT_TRUE(handler.Query(QString()));
     EXPECT_TRUE(handler.Measured);
