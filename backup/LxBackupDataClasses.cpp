@@ -193,19 +193,25 @@ void setClock(std::function<QDateTime()> Clock)
     clockFunction() = std::move(Clock);
 }
 
+// No data folder (a user without one) gives no file names at all, never names relative to the current folder.
+static QString dataFile(const QString& name)
+{
+    return DataFolder().isEmpty() ? QString() : DataFolder() + name;
+}
+
 QString settingsFileName()
 {
-    return DataFolder() + QStringLiteral("OrvanBackup.ini");
+    return dataFile(QStringLiteral("OrvanBackup.ini"));
 }
 
 QString legacySettingsFileName()
 {
-    return DataFolder() + QStringLiteral("OrvanBackup.dat");
+    return dataFile(QStringLiteral("OrvanBackup.dat"));
 }
 
 QString logFileName()
 {
-    return DataFolder() + QStringLiteral("OrvanBackup.log");
+    return dataFile(QStringLiteral("OrvanBackup.log"));
 }
 
 } // namespace backup
@@ -433,6 +439,8 @@ bool TLxBackupList::Load()
 bool TLxBackupList::Save()
 {
     const QString fileName = backup::settingsFileName();
+    if (fileName.isEmpty())
+        return false;
     QDir().mkpath(DataFolder());
     QFile::setPermissions(DataFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QLockFile lock(fileName + QStringLiteral(".lock"));

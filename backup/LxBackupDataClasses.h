@@ -42,7 +42,7 @@ namespace backup {
 QDateTime currentDateTime();
 void setClock(std::function<QDateTime()> Clock);
 
-// The files of the backup programs in DataFolder().
+// The files of the backup programs in DataFolder(); empty when there is no data folder.
 QString settingsFileName(); // "OrvanBackup.ini"
 QString legacySettingsFileName(); // "OrvanBackup.dat", read only while the ini file does not exist
 QString logFileName(); // "OrvanBackup.log"
