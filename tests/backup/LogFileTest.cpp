@@ -1,6 +1,7 @@
 #include "backup/LxLogFiles.h"
 #include "tests/backup/BackupFolder.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -84,7 +85,15 @@ TEST_F(LogFile, TwoProcessesAppendingAtOnceLeaveEveryLineWhole)
     EXPECT_EQ(a.exitCode(), 0);
     EXPECT_EQ(b.exitCode(), 0);
 
-    const QStringList lines = QString::fromUtf8(readFile(path)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    // A probe that starts late finds the other's lines over the limit and rotates them aside; they count too.
+    QStringList lines;
+    const QStringList rotated = QDir(DataFolder()).entryList({ QStringLiteral("OrvanBackup.log-old-*.log") });
+    for (const QString& file : rotated + QStringList { QStringLiteral("OrvanBackup.log") }) {
+        for (const QString& line : QString::fromUtf8(readFile(DataFolder() + file)).split(QStringLiteral("\r\n"))) {
+            if (!line.isEmpty() && !line.contains(QStringLiteral("Logfile rotated, old logs saved as ")))
+                lines.append(line);
+        }
+    }
     ASSERT_EQ(lines.size(), 2 * count);
     const QRegularExpression whole(QStringLiteral("^.+ \\| ([AB]) (\\d+) x{300}$"));
     QSet<QString> seen;
