@@ -422,17 +422,24 @@ bool TLxBackupList::Load()
     Clear();
     const int count = int(std::clamp<qint64>(readInteger(ini, listSection, key("Count"), 0), 0, maxJobCount));
     SettingsVersion = readNumber(ini, listSection, key("Version"), 0);
+    bool moved = false;
     for (int n = 0; n < count; ++n) {
+        // A position without a section holds no job; a damaged "Count" must not make thousands of empty ones.
+        if (!ini.sectionExists(jobSection(n))) {
+            moved = true;
+            continue;
+        }
         auto job = std::make_unique<TLxBackup>();
         job->LoadFromIni(ini, jobSection(n));
         if (legacy) {
             // The new file has none of these jobs yet: all of them go there by position.
-            job->Modified = true;
             job->FStoredName.reset();
         }
+        // Jobs behind a gap now sit at a smaller position, where the next save must put them.
+        job->Modified = legacy || moved;
         Add(std::move(job));
     }
-    FMembershipChanged = legacy;
+    FMembershipChanged = legacy || moved;
     return true;
 }
 

@@ -364,6 +364,22 @@ TEST_F(BackupSettings, ValuesThatAreNoNumbersReadAsTheirDefaults)
     EXPECT_EQ(list.Count(), 0);
 }
 
+TEST_F(BackupSettings, ACountBeyondTheSectionsMakesNoEmptyJobs)
+{
+    writeFile(backup::settingsFileName(),
+        "[TLxBackupList]\r\nCount=99999\r\nVersion=4.1\r\n" + jobSectionText(0, "Docs") + jobSectionText(2, "Mail"));
+    TLxBackupList list;
+    ASSERT_TRUE(list.Load());
+    EXPECT_EQ(names(list), (QStringList { QStringLiteral("Docs"), QStringLiteral("Mail") }));
+
+    // Mail moved forward and keeps its place when a new job is saved behind it.
+    list.Add(job(QStringLiteral("New")));
+    ASSERT_TRUE(list.Save());
+    TLxBackupList loaded;
+    ASSERT_TRUE(loaded.Load());
+    EXPECT_EQ(names(loaded), (QStringList { QStringLiteral("Docs"), QStringLiteral("Mail"), QStringLiteral("New") }));
+}
+
 TEST_F(BackupSettings, AJobWithALineBreakInATextIsNotSaved)
 {
     saveJobs({ QStringLiteral("Docs") });
