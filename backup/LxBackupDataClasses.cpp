@@ -1,0 +1,3 @@
+#include "backup/LxBackupDataClasses.h"
+
+double SettingsVersion = 0;
