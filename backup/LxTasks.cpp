@@ -96,6 +96,12 @@ QString IncrementalTaskName(const QString& JobName)
     return TaskBaseName(JobName) + QStringLiteral(".Incremental") + jobEnding;
 }
 
+// A job's own name for its tasks; kept here with the names it is made of.
+QString TLxBackup::GetTaskName(TLxBackupType Type) const
+{
+    return Type == btFull ? FullTaskName(BackupName) : IncrementalTaskName(BackupName);
+}
+
 QString TaskStoreFolder()
 {
     return DataFolder() + QStringLiteral("tasks");
