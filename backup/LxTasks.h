@@ -17,7 +17,8 @@ class TLxTaskTrigger;
 // The two scheduled tasks of every backup job: one starts the backup agent for a full backup, one for an
 // incremental backup. They live in the user's task store, whose runner (orvan-taskd) starts them.
 
-// The user name in the task names and as the tasks' creator and account: the login name of the process's user.
+// The user name in the task names and as the tasks' creator and account: the login name of the process's user
+// (its number when the user has no account entry).
 QString WindowsUserName();
 namespace backup {
 // Puts Name in the place of the login name (tests); an empty Name goes back to the login name.
