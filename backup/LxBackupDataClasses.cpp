@@ -293,8 +293,8 @@ void TLxBackup::LoadFromIni(const IniFile& Ini, const QString& Section)
     BackupName = Ini.value(Section, key("BackupName"), QString());
     WorkPath = Ini.value(Section, key("WorkPath"), QString());
     const qint64 automation = readInteger(Ini, Section, key("BackupAutomation"), baDisabled);
-    BackupAutomation = automation >= baDisabled && automation <= baAdvanced ? TLxBackupAutomation(automation)
-                                                                            : baDisabled;
+    BackupAutomation
+        = automation >= baDisabled && automation <= baAdvanced ? TLxBackupAutomation(automation) : baDisabled;
     DependsOnBackups = readList(Ini, Section, key("DependsOnBackups"));
     BackupFileList = readList(Ini, Section, key("BackupFileList"));
     SetUserName(Ini.value(Section, key("UserName"), QString()));
@@ -379,8 +379,8 @@ int TLxBackupList::Add(std::unique_ptr<TLxBackup> Job)
 
 std::unique_ptr<TLxBackup> TLxBackupList::Remove(TLxBackup* Job)
 {
-    const auto found
-        = std::find_if(FItems.begin(), FItems.end(), [Job](const std::unique_ptr<TLxBackup>& item) { return item.get() == Job; });
+    const auto found = std::find_if(
+        FItems.begin(), FItems.end(), [Job](const std::unique_ptr<TLxBackup>& item) { return item.get() == Job; });
     if (found == FItems.end())
         return nullptr;
     std::unique_ptr<TLxBackup> removed = std::move(*found);
