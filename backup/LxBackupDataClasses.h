@@ -1,0 +1,190 @@
+#pragma once
+
+#include "foundation/DateTime.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace platform::ftp {
+class FtpClient;
+}
+namespace platform::ini {
+class IniFile;
+}
+
+class TLxBackupList;
+class TLxLogFile;
+class TLxQuotaHandler;
+class TLxTaskTrigger;
+
+enum TLxBackupType : quint8 { btFull = 0, btIncremental = 1 };
+
+enum TLxBackupAutomation : quint8 {
+    baDisabled = 0, // the job's tasks are disabled or absent
+    baDefault = 1, // weekly/daily schedule kept by the program
+    baAdvanced = 2, // the user edits the tasks in the task scheduler
+};
+
+// The "Version" value read by the last TLxBackupList::Load of the process; 0 before the first load.
+extern double SettingsVersion;
+
+namespace backup {
+// The local time the job model reads (the start hour of a new job's triggers). Tests put a clock of their own in
+// its place; an empty function goes back to the system clock. Main thread.
+QDateTime currentDateTime();
+void setClock(std::function<QDateTime()> Clock);
+
+// The files of the backup programs in DataFolder(); empty when there is no data folder.
+QString settingsFileName(); // "OrvanBackup.ini"
+QString legacySettingsFileName(); // "OrvanBackup.dat", read only while the ini file does not exist
+QString logFileName(); // "OrvanBackup.log"
+} // namespace backup
+
+// One backup job: its settings as the settings file holds them and, while a backup runs, the state of that run.
+// Created, used and freed on the main thread; a TLxBackupList owns the jobs it holds.
+class TLxBackup
+{
+public:
+    // A new job: no name, no account, nothing to back up, disabled, weekly default triggers (full on Sunday,
+    // incremental Monday to Saturday, at the next whole hour), modified.
+    TLxBackup();
+    ~TLxBackup();
+    TLxBackup(const TLxBackup&) = delete;
+    TLxBackup& operator=(const TLxBackup&) = delete;
+
+    // Copies the settings and the run values, not the owned helpers (FTP client, log, quota handler), and marks
+    // the job modified. The job editor works on a copy made this way.
+    void Assign(const TLxBackup& Source);
+    // Writes the job's keys into Section and its triggers into Section + ".Inc" and + ".Full"; clears Modified.
+    // False, with Ini untouched and the job still modified, when a text holds a line break, which the file cannot
+    // hold.
+    bool SaveToIni(platform::ini::IniFile& Ini, const QString& Section);
+    // Reads every key (a missing one gives its default) and both triggers; clears Modified.
+    void LoadFromIni(const platform::ini::IniFile& Ini, const QString& Section);
+
+    QString GetBackupName() const { return BackupName; }
+    void SetBackupName(const QString& Value);
+    QString GetUserName() const;
+    void SetUserName(const QString& Value);
+    QString GetPassword() const;
+    void SetPassword(const QString& Value);
+    QStringList& GetBackupFileList() { return BackupFileList; }
+    // The later of the two last-run times.
+    TDateTime GetLastBackupTime() const;
+    // FullTaskName or IncrementalTaskName of BackupName; defined with the task names.
+    QString GetTaskName(TLxBackupType Type) const;
+
+    TLxBackupList* Owner = nullptr;
+    QString WorkPath; // folder of the temporary archive, with a trailing "/"
+    // Holds the user name and password; host and port of the local proxy.
+    std::unique_ptr<platform::ftp::FtpClient> Ftp;
+    QString BackupName;
+    TDateTime LastManualBackup = 0;
+    TDateTime LastScheduledBackup = 0;
+    QStringList BackupFileList;
+    bool StoreLxPassword = false;
+    bool IncludeHiddenFiles = false;
+    TLxBackupAutomation BackupAutomation = baDisabled;
+    std::unique_ptr<TLxTaskTrigger> IncTrigger;
+    std::unique_ptr<TLxTaskTrigger> FullTrigger;
+    QStringList DependsOnBackups;
+    bool CloseOutlook = false;
+    // The job differs from its section in the settings file and is written by the next TLxBackupList::Save.
+    bool Modified = true;
+    std::unique_ptr<TLxLogFile> LogFile;
+
+    // Run state, reset at the start of every run.
+    TLxBackupType BackupType = btFull;
+    TDateTime StartTime = 0;
+    bool Aborted = false;
+    int ZipPercent = 0;
+    qint64 ZipSize = 0;
+    bool Manual = false;
+    int UploadPercent = 0;
+    int SkippedCount = 0;
+    std::unique_ptr<TLxQuotaHandler> QuotaHandler;
+    QString LogonError;
+    int LogonReplyCode = 0;
+    QString ZipError;
+    QStringList MissingItems;
+
+private:
+    friend class TLxBackupList;
+    // The name under which the settings file holds this job, when it was read from or written to it: the key
+    // by which a save that did not add or remove jobs finds the job's section.
+    std::optional<QString> FStoredName;
+};
+
+// All backup jobs of the user, kept in the settings file DataFolder() + "OrvanBackup.ini", which the
+// configuration program and the agents share and may save at the same moment.
+//
+// A save re-reads the file under a lock file, writes only the modified jobs into it and replaces it atomically, so
+// that jobs another program saved meanwhile stay. A list that added or removed jobs since its Load writes them
+// by position and sets "Count"; one that did not (the agent) writes each job into the section that holds its name
+// in the file just read, and keeps that file's "Count", so that it overwrites nothing another program moved.
+//
+// Owns its jobs. Main thread only; the poll timer fires there.
+class TLxBackupList : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TLxBackupList(QObject* parent = nullptr);
+    ~TLxBackupList() override;
+
+    int Count() const { return int(FItems.size()); }
+    TLxBackup* Items(int Index) const { return FItems.at(size_t(Index)).get(); }
+    void Clear();
+    // Appends the job and sets its Owner; returns its position.
+    int Add(std::unique_ptr<TLxBackup> Job);
+    // Takes the job out of the list and marks every job behind it modified (their sections move); none when
+    // the job is not in the list.
+    std::unique_ptr<TLxBackup> Remove(TLxBackup* Job);
+    // The first job of exactly that name (case-sensitive); none when there is none.
+    TLxBackup* FindByName(const QString& Name) const;
+
+    // Reads the settings file (the legacy file when only that exists; none gives an empty list). False when it
+    // exists but cannot be read: the jobs in memory then stay.
+    bool Load();
+    // Writes the modified jobs; false when the file could not be written or a job could not be stored (that
+    // job stays modified).
+    bool Save();
+    // Remembers the settings file as it is now, so that the poll reports only later changes.
+    void RememberFileTime();
+    // The poll: raises OnChanged once when the settings file changed since it was last remembered.
+    void TimerCheckFile();
+
+    // The file that the last Load read and the poll watches.
+    QString FileName;
+    // The last-write time of FileName as remembered; the largest date-time before the first Load or Save.
+    QDateTime FileTime;
+    std::function<void(TLxBackupList& Sender)> OnChanged;
+    QTimer Timer; // 5000 ms, started at creation
+
+private:
+    struct FileStamp
+    {
+        qint64 mtimeNs = 0;
+        quint64 inode = 0;
+        quint64 device = 0;
+        qint64 size = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static std::optional<FileStamp> stampOf(const QString& fileName);
+    void remember(const std::optional<FileStamp>& stamp);
+
+    std::vector<std::unique_ptr<TLxBackup>> FItems;
+    // Jobs were added or removed since the last Load or Save: the next Save writes by position.
+    bool FMembershipChanged = false;
+    // Load or Save has run, so the poll has something to compare with.
+    bool FWatching = false;
+    std::optional<FileStamp> FStamp; // none: the file did not exist
+};

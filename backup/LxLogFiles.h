@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include <mutex>
+
+// The job log: an append-only UTF-8 text file in which every step of every backup run becomes one line, written
+// by all jobs of the configuration program and of the agents at once (one object per job).
+//
+// Each line goes to the file with one write() on a descriptor opened with O_APPEND, so lines of several objects
+// and processes never mix within a line. The file is not held open between lines. Any thread; writes through
+// one object are serialised.
+class TLxLogFile
+{
+public:
+    // The size above which the creation of a log object moves the file aside.
+    static constexpr qint64 RotationSize = 262144;
+
+    // Rotates the file when it is larger than RotationSize.
+    TLxLogFile(const QString& FileName, bool TimeStamps);
+
+    // Writes one line; false when it could not be written (nothing is shown).
+    bool Add(const QString& Text);
+    bool WriteLine(const QString& Text);
+
+    QString FileName() const { return m_fileName; }
+    bool TimeStamps() const { return m_timeStamps; }
+    bool LastWriteOK() const;
+    // The text of the last line given (without time stamp), also when that write failed.
+    QString LastLine() const;
+
+private:
+    void rotate();
+
+    QString m_fileName;
+    bool m_timeStamps;
+    bool m_lastWriteOK = true;
+    QString m_lastLine;
+    mutable std::mutex m_lock;
+};
