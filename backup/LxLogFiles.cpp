@@ -2,9 +2,12 @@
 
 #include "foundation/Format.h"
 #include "foundation/LxDateUtils.h"
+#include "platform/shell/Launcher.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QUrl>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -102,4 +105,9 @@ QString TLxLogFile::LastLine() const
 {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_lastLine;
+}
+
+bool TLxLogFile::OpenLogInViewer() const
+{
+    return platform::shell::Launcher::instance().openUrl(QUrl::fromLocalFile(QFileInfo(m_fileName).absoluteFilePath()));
 }

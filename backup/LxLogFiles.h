@@ -29,6 +29,10 @@ public:
     // The text of the last line given (without time stamp), also when that write failed.
     QString LastLine() const;
 
+    // Hands the file, by its full path, to the desktop, which opens it in the user's program for it. False when
+    // the desktop did not take it. Main thread; needs a QGuiApplication.
+    bool OpenLogInViewer() const;
+
 private:
     void rotate();
 
