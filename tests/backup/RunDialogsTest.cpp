@@ -244,8 +244,8 @@ TEST(CredentialsDialog, TheRunAsksThroughANewDialogEachTime)
         EXPECT_EQ(userName, QStringLiteral("anna"));
         EXPECT_TRUE(store);
     }
-    for (QWidget* window : QApplication::topLevelWidgets())
-        EXPECT_EQ(qobject_cast<TDlgCredentials*>(window), nullptr) << "the dialog is freed after each question";
+    for (QWidget* topLevel : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<TDlgCredentials*>(topLevel), nullptr) << "the dialog is freed after each question";
 }
 
 TEST(CredentialsDialog, TheLinkSignsUpAndShowsThatItIsOne)
