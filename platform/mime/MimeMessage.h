@@ -14,9 +14,9 @@ namespace platform::mime {
 
 // A mail message: read from its bytes (all of it, or its header only), or composed and turned into bytes.
 //
-// Reading accepts any bytes. Input that holds no message (nothing, or no header to start with) fails with a reason;
-// anything else is read as far as it goes, and what could not be read (a message cut off, a broken multipart)
-// is listed in problems().
+// Reading accepts any bytes. Input that holds no message (nothing, or a first line that is no header line) fails
+// with a reason; anything else is read as far as it goes, and what could not be read (a message cut off, a broken
+// multipart, a header line without a name) is listed in problems().
 //
 // Composing: set the header fields, then composeText() for a message of one text part, and addMessage() or
 // addBinary() for each attachment, which turns the message into a multipart/mixed one whose first part is the
