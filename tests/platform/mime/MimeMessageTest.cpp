@@ -170,8 +170,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, MimePartTable,
                 "binary application/octet-stream disposition=attachment name=data.bin bytes=804",
             },
             "The message is cut off: its end is missing." }),
-    [](const testing::TestParamInfo<PartCase>& info) {
-        std::string name = info.param.fixture;
+    [](const testing::TestParamInfo<PartCase>& param) {
+        std::string name = param.param.fixture;
         return name.substr(0, name.find('.'));
     });
 
@@ -253,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MimeHeaders,
             "", {}, {}, "", "a long subject", "2026-12-04T23:59:59-08:00", "text/html" },
         // A date nobody can read is no date.
         HeaderCase { "unreadable_date", "Subject: x\r\nDate: someday\r\n", "", {}, {}, "", "x", "", "text/plain" }),
-    [](const testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<HeaderCase>& param) { return std::string(param.param.name); });
 
 TEST(MimeErrors, BytesWithoutAMessageFailWithAReasonAndLeaveTheMessageEmpty)
 {
