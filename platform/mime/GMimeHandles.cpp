@@ -1,5 +1,7 @@
 #include "platform/mime/GMimeHandles.h"
 
+#include <QList>
+
 #include <mutex>
 
 namespace platform::mime {
@@ -101,6 +103,43 @@ struct ParserOptions
     GMimeParserOptions* options;
 };
 
+void mendHeaderList(GMimeHeaderList* headers)
+{
+    const int count = g_mime_header_list_get_count(headers);
+    for (int i = 0; i < count; ++i) {
+        GMimeHeader* header = g_mime_header_list_get_header_at(headers, i);
+        const char* raw = g_mime_header_get_raw_value(header);
+        if (raw && !g_str_has_suffix(raw, "\n")) {
+            char* ended = g_strconcat(raw, "\n", nullptr);
+            g_mime_header_set_raw_value(header, ended);
+            g_free(ended);
+        }
+    }
+}
+
+// A NUL byte in a header line ends GMime's copy of that line before its line end, so writing the message out would
+// join the line with the next one, or a part's last header line with its content. The line is cut at the NUL (no
+// mail may carry one there) and gets its line end back, in every header of the message and of its parts.
+void mendHeaders(GMimeMessage* message)
+{
+    QList<GMimeObject*> pending { GMIME_OBJECT(message) };
+    while (!pending.isEmpty()) {
+        GMimeObject* object = pending.takeLast();
+        mendHeaderList(g_mime_object_get_header_list(object));
+        if (GMIME_IS_MESSAGE(object)) {
+            if (GMimeObject* body = g_mime_message_get_mime_part(GMIME_MESSAGE(object)))
+                pending += body;
+        } else if (GMIME_IS_MESSAGE_PART(object)) {
+            if (GMimeMessage* attached = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object)))
+                pending += GMIME_OBJECT(attached);
+        } else if (GMIME_IS_MULTIPART(object)) {
+            const int count = g_mime_multipart_get_count(GMIME_MULTIPART(object));
+            for (int i = 0; i < count; ++i)
+                pending += g_mime_multipart_get_part(GMIME_MULTIPART(object), i);
+        }
+    }
+}
+
 } // namespace
 
 void ensureGMime()
@@ -152,6 +191,7 @@ GObjectRef<GMimeMessage> parseMessage(const QByteArray& bytes, ParseScope scope,
             : QStringLiteral("The bytes hold no message: no header could be read.");
         return {};
     }
+    mendHeaders(message.get());
     error->clear();
     return message;
 }

@@ -304,6 +304,21 @@ TEST(MimeErrors, MessagesCutAnywhereReadWithoutFault)
     }
 }
 
+// No mail may carry a NUL in a header line; one that does keeps its other lines, and its body stays the body.
+TEST(MimeErrors, ANulInAHeaderLineCutsOnlyThatLine)
+{
+    const QByteArray bytes = QByteArrayLiteral("Subject: s\r\nTo: bo\0x\r\nFrom: a@x.test\r\n"
+                                               "Content-Type: multipart/mixed; boundary=b\r\n\r\n"
+                                               "--b\r\nContent-Type: text/plain\r\nX-Note: a\0b\r\n\r\ntext\r\n--b--\r\n");
+    MimeMessage message;
+    ASSERT_TRUE(message.parse(bytes));
+    EXPECT_EQ(message.lines().toStdString(),
+        "Subject: s\r\nTo: bo\r\nFrom: a@x.test\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n"
+        "--b\r\nContent-Type: text/plain\r\nX-Note: a\r\n\r\ntext\r\n--b--\r\n");
+    EXPECT_EQ(message.from().toStdString(), "a@x.test");
+    EXPECT_EQ(table(message), (std::vector<std::string> { "multipart multipart/mixed parts=1", "text text/plain text=text" }));
+}
+
 std::vector<std::string> parsedTable(const QByteArray& bytes)
 {
     MimeMessage message;
