@@ -14,6 +14,29 @@ struct MimeMessage::Private
     QStringList problems;
 
     GMimeObject* object() const { return GMIME_OBJECT(message.get()); }
+
+    void setBody(GMimeObject* body)
+    {
+        g_mime_message_set_mime_part(message.get(), body);
+        headerOnly = false;
+    }
+
+    // Adds the part to the message's multipart/mixed body, which the body becomes first when it is something else.
+    void attach(GMimeObject* part)
+    {
+        GMimeObject* body = g_mime_message_get_mime_part(message.get());
+        if (body && GMIME_IS_MULTIPART(body)
+            && g_mime_content_type_is_type(g_mime_object_get_content_type(body), "multipart", "mixed")) {
+            g_mime_multipart_add(GMIME_MULTIPART(body), part);
+            headerOnly = false;
+            return;
+        }
+        GObjectRef<GMimeMultipart> mixed(g_mime_multipart_new_with_subtype("mixed"));
+        if (body)
+            g_mime_multipart_add(mixed.get(), body);
+        g_mime_multipart_add(mixed.get(), part);
+        setBody(GMIME_OBJECT(mixed.get()));
+    }
 };
 
 namespace {
@@ -252,29 +275,12 @@ void MimeMessage::composeText(const QString& text)
     // GMime picks the smallest charset that holds the text, and a transfer encoding that keeps the message 7-bit.
     g_mime_text_part_set_text(part.get(), unixText.toUtf8().constData());
     g_mime_object_encode(GMIME_OBJECT(part.get()), GMIME_ENCODING_CONSTRAINT_7BIT);
-    g_mime_message_set_mime_part(d->message.get(), GMIME_OBJECT(part.get()));
+    d->setBody(GMIME_OBJECT(part.get()));
     if (!g_mime_message_get_date(d->message.get()))
         setDate(QDateTime::currentDateTime());
 }
 
 namespace {
-
-void attach(GMimeMessage* message, GMimeObject* part)
-{
-    GMimeObject* body = g_mime_message_get_mime_part(message);
-    GMimeMultipart* mixed = nullptr;
-    if (body && GMIME_IS_MULTIPART(body)
-        && g_mime_content_type_is_type(g_mime_object_get_content_type(body), "multipart", "mixed")) {
-        mixed = GMIME_MULTIPART(body);
-    } else {
-        GObjectRef<GMimeMultipart> wrapper(g_mime_multipart_new_with_subtype("mixed"));
-        if (body)
-            g_mime_multipart_add(wrapper.get(), body);
-        g_mime_message_set_mime_part(message, GMIME_OBJECT(wrapper.get()));
-        mixed = wrapper.get();
-    }
-    g_mime_multipart_add(mixed, part);
-}
 
 void setAttachmentName(GMimeObject* part, const QString& fileName)
 {
@@ -310,7 +316,7 @@ bool MimeMessage::addMessage(const QByteArray& message, const QString& fileName)
     }
     GObjectRef<GMimeMessagePart> part(g_mime_message_part_new_with_message("rfc822", attached.get()));
     setAttachmentName(GMIME_OBJECT(part.get()), fileName);
-    attach(d->message.get(), GMIME_OBJECT(part.get()));
+    d->attach(GMIME_OBJECT(part.get()));
     return true;
 }
 
@@ -329,7 +335,7 @@ void MimeMessage::addBinary(const QString& fileName, const QByteArray& data)
     setAttachmentName(GMIME_OBJECT(part.get()), fileName);
     if (!fileName.isEmpty())
         g_mime_object_set_content_type_parameter(GMIME_OBJECT(part.get()), "name", fileName.toUtf8().constData());
-    attach(d->message.get(), GMIME_OBJECT(part.get()));
+    d->attach(GMIME_OBJECT(part.get()));
 }
 
 QByteArray MimeMessage::lines() const

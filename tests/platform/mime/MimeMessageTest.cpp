@@ -445,6 +445,18 @@ TEST(MimeCompose, BytesWithoutAMessageAreNotAttached)
     }
 }
 
+TEST(MimeCompose, ABodyComposedAfterReadingAHeaderIsWalked)
+{
+    MimeMessage message;
+    ASSERT_TRUE(message.parseHeaders(fixture(QStringLiteral("nested_alternative.eml"))));
+    message.composeText(QStringLiteral("new text"));
+    message.addBinary(QString(), QByteArrayLiteral("xyz"));
+    EXPECT_EQ(message.subject().toStdString(), "Nested");
+    EXPECT_EQ(table(message),
+        (std::vector<std::string> { "multipart multipart/mixed parts=2", "text text/plain text=new text",
+            "binary application/octet-stream disposition=attachment bytes=3" }));
+}
+
 TEST(MimeCompose, AMessageWithoutADateIsDatedWhenComposed)
 {
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
