@@ -35,7 +35,8 @@ QList<MimePrimary> walk(const MimeMessage& message)
         kinds += part.primary();
         FUZZ_CHECK(part.mimeType().contains(QLatin1Char('/')));
         const QString name = part.fileName();
-        FUZZ_CHECK(!name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && name != QLatin1String(".."));
+        FUZZ_CHECK(
+            !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && name != QLatin1String(".."));
         part.disposition();
         part.description();
         part.contentId();

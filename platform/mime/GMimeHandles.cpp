@@ -152,7 +152,8 @@ MimePart PartFactory::wrap(GMimeObject* object)
 {
     MimePart part;
     if (object)
-        part.d = std::make_shared<const MimePart::Private>(MimePart::Private { GObjectRef<GMimeObject>::share(object) });
+        part.d
+            = std::make_shared<const MimePart::Private>(MimePart::Private { GObjectRef<GMimeObject>::share(object) });
     return part;
 }
 
@@ -168,8 +169,7 @@ QByteArray wireBytes(GMimeObject* object)
     return QByteArray(reinterpret_cast<const char*>(bytes->data), qsizetype(bytes->len));
 }
 
-GObjectRef<GMimeMessage> parseMessage(const QByteArray& bytes, ParseScope scope, QString* error,
-                                      QStringList* problems)
+GObjectRef<GMimeMessage> parseMessage(const QByteArray& bytes, ParseScope scope, QString* error, QStringList* problems)
 {
     ensureGMime();
     problems->clear();

@@ -81,8 +81,7 @@ QByteArray wireBytes(GMimeObject* object);
 // Reads a message, or nothing with the reason in error; what the parser skipped or could only read in part goes to
 // problems (for a header alone, only what concerns the header).
 enum class ParseScope { WholeMessage, HeaderOnly };
-GObjectRef<GMimeMessage> parseMessage(const QByteArray& bytes, ParseScope scope, QString* error,
-                                      QStringList* problems);
+GObjectRef<GMimeMessage> parseMessage(const QByteArray& bytes, ParseScope scope, QString* error, QStringList* problems);
 
 // A text from GMime (UTF-8, possibly null).
 inline QString fromGMime(const char* text)

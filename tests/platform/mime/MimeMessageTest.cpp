@@ -244,7 +244,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, MimeHeaders,
             { "carl@x.test", "dana@x.test" }, "replies@orvan.test", "Grüße aus Köln", "2026-12-01T10:00:00+01:30",
             "multipart/mixed" },
         // Almost nothing: no date, no content type (text/plain by default), a subject in raw UTF-8.
-        HeaderCase { "bare", "From: anna@orvan.test\r\nSubject: Gr\xc3\xbc\xc3\x9f" "e\r\n",
+        HeaderCase { "bare",
+            "From: anna@orvan.test\r\nSubject: Gr\xc3\xbc\xc3\x9f"
+            "e\r\n",
             "anna@orvan.test", {}, {}, "", "Grüße", "", "text/plain" },
         // A zone west of Greenwich, and a folded subject.
         HeaderCase { "western_zone",
@@ -284,8 +286,8 @@ TEST(MimeErrors, BytesWithoutAMessageFailWithAReasonAndLeaveTheMessageEmpty)
 // and every field of every part can be read.
 TEST(MimeErrors, MessagesCutAnywhereReadWithoutFault)
 {
-    for (const char* name : { "cid_picture.eml", "encoded_names.eml", "nameless_message.eml",
-             "nested_alternative.eml", "unknown_charset.eml" }) {
+    for (const char* name : { "cid_picture.eml", "encoded_names.eml", "nameless_message.eml", "nested_alternative.eml",
+             "unknown_charset.eml" }) {
         const QByteArray bytes = fixture(QString::fromLatin1(name));
         for (qsizetype length = 0; length <= bytes.size(); ++length) {
             SCOPED_TRACE(std::string(name) + " cut at " + std::to_string(length));
@@ -307,16 +309,18 @@ TEST(MimeErrors, MessagesCutAnywhereReadWithoutFault)
 // No mail may carry a NUL in a header line; one that does keeps its other lines, and its body stays the body.
 TEST(MimeErrors, ANulInAHeaderLineCutsOnlyThatLine)
 {
-    const QByteArray bytes = QByteArrayLiteral("Subject: s\r\nTo: bo\0x\r\nFrom: a@x.test\r\n"
-                                               "Content-Type: multipart/mixed; boundary=b\r\n\r\n"
-                                               "--b\r\nContent-Type: text/plain\r\nX-Note: a\0b\r\n\r\ntext\r\n--b--\r\n");
+    const QByteArray bytes
+        = QByteArrayLiteral("Subject: s\r\nTo: bo\0x\r\nFrom: a@x.test\r\n"
+                            "Content-Type: multipart/mixed; boundary=b\r\n\r\n"
+                            "--b\r\nContent-Type: text/plain\r\nX-Note: a\0b\r\n\r\ntext\r\n--b--\r\n");
     MimeMessage message;
     ASSERT_TRUE(message.parse(bytes));
     EXPECT_EQ(message.lines().toStdString(),
         "Subject: s\r\nTo: bo\r\nFrom: a@x.test\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n"
         "--b\r\nContent-Type: text/plain\r\nX-Note: a\r\n\r\ntext\r\n--b--\r\n");
     EXPECT_EQ(message.from().toStdString(), "a@x.test");
-    EXPECT_EQ(table(message), (std::vector<std::string> { "multipart multipart/mixed parts=1", "text text/plain text=text" }));
+    EXPECT_EQ(table(message),
+        (std::vector<std::string> { "multipart multipart/mixed parts=1", "text text/plain text=text" }));
 }
 
 std::vector<std::string> parsedTable(const QByteArray& bytes)
@@ -377,8 +381,8 @@ TEST(MimeCompose, TextMessageKeepsItsHeaderAndText)
     EXPECT_EQ(read.from().toStdString(), "\"Berg, Anna\" <anna@orvan.test>");
     // GMime shows a name with quotes in it unquoted; read back as one line, it is still the one mailbox.
     EXPECT_EQ(strings(read.to()),
-        (std::vector<std::string> { "\"Doe, John\" <j@x.test>", "bo@orvan.test", "Quote \"Q\" Man <q@x.test>",
-            "Jürgen Ünal <ju@x.test>" }));
+        (std::vector<std::string> {
+            "\"Doe, John\" <j@x.test>", "bo@orvan.test", "Quote \"Q\" Man <q@x.test>", "Jürgen Ünal <ju@x.test>" }));
     EXPECT_EQ(strings(read.cc()), std::vector<std::string> { "carl@x.test" });
     EXPECT_EQ(read.subject().toStdString(), "Grüße, Köln");
     EXPECT_EQ(read.date(), date);
@@ -398,7 +402,8 @@ TEST(MimeCompose, AttachmentsComeBackByteForByte)
     binary += "\n\r\r\n.\r\n";
     const QByteArray first = "From: carl@orvan.test\r\nSubject: Inner\r\n\r\nline\r\n.\r\n";
     const QByteArray second = "From: dana@orvan.test\r\nSubject: Report\r\nContent-Type: text/plain; charset=utf-8\r\n"
-                              "Content-Transfer-Encoding: 8bit\r\n\r\nGr\xc3\xbc\xc3\x9f" "e\r\n";
+                              "Content-Transfer-Encoding: 8bit\r\n\r\nGr\xc3\xbc\xc3\x9f"
+                              "e\r\n";
     const QByteArray notes = "a\nb\r\nc";
 
     MimeMessage message;
