@@ -1,0 +1,346 @@
+#include "platform/mime/GMimeHandles.h"
+
+#include "platform/mime/MimeMessage.h"
+
+#include <QMimeDatabase>
+
+namespace platform::mime {
+
+struct MimeMessage::Private
+{
+    GObjectRef<GMimeMessage> message;
+    bool headerOnly = false;
+    QString error;
+    QStringList problems;
+
+    GMimeObject* object() const { return GMIME_OBJECT(message.get()); }
+
+    void setBody(GMimeObject* body)
+    {
+        g_mime_message_set_mime_part(message.get(), body);
+        headerOnly = false;
+    }
+
+    // Adds the part to the message's multipart/mixed body, which the body becomes first when it is something else.
+    void attach(GMimeObject* part)
+    {
+        GMimeObject* body = g_mime_message_get_mime_part(message.get());
+        if (body && GMIME_IS_MULTIPART(body)
+            && g_mime_content_type_is_type(g_mime_object_get_content_type(body), "multipart", "mixed")) {
+            g_mime_multipart_add(GMIME_MULTIPART(body), part);
+            headerOnly = false;
+            return;
+        }
+        GObjectRef<GMimeMultipart> mixed(g_mime_multipart_new_with_subtype("mixed"));
+        if (body)
+            g_mime_multipart_add(mixed.get(), body);
+        g_mime_multipart_add(mixed.get(), part);
+        setBody(GMIME_OBJECT(mixed.get()));
+    }
+};
+
+namespace {
+
+GObjectRef<GMimeMessage> newMessage()
+{
+    ensureGMime();
+    return GObjectRef<GMimeMessage>(g_mime_message_new(TRUE));
+}
+
+// Where the header ends: just after its first empty line, or at the end of the bytes.
+qsizetype headerEnd(const QByteArray& bytes)
+{
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        const qsizetype newline = bytes.indexOf('\n', start);
+        if (newline < 0)
+            break;
+        const qsizetype length = newline - start;
+        if (length == 0 || (length == 1 && bytes.at(start) == '\r'))
+            return newline + 1;
+        start = newline + 1;
+    }
+    return bytes.size();
+}
+
+void addMailboxTexts(InternetAddressList* list, QStringList* texts)
+{
+    const int count = list ? internet_address_list_length(list) : 0;
+    for (int i = 0; i < count; ++i) {
+        InternetAddress* address = internet_address_list_get_address(list, i);
+        if (INTERNET_ADDRESS_IS_GROUP(address)) {
+            addMailboxTexts(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(address)), texts);
+            continue;
+        }
+        char* text = internet_address_to_string(address, nullptr, FALSE);
+        *texts += fromGMime(text);
+        g_free(text);
+    }
+}
+
+QStringList mailboxTexts(InternetAddressList* list)
+{
+    QStringList texts;
+    addMailboxTexts(list, &texts);
+    return texts;
+}
+
+QString unquoted(const QString& name)
+{
+    if (name.size() < 2 || !name.startsWith(QLatin1Char('"')) || !name.endsWith(QLatin1Char('"')))
+        return name;
+    QString text;
+    for (qsizetype i = 1; i < name.size() - 1; ++i) {
+        if (name.at(i) == QLatin1Char('\\') && i + 1 < name.size() - 1)
+            ++i;
+        text += name.at(i);
+    }
+    return text;
+}
+
+// One line as one mailbox: "name <address>" (the name quoted or not, commas and all) or a bare address.
+GObjectRef<InternetAddress> mailbox(const QString& line)
+{
+    const QString text = line.trimmed();
+    QString name;
+    QString address = text;
+    const qsizetype open = text.lastIndexOf(QLatin1Char('<'));
+    if (open >= 0 && text.endsWith(QLatin1Char('>'))) {
+        address = text.mid(open + 1, text.size() - open - 2).trimmed();
+        name = unquoted(text.left(open).trimmed());
+    }
+    return GObjectRef<InternetAddress>(
+        internet_address_mailbox_new(name.toUtf8().constData(), address.toUtf8().constData()));
+}
+
+void setMailboxes(InternetAddressList* list, const QStringList& lines)
+{
+    internet_address_list_clear(list);
+    for (const QString& line : lines) {
+        if (!line.trimmed().isEmpty())
+            internet_address_list_add(list, mailbox(line).get());
+    }
+}
+
+} // namespace
+
+MimeMessage::MimeMessage()
+    : d(std::make_unique<Private>())
+{
+    d->message = newMessage();
+}
+
+MimeMessage::~MimeMessage() = default;
+MimeMessage::MimeMessage(MimeMessage&& other) noexcept = default;
+MimeMessage& MimeMessage::operator=(MimeMessage&& other) noexcept = default;
+
+bool MimeMessage::parse(const QByteArray& bytes)
+{
+    GObjectRef<GMimeMessage> parsed = parseMessage(bytes, ParseScope::WholeMessage, &d->error, &d->problems);
+    d->headerOnly = false;
+    d->message = parsed ? parsed : newMessage();
+    return bool(parsed);
+}
+
+bool MimeMessage::parseHeaders(const QByteArray& bytes)
+{
+    GObjectRef<GMimeMessage> parsed
+        = parseMessage(bytes.left(headerEnd(bytes)), ParseScope::HeaderOnly, &d->error, &d->problems);
+    d->headerOnly = bool(parsed);
+    d->message = parsed ? parsed : newMessage();
+    return bool(parsed);
+}
+
+QString MimeMessage::errorString() const
+{
+    return d->error;
+}
+
+QStringList MimeMessage::problems() const
+{
+    return d->problems;
+}
+
+QString MimeMessage::from() const
+{
+    return mailboxTexts(g_mime_message_get_from(d->message.get())).join(QStringLiteral(", "));
+}
+
+QStringList MimeMessage::to() const
+{
+    return mailboxTexts(g_mime_message_get_to(d->message.get()));
+}
+
+QStringList MimeMessage::cc() const
+{
+    return mailboxTexts(g_mime_message_get_cc(d->message.get()));
+}
+
+QString MimeMessage::replyTo() const
+{
+    return mailboxTexts(g_mime_message_get_reply_to(d->message.get())).join(QStringLiteral(", "));
+}
+
+QString MimeMessage::subject() const
+{
+    return fromGMime(g_mime_message_get_subject(d->message.get()));
+}
+
+QDateTime MimeMessage::date() const
+{
+    GDateTime* date = g_mime_message_get_date(d->message.get());
+    if (!date)
+        return QDateTime();
+    const auto offset = int(g_date_time_get_utc_offset(date) / G_TIME_SPAN_SECOND);
+    return QDateTime::fromSecsSinceEpoch(g_date_time_to_unix(date), Qt::OffsetFromUTC, offset);
+}
+
+QString MimeMessage::contentType() const
+{
+    return PartFactory::wrap(d->object()).mimeType();
+}
+
+QString MimeMessage::header(const QString& name) const
+{
+    return fromGMime(g_mime_object_get_header(d->object(), name.toUtf8().constData()));
+}
+
+void MimeMessage::setFrom(const QString& mailbox)
+{
+    setMailboxes(g_mime_message_get_from(d->message.get()), QStringList { mailbox });
+}
+
+void MimeMessage::setTo(const QStringList& mailboxes)
+{
+    setMailboxes(g_mime_message_get_to(d->message.get()), mailboxes);
+}
+
+void MimeMessage::setCc(const QStringList& mailboxes)
+{
+    setMailboxes(g_mime_message_get_cc(d->message.get()), mailboxes);
+}
+
+void MimeMessage::setSubject(const QString& subject)
+{
+    g_mime_message_set_subject(d->message.get(), subject.toUtf8().constData(), nullptr);
+}
+
+void MimeMessage::setDate(const QDateTime& date)
+{
+    if (!date.isValid()) {
+        g_mime_object_remove_header(d->object(), "Date");
+        return;
+    }
+    GTimeZone* zone = g_time_zone_new_offset(date.offsetFromUtc());
+    GDateTime* utc = g_date_time_new_from_unix_utc(date.toSecsSinceEpoch());
+    GDateTime* zoned = g_date_time_to_timezone(utc, zone);
+    char* text = g_mime_utils_header_format_date(zoned);
+    g_mime_object_set_header(d->object(), "Date", text, nullptr);
+    g_free(text);
+    g_date_time_unref(zoned);
+    g_date_time_unref(utc);
+    g_time_zone_unref(zone);
+}
+
+void MimeMessage::setHeader(const QString& name, const QString& value)
+{
+    g_mime_object_set_header(d->object(), name.toUtf8().constData(), value.toUtf8().constData(), nullptr);
+}
+
+QList<MimePart> MimeMessage::parts() const
+{
+    QList<MimePart> parts;
+    GMimeObject* body = g_mime_message_get_mime_part(d->message.get());
+    if (d->headerOnly || !body)
+        return parts;
+    // Depth first without recursion: nesting is as deep as the sender made it.
+    QList<MimePart> pending { PartFactory::wrap(body) };
+    while (!pending.isEmpty()) {
+        const MimePart part = pending.takeLast();
+        parts += part;
+        if (part.primary() != MimePrimary::Multipart)
+            continue;
+        const QList<MimePart> children = part.subParts();
+        for (auto child = children.crbegin(); child != children.crend(); ++child)
+            pending += *child;
+    }
+    return parts;
+}
+
+void MimeMessage::composeText(const QString& text)
+{
+    QString unixText = text;
+    unixText.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    GObjectRef<GMimeTextPart> part(g_mime_text_part_new_with_subtype("plain"));
+    // GMime picks the smallest charset that holds the text, and a transfer encoding that keeps the message 7-bit.
+    g_mime_text_part_set_text(part.get(), unixText.toUtf8().constData());
+    g_mime_object_encode(GMIME_OBJECT(part.get()), GMIME_ENCODING_CONSTRAINT_7BIT);
+    d->setBody(GMIME_OBJECT(part.get()));
+    if (!g_mime_message_get_date(d->message.get()))
+        setDate(QDateTime::currentDateTime());
+}
+
+namespace {
+
+void setAttachmentName(GMimeObject* part, const QString& fileName)
+{
+    GObjectRef<GMimeContentDisposition> disposition(g_mime_content_disposition_new());
+    g_mime_content_disposition_set_disposition(disposition.get(), GMIME_DISPOSITION_ATTACHMENT);
+    if (!fileName.isEmpty())
+        g_mime_content_disposition_set_parameter(disposition.get(), "filename", fileName.toUtf8().constData());
+    g_mime_object_set_content_disposition(part, disposition.get());
+}
+
+// The type a file's name suggests. Types whose content GMime would read as parts of their own (a message, a
+// multipart) would not survive base64, so such files go as plain bytes.
+QByteArray contentTypeFor(const QString& fileName)
+{
+    static const QMimeDatabase database;
+    const QString type = database.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension).name();
+    if (type.startsWith(QLatin1String("message/")) || type.startsWith(QLatin1String("multipart/"))
+        || !type.contains(QLatin1Char('/')))
+        return QByteArrayLiteral("application/octet-stream");
+    return type.toLatin1();
+}
+
+} // namespace
+
+bool MimeMessage::addMessage(const QByteArray& message, const QString& fileName)
+{
+    QString error;
+    QStringList problems;
+    GObjectRef<GMimeMessage> attached = parseMessage(message, ParseScope::WholeMessage, &error, &problems);
+    if (!attached) {
+        d->error = QStringLiteral("The message to attach could not be read. ") + error;
+        return false;
+    }
+    GObjectRef<GMimeMessagePart> part(g_mime_message_part_new_with_message("rfc822", attached.get()));
+    setAttachmentName(GMIME_OBJECT(part.get()), fileName);
+    d->attach(GMIME_OBJECT(part.get()));
+    return true;
+}
+
+void MimeMessage::addBinary(const QString& fileName, const QByteArray& data)
+{
+    const QByteArray type = contentTypeFor(fileName);
+    const qsizetype slash = type.indexOf('/');
+    GObjectRef<GMimePart> part(
+        g_mime_part_new_with_type(type.left(slash).constData(), type.mid(slash + 1).constData()));
+    GObjectRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(data.constData(), size_t(data.size())));
+    GObjectRef<GMimeDataWrapper> content(
+        g_mime_data_wrapper_new_with_stream(stream.get(), GMIME_CONTENT_ENCODING_DEFAULT));
+    g_mime_part_set_content(part.get(), content.get());
+    // Base64 whatever the bytes: any other encoding would let line ends be rewritten on the way.
+    g_mime_part_set_content_encoding(part.get(), GMIME_CONTENT_ENCODING_BASE64);
+    setAttachmentName(GMIME_OBJECT(part.get()), fileName);
+    if (!fileName.isEmpty())
+        g_mime_object_set_content_type_parameter(GMIME_OBJECT(part.get()), "name", fileName.toUtf8().constData());
+    d->attach(GMIME_OBJECT(part.get()));
+}
+
+QByteArray MimeMessage::lines() const
+{
+    return wireBytes(d->object());
+}
+
+} // namespace platform::mime
