@@ -12,6 +12,8 @@
 #include <QThread>
 
 #include <cerrno>
+#include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -276,6 +278,309 @@ TEST_F(BackupRun, AnIncrementalRunWithoutItsChainBecomesFull)
         EXPECT_EQ(job.BackupType, btFull);
         EXPECT_EQ(job.DependsOnBackups, QStringList { changesTitle });
         EXPECT_NE(remoteContent(changesTitle), QByteArray("last week"));
+    }
+}
+
+// A folder of the job that is gone stops the run before anything is sent.
+TEST_F(BackupRun, AMissingFolderStopsTheRunBeforeItSendsAnything)
+{
+    startServer();
+    TLxBackup& job = addJob();
+    job.dlgBackupRun = &m_views;
+    const QString gone = sourcePath("Gone");
+    job.BackupFileList = QStringList { sourcePath("Docs"), gone };
+
+    EXPECT_FALSE(job.Run(true, btFull, nullptr, nullptr));
+
+    EXPECT_EQ(stepLines(),
+        QStringList({ QStringLiteral("Error: \"%1\" not found").arg(gone),
+            QStringLiteral("Error: 1 item(s) specified to be backed up in backup job could not be found!") }));
+    EXPECT_EQ(m_views.calls.last(),
+        QStringLiteral("Status|0|Error: 1 item(s) specified to be backed up in backup job could not be found!|1"));
+    EXPECT_EQ(job.MissingItems, QStringList { gone });
+    EXPECT_TRUE(commands().isEmpty());
+    EXPECT_EQ(job.LastManualBackup, 0);
+    EXPECT_FALSE(QDir(remoteFolder()).exists());
+}
+
+// A job without a stored password asks for one; without a dialog (no display) it ends at once, asking nobody.
+TEST_F(BackupRun, MissingCredentialsAreAskedForAndKept)
+{
+    startServer();
+    TLxBackup& job = addJob();
+    job.SetPassword(QString());
+    job.StoreLxPassword = false;
+    ASSERT_TRUE(m_list.Save());
+
+    EXPECT_FALSE(job.Run(false, btFull, nullptr, nullptr));
+    EXPECT_EQ(stepLines(), QStringList { QStringLiteral("Aborting: User did not provide username and password.") });
+    EXPECT_TRUE(commands().isEmpty());
+
+    // The dialog's Cancel ends the run the same way.
+    job.dlgCredentials = &m_views;
+    job.dlgBackupRun = &m_views;
+    EXPECT_FALSE(job.Run(true, btFull, nullptr, nullptr));
+    EXPECT_EQ(m_views.calls.last(), QStringLiteral("Status|0|Aborting: User did not provide username and password.|1"));
+    EXPECT_TRUE(commands().isEmpty());
+
+    m_views.calls.clear();
+    m_views.answer = testsupport::RecordingRunViews::Answer { QStringLiteral("alice"), QStringLiteral("secret"), true };
+    ASSERT_TRUE(job.Run(true, btFull, nullptr, nullptr));
+    EXPECT_EQ(m_views.callsOf(QStringLiteral("Credentials")),
+        QStringList { QStringLiteral("Credentials|Orvan Backup - Docs|Orvan Backup needs your Orvan username and password "
+                                     "in order to upload your backups.  If you haven't signed up yet, please follow "
+                                     "the link below to create a new Orvan account.|https://www.orvan.example/signup|"
+                                     "alice||0") });
+    EXPECT_EQ(remoteFiles(), QStringList { manualTitle });
+    // Saved as soon as the login took them, before the archive was made.
+    TLxBackupList stored;
+    ASSERT_TRUE(stored.Load());
+    ASSERT_EQ(stored.Count(), 1);
+    EXPECT_EQ(stored.Items(0)->GetUserName(), QStringLiteral("alice"));
+    EXPECT_EQ(stored.Items(0)->GetPassword(), QStringLiteral("secret"));
+    EXPECT_TRUE(stored.Items(0)->StoreLxPassword);
+}
+
+// The service refusing the account ends the logon at the first try: repeating a refused password can lock it.
+TEST_F(BackupRun, ARefusedLogonIsNotRepeated)
+{
+    const std::pair<int, const char*> refusals[]
+        = { { 530, "530 Login incorrect." }, { 531, "531 Too many failed logins." }, { 533, "533 Too many users logged in." } };
+    for (const auto& [code, text] : refusals) {
+        SCOPED_TRACE(code);
+        startServer({ { QStringLiteral("refuse_login"), QJsonObject { { QStringLiteral("code"), code } } } });
+        QFile::remove(DataFolder() + QStringLiteral("OrvanBackup.log"));
+        m_list.Clear();
+        TLxBackup& job = addJob();
+        job.dlgBackupRun = &m_views;
+
+        EXPECT_FALSE(job.Run(true, btFull, nullptr, nullptr));
+
+        const QString reply = QString::fromUtf8(text);
+        EXPECT_EQ(stepLines(), QStringList { QStringLiteral("Error - Could not connect and logon! (%1)").arg(reply) });
+        EXPECT_EQ(m_views.calls.last(), QStringLiteral("Status|0|Could not connect and logon! (%1)|1").arg(reply));
+        EXPECT_EQ(commands(), QStringList({ QStringLiteral("USER alice"), QStringLiteral("PASS ***"), QStringLiteral("QUIT") }));
+    }
+}
+
+// A server that cannot be reached: the log tells why, not an empty reply.
+TEST_F(BackupRun, AnUnreachableServerIsReportedWithItsCause)
+{
+    // Nothing listens on port 1.
+    m_program.write("data/Orvan.ini", "[configuration]\nserver=127.0.0.1:1\n");
+    TLxBackup& job = addJob();
+
+    EXPECT_FALSE(job.Run(false, btFull, nullptr, nullptr));
+
+    const QStringList lines = stepLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.at(0).startsWith(QStringLiteral("Error - Could not connect and logon! ("))) << lines.at(0).toStdString();
+    EXPECT_GT(lines.at(0).size(), QStringLiteral("Error - Could not connect and logon! ()").size()) << lines.at(0).toStdString();
+}
+
+// An upload that keeps failing is given up after five attempts and leaves the job's last good archive as it was,
+// with nothing under a final name that is not a verified archive: refused, a full disk on the server, sizes that
+// differ, and the connection cut during the transfer.
+TEST_F(BackupRun, AFailingUploadKeepsTheLastGoodArchive)
+{
+    const QString temporary = fullTitle + QStringLiteral(".part");
+    struct Case
+    {
+        const char* name;
+        QJsonObject config;
+        QString failureLine; // of each attempt
+        QString reply; // in the last line but one
+    };
+    const Case cases[] = {
+        { "refused", { { QStringLiteral("replies"), QJsonArray { rule(QStringLiteral("STOR"), {}, QStringLiteral("451 Local error.")) } } },
+            QStringLiteral("Upload command failed with statuscode 451"), QStringLiteral("451 Local error.") },
+        { "server's disk full",
+            { { QStringLiteral("replies"), QJsonArray { rule(QStringLiteral("STOR"), {}, QStringLiteral("552 Disk full.")) } } },
+            QStringLiteral("Upload command failed with statuscode 552"), QStringLiteral("552 Disk full.") },
+        { "sizes differ", { { QStringLiteral("replies"), QJsonArray { rule(QStringLiteral("SIZE"), temporary, QStringLiteral("213 7")) } } },
+            QStringLiteral("Error: File sizes do not match!"), QStringLiteral("213 7") },
+        { "connection cut", { { QStringLiteral("drop_connection_after_bytes"), 4096 } }, QString(), QString() },
+    };
+    writeSource("Docs/random.bin", randomBytes(256 * 1024));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startServer(c.config);
+        QFile::remove(DataFolder() + QStringLiteral("OrvanBackup.log"));
+        m_list.Clear();
+        TLxBackup& job = addJob();
+        job.LastScheduledBackup = 46000;
+        putRemote(fullTitle, "last week's archive");
+
+        EXPECT_FALSE(job.Run(false, btFull, nullptr, nullptr));
+
+        const QStringList lines = stepLines();
+        EXPECT_EQ(lines.last(), QStringLiteral("5 attempts were made."));
+        if (!c.reply.isEmpty()) {
+            EXPECT_EQ(lines.at(lines.size() - 2), QStringLiteral("Error - Could not upload backup to server! (%1)").arg(c.reply));
+            EXPECT_EQ(lines.count(c.failureLine), 5);
+        } else {
+            EXPECT_TRUE(lines.at(lines.size() - 2).startsWith(QStringLiteral("Error - Could not upload backup to server! (")));
+        }
+        EXPECT_EQ(startingWith(commands(), QStringLiteral("STOR ")), QStringList(5, QStringLiteral("STOR ") + temporary));
+        EXPECT_EQ(remoteContent(fullTitle), QByteArray("last week's archive"));
+        EXPECT_TRUE(startingWith(commands(), QStringLiteral("RNTO")).isEmpty());
+        EXPECT_TRUE(workFiles(job).isEmpty()) << workFiles(job).join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(job.LastScheduledBackup, 46000);
+        EXPECT_TRUE(job.DependsOnBackups.isEmpty());
+    }
+}
+
+// The account's space: unmeasured lets the archive pass, too little stops the run before the upload.
+TEST_F(BackupRun, TheAccountsSpaceDecidesTheUpload)
+{
+    startServer({ { QStringLiteral("free_kb"), -1000 } });
+    TLxBackup& job = addJob();
+    EXPECT_TRUE(job.Run(false, btFull, &m_views, nullptr));
+    EXPECT_TRUE(m_views.callsOf(QStringLiteral("AlertAndWait")).value(0).contains(QStringLiteral("(Not Measured)")));
+
+    startServer({ { QStringLiteral("free_kb"), 0 } });
+    m_views.calls.clear();
+    job.dlgBackupRun = &m_views;
+    EXPECT_FALSE(job.Run(true, btFull, nullptr, nullptr));
+    const QStringList lines = stepLines();
+    EXPECT_EQ(lines.mid(lines.size() - 2),
+        QStringList({ QStringLiteral("Space avaialbe on server for backup %1: 0 bytes").arg(manualTitle),
+            QStringLiteral("Unable to upload backup! Not enough free space on account!") }));
+    EXPECT_EQ(m_views.calls.last(), QStringLiteral("Status|0|Unable to upload backup! Not enough free space on account!|1"));
+    EXPECT_TRUE(startingWith(commands(), QStringLiteral("STOR")).isEmpty());
+    EXPECT_TRUE(remoteFiles().isEmpty());
+    EXPECT_TRUE(workFiles(job).isEmpty());
+}
+
+// Cancel in the run dialog: while zipping, and during a slow upload, which is aborted and its partial file removed.
+TEST_F(BackupRun, CancelStopsTheRunAndLeavesNoArchive)
+{
+    struct Case
+    {
+        const char* name;
+        QString cancelAt; // the status text that has the user press Cancel
+        QString stoppedLine;
+    };
+    const Case cases[] = {
+        { "while zipping", QStringLiteral("Zipping file"), QStringLiteral("Stopped - Backup manually aborted.") },
+        { "during the upload", QStringLiteral("Uploading backup to server..."),
+            QStringLiteral("Stopped - Upload to server manually aborted.") },
+    };
+    writeSource("Docs/random.bin", randomBytes(1024 * 1024));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startServer({ { QStringLiteral("throttle_bps"), 256 * 1024 } });
+        QFile::remove(DataFolder() + QStringLiteral("OrvanBackup.log"));
+        m_list.Clear();
+        TLxBackup& job = addJob();
+        job.dlgBackupRun = &m_views;
+        m_views.cancel = [&c](int, const QString& text) { return text.startsWith(c.cancelAt); };
+
+        EXPECT_FALSE(job.Run(true, btFull, nullptr, nullptr));
+
+        EXPECT_TRUE(job.Aborted);
+        EXPECT_EQ(stepLines().last(), c.stoppedLine);
+        EXPECT_EQ(m_views.calls.last(), QStringLiteral("Status|0|Backup Aborted!|1"));
+        EXPECT_TRUE(remoteFiles().isEmpty()) << remoteFiles().join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(workFiles(job).isEmpty()) << workFiles(job).join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(job.LastManualBackup, 0);
+    }
+    EXPECT_EQ(startingWith(commands(), QStringLiteral("ABOR")), QStringList { QStringLiteral("ABOR") });
+    EXPECT_EQ(commands().mid(commands().size() - 2),
+        QStringList({ QStringLiteral("ABOR"), QStringLiteral("DELE Unscheduled Full Backup (Tue Dec 15, 2026, 10.20.30).zip.part") }));
+}
+
+// The session the run logged in with is gone when the archive is ready: the run logs in again and uploads.
+TEST_F(BackupRun, ASessionLostWhileZippingIsLoggedInAgain)
+{
+    startServer({ { QStringLiteral("drop_on"), QJsonArray { QJsonObject { { QStringLiteral("command"), QStringLiteral("LIST") } } } } });
+    TLxBackup& job = addJob();
+
+    ASSERT_TRUE(job.Run(false, btFull, nullptr, nullptr));
+
+    const QStringList lines = stepLines();
+    const qsizetype lost = lines.indexOf(QStringLiteral("Connection lost during zip creation, trying to log in again."));
+    ASSERT_GT(lost, 0);
+    EXPECT_EQ(lines.at(lost + 1), QStringLiteral("Success - able to log in again."));
+    EXPECT_EQ(remoteFiles(), QStringList { fullTitle });
+    EXPECT_GE(startingWith(commands(), QStringLiteral("USER ")).size(), 2);
+}
+
+// Servers that answer differently from the emulator's defaults: a job folder answering SIZE with 0, and a rename
+// that never replaces a file.
+TEST_F(BackupRun, FolderAndRenameAnswersOfOtherServers)
+{
+    startServer({ { QStringLiteral("replies"), QJsonArray { rule(QStringLiteral("SIZE"), QStringLiteral("Docs"), QStringLiteral("213 0")) } },
+        { QStringLiteral("rename_keeps_existing"), true } });
+    putRemote(fullTitle, "last week's archive");
+    TLxBackup& job = addJob();
+
+    ASSERT_TRUE(job.Run(false, btFull, nullptr, nullptr));
+
+    const QStringList sent = commands();
+    const qsizetype folder = sent.indexOf(QStringLiteral("SIZE Docs"));
+    ASSERT_GE(folder, 0);
+    EXPECT_EQ(sent.mid(folder, 4),
+        QStringList({ QStringLiteral("SIZE Docs"), QStringLiteral("MKD Docs"), QStringLiteral("CWD Docs"), QStringLiteral("PWD") }));
+    const QString temporary = fullTitle + QStringLiteral(".part");
+    const qsizetype rename = sent.indexOf(QStringLiteral("RNFR ") + temporary);
+    ASSERT_GE(rename, 0);
+    EXPECT_EQ(sent.mid(rename),
+        QStringList({ QStringLiteral("RNFR ") + temporary, QStringLiteral("RNTO ") + fullTitle,
+            QStringLiteral("SIZE ") + fullTitle, QStringLiteral("DELE ") + fullTitle, QStringLiteral("RNFR ") + temporary,
+            QStringLiteral("RNTO ") + fullTitle, QStringLiteral("QUIT") }));
+    EXPECT_EQ(remoteFiles(), QStringList { fullTitle });
+    EXPECT_NE(remoteContent(fullTitle), QByteArray("last week's archive"));
+}
+
+// A full local disk: the archive cannot be made, the run says why and leaves nothing behind.
+TEST_F(BackupRun, AFullLocalDiskFailsTheArchive)
+{
+    const QString folder = testsupport::smallDiskFolder();
+    if (folder.isEmpty())
+        return testsupport::runCurrentTestOnSmallDisk();
+    startServer();
+    writeSource("Docs/random.bin", randomBytes(256 * 1024));
+    TLxBackup& job = addJob();
+    job.WorkPath = folder + QLatin1Char('/');
+
+    EXPECT_FALSE(job.Run(false, btFull, nullptr, nullptr));
+
+    const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    const QStringList lines = stepLines();
+    EXPECT_EQ(lines.mid(lines.size() - 3),
+        QStringList({ QStringLiteral("Exception in TLxBackup.CreateZip (FZip.Zip):"),
+            QStringLiteral("Exception Message: ") + noSpace,
+            QStringLiteral("Error - Could not create backup! (%1)").arg(noSpace) }));
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(startingWith(commands(), QStringLiteral("STOR")).isEmpty());
+    EXPECT_TRUE(remoteFiles().isEmpty());
+}
+
+// The account check of the job editor.
+TEST_F(BackupRun, CheckAccountTellsHowTheLoginWent)
+{
+    struct Case
+    {
+        const char* name;
+        QJsonObject config;
+        QString password;
+        int result;
+    };
+    const FtpFixtureServer::Account account = FtpFixtureServer::defaultAccount();
+    const Case cases[] = {
+        { "password", {}, account.password, 0 },
+        { "secondary password", {}, account.secondaryPassword, 2 },
+        { "too many users", { { QStringLiteral("refuse_login"), QJsonObject { { QStringLiteral("code"), 533 } } } }, account.password, 3 },
+        { "wrong password", {}, QStringLiteral("wrong"), 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startServer(c.config);
+        TLxBackup& job = addJob();
+        job.SetPassword(c.password);
+        EXPECT_EQ(job.CheckAccount(), c.result);
+        EXPECT_EQ(commands().last(), QStringLiteral("QUIT"));
     }
 }
 
