@@ -584,4 +584,121 @@ TEST_F(BackupRun, CheckAccountTellsHowTheLoginWent)
     }
 }
 
+// A run killed while it zips or uploads leaves no archive under a final name. The next run of the job says once that
+// the earlier one was interrupted, removes what it left, locally and on the server, and succeeds.
+TEST_F(BackupRun, ARunKilledMidwayIsCleanedUpByTheNext)
+{
+    struct Case
+    {
+        const char* holdAt;
+        const char* said;
+        int remoteLeftovers;
+    };
+    const Case cases[] = { { "zip", "zipping", 0 }, { "upload", "uploading", 1 } };
+    writeSource("Docs/random.bin", randomBytes(512 * 1024));
+    const auto named = [](const QStringList& names, const QString& suffix) {
+        QStringList found;
+        for (const QString& name : names) {
+            if (name.endsWith(suffix))
+                found << name;
+        }
+        return found;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.holdAt);
+        startServer();
+        QFile::remove(DataFolder() + QStringLiteral("OrvanBackup.log"));
+        m_list.Clear();
+        TLxBackup& job = addJob();
+        job.LastScheduledBackup = 46000;
+        ASSERT_TRUE(m_list.Save());
+
+        QProcess probe;
+        probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        probe.start(QStringLiteral(ORVAN_BACKUP_PROBE),
+            { QStringLiteral("run"), QStringLiteral("Docs"), QStringLiteral("full"), QString::fromUtf8(c.holdAt) });
+        QByteArray said;
+        while (!said.contains('\n') && probe.waitForReadyRead(60000))
+            said += probe.readAllStandardOutput();
+        ASSERT_EQ(said.trimmed(), QByteArray(c.said));
+        probe.kill();
+        ASSERT_TRUE(probe.waitForFinished(60000));
+
+        // What the killed run left is no backup by its name.
+        EXPECT_EQ(named(workFiles(job), QStringLiteral(".zip.part")).size(), 1) << workFiles(job).join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(named(workFiles(job), QStringLiteral(".zip")).isEmpty());
+        EXPECT_TRUE(named(remoteFiles(), QStringLiteral(".zip")).isEmpty());
+        EXPECT_EQ(named(remoteFiles(), QStringLiteral(".zip.part")).size(), c.remoteLeftovers);
+
+        ASSERT_TRUE(job.Run(false, btFull, nullptr, nullptr));
+
+        EXPECT_EQ(logLines().count(leftoverWarning), 1);
+        EXPECT_EQ(remoteFiles(), QStringList { fullTitle });
+        EXPECT_TRUE(workFiles(job).isEmpty()) << workFiles(job).join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(startingWith(commands(), QStringLiteral("DELE ")).size(), c.remoteLeftovers);
+    }
+}
+
+// Only the job's own temporary archives count as leftovers.
+TEST_F(BackupRun, CleanUpTakesOnlyTheJobsOwnLeftovers)
+{
+    startServer();
+    TLxBackup& job = addJob();
+    job.LastScheduledBackup = 46000;
+    const QStringList others = {
+        QStringLiteral("Docs-Extra-Weekday-Monday, Full Backup.zip.part"), // another job's
+        QStringLiteral("Docs-notes.zip.part"), // no archive's title
+        QStringLiteral("Docs-Weekday-Monday, Full Backup.zip"), // no temporary name
+    };
+    for (const QString& name : others) {
+        QFile file(job.WorkPath + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    putRemote(QStringLiteral("notes.zip.part"), "kept");
+    putRemote(QStringLiteral("Custom-Full (Mon Dec 14, 2026, 10.00.00).zip.part"), "left over");
+
+    ASSERT_TRUE(job.Run(false, btFull, nullptr, nullptr));
+
+    EXPECT_EQ(logLines().count(leftoverWarning), 1);
+    EXPECT_EQ(remoteFiles(), QStringList({ fullTitle, QStringLiteral("notes.zip.part") }));
+    QStringList kept = workFiles(job);
+    kept.sort();
+    QStringList expected = others;
+    expected.sort();
+    EXPECT_EQ(kept, expected);
+}
+
+// Two runs of a job at once (its full and its incremental task at the same minute): neither takes the other's
+// temporary archive for a leftover.
+TEST_F(BackupRun, ARunKeepsTheTemporaryArchiveOfAnotherRunOfTheJob)
+{
+    startServer();
+    TLxBackup& job = addJob();
+    job.LastScheduledBackup = 46000;
+    ASSERT_TRUE(m_list.Save());
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    probe.start(QStringLiteral(ORVAN_BACKUP_PROBE),
+        { QStringLiteral("run"), QStringLiteral("Docs"), QStringLiteral("incremental"), QStringLiteral("upload") });
+    QByteArray said;
+    while (!said.contains('\n') && probe.waitForReadyRead(60000))
+        said += probe.readAllStandardOutput();
+    ASSERT_EQ(said.trimmed(), QByteArray("uploading"));
+    const QStringList before = workFiles(job);
+    const QStringList remoteBefore = remoteFiles();
+    ASSERT_EQ(remoteBefore.size(), 1);
+
+    const bool done = job.Run(false, btFull, nullptr, nullptr);
+    const QStringList remoteAfter = remoteFiles();
+    const QStringList after = workFiles(job);
+    probe.kill();
+    ASSERT_TRUE(probe.waitForFinished(60000));
+
+    EXPECT_TRUE(done);
+    EXPECT_EQ(logLines().count(leftoverWarning), 0);
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(remoteAfter.contains(remoteBefore.at(0)));
+    EXPECT_TRUE(remoteAfter.contains(fullTitle));
+}
+
 } // namespace
