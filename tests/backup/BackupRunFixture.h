@@ -35,6 +35,9 @@ protected:
 
     void SetUp() override
     {
+        // The data folder is the process's; a test starts with no log and no settings of an earlier one.
+        QFile::remove(DataFolder() + QStringLiteral("OrvanBackup.log"));
+        QFile::remove(DataFolder() + QStringLiteral("OrvanBackup.ini"));
         setClock(QDateTime(QDate(2026, 12, 15), QTime(10, 20, 30)));
         writeSource("Docs/a.txt", "alpha");
         writeSource("Docs/sub/b.txt", "beta");
