@@ -651,12 +651,15 @@ qint64 TLxBackup::GetZipCreatedFileSize() const
 
 void TLxBackup::ZipStartFile(const platform::zip::ZipFileInfo& File, bool& Skip)
 {
-    const QString zipping = Format(_("Zipping file \"%s\"..."), { File.path });
-    if (TrayIcon)
-        TrayIcon->SetHint(Format(QStringLiteral("%s: %s"), { agentHeader(), zipping }));
-    if (Manual && status(ZipPercent, zipping)) {
-        Aborted = true;
-        FZip->cancel();
+    // Once per file of a tree that may hold many thousands: texts only for those who show them.
+    if (TrayIcon || (Manual && dlgBackupRun)) {
+        const QString zipping = Format(_("Zipping file \"%s\"..."), { File.path });
+        if (TrayIcon)
+            TrayIcon->SetHint(Format(QStringLiteral("%s: %s"), { agentHeader(), zipping }));
+        if (Manual && status(ZipPercent, zipping)) {
+            Aborted = true;
+            FZip->cancel();
+        }
     }
     Skip = FChangedSinceNs && std::max(File.modifiedNs, File.statusChangedNs) < *FChangedSinceNs;
     if (Skip)
