@@ -2,6 +2,7 @@
 #include "backup/LxDate.h"
 #include "foundation/LxSharedUtils.h"
 #include "tests/backup/BackupFolder.h"
+#include "tests/backup/RecordingRunViews.h"
 #include "tests/foundation/ProgramFolder.h"
 
 #include <gtest/gtest.h>
@@ -79,10 +80,10 @@ TEST(JobName, Characters)
         EXPECT_EQ(IsValidBackupName(QString::fromUtf16(c.name)), c.valid) << QString::fromUtf16(c.name).toStdString();
 }
 
-using ArchiveTitles = testsupport::BackupProgramTest;
+using RunSteps = testsupport::BackupProgramTest;
 
 // The archive's local and server names for each kind of run, on 5 January 2009 (a Monday) at 14:03:22.
-TEST_F(ArchiveTitles, FollowTheRunAndTheJobsAutomation)
+TEST_F(RunSteps, ArchiveTitlesFollowTheRunAndTheJobsAutomation)
 {
     struct Case
     {
@@ -114,6 +115,32 @@ TEST_F(ArchiveTitles, FollowTheRunAndTheJobsAutomation)
         EXPECT_EQ(job.ZipFileName, QStringLiteral("/var/work/Full-") + title + QStringLiteral(".zip"));
         EXPECT_EQ(job.GetRemoteFileName(), title + QStringLiteral(".zip"));
     }
+}
+
+// Upload progress of the run dialog and the tray icon: rounded, and nothing divided by an archive size of 0.
+TEST_F(RunSteps, UploadProgressIsAShareOfTheArchive)
+{
+    testsupport::RecordingRunViews views;
+    TLxBackup job;
+    job.Manual = true;
+    job.dlgBackupRun = &views;
+    job.TrayIcon = &views;
+    bool abort = false;
+    for (const qint64 size : { qint64(0), qint64(3) }) {
+        job.ZipSize = size;
+        job.FtpProgress(2, abort);
+    }
+    EXPECT_FALSE(abort);
+    EXPECT_EQ(views.calls,
+        QStringList({ QStringLiteral("Hint|Orvan Backup Agent: Uploading backup to server... (0%)"),
+            QStringLiteral("Status|0|Uploading backup to server...|0"),
+            QStringLiteral("Hint|Orvan Backup Agent: Uploading backup to server... (67%)"),
+            QStringLiteral("Status|67|Uploading backup to server...|0") }));
+
+    views.cancel = [](int, const QString&) { return true; };
+    job.FtpProgress(3, abort);
+    EXPECT_TRUE(abort);
+    EXPECT_TRUE(job.Aborted);
 }
 
 } // namespace

@@ -169,8 +169,15 @@ TEST_F(BackupRun, AScheduledFullRunStartsTheChainOfArchives)
     startServer({ { QStringLiteral("free_kb"), 500000 }, { QStringLiteral("quota_kb"), 2000000 } });
     TLxBackup& job = addJob();
     job.DependsOnBackups = QStringList { QStringLiteral("Weekday-Sunday, Full Backup.zip"), changesTitle };
+    job.CloseOutlook = true;
 
     ASSERT_TRUE(job.Run(false, btFull, &m_views, &m_views));
+
+    // No Outlook on Linux: nothing to close, and the run goes on.
+    EXPECT_EQ(stepLines().mid(0, 2),
+        QStringList({ QStringLiteral("Trying to close all instances of Outlook."),
+            QStringLiteral("Making a full backup since this is the first time this backup is run.") }));
+    EXPECT_EQ(job.CloseOutlookWindows(), 0);
 
     EXPECT_EQ(remoteFiles(), QStringList { fullTitle });
     EXPECT_EQ(job.LastScheduledBackup, QDateTimeToDateTime(QDateTime(QDate(2026, 12, 15), QTime(10, 20, 30))));
