@@ -187,7 +187,7 @@ bool TLxBackup::Run(bool ManualRun, TLxBackupType RunType, backup::RunAlert* Ale
     MakeZipName();
     bool result = false;
     {
-        const JobRunLock lock(WorkPath + BackupName + QStringLiteral(".lock"));
+        const JobRunLock lock(WorkPath + BackupName + QStringLiteral(".run.lock"));
         FOnlyRunOfJob = lock.held();
         if (!FOnlyRunOfJob)
             DebugTrace(QStringLiteral("TLxBackup.Run: another run of \"%1\" is alive; no clean-up").arg(BackupName));
