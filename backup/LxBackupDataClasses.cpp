@@ -11,6 +11,7 @@
 #include "platform/ftp/FtpClient.h"
 #include "platform/ini/IniFile.h"
 #include "platform/tasks/TaskTrigger.h"
+#include "platform/zip/ZipWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -216,6 +217,22 @@ QString logFileName()
 
 } // namespace backup
 
+bool IsValidBackupNameChar(QChar Ch)
+{
+    static const QString punctuation = QStringLiteral(" #&()+,-._");
+    if (punctuation.contains(Ch))
+        return true;
+    // The name travels to the server in the code page: a character it cannot carry would fail every backup.
+    return foundation::encodeWindows1252(QString(Ch)).ok() && (Ch.isLetter() || Ch.isDigit());
+}
+
+bool IsValidBackupName(const QString& Name)
+{
+    if (!Name.isEmpty() && Name.count(QLatin1Char('.')) == Name.size() && Name.size() <= 2)
+        return false;
+    return std::all_of(Name.cbegin(), Name.cend(), IsValidBackupNameChar);
+}
+
 // --- TLxBackup
 
 TLxBackup::TLxBackup()
@@ -225,6 +242,7 @@ TLxBackup::TLxBackup()
     , FullTrigger(std::make_unique<TLxTaskTrigger>())
     , LogFile(std::make_unique<TLxLogFile>(backup::logFileName(), true))
     , QuotaHandler(std::make_unique<TLxQuotaHandler>(Ftp.get()))
+    , FZip(std::make_unique<platform::zip::ZipWriter>())
 {
     Ftp->SetHostName(QStringLiteral("localhost"));
     Ftp->SetPort(QStringLiteral("1501"));

@@ -19,6 +19,16 @@ class FtpClient;
 namespace platform::ini {
 class IniFile;
 }
+namespace platform::zip {
+class ZipWriter;
+struct ZipFileInfo;
+}
+namespace backup {
+class CredentialsDialog;
+class RunAlert;
+class RunDialog;
+class RunTrayIcon;
+}
 
 class TLxBackupList;
 class TLxLogFile;
@@ -46,7 +56,29 @@ void setClock(std::function<QDateTime()> Clock);
 QString settingsFileName(); // "OrvanBackup.ini"
 QString legacySettingsFileName(); // "OrvanBackup.dat", read only while the ini file does not exist
 QString logFileName(); // "OrvanBackup.log"
+
+// The folder in the account that holds one folder per job.
+inline QString backupFolderName()
+{
+    return QStringLiteral("_mybackups_");
+}
+// Appended to an archive's name, locally and on the server, for as long as it is not a complete, verified backup.
+inline QString temporarySuffix()
+{
+    return QStringLiteral(".part");
+}
 } // namespace backup
+
+// The job-name test of the job editor. A name may hold letters and digits that the service's code page
+// (Windows-1252) can carry, blanks and "#&()+,-._"; the empty name passes (the editor asks for a name apart). "."
+// and ".." are refused: as the job's folder on the server they would name the backup folder itself or the one
+// above it.
+bool IsValidBackupNameChar(QChar Ch);
+bool IsValidBackupName(const QString& Name);
+
+// "major.minor.release" of the running program's version record, for the log; "Unable to retrieve version info."
+// when it has none.
+QString GetVersionText();
 
 // One backup job: its settings as the settings file holds them and, while a backup runs, the state of that run.
 // Created, used and freed on the main thread; a TLxBackupList owns the jobs it holds.
@@ -82,6 +114,52 @@ public:
     // FullTaskName or IncrementalTaskName of BackupName; defined with the task names.
     QString GetTaskName(TLxBackupType Type) const;
 
+    // --- the backup run
+    // One backup of the job from start to end, on the calling (main) thread, which keeps processing events
+    // meanwhile: collect, log in through the local proxy, zip, check the space, upload, verify and log every step.
+    // ManualRun runs are always full and report to dlgBackupRun; scheduled runs (the agent) hand in the desktop
+    // alert and the tray icon, both used only during the run. True only when the archive is on the server under
+    // its final name with its size verified; every other outcome is false and logged, and leaves no archive that
+    // could pass for a backup, locally or on the server. LastManualBackup, LastScheduledBackup and
+    // DependsOnBackups change only after success; the caller saves the job list afterwards.
+    bool Run(bool ManualRun, TLxBackupType RunType, backup::RunAlert* AlertView, backup::RunTrayIcon* TrayIconView);
+    // The job editor's account check, with the job's user name and password: 0 logged in, 2 logged in with the
+    // account's secondary password, 3 refused with 533, 1 any other failure. The session is closed afterwards.
+    int CheckAccount();
+    // The agent's desktop alert with Text, for 6 s, waiting until it has gone when Wait is set; nothing without an
+    // alert.
+    void ShowAlert(const QString& Text, bool Wait);
+    // The archive's name on the server: its title and ".zip".
+    QString GetRemoteFileName() const;
+
+    // The steps of Run, in their order.
+    void BeginRun(bool ManualRun, TLxBackupType RunType);
+    void MakeZipName();
+    bool CollectFiles();
+    int CloseOutlookWindows();
+    bool StartLocalProxy();
+    void UseLocalProxy();
+    bool Logon();
+    bool ChangeToBackupFolder();
+    bool CheckDependencies();
+    bool DeleteZipFile();
+    bool CreateZip();
+    // Raises EOSError when the archive cannot be looked at.
+    qint64 GetZipCreatedFileSize() const;
+    bool IsConnected();
+    bool CheckQuota();
+    bool UploadZip();
+    bool EndSession(bool Silent);
+    void FinishSuccess();
+
+    // The zip writer's events and the upload's progress.
+    void ZipStartFile(const platform::zip::ZipFileInfo& File, bool& Skip);
+    void ZipTotalPercentDone(int Percent);
+    void ZipMessage(int Code, const QString& Message, const QString& FileName);
+    void ZipSkippingFile(const QString& Reason, const QString& FileName);
+    void FtpProgress(qint64 Count, bool& Abort);
+    void ShowUploadProgressHint();
+
     TLxBackupList* Owner = nullptr;
     QString WorkPath; // folder of the temporary archive, with a trailing "/"
     // Holds the user name and password; host and port of the local proxy.
@@ -115,9 +193,44 @@ public:
     int LogonReplyCode = 0;
     QString ZipError;
     QStringList MissingItems;
+    // The archive's final local name (WorkPath, BackupName, "-", title, ".zip"). While the file exists it carries
+    // backup::temporarySuffix(): it is never a backup on the local disk.
+    QString ZipFileName;
+    std::unique_ptr<platform::zip::ZipWriter> FZip;
+
+    // What the run reports through; none is owned, each may be null. The backup program sets the two dialogs,
+    // Run sets the alert and the tray icon for the time of the run.
+    backup::RunDialog* dlgBackupRun = nullptr;
+    backup::CredentialsDialog* dlgCredentials = nullptr;
+    backup::RunAlert* Alert = nullptr;
+    backup::RunTrayIcon* TrayIcon = nullptr;
 
 private:
     friend class TLxBackupList;
+
+    bool runSteps();
+    bool logonWithRetries();
+    bool changeToJobFolder();
+    void removeLeftovers();
+    bool renameUpload(const QString& From, const QString& To);
+    void discardUpload();
+    bool status(int Percent, const QString& Text, bool Finished = false);
+    void finalStatus(const QString& Text);
+    void log(const QString& Text);
+    QString zipWorkFileName() const;
+    QString replyText() const;
+
+    // Set by the run that holds the job's run lock: no other run of this job is alive, so temporary archives of
+    // this job are leftovers of an interrupted one.
+    bool FOnlyRunOfJob = false;
+    bool FLeftoversReported = false;
+    bool FCredentialsEntered = false;
+    QString FUploadReply; // the reply that failed the last upload attempt
+    int FLastHintPercent = -1;
+    QStringList FZipRoots; // the folders and files CollectFiles found
+    // An incremental run packs the files whose content or status changed at or after this time (nanoseconds since
+    // the epoch); a full run packs all.
+    std::optional<qint64> FChangedSinceNs;
     // The name under which the settings file holds this job, when it was read from or written to it: the key
     // by which a save that did not add or remove jobs finds the job's section.
     std::optional<QString> FStoredName;

@@ -98,7 +98,14 @@ struct Entry
     qint64 size = 0;
     qint64 modified = 0; // seconds since the epoch
     int error = 0;
+    qint64 modifiedNs = 0; // files only
+    qint64 statusChangedNs = 0;
 };
+
+qint64 nanoseconds(const struct timespec& time)
+{
+    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
 
 } // namespace
 
@@ -273,7 +280,8 @@ void ZipWriter::Private::collectChild(const QByteArray& path, const QByteArray& 
         entries.push_back({ Entry::Kind::Special, path, name, 0, 0, 0 });
         return;
     }
-    entries.push_back({ Entry::Kind::File, path, name, qint64(status.st_size), qint64(status.st_mtim.tv_sec), 0 });
+    entries.push_back({ Entry::Kind::File, path, name, qint64(status.st_size), qint64(status.st_mtim.tv_sec), 0,
+        nanoseconds(status.st_mtim), nanoseconds(status.st_ctim) });
     totalBytes += status.st_size;
 }
 
@@ -448,7 +456,9 @@ bool ZipWriter::Private::packFile(const Entry& entry, int* filesAdded)
     doneBytes += entry.size;
 
     bool skip = false;
-    events->startFile({ shownPath, QDateTime::fromSecsSinceEpoch(entry.modified), entry.size }, skip);
+    events->startFile({ shownPath, QDateTime::fromSecsSinceEpoch(entry.modified), entry.size, entry.modifiedNs,
+                          entry.statusChangedNs },
+        skip);
     if (skip || cancelled) {
         reportProgress(doneBytes);
         return true;

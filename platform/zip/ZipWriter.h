@@ -18,6 +18,11 @@ struct ZipFileInfo
     QString path; // the full local path, for messages (name parts that are not UTF-8 read as Windows-1252)
     QDateTime modified; // local time
     qint64 size = 0;
+    // Nanoseconds since the epoch, at the file system's full resolution: the last change of the content, and
+    // the last change of the file's status (a file moved or copied in keeping an old modification time has a new
+    // one).
+    qint64 modifiedNs = 0;
+    qint64 statusChangedNs = 0;
 };
 
 // What the writer reports while it packs, on the thread that called ZipWriter::zip. A handler may call

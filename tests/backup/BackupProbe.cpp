@@ -5,10 +5,17 @@
 //   backup_probe agent <job>           loads the settings, prints "loaded", waits for a line on stdin, then saves
 //                                      the job with LastScheduledBackup 12345 and prints "saved"
 //   backup_probe log <file> <count> <tag>  appends <count> lines "<tag> <n> <padding>" to the log <file>
+//   backup_probe run <job> full|incremental zip|upload
+//                                      loads the settings and runs the job as the agent does, with a tray icon
+//                                      that, at the first hint of zipping or of the upload, prints "zipping" or
+//                                      "uploading" and then waits for ever, for the test to kill it there
 // Exits with 0 when every step succeeded, else 2.
 #include "backup/LxBackupDataClasses.h"
+#include "backup/LxBackupRunViews.h"
 #include "backup/LxLogFiles.h"
 #include "foundation/ProgramObjects.h"
+
+#include <QThread>
 
 #include <QCoreApplication>
 #include <QString>
@@ -66,6 +73,44 @@ int log(const QString& fileName, int count, const QString& tag)
     return 0;
 }
 
+// The agent's tray icon, stopping the run where the test kills it.
+class HoldingTrayIcon : public backup::RunTrayIcon
+{
+public:
+    explicit HoldingTrayIcon(const QString& holdAt)
+        : m_holdAt(holdAt)
+    {
+    }
+
+    void SetHint(const QString& Hint) override
+    {
+        const bool zipping = Hint.contains(QStringLiteral("Zipping file"));
+        const bool uploading = Hint.contains(QStringLiteral("Uploading backup"));
+        if ((m_holdAt == QStringLiteral("zip") && zipping) || (m_holdAt == QStringLiteral("upload") && uploading)) {
+            std::cout << (zipping ? "zipping" : "uploading") << std::endl;
+            for (;;)
+                QThread::sleep(60);
+        }
+    }
+
+private:
+    QString m_holdAt;
+};
+
+int run(const QString& name, const QString& type, const QString& holdAt)
+{
+    TLxBackupList list;
+    if (!list.Load())
+        return 2;
+    TLxBackup* job = list.FindByName(name);
+    if (!job)
+        return 2;
+    HoldingTrayIcon trayIcon(holdAt);
+    const bool done
+        = job->Run(false, type == QStringLiteral("incremental") ? btIncremental : btFull, nullptr, &trayIcon);
+    return done && list.Save() ? 0 : 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -79,6 +124,8 @@ int main(int argc, char** argv)
         return agent(args.at(2));
     if (args.size() == 5 && args.at(1) == QStringLiteral("log"))
         return log(args.at(2), args.at(3).toInt(), args.at(4));
-    std::fprintf(stderr, "usage: backup_probe bump|agent|log ...\n");
+    if (args.size() == 5 && args.at(1) == QStringLiteral("run"))
+        return run(args.at(2), args.at(3), args.at(4));
+    std::fprintf(stderr, "usage: backup_probe bump|agent|log|run ...\n");
     return 2;
 }

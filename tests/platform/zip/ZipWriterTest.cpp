@@ -329,23 +329,28 @@ TEST_F(ZipWriterTest, RootsThatCannotBePackedAreReportedAndTheRestIsPacked)
         }));
 }
 
-TEST_F(ZipWriterTest, StartFileTellsTheModificationTime)
+// The times an incremental backup chooses by: the modification time, and the status-change time that a file moved
+// in with an old date has new, both to the nanosecond.
+TEST_F(ZipWriterTest, StartFileTellsTheModificationAndStatusChangeTimes)
 {
     writeFile(tree(QStringLiteral("a.txt")), "alpha");
-    const QDateTime modified(QDate(2009, 1, 5), QTime(14, 3, 22));
-    QFile file(tree(QStringLiteral("a.txt")));
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
-    file.close();
+    const QByteArray path = QFile::encodeName(tree(QStringLiteral("a.txt")));
+    const struct timespec times[2] = { { 1231160602, 123456789 }, { 1231160602, 123456789 } };
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    struct stat status = {};
+    ASSERT_EQ(::stat(path.constData(), &status), 0);
     RecordedEvents events(tree());
-    QDateTime told;
-    events.onStart = [&](const ZipFileInfo& info, bool&) { told = info.modified; };
+    ZipFileInfo told;
+    events.onStart = [&](const ZipFileInfo& info, bool&) { told = info; };
 
     ZipWriter writer;
     writer.setEvents(&events);
     zipAndRead(writer, { tree() }, 1);
 
-    EXPECT_EQ(told, modified);
+    EXPECT_EQ(told.modified, QDateTime::fromSecsSinceEpoch(1231160602));
+    EXPECT_EQ(told.modifiedNs, qint64(1231160602) * 1000000000 + 123456789);
+    EXPECT_EQ(told.statusChangedNs, qint64(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec);
+    EXPECT_GT(told.statusChangedNs, told.modifiedNs);
 }
 
 TEST_F(ZipWriterTest, CancelStopsWithinOneReadBuffer)
