@@ -17,7 +17,6 @@
 #include <QFile>
 #include <QLocale>
 #include <QLockFile>
-#include <QStringDecoder>
 
 #include <cmath>
 #include <sys/stat.h>
@@ -124,13 +123,6 @@ bool printable(const QByteArray& bytes)
     return true;
 }
 
-QString decodePassword(const QByteArray& bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
-    return utf8.hasError() ? foundation::decodeWindows1252(bytes) : text;
-}
-
 QString readPassword(const IniFile& ini, const QString& section)
 {
     const QString hex = ini.value(section, key("PasswordHex"), QString());
@@ -138,12 +130,12 @@ QString readPassword(const IniFile& ini, const QString& section)
         const QByteArray hexBytes = hex.trimmed().toLatin1();
         const QByteArray bytes = QByteArray::fromHex(hexBytes);
         if (bytes.toHex() == hexBytes.toLower())
-            return decodePassword(scramble(bytes));
+            return foundation::decodeUtf8OrWindows1252(scramble(bytes));
     }
     // A file written by the Windows programs holds the scrambled code-page bytes.
     const QString stored = ini.value(section, key("Password"), QString());
     const foundation::Windows1252Text encoded = foundation::encodeWindows1252(stored);
-    return decodePassword(scramble(encoded.ok() ? encoded.bytes : stored.toUtf8()));
+    return foundation::decodeUtf8OrWindows1252(scramble(encoded.ok() ? encoded.bytes : stored.toUtf8()));
 }
 
 void writeList(IniFile& ini, const QString& section, const QString& name, const QStringList& list)

@@ -2,21 +2,10 @@
 
 #include "foundation/LxDebugUtils.h"
 #include "platform/ftp/EventPump.h"
-
-#include <QCoreApplication>
+#include "platform/ftp/IoWaiter.h"
 
 #include <algorithm>
 #include <exception>
-
-namespace {
-
-bool isMainThread()
-{
-    const QCoreApplication* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
-
-} // namespace
 
 // One call of a worker waiting for the main thread. It is shared with the queued call, so that a call still
 // queued when its worker is killed and freed finds the cancellation here instead of a freed worker.
@@ -60,7 +49,7 @@ void TWorker::Execute()
 
 void TWorker::SyncCall(const TWorkerEvent& Method)
 {
-    if (isMainThread()) {
+    if (platform::ftp::IoWaiter::onMainThread()) {
         if (!IsKilled())
             Method(this);
         return;
@@ -237,7 +226,7 @@ void TBoss::killWorkers(const std::vector<TWorker*>& workers)
 void TBoss::wakeMainThread()
 {
     // The main thread may sit in WaitAll waiting for events; an emptied list is not one unless we post it.
-    if (!isMainThread())
+    if (!platform::ftp::IoWaiter::onMainThread())
         QMetaObject::invokeMethod(
             this, [] {}, Qt::QueuedConnection);
 }

@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <stdexcept>
 #include <vector>
 
 class TBoss;
@@ -16,14 +15,6 @@ class TWorker;
 
 // A job's work routine, completion handler or synchronised call; it receives the worker it runs for.
 using TWorkerEvent = std::function<void(TWorker*)>;
-
-// Kept so that callers written against the forced termination of threads still compile; since workers end
-// cooperatively, nothing raises it.
-class EKillError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // One job of a TBoss on a thread of its own.
 //
@@ -143,9 +134,6 @@ public:
     // waits, those already queued included, which is what lets the workers' completions run; with one it runs on
     // that worker's thread and blocks.
     void WaitAll(TWorker* Waiter);
-
-    // Errors of a failed forced termination used to be ignored when set; workers end cooperatively now.
-    bool SwallowKillErrors = true;
 
 private:
     friend class TWorker;

@@ -11,8 +11,11 @@
 class TLxSessionInfo
 {
 public:
+    // The values of SessionState.
+    enum : quint8 { ssNotConnected = 0, ssLoggingIn = 1, ssLoggedIn = 2 };
+
     QString HomeDir; // the account's home folder on the server
-    quint8 SessionState = 0; // 0 not connected, 1 logging in, 2 logged in
+    quint8 SessionState = ssNotConnected;
     QString ServerAddress; // the configured server host
     int PlayerVolume = 0; // 0 to 100
     bool LoggingOut = false; // a log-out asked for by the user is running: a closed connection is no loss

@@ -18,5 +18,7 @@ struct Windows1252Text
 
 Windows1252Text encodeWindows1252(const QString& text);
 QString decodeWindows1252(const QByteArray& bytes);
+// Text from outside whose code page nobody recorded: UTF-8 when the bytes are valid UTF-8, else Windows-1252.
+QString decodeUtf8OrWindows1252(const QByteArray& bytes);
 
 } // namespace foundation

@@ -4,14 +4,12 @@
 #include "foundation/LxDebugUtils.h"
 #include "foundation/LxStrUtils.h"
 #include "foundation/Windows1252.h"
+#include "platform/ftp/IoWaiter.h"
 #include "session/ReplyWords.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QStringDecoder>
-#include <QThread>
 
 using platform::ftp::FtpClient;
 
@@ -27,19 +25,6 @@ const QString kPass = QStringLiteral("Pass");
 bool isLoginRefusal(int code)
 {
     return code >= 530 && code <= 533;
-}
-
-bool onMainThread()
-{
-    const QCoreApplication* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
-
-QString decodeServerText(const QByteArray& bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
-    return utf8.hasError() ? foundation::decodeWindows1252(bytes) : text;
 }
 
 // The lines of a text the way a string list takes them: CR LF, LF or CR end a line, and a break at the
@@ -64,7 +49,7 @@ bool TLxFtpClient::Connect()
 {
     if (Connected())
         Quit();
-    ConnState = 1;
+    ConnState = csLoggingIn;
     const int keptTimeout = Timeout();
     const auto restoreTimeout = qScopeGuard([&] { SetTimeout(keptTimeout); });
     SetTimeout(kLoginStepSeconds);
@@ -73,7 +58,7 @@ bool TLxFtpClient::Connect()
         DebugTrace(QStringLiteral("Pass failed or skipped -> retrying Connect"));
         connected = ConnectSteps();
     }
-    ConnState = connected ? 2 : 0;
+    ConnState = connected ? csLoggedIn : csNotConnected;
     return connected;
 }
 
@@ -142,15 +127,25 @@ bool TLxFtpClient::ChangeDir(const QString& Path)
 
 void TLxFtpClient::KeepAlive()
 {
-    SetLocalFileName(QStringLiteral("keepalive"));
-    Quote();
+    RawCommand(QStringLiteral("keepalive"));
+}
+
+session::CommandReply TLxFtpClient::RawCommand(const QString& Line)
+{
+    session::CommandReply reply;
+    if (!Quote(Line) && CallRefused())
+        return reply;
+    reply.Code = StatusCode();
+    reply.Text = LastResponse();
+    reply.Outcome = session::classifyReply(reply.Code);
+    return reply;
 }
 
 int TLxFtpClient::SiteCommand(const QString& Name, const QString& Args, QString& Reply)
 {
     // The session-closed event always comes on the main thread and after the call; swapping its handler
     // from another thread would race with that delivery, so only the main thread holds it back.
-    const bool holdSessionClosed = onMainThread();
+    const bool holdSessionClosed = platform::ftp::IoWaiter::onMainThread();
     SavedOnRequestDone = std::exchange(OnRequestDone, nullptr);
     if (holdSessionClosed)
         SavedOnSessionClosed = std::exchange(OnSessionClosed, nullptr);
@@ -159,19 +154,16 @@ int TLxFtpClient::SiteCommand(const QString& Name, const QString& Args, QString&
         if (holdSessionClosed)
             OnSessionClosed = std::exchange(SavedOnSessionClosed, nullptr);
     });
-    SetLocalFileName(QStringLiteral("%1 %2 %3").arg(QStringLiteral("SITE"), Name, Args).trimmed());
-    if (!Quote() && CallRefused()) {
-        Reply.clear();
-        return 0;
-    }
-    Reply = LastResponse();
-    return StatusCode();
+    const session::CommandReply answer
+        = RawCommand(QStringLiteral("%1 %2 %3").arg(QStringLiteral("SITE"), Name, Args).trimmed());
+    Reply = answer.Text;
+    return answer.Code;
 }
 
 bool TLxFtpClient::GetDirSize(const QString& Path, qint64& Size)
 {
     QString reply;
-    if (SiteCommand(QStringLiteral("getdirsize"), Path, reply) != 200) {
+    if (session::classifyReply(SiteCommand(QStringLiteral("getdirsize"), Path, reply)) != session::ReplyOutcome::Ok) {
         Size = -1;
         return false;
     }
@@ -181,13 +173,12 @@ bool TLxFtpClient::GetDirSize(const QString& Path, qint64& Size)
 
 bool TLxFtpClient::GetFreeSpace(qint64& FreeSpace)
 {
-    constexpr qint64 unknown = -1000;
     QString reply;
-    if (SiteCommand(QStringLiteral("getsp"), QString(), reply) != 200) {
-        FreeSpace = unknown;
+    if (session::classifyReply(SiteCommand(QStringLiteral("getsp"), QString(), reply)) != session::ReplyOutcome::Ok) {
+        FreeSpace = session::kFreeSpaceUnknown;
         return false;
     }
-    FreeSpace = session::replyNumber(reply, 2, unknown);
+    FreeSpace = session::replyNumber(reply, 2, session::kFreeSpaceUnknown);
     return true;
 }
 
@@ -195,20 +186,21 @@ bool TLxFtpClient::AnnounceStoreSize(const QString& Name, qint64 Size)
 {
     QString reply;
     const QString args = QStringLiteral("size=") + QString::number(Size) + QStringLiteral(" fname=") + Name;
-    return SiteCommand(QStringLiteral("SETSTORESIZE"), args, reply) == 200;
+    return session::classifyReply(SiteCommand(QStringLiteral("SETSTORESIZE"), args, reply))
+        == session::ReplyOutcome::Ok;
 }
 
 bool TLxFtpClient::RemoteExists(const QString& Path)
 {
     SetHostFileName(Path);
     const bool succeeded = Size();
-    return (succeeded && SizeResult() != -1) || StatusCode() == 550;
+    return (succeeded && SizeResult() != -1) || session::classifyReply(StatusCode()) == session::ReplyOutcome::Missing;
 }
 
 quint8 TLxFtpClient::GetConnState()
 {
     if (State() == platform::ftp::ftpNotConnected)
-        ConnState = 0;
+        ConnState = csNotConnected;
     return ConnState;
 }
 
@@ -272,7 +264,7 @@ bool TLxFtpClient::GetCommaText(const QString& RemoteName, QString& Text)
     SetLocalStream(&stream);
     const bool fetched = Get();
     SetLocalStream(nullptr);
-    Text = foundation::listToCommaText(textLines(decodeServerText(stream.data())));
+    Text = foundation::listToCommaText(textLines(foundation::decodeUtf8OrWindows1252(stream.data())));
     return fetched;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ftp/FtpClient.h"
+#include "session/ReplyCodes.h"
 
 #include <QString>
 #include <QStringList>
@@ -40,6 +41,10 @@ public:
     bool ChangeDir(const QString& Path);
     // The raw command "keepalive"; its reply is not looked at. The caller holds CommandLock.
     void KeepAlive();
+    // Sends Line as it stands (a SITE or raw command) and gives its answer, classified; none of the client's
+    // properties changes. A call refused because another runs on this client answers NoReply with code 0 and no
+    // text; a line the server never answered gives the client's StatusCode as it stands.
+    session::CommandReply RawCommand(const QString& Line);
     // "SITE Name Args" without any lock, with OnRequestDone (and, on the main thread, OnSessionClosed)
     // held back meanwhile. Returns the reply code and sets Reply to the reply's last line; a call refused
     // because another runs on this client returns 0 with Reply empty. A close during the command still reaches
@@ -48,8 +53,8 @@ public:
     // The folder's size in bytes by "getdirsize"; -1 and false unless the reply is 200 (-1 also for a
     // 200 without a number).
     bool GetDirSize(const QString& Path, qint64& Size);
-    // The account's free space in KB by "getsp"; -1000 (unknown) and false unless the reply is 200
-    // (-1000 also for a 200 without a number).
+    // The account's free space in KB by "getsp"; session::kFreeSpaceUnknown and false unless the reply is 200
+    // (kFreeSpaceUnknown also for a 200 without a number).
     bool GetFreeSpace(qint64& FreeSpace);
     // Tells the server the size of the file about to be stored ("SETSTORESIZE"); true for reply 200.
     bool AnnounceStoreSize(const QString& Name, qint64 Size);
@@ -80,8 +85,9 @@ public:
     // succeeded left the connection closed.
     bool SendCommand(const QString& StepName, Step Step);
 
-    // 0 not connected, 1 login running, 2 logged in.
-    quint8 ConnState = 0;
+    // The login's progress: the values of ConnState and GetConnState.
+    enum : quint8 { csNotConnected = 0, csLoggingIn = 1, csLoggedIn = 2 };
+    quint8 ConnState = csNotConnected;
     // The last login used the account's secondary password.
     bool IsKompisLogin = false;
     SessionClosedEvent SavedOnSessionClosed;

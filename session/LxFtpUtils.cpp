@@ -8,6 +8,7 @@
 #include "session/LxFtpClient.h"
 #include "session/LxServerNames.h"
 #include "session/LxWaitWithMessages.h"
+#include "session/ReplyCodes.h"
 #include "session/ReplyWords.h"
 #include "session/Session.h"
 
@@ -49,7 +50,7 @@ QStringList folderList(session::Session& Core, TLxFtpClient& Client, const QStri
 {
     QString reply;
     QStringList folders;
-    if (SendSiteCommand(Core, Client, Command, QString(), reply) == 200)
+    if (session::classifyReply(SendSiteCommand(Core, Client, Command, QString(), reply)) == session::ReplyOutcome::Ok)
         SplitToList(folders, replyValue(reply), kListSeparator);
     return folders;
 }
@@ -62,15 +63,13 @@ bool askFileLock(session::Session& Core, TLxFtpClient& Client, const QString& Co
     ReadOnly = true;
     QString reply;
     const int code = SendSiteCommand(Core, Client, Command, Path, reply);
-    switch (code) {
-    case 200:
+    if (session::classifyReply(code) == session::ReplyOutcome::Ok) {
         ReadOnly = false;
         return true;
-    case 201:
-        return AskOpenReadOnly(Core, Path) == foundation::mrOk;
-    default:
-        return OnOtherCode(code);
     }
+    if (code == 201)
+        return AskOpenReadOnly(Core, Path) == foundation::mrOk;
+    return OnOtherCode(code);
 }
 
 } // namespace
@@ -90,13 +89,9 @@ int SendSiteCommand(
     QString line = QStringLiteral("SITE ") + Name;
     if (!Args.isEmpty())
         line += QLatin1Char(' ') + Args;
-    Client.SetLocalFileName(line);
-    if (!Client.Quote() && Client.CallRefused()) {
-        Reply.clear();
-        return 0;
-    }
-    Reply = Client.LastResponse();
-    return Client.StatusCode();
+    const session::CommandReply answer = Client.RawCommand(line);
+    Reply = answer.Text;
+    return answer.Code;
 }
 
 void ProtectedConnect(session::Session& Core)
@@ -111,7 +106,7 @@ void ProtectedConnect(session::Session& Core)
         }
     }
     if (Core.IsFtpConnected()) {
-        Core.SetSessionState(2);
+        Core.SetSessionState(TLxSessionInfo::ssLoggedIn);
         Core.Window().UpdateUI();
     }
 }
@@ -142,21 +137,20 @@ int GetCryptoClientPort(session::Session& Core, TLxFtpClient& Client, const QStr
     DebugTrace(Format(QStringLiteral("GetCryptoClientPort(%s)"), { Name }));
     if (!Client.Connected() || Client.State() != platform::ftp::ftpReady)
         return -1;
-    bool refused = false;
+    session::CommandReply answer;
     {
         const auto lock = Core.LockCommand();
         if (!lock.owns_lock()) {
             traceBusy(Name);
             return -1;
         }
-        Client.SetLocalFileName(Name);
-        refused = !Client.Quote() && Client.CallRefused();
+        answer = Client.RawCommand(Name);
     }
-    if (refused || Client.StatusCode() != 200) {
+    if (!answer.IsOk()) {
         DebugTrace(Format(QStringLiteral("GetCryptoClient('%s'): Setup failed"), { Name }));
         return -1;
     }
-    const qint64 port = session::replyNumber(Client.LastResponse(), 2, -1);
+    const qint64 port = session::replyNumber(answer.Text, 2, -1);
     return port >= 0 && port <= 65535 ? int(port) : -1;
 }
 
@@ -284,10 +278,11 @@ bool DeleteRemoteFile(session::Session& Core, const QString& Path, bool Silent)
     }
     // Code 0: no reply came (no connection, or the connection was busy), so nothing was deleted. The boxes are shown
     // after the lock is released, so that the keep-alive job is not held up while the user reads them.
-    const bool answered = code >= 100;
+    const bool taken = session::replyTaken(code);
+    // A silent delete counts a bare 300 as done too.
     if (Silent)
-        return answered && code <= 300;
-    if (answered && code < 300)
+        return taken || code == 300;
+    if (taken)
         return true;
     const QString shown = GetRelativeDisplayPath(Core, Path);
     switch (code) {
@@ -310,7 +305,8 @@ TLxWebLinks GetWebLinks(session::Session& Core, TLxFtpClient& Client)
 {
     TLxWebLinks links;
     QString reply;
-    if (SendSiteCommand(Core, Client, QStringLiteral("GETWEBLINKS"), QString(), reply) == 200)
+    if (session::classifyReply(SendSiteCommand(Core, Client, QStringLiteral("GETWEBLINKS"), QString(), reply))
+        == session::ReplyOutcome::Ok)
         ParseWebLinks(Client.LastMultiResponse(), links);
     return links;
 }
@@ -336,7 +332,8 @@ bool CreateWebLink(session::Session& Core, TLxFtpClient& Client, const QString& 
     QString reply;
     const int code = SendSiteCommand(Core, Client, QStringLiteral("WEBLINK"),
         QStringLiteral("fname=") + Path + QStringLiteral(" lname=") + name, reply);
-    return code != 0 && code != 201;
+    // 201: the web name is taken.
+    return session::classifyReply(code) != session::ReplyOutcome::NoReply && code != 201;
 }
 
 void DisableWebAccess(session::Session& Core, TLxFtpClient& Client, const QString& DisplayName, const QString& WebName)
@@ -361,7 +358,8 @@ void GetFolderPassword(session::Session& Core, const QString& Folder, QString& P
 {
     QString reply;
     Password.clear();
-    if (SendSiteCommand(Core, Core.ftp(), QStringLiteral("GETFOLDERPASS"), Folder, reply) == 200)
+    if (session::classifyReply(SendSiteCommand(Core, Core.ftp(), QStringLiteral("GETFOLDERPASS"), Folder, reply))
+        == session::ReplyOutcome::Ok)
         Password = replyValue(reply);
 }
 
@@ -369,7 +367,8 @@ void GetFolderPermissions(session::Session& Core, bool& CanWrite, bool& StreamOn
 {
     QString reply;
     const int code = SendSiteCommand(Core, Core.ftp(), QStringLiteral("GETPERMS"), QString(), reply);
-    CanWrite = code == 200;
+    CanWrite = session::classifyReply(code) == session::ReplyOutcome::Ok;
+    // 205: the folder may only be streamed.
     StreamOnly = code == 205;
 }
 

@@ -1,7 +1,6 @@
 #include "session/LxTransfer.h"
 
 #include "foundation/Boss.h"
-#include "foundation/DateTime.h"
 #include "foundation/Format.h"
 #include "foundation/LxDebugUtils.h"
 #include "foundation/LxStrUtils.h"
@@ -11,12 +10,11 @@
 #include "session/LxLocalFiles.h"
 #include "session/LxServerNames.h"
 #include "session/LxWaitWithMessages.h"
+#include "session/ReplyCodes.h"
 #include "session/Session.h"
 #include "session/TransferView.h"
-#include "session/ftp_parse.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -53,6 +51,7 @@ struct TransferJob
 } // namespace session
 
 using session::TransferJob;
+using session::TransferRunState;
 
 namespace {
 
@@ -60,13 +59,6 @@ namespace {
 constexpr int kCallEndMarginMs = 5000;
 // How often a worker that waits for the command lock looks whether its job was cancelled.
 constexpr unsigned long kLockPollMs = 5;
-
-// A name from a listing that must never become a local path: it would leave the folder it is meant for.
-bool isUnsafeListedName(const QString& Name)
-{
-    return Name.isEmpty() || Name == u"." || Name == u".." || Name.contains(QLatin1Char('/'))
-        || Name.contains(QChar(u'\0'));
-}
 
 // Waits for Lock on a worker; gives up (an empty lock) once the job is cancelled, so that a worker never
 // outlives its engine waiting for a lock that the main thread holds.
@@ -93,6 +85,7 @@ TLxTransfer::TLxTransfer(session::Session& Core, TLxFtpClient& Ftp, QObject* Own
     : QObject(Owner)
     , FSession(Core)
     , FFtp(&Ftp)
+    , FRun(std::make_shared<session::TransferRun>(session::TransferRun { TransferRunState::Idle }))
     , FTimer(new QTimer(this))
     , FBoss(std::make_unique<TBoss>())
 {
@@ -109,8 +102,7 @@ TLxTransfer::TLxTransfer(session::Session& Core, TLxFtpClient& Ftp, QObject* Own
 
 TLxTransfer::~TLxTransfer()
 {
-    ++FRunToken;
-    FIsTransferring = false;
+    FRun->State = TransferRunState::Idle;
     if (FModalLoop)
         FModalLoop->quit();
     if (FTransferWindow)
@@ -152,11 +144,10 @@ QObject* TLxTransfer::DialogOwner() const
 void TLxTransfer::StartTransfer(const QStringList& Names, const QString& SourceFolder, const QString& DestFolder,
     const TFileFoundList& ListedFiles, TLxTransferDirection Direction, TLxTransferOptions Options)
 {
-    FCancelRemaining = false;
     FUploadedCount = 0;
     FChangedFolders.clear();
     FQueue.Add(Direction, Names, SourceFolder, DestFolder, ListedFiles, Options);
-    if (FIsTransferring) {
+    if (IsTransferring()) {
         DebugTrace(QStringLiteral("StartTransfer: Adding files to queue"));
         return;
     }
@@ -164,7 +155,7 @@ void TLxTransfer::StartTransfer(const QStringList& Names, const QString& SourceF
     if (!FQueue.GetFirst(first))
         return;
     FOverwriteMode = omAsk;
-    FIsTransferring = true;
+    BeginRun();
     DebugTrace(QStringLiteral("Set IsTransferring true"));
     FItem = *first;
     if (FTransferWindow)
@@ -172,14 +163,18 @@ void TLxTransfer::StartTransfer(const QStringList& Names, const QString& SourceF
     TransferItem();
 }
 
+void TLxTransfer::BeginRun()
+{
+    FRun = std::make_shared<session::TransferRun>();
+}
+
 void TLxTransfer::TransferItem()
 {
-    FFailed = false;
+    FRun->State = TransferRunState::Preparing;
+    FItemState = session::TransferItemState::Preparing;
     FFailureCause.clear();
+    FHeldFailure.reset();
     FNewRemoteFile = false;
-    FTransferDoneRan = false;
-    FJobSucceeded = false;
-    FFtp->SetShareMode(platform::ftp::ftpShareCompat);
     FElapsed = 0;
     if (FTransferWindow) {
         DebugTrace(QStringLiteral("TLxTransfer.TransferItem: FTransferWindow is assigned"));
@@ -196,7 +191,7 @@ void TLxTransfer::TransferItem()
         break;
     case tdDownload:
         DebugTrace(QStringLiteral("TransferItem - download"));
-        if (isUnsafeListedName(FItem.DestName)) {
+        if (IsUnsafeListedName(FItem.DestName)) {
             DebugTrace(QStringLiteral("TransferItem: skipping the listed name ") + FItem.DestName);
             SkipItem();
             return;
@@ -232,8 +227,8 @@ void TLxTransfer::TransferItem()
 void TLxTransfer::TransferFile()
 {
     DebugTrace(QStringLiteral("TransferFile"));
-    // Each question lets events run; a run cancelled meanwhile goes no further.
-    const quint64 run = FRunToken;
+    // Each question and command lets events run; a run cancelled meanwhile goes no further.
+    const RunRef run = FRun;
     const bool exists = DestFileExists();
     FNewRemoteFile = FItem.IsUpload() && !exists;
     if (exists) {
@@ -244,7 +239,7 @@ void TLxTransfer::TransferFile()
                 return;
             }
         } else if (!AskOverwrite(FItem.DestPath())) {
-            if (run != FRunToken)
+            if (!run->GoesOn())
                 return;
             if (FOverwriteMode == omCancel)
                 CancelAll();
@@ -253,10 +248,10 @@ void TLxTransfer::TransferFile()
             return;
         }
     }
-    if (run != FRunToken)
+    if (!run->GoesOn())
         return;
     if (!CheckFreeSpace()) {
-        if (run == FRunToken)
+        if (run->GoesOn())
             CancelAll();
         return;
     }
@@ -264,45 +259,17 @@ void TLxTransfer::TransferFile()
         // Gone since it was queued: GetOrPutFile reports it as not found, rather than as open elsewhere.
         if (!FItem.ToStream && !QFileInfo::exists(FItem.SourcePath()))
             FItem.FileSize = -1;
-        FFtp->SetShareMode(platform::ftp::ftpShareDenyWrite);
         if (FItem.FileSize >= 0 && !IsFileNotInUse(FItem.SourcePath())) {
-            const int answer = ShowMessage(
-                _("The file \"%s\" is open in another application. Do you want to upload it anyway?\n\nWarning: If "
-                  "the file is changed during upload, the uploaded file might become corrupt."),
-                MsgDlgType::Warning, { MsgDlgBtn::Yes, MsgDlgBtn::No }, FItem.SourcePath());
-            if (run != FRunToken)
+            const bool anyway = AskUploadInUse();
+            if (!run->GoesOn())
                 return;
-            if (answer != foundation::mrYes) {
+            if (!anyway) {
                 SkipItem();
                 return;
             }
-            FFtp->SetShareMode(platform::ftp::ftpShareDenyNone);
         }
     }
     GetOrPutFile();
-}
-
-bool TLxTransfer::AskOverwrite(const QString& Path)
-{
-    const QString shown = FItem.IsUpload() ? GetDisplayPath(FSession, Path) : Path;
-    const int answer
-        = ShowMessage(_("The file \"%s\" already exists. Do you want to overwrite it?"), MsgDlgType::Warning,
-            { MsgDlgBtn::Yes, MsgDlgBtn::No, MsgDlgBtn::Cancel, MsgDlgBtn::NoToAll, MsgDlgBtn::YesToAll }, shown);
-    switch (answer) {
-    case foundation::mrYes:
-        return true;
-    case foundation::mrYesToAll:
-        FOverwriteMode = omYesToAll;
-        return true;
-    case foundation::mrNoToAll:
-        FOverwriteMode = omNoToAll;
-        return false;
-    case foundation::mrCancel:
-        FOverwriteMode = omCancel;
-        return false;
-    default:
-        return false;
-    }
 }
 
 bool TLxTransfer::DestFileExists()
@@ -341,21 +308,6 @@ qint64 TLxTransfer::RemoteFileSize(const QString& Path)
     return FFtp->SizeResult();
 }
 
-bool TLxTransfer::CheckFreeSpace()
-{
-    if (!FItem.IsUpload())
-        return true;
-    qint64 freeKB = -1000;
-    const bool known = IsMainConnection() ? FSession.GetFreeSpace(freeKB) : FFtp->GetFreeSpace(freeKB);
-    if (!known || freeKB == -1000)
-        return true;
-    if (freeKB >= FItem.FileSize / 1024)
-        return true;
-    ShowMessage(_("You don't have enough free space on your account to upload the file \"%s\". "), MsgDlgType::Error,
-        { MsgDlgBtn::OK }, GetDisplayName(FSession, FItem.DestPath()));
-    return false;
-}
-
 void TLxTransfer::GetOrPutFile()
 {
     if (!FSession.IsLoggedIn()) {
@@ -363,17 +315,16 @@ void TLxTransfer::GetOrPutFile()
         SkipItem();
         return;
     }
-    FIsTransferring = true;
     FItem.Cancelled = false;
     FElapsed = 0;
     FItem.BytesDone = 0;
-    const quint64 run = FRunToken;
+    const RunRef run = FRun;
     // A size the listing could not give is unknown, not missing: only a name the listing lacks is.
     if (FItem.FileSize < 0 && (FItem.IsUpload() || FItem.Unlisted)) {
         ShowMessage(FItem.IsUpload() ? _("Error uploading \"%s\". The file couldn't be found.")
                                      : _("Error downloading \"%s\". The file couldn't be found."),
             MsgDlgType::Error, { MsgDlgBtn::OK }, FItem.SourcePath());
-        if (run == FRunToken)
+        if (run->GoesOn())
             SkipItem();
         return;
     }
@@ -399,7 +350,7 @@ void TLxTransfer::GetOrPutFile()
             ftp.SetHostDirName(FItem.SourceFolder);
         }
         // The announcement let events run: a run cancelled meanwhile starts nothing.
-        if (run != FRunToken)
+        if (!run->GoesOn())
             return;
         DebugTrace(FItem.IsUpload() ? QStringLiteral("DoSyncPut") : QStringLiteral("DoSyncGet"));
         StartJob();
@@ -424,7 +375,8 @@ void TLxTransfer::StartJob()
         else
             job->Bytes = Count;
     };
-    ftp->SetMultiThreaded(true);
+    FRun->State = TransferRunState::Moving;
+    FItemState = session::TransferItemState::Moving;
     const quint64 id = job->Id;
     // A transfer on the main connection holds its command lock for the whole call, like any other command.
     std::recursive_mutex* commandLock = IsMainConnection() ? &FSession.CommandLock : nullptr;
@@ -482,10 +434,8 @@ void TLxTransfer::WaitForCall(const std::shared_ptr<TransferJob>& Job)
         DebugTrace(QStringLiteral("TLxTransfer: the transfer call did not end in time"));
         return;
     }
-    if (FFtp) {
+    if (FFtp)
         FFtp->OnProgress64 = Job->SavedProgress;
-        FFtp->SetMultiThreaded(false);
-    }
 }
 
 void TLxTransfer::SyncTransferDoneJob(quint64 JobId)
@@ -496,23 +446,25 @@ void TLxTransfer::SyncTransferDoneJob(quint64 JobId)
     }
     DebugTrace(QStringLiteral("SyncTransferDoneJob"));
     const std::shared_ptr<TransferJob> job = DetachJob();
+    const RunRef run = FRun;
+    run->State = TransferRunState::Preparing;
     WaitForCall(job);
     FItem.BytesDone = job->Bytes;
-    FJobSucceeded = job->CallSucceeded && job->StatusCode == 226;
-    const bool complete = FJobSucceeded;
-    const bool failed = !job->CallSucceeded || FFtp->GetConnState() == 1 || FSession.IsReconnecting;
-    const quint64 run = FRunToken;
+    const bool complete
+        = job->CallSucceeded && session::classifyReply(job->StatusCode) == session::ReplyOutcome::TransferComplete;
+    const bool failed
+        = !job->CallSucceeded || FFtp->GetConnState() == TLxFtpClient::csLoggingIn || FSession.IsReconnecting;
     if (failed && !FItem.Cancelled) {
         DebugTrace(QStringLiteral("Transfer failed, LastResponse = ") + job->LastResponse);
         if (!job->CallSucceeded)
             FFailureCause = job->ErrorMessage;
         RemoveFailedUpload(complete);
-        if (run == FRunToken)
+        if (run->GoesOn())
             TransferFailedOrCancelled();
     } else {
-        TransferDone();
+        TransferDone(complete);
         RemoveFailedUpload(complete);
-        if (run == FRunToken)
+        if (run->GoesOn())
             ItemDone();
     }
     DebugTrace(QStringLiteral("SyncTransferDoneJob done"));
@@ -531,72 +483,28 @@ void TLxTransfer::TransferFailedOrCancelled()
     DebugTrace(QStringLiteral("TransferFailedOrCancelled"));
     if (FItem.Cancelled)
         return;
-    FFailed = true;
-    if (!FSession.IsReconnecting)
+    FItemState = session::TransferItemState::Failed;
+    if (FSession.IsReconnecting)
+        FHeldFailure = std::exchange(FFailureCause, QString());
+    else
         ReportFailure();
-}
-
-void TLxTransfer::ReportFailure()
-{
-    FFailed = false;
-    QString text;
-    switch (FItem.Direction) {
-    case tdUpload:
-        text = _("Failed uploading \"%s\"!");
-        break;
-    case tdOpen:
-        text = _("Failed opening \"%s\"!");
-        break;
-    default:
-        text = _("Failed downloading \"%s\"!");
-        break;
-    }
-    const QString path = SourceDisplayPath();
-    // What the FTP layer gave as the reason, on a line of its own between the message's own words.
-    const QString cause = std::exchange(FFailureCause, QString());
-    // A run that has already ended (cancelled while the main window reconnected) has nothing left to retry.
-    if (FIsTransferring && FSession.IsLoggedIn() && FItem.Direction != tdOpen) {
-        const quint64 run = FRunToken;
-        FTimer->stop();
-        const QString question = Format(text, { path })
-            + (cause.isEmpty() ? QStringLiteral(" ") : QLatin1Char('\n') + cause + QLatin1Char('\n'))
-            + _("Want to retry?");
-        const int answer = FSession.Window().Dialogs().autoDialog(
-            DialogOwner(), question, MsgDlgType::Error, { MsgDlgBtn::Yes, MsgDlgBtn::No }, 0, FRetrySeconds);
-        FTimer->start();
-        if (run != FRunToken)
-            return;
-        if (answer == foundation::mrYes) {
-            FItem.RetryRequested = true;
-            ItemDone();
-        } else {
-            FCancelRemaining = true;
-            CancelAll();
-        }
-        return;
-    }
-    if (FIsTransferring) {
-        FCancelRemaining = true;
-        CancelAll();
-    }
-    // The reason is an argument, never part of the format.
-    ShowMessage(
-        cause.isEmpty() ? text : text + QStringLiteral("\\n%s"), MsgDlgType::Error, { MsgDlgBtn::OK }, path, cause);
 }
 
 void TLxTransfer::ReportFailureIfAny()
 {
-    if (FFailed)
-        ReportFailure();
+    if (!FHeldFailure)
+        return;
+    FFailureCause = *std::exchange(FHeldFailure, std::nullopt);
+    ReportFailure();
 }
 
-void TLxTransfer::TransferDone()
+void TLxTransfer::TransferDone(bool JobSucceeded)
 {
     DebugTrace(QStringLiteral("TransferDone"));
-    if (std::exchange(FTransferDoneRan, true))
+    if (std::exchange(FItemState, session::TransferItemState::Done) == session::TransferItemState::Done)
         return;
     // Only the transfer's own 226 counts, and never after an abort: a skip may come after the last byte.
-    FItem.Succeeded = !FItem.Cancelled && std::exchange(FJobSucceeded, false);
+    FItem.Succeeded = !FItem.Cancelled && JobSucceeded;
     if (FItem.Direction == tdOpen)
         return;
     if (FItem.IsUpload() && FItem.Succeeded) {
@@ -609,12 +517,7 @@ void TLxTransfer::TransferDone()
 void TLxTransfer::ItemDone()
 {
     DebugTrace(QStringLiteral("ItemDone"));
-    if (FCancelRemaining) {
-        if (!FItem.SingleFile)
-            FQueue.RemoveCurrentItem();
-        DebugTrace(QStringLiteral("All remaining items were cancelled"));
-        AllTransfersDone();
-    } else if (FItem.RetryRequested) {
+    if (FItem.RetryRequested) {
         Retry();
     } else if (FItem.SingleFile) {
         AllTransfersDone();
@@ -629,7 +532,7 @@ void TLxTransfer::SkipItem()
     DebugTrace(QStringLiteral("TLxTransfer: the item cannot go on and is skipped"));
     FItem.Cancelled = true;
     FItem.Succeeded = false;
-    FTransferDoneRan = true;
+    FItemState = session::TransferItemState::Done;
     ItemDone();
 }
 
@@ -646,11 +549,10 @@ void TLxTransfer::StartNextTransfer()
     DebugTrace(QStringLiteral("Starting next transfer"));
     // From the event loop rather than from inside the item that just ended: a long run of items that end at once
     // (skipped, folders) would otherwise nest ever deeper, and the window would not repaint meanwhile.
-    const quint64 token = FRunToken;
     QMetaObject::invokeMethod(
         this,
-        [this, token] {
-            if (token == FRunToken && FIsTransferring)
+        [this, run = FRun] {
+            if (run->GoesOn())
                 TransferItem();
         },
         Qt::QueuedConnection);
@@ -659,9 +561,8 @@ void TLxTransfer::StartNextTransfer()
 void TLxTransfer::AllTransfersDone()
 {
     DebugTrace(QStringLiteral("AllTransfersDone"));
-    ++FRunToken;
-    // Cleared before the window closes, so that closing it cancels nothing.
-    FIsTransferring = false;
+    // Ended before the window closes, so that closing it cancels nothing.
+    FRun->State = TransferRunState::Idle;
     FQueue.Clear();
     CloseTransferWindow();
     if (FModalLoop)
@@ -677,19 +578,16 @@ void TLxTransfer::Retry()
     FItem.Cancelled = true;
     TransferDone();
     FItem.Cancelled = false;
-    FFailed = false;
     TransferItem();
 }
 
 void TLxTransfer::CancelAll()
 {
-    if (FCancelling)
+    if (FRun->State == TransferRunState::Cancelling)
         return;
-    FCancelling = true;
     DebugTrace(QStringLiteral("TLxTransfer.CancelAll"));
     // First of all, since the waits below let events run: no posted next item and no completion may act now.
-    ++FRunToken;
-    FIsTransferring = false;
+    FRun->State = TransferRunState::Cancelling;
     const std::shared_ptr<TransferJob> job = DetachJob();
     if (job)
         job->Cancelled = true;
@@ -698,7 +596,6 @@ void TLxTransfer::CancelAll()
     FBoss->SuspendAll();
     if (!FChangedFolders.contains(FItem.DestFolder))
         FChangedFolders.append(FItem.DestFolder);
-    FCancelRemaining = true;
     if (job) {
         AbortTransfer(FSession, *FFtp);
         WaitForCall(job);
@@ -706,13 +603,13 @@ void TLxTransfer::CancelAll()
     TransferDone();
     // Not while the aborted call still holds the client.
     if (!job || job->CallEnded)
-        RemoveFailedUpload(job && job->CallSucceeded && job->StatusCode == 226);
+        RemoveFailedUpload(job && job->CallSucceeded
+            && session::classifyReply(job->StatusCode) == session::ReplyOutcome::TransferComplete);
     if (IsMainConnection())
         FSession.FIsTransferring = false;
     if (!FItem.SingleFile)
         FQueue.RemoveCurrentItem();
     AllTransfersDone();
-    FCancelling = false;
 }
 
 void TLxTransfer::SkipFile()
@@ -736,109 +633,11 @@ void TLxTransfer::CloseTransferWindow()
         FTransferWindow->CloseTransferWindow();
 }
 
-// --- folders
-
-void TLxTransfer::DownloadFolder()
-{
-    // Every command lets events run; a run cancelled meanwhile goes no further.
-    const quint64 run = FRunToken;
-    const QString keptFolder = FItem.SourceFolder;
-    if (!ForceLocalDirectory(FItem.DestPath())) {
-        LocalFolderFailed(FItem.DestPath());
-        return;
-    }
-    if (!ChangeDir(FItem.SourcePath())) {
-        if (run == FRunToken)
-            SkipItem();
-        return;
-    }
-    const bool listed = ListRemoteFolder();
-    if (run != FRunToken)
-        return;
-    QStringList names;
-    for (const QString& name : GetListedFileNames(FRemoteListing)) {
-        if (isUnsafeListedName(name))
-            DebugTrace(QStringLiteral("DownloadFolder: skipping the listed name ") + name);
-        else
-            names.append(name);
-    }
-    if (listed && !names.isEmpty())
-        FQueue.Add(tdDownload, names, FItem.SourcePath(), FItem.DestPath(), FRemoteListing, 0);
-    ChangeDir(keptFolder);
-    if (run != FRunToken)
-        return;
-    if (!listed) {
-        SkipItem();
-        return;
-    }
-    ItemDone();
-}
-
-void TLxTransfer::UploadFolder()
-{
-    // Every command lets events run; a run cancelled meanwhile goes no further.
-    const quint64 run = FRunToken;
-    if (!RemoteFileExists(FItem.DestPath())) {
-        if (run != FRunToken)
-            return;
-        FFtp->SetHostFileName(FItem.DestPath());
-        const bool made = RunCommand([this] { return FFtp->Mkd(); });
-        if (run != FRunToken)
-            return;
-        if (!made) {
-            DebugTrace(QStringLiteral("UploadFolder: MKD failed: ") + FFtp->LastResponse());
-            SkipItem();
-            return;
-        }
-        const QString parent = TextBeforeLast(QStringLiteral("/"), FItem.DestPath());
-        if (!FChangedFolders.contains(parent))
-            FChangedFolders.append(parent);
-    }
-    if (run != FRunToken)
-        return;
-    FQueue.Add(tdUpload, ListLocalFolder(FItem.SourcePath(), false), FItem.SourcePath(), FItem.DestPath(),
-        TFileFoundList(), 0);
-    FItem.Succeeded = true;
-    ItemDone();
-}
-
-bool TLxTransfer::ListRemoteFolder()
-{
-    FRemoteListing.clear();
-    TLxFtpClient& ftp = *FFtp;
-    // LIST sends HostFileName as its argument and writes into the local stream: neither may be left from a file.
-    ftp.SetHostFileName(QString());
-    ftp.SetLocalFileName(QString());
-    ftp.SetLocalStream(nullptr);
-    const auto savedLines = ftp.OnDisplayFile;
-    const QDate today = QDate::currentDate();
-    ftp.OnDisplayFile = [this, today](platform::ftp::FtpClient&, const QString& Line) {
-        TFtpParse parsed;
-        if (ParseFtpListLine(parsed, Line, today) != 1 || parsed.Name.isEmpty())
-            return;
-        FRemoteListing.emplace_back(
-            parsed.Name, parsed.IsDir, parsed.Size, QDateTimeToDateTime(QDateTime::currentDateTime()));
-        DebugTrace(parsed.Name);
-    };
-    const bool listed = RunCommand([&ftp] {
-        ftp.SetBinary(false);
-        ftp.TypeSet();
-        ftp.SetDisplayFileFlag(true);
-        const bool ok = ftp.Dir();
-        ftp.SetDisplayFileFlag(false);
-        ftp.SetBinary(true);
-        ftp.TypeSet();
-        return ok;
-    });
-    ftp.OnDisplayFile = savedLines;
-    return listed;
-}
-
 bool TLxTransfer::RemoteDelete(const QString& Path)
 {
     FFtp->SetHostFileName(Path);
     RunCommand([this] { return FFtp->Dele(); });
-    return FFtp->StatusCode() > 0 && FFtp->StatusCode() < 300;
+    return session::replyTaken(FFtp->StatusCode());
 }
 
 void TLxTransfer::RemoveFailedUpload(bool Complete)
@@ -905,7 +704,7 @@ bool TLxTransfer::OpenFile(
     BeginSingleTransfer(tdOpen, taOpening, SourceName, DestName, SourceFolder, DestFolder);
     FItem.FileSize = RemoteFileSize(FItem.SourcePath());
     if (FItem.FileSize < 0) {
-        FIsTransferring = false;
+        FRun->State = TransferRunState::Idle;
         return false;
     }
     TransferItem();
@@ -929,7 +728,7 @@ bool TLxTransfer::UploadFile(
 void TLxTransfer::BeginSingleTransfer(TLxTransferDirection Direction, TLxTransferActivity Activity,
     const QString& SourceName, const QString& DestName, const QString& SourceFolder, const QString& DestFolder)
 {
-    FIsTransferring = true;
+    BeginRun();
     FItem.Clear();
     FItem.Direction = Direction;
     FItem.Activity = Activity;
@@ -943,11 +742,11 @@ void TLxTransfer::BeginSingleTransfer(TLxTransferDirection Direction, TLxTransfe
 void TLxTransfer::ShowModalWindow()
 {
     // An item that has already ended (refused, skipped, failed and reported) has no window to show.
-    if (!FIsTransferring)
+    if (!IsTransferring())
         return;
     if (FTransferWindow)
         FTransferWindow->ShowTransferWindow(true);
-    if (!FIsTransferring)
+    if (!IsTransferring())
         return;
     QEventLoop loop;
     FModalLoop = &loop;
@@ -975,7 +774,7 @@ bool TLxTransfer::GetFileDirect(const QString& Name, const QString& RemoteFolder
 void TLxTransfer::OnFtpSessionClosed()
 {
     DebugTrace(QStringLiteral("LxTransfer: OnFtpSessionClosed - Transfer connection lost"));
-    if (FIsTransferring && FJob)
+    if (IsTransferring() && FJob)
         AbortTransfer(FSession, *FFtp);
     FSession.Window().ConnectionLost();
 }
@@ -983,15 +782,6 @@ void TLxTransfer::OnFtpSessionClosed()
 void TLxTransfer::TimerTick()
 {
     FElapsed += FTimer->interval();
-}
-
-int TLxTransfer::ShowMessage(
-    const QString& Text, MsgDlgType DlgType, foundation::MsgDlgButtons Buttons, const QString& Arg, const QString& Arg2)
-{
-    FTimer->stop();
-    const int result = FSession.Window().Dialogs().messageDialog(DialogOwner(), Text, DlgType, Buttons, Arg, Arg2);
-    FTimer->start();
-    return result;
 }
 
 // --- derived values

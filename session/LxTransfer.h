@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QEventLoop;
 class QTimer;
@@ -25,6 +26,45 @@ class TLxFtpClient;
 namespace session {
 class TransferView;
 struct TransferJob;
+
+// What a run of the engine is doing. Only Preparing, Asking and Moving count as transferring.
+enum class TransferRunState : quint8 {
+    // No run: nothing queued, nothing asked, nothing moving. A run that has ended stays here for good.
+    Idle,
+    // The main thread works on the current item: looks at it, expands a folder, sends its commands, ends it.
+    Preparing,
+    // A question to the user is open; the run's previous state comes back when it is answered.
+    Asking,
+    // A worker moves the current file.
+    Moving,
+    // CancelAll is ending the run: the rest of the queue is dropped and nothing else may act.
+    Cancelling,
+};
+
+// Where the engine's current item stands.
+enum class TransferItemState : quint8 {
+    Preparing,
+    Moving,
+    // Its transfer failed: the failure is reported (or held back while the main window reconnects), and the answer
+    // retries it or ends the run.
+    Failed,
+    // TransferDone has run for it (a skip runs it before the job's completion does), or it was skipped.
+    Done,
+};
+
+// One run: from a start out of idle (a queued run or a single transfer) until it has ended. Every step that lets
+// events run (a command, a question, a wait) holds its run and goes on only while that run does, so a step of a run
+// that was cancelled meanwhile, even when another run has begun since, ends quietly.
+struct TransferRun
+{
+    TransferRunState State = TransferRunState::Preparing;
+
+    bool GoesOn() const
+    {
+        return State == TransferRunState::Preparing || State == TransferRunState::Asking
+            || State == TransferRunState::Moving;
+    }
+};
 } // namespace session
 
 // The standing answer to the overwrite question for the rest of a run.
@@ -35,6 +75,10 @@ enum TLxOverwriteMode : quint8 { omAsk = 0, omYesToAll = 1, omNoToAll = 2, omCan
 // server (OpenFile, UploadFile: modal, on the main connection). It asks before overwriting, checks the account's
 // free space and whether a local file is in use, reports failures with a retry question, and refreshes the file
 // list when the folder on show received files.
+//
+// The run loop (LxTransfer.cpp) takes the queue item by item; the expansion of folder items into their entries
+// (LxTransferFolders.cpp) and the questions to the user (LxTransferQuestions.cpp) are units of their own. The run
+// has one TransferRunState and the current item one TransferItemState.
 //
 // Threads: everything runs on the main thread except the blocking Get or Put of a file, which runs on a worker of
 // the engine's TBoss. Every such job carries an id; only the completion of the current job is acted on, so a job
@@ -88,13 +132,16 @@ public:
         const QString& Arg = QString(), const QString& Arg2 = QString());
 
     // A run or a single transfer is going on (from its start until it has ended).
-    bool IsTransferring() const { return FIsTransferring; }
+    bool IsTransferring() const { return FRun->GoesOn(); }
+    session::TransferRunState RunState() const { return FRun->State; }
+    session::TransferItemState ItemState() const { return FItemState; }
     const TLxTransferList& Queue() const { return FQueue; }
     const TLxTransferItem& Item() const { return FItem; }
     int UploadedCount() const { return FUploadedCount; }
     const QStringList& ChangedFolders() const { return FChangedFolders; }
     TLxOverwriteMode OverwriteMode() const { return FOverwriteMode; }
-    bool Failed() const { return FFailed; }
+    // The current item's failure waits until the main window has reconnected.
+    bool Failed() const { return FHeldFailure.has_value(); }
     const TFileFoundList& RemoteListing() const { return FRemoteListing; }
 
     // Derived from the current item and the elapsed time.
@@ -112,6 +159,11 @@ public:
     void SetRetrySeconds(int Seconds) { FRetrySeconds = Seconds; }
 
 private:
+    using RunRef = std::shared_ptr<session::TransferRun>;
+
+    // --- the run loop (LxTransfer.cpp)
+    // A new run out of idle, in Preparing.
+    void BeginRun();
     void TransferItem();
     void TransferFile();
     void GetOrPutFile();
@@ -119,24 +171,18 @@ private:
     void SyncTransferDoneJob(quint64 JobId);
     void TransferFailedOrCancelled();
     void LocalFolderFailed(const QString& Folder);
-    void ReportFailure();
-    void TransferDone();
+    // JobSucceeded: the item's own transfer call ended with 226.
+    void TransferDone(bool JobSucceeded = false);
     void ItemDone();
     // An item that cannot go on ends like a skipped one, and the run goes on.
     void SkipItem();
     void StartNextTransfer();
     void AllTransfersDone();
     void Retry();
-    void DownloadFolder();
-    void UploadFolder();
-    bool ListRemoteFolder();
-    void ListingLineHandler(const QString& Line);
-    bool CheckFreeSpace();
-    bool AskOverwrite(const QString& Path);
     bool DestFileExists();
     bool RemoteFileExists(const QString& Path);
     qint64 RemoteFileSize(const QString& Path);
-    // DELE; true when the server answered below 300.
+    // DELE; true when the server took it.
     bool RemoteDelete(const QString& Path);
     // An upload of a file that the server did not have before, which failed or was aborted, may have left a
     // truncated file under the real name: it is deleted, and a refusal is reported. Complete: the upload call itself
@@ -151,7 +197,6 @@ private:
     void ShowModalWindow();
     void TimerTick();
     void OnFtpSessionClosed();
-
     // Takes the running job off the engine, so that its completion is ignored; returns it.
     std::shared_ptr<session::TransferJob> DetachJob();
     // Waits, dispatching events, until the job's blocking call has returned (at most a few seconds beyond the
@@ -162,36 +207,48 @@ private:
     // Of the running job while there is one, else of the item.
     qint64 BytesDone() const;
 
+    // --- the expansion of folder items (LxTransferFolders.cpp)
+    void DownloadFolder();
+    void UploadFolder();
+    bool ListRemoteFolder();
+    // A name from a listing that must never become a local path: it would leave the folder it is meant for.
+    static bool IsUnsafeListedName(const QString& Name);
+
+    // --- the questions to the user (LxTransferQuestions.cpp)
+    bool CheckFreeSpace();
+    bool AskOverwrite(const QString& Path);
+    // An upload whose local file another program has open: whether to upload it all the same.
+    bool AskUploadInUse();
+    void ReportFailure();
+    // The modal result of Ask, with the elapsed-time timer stopped and a going run in Asking meanwhile.
+    int Asked(const std::function<int()>& Ask);
+
     session::Session& FSession;
     QPointer<TLxFtpClient> FFtp;
     qint64 FElapsed = 0;
     TFileFoundList FRemoteListing;
-    bool FIsTransferring = false;
+    // Never null: the run going on, or the one that ended last.
+    RunRef FRun;
     TLxTransferList FQueue;
     session::TransferView* FTransferWindow = nullptr;
     QTimer* FTimer = nullptr;
-    bool FCancelRemaining = false;
     int FUploadedCount = 0;
     QStringList FChangedFolders;
-    bool FFailed = false;
     std::unique_ptr<TBoss> FBoss;
     TLxTransferItem FItem;
+    session::TransferItemState FItemState = session::TransferItemState::Done;
     TLxOverwriteMode FOverwriteMode = omAsk;
 
-    // The item is a download whose name was missing from its listing: "couldn't be found".
-    // TransferDone has run for the current item (a skip runs it before the job's completion does).
-    bool FTransferDoneRan = false;
-    // The current item's transfer call succeeded with 226.
-    bool FJobSucceeded = false;
-    // The current item uploads a file that the server did not have.
+    // The current item uploads a file that the server did not have (a fact about its destination, found before the
+    // transfer, used once when it fails).
     bool FNewRemoteFile = false;
     // The FTP layer's reason for the current item's failure, for the failure's message.
     QString FFailureCause;
+    // A failure held back while the main window reconnects, with its reason; it outlives a run that ends meanwhile,
+    // since the user is still owed the message.
+    std::optional<QString> FHeldFailure;
     std::shared_ptr<session::TransferJob> FJob;
     quint64 FLastJobId = 0;
-    // Bumped whenever a run ends, so that a next item that was posted for it does not start.
-    quint64 FRunToken = 0;
-    bool FCancelling = false;
     QEventLoop* FModalLoop = nullptr;
     int FRetrySeconds = 10;
 };

@@ -1,7 +1,6 @@
 #include "session/Session.h"
 
-#include <QCoreApplication>
-#include <QThread>
+#include "platform/ftp/IoWaiter.h"
 
 namespace session {
 
@@ -13,8 +12,7 @@ Session::Session(SessionWindow& Window, std::function<bool()> FirstInstance)
 
 std::unique_lock<std::recursive_mutex> Session::LockCommand()
 {
-    const QCoreApplication* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread())
+    if (platform::ftp::IoWaiter::onMainThread())
         return std::unique_lock(CommandLock, std::try_to_lock);
     return std::unique_lock(CommandLock);
 }
@@ -39,7 +37,7 @@ bool Session::GetFreeSpace(qint64& FreeSpace)
     const auto lock = LockCommand();
     if (lock.owns_lock())
         return FFtp.GetFreeSpace(FreeSpace);
-    FreeSpace = -1000;
+    FreeSpace = kFreeSpaceUnknown;
     return false;
 }
 

@@ -29,7 +29,7 @@ class SessionWindow
 public:
     virtual ~SessionWindow() = default;
 
-    // The session state changed to State (0 not connected, 1 logging in, 2 logged in).
+    // The session state changed to State (TLxSessionInfo's ssNotConnected, ssLoggingIn, ssLoggedIn).
     virtual void SessionStateChanged(quint8 State) = 0;
     // The keep-alive timer `tmAlive`.
     virtual void SetAliveTimerEnabled(bool Enabled) = 0;
@@ -88,7 +88,7 @@ public:
     std::unique_lock<std::recursive_mutex> LockCommand();
 
     // The SITE calls of `ftp` (see TLxFtpClient), each under CommandLock. A busy lock sends nothing and
-    // answers like a refused call: 0, or false with Size -1 and FreeSpace -1000 (unknown).
+    // answers like a refused call: 0, or false with Size -1 and FreeSpace kFreeSpaceUnknown.
     int SiteCommand(const QString& Name, const QString& Args, QString& Reply);
     bool GetDirSize(const QString& Path, qint64& Size);
     bool GetFreeSpace(qint64& FreeSpace);
@@ -96,8 +96,8 @@ public:
 
     // Sets the session state and tells the window.
     void SetSessionState(quint8 State);
-    // The session state is 2.
-    bool IsLoggedIn() const { return session.SessionState == 2; }
+    // The session state is ssLoggedIn.
+    bool IsLoggedIn() const { return session.SessionState == TLxSessionInfo::ssLoggedIn; }
     // The main connection's control connection is open. Any thread; takes no lock.
     bool IsFtpConnected() const { return FFtp.Connected(); }
     // The folder on show is the account's home folder.

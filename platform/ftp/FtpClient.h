@@ -100,18 +100,6 @@ public:
     int Tag() const { return m_tag; }
     void SetTag(int value) { m_tag = value; }
 
-    // --- kept for the callers that set them; no effect on Linux
-    FtpShareMode ShareMode() const { return m_shareMode; }
-    void SetShareMode(FtpShareMode value) { m_shareMode = value; }
-    bool MultiThreaded() const { return m_multiThreaded; }
-    void SetMultiThreaded(bool value) { m_multiThreaded = value; }
-    FtpOptions Options() const { return m_options; }
-    void SetOptions(FtpOptions value) { m_options = value; }
-    int BandwidthLimit() const { return m_bandwidthLimit; }
-    void SetBandwidthLimit(int value) { m_bandwidthLimit = value; }
-    int BandwidthSampling() const { return m_bandwidthSampling; }
-    void SetBandwidthSampling(int value) { m_bandwidthSampling = value; }
-
     // --- results
     // The code of the last reply; 0 when there was none.
     int StatusCode() const;
@@ -223,11 +211,6 @@ private:
     bool m_binary = true;
     bool m_displayFileFlag = false;
     int m_tag = 0;
-    FtpShareMode m_shareMode = ftpShareCompat;
-    bool m_multiThreaded = false;
-    FtpOptions m_options;
-    int m_bandwidthLimit = 0;
-    int m_bandwidthSampling = 0;
 
     mutable std::mutex m_resultMutex;
     int m_statusCode = 0;

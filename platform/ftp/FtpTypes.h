@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QFlags>
-
 namespace platform::ftp {
 
 // The component states, by value; callers trace them by name and compare with ftpReady.
@@ -23,19 +21,5 @@ enum FtpConnectionType {
     ftpDirect,
     ftpProxy,
 };
-
-// Kept for the callers that set it; Linux has no share modes.
-enum FtpShareMode {
-    ftpShareCompat,
-    ftpShareDenyWrite,
-    ftpShareDenyNone,
-};
-
-// Kept for the callers that set it; replies and listings ended by LF alone are always accepted.
-enum FtpOption {
-    ftpAcceptLF = 0x1,
-};
-Q_DECLARE_FLAGS(FtpOptions, FtpOption)
-Q_DECLARE_OPERATORS_FOR_FLAGS(FtpOptions)
 
 } // namespace platform::ftp

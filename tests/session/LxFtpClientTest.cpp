@@ -5,6 +5,7 @@
 #include "tests/support/SessionTestHelpers.h"
 #include "tests/support/TraceCapture.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -260,6 +261,43 @@ TEST_F(LxFtpClientTest, DropDuringSiteCommandIsReportedOnceToTheRestoredHandler)
     EXPECT_EQ(closed, 1);
     EXPECT_TRUE(client.OnRequestDone);
     EXPECT_EQ(client.GetConnState(), 0);
+}
+
+TEST_F(LxFtpClientTest, RawCommandGivesTheClassifiedReplyAndLeavesTheFileSettingsAlone)
+{
+    start(replyRules({ replyRule(QStringLiteral("SITE chklock"), QStringLiteral("201 Opened by another user")) }));
+    ASSERT_TRUE(client.Connect());
+    QBuffer stream;
+    client.SetLocalStream(&stream);
+
+    const session::CommandReply ok = client.RawCommand(QStringLiteral("SITE getsp"));
+    const session::CommandReply own = client.RawCommand(QStringLiteral("SITE chklock /users/alice/a.txt"));
+
+    EXPECT_TRUE(ok.IsOk());
+    EXPECT_EQ(ok.Code, 200);
+    EXPECT_EQ(own.Outcome, session::ReplyOutcome::Taken);
+    EXPECT_EQ(own.Code, 201);
+    EXPECT_EQ(own.Text, QStringLiteral("201 Opened by another user"));
+    // A stream set up for a transfer survives the commands sent in between.
+    EXPECT_EQ(client.LocalStream(), &stream);
+    EXPECT_EQ(lines().mid(3),
+        (QStringList { QStringLiteral("SITE getsp"), QStringLiteral("SITE chklock /users/alice/a.txt") }));
+}
+
+TEST(ReplyCodes, EveryRangeAndTheCodesWithAMeaningOfTheirOwn)
+{
+    using session::ReplyOutcome;
+    const std::pair<int, ReplyOutcome> cases[] = { { 0, ReplyOutcome::NoReply }, { 99, ReplyOutcome::NoReply },
+        { 150, ReplyOutcome::Preliminary }, { 200, ReplyOutcome::Ok }, { 201, ReplyOutcome::Taken },
+        { 226, ReplyOutcome::TransferComplete }, { 299, ReplyOutcome::Taken }, { 300, ReplyOutcome::Intermediate },
+        { 350, ReplyOutcome::Intermediate }, { 450, ReplyOutcome::Refused }, { 499, ReplyOutcome::Refused },
+        { 500, ReplyOutcome::Failed }, { 550, ReplyOutcome::Missing }, { 599, ReplyOutcome::Failed } };
+    for (const auto& [code, outcome] : cases)
+        EXPECT_EQ(session::classifyReply(code), outcome) << code;
+    for (const int code : { 150, 200, 226, 250, 299 })
+        EXPECT_TRUE(session::replyTaken(code)) << code;
+    for (const int code : { 0, 300, 350, 450, 550 })
+        EXPECT_FALSE(session::replyTaken(code)) << code;
 }
 
 // --- remote existence, folders, reconnect

@@ -1,0 +1,114 @@
+// The transfer engine's folder items: a folder to upload is made on the server and its entries queued; a folder to
+// download is made locally, listed on the server and its entries queued. Every command lets events run, so each
+// step goes on only while its run does.
+#include "session/LxTransfer.h"
+
+#include "foundation/DateTime.h"
+#include "foundation/LxDebugUtils.h"
+#include "foundation/LxStrUtils.h"
+#include "session/LxFtpClient.h"
+#include "session/LxLocalFiles.h"
+#include "session/LxServerNames.h"
+#include "session/ftp_parse.h"
+
+#include <QDateTime>
+
+bool TLxTransfer::IsUnsafeListedName(const QString& Name)
+{
+    return Name.isEmpty() || Name == u"." || Name == u".." || Name.contains(QLatin1Char('/'))
+        || Name.contains(QChar(u'\0'));
+}
+
+void TLxTransfer::DownloadFolder()
+{
+    const RunRef run = FRun;
+    const QString keptFolder = FItem.SourceFolder;
+    if (!ForceLocalDirectory(FItem.DestPath())) {
+        LocalFolderFailed(FItem.DestPath());
+        return;
+    }
+    if (!ChangeDir(FItem.SourcePath())) {
+        if (run->GoesOn())
+            SkipItem();
+        return;
+    }
+    const bool listed = ListRemoteFolder();
+    if (!run->GoesOn())
+        return;
+    QStringList names;
+    for (const QString& name : GetListedFileNames(FRemoteListing)) {
+        if (IsUnsafeListedName(name))
+            DebugTrace(QStringLiteral("DownloadFolder: skipping the listed name ") + name);
+        else
+            names.append(name);
+    }
+    if (listed && !names.isEmpty())
+        FQueue.Add(tdDownload, names, FItem.SourcePath(), FItem.DestPath(), FRemoteListing, 0);
+    ChangeDir(keptFolder);
+    if (!run->GoesOn())
+        return;
+    if (!listed) {
+        SkipItem();
+        return;
+    }
+    ItemDone();
+}
+
+void TLxTransfer::UploadFolder()
+{
+    const RunRef run = FRun;
+    if (!RemoteFileExists(FItem.DestPath())) {
+        if (!run->GoesOn())
+            return;
+        FFtp->SetHostFileName(FItem.DestPath());
+        const bool made = RunCommand([this] { return FFtp->Mkd(); });
+        if (!run->GoesOn())
+            return;
+        if (!made) {
+            DebugTrace(QStringLiteral("UploadFolder: MKD failed: ") + FFtp->LastResponse());
+            SkipItem();
+            return;
+        }
+        const QString parent = TextBeforeLast(QStringLiteral("/"), FItem.DestPath());
+        if (!FChangedFolders.contains(parent))
+            FChangedFolders.append(parent);
+    }
+    if (!run->GoesOn())
+        return;
+    FQueue.Add(tdUpload, ListLocalFolder(FItem.SourcePath(), false), FItem.SourcePath(), FItem.DestPath(),
+        TFileFoundList(), 0);
+    FItem.Succeeded = true;
+    ItemDone();
+}
+
+bool TLxTransfer::ListRemoteFolder()
+{
+    FRemoteListing.clear();
+    TLxFtpClient& ftp = *FFtp;
+    // LIST sends HostFileName as its argument and writes into the local stream: neither may be left from a file.
+    ftp.SetHostFileName(QString());
+    ftp.SetLocalFileName(QString());
+    ftp.SetLocalStream(nullptr);
+    const auto savedLines = ftp.OnDisplayFile;
+    const QDate today = QDate::currentDate();
+    ftp.OnDisplayFile = [this, today](platform::ftp::FtpClient&, const QString& Line) {
+        TFtpParse parsed;
+        if (ParseFtpListLine(parsed, Line, today) != 1 || parsed.Name.isEmpty())
+            return;
+        FRemoteListing.emplace_back(
+            parsed.Name, parsed.IsDir, parsed.Size, QDateTimeToDateTime(QDateTime::currentDateTime()));
+        DebugTrace(parsed.Name);
+    };
+    const bool listed = RunCommand([&ftp] {
+        ftp.SetBinary(false);
+        ftp.TypeSet();
+        ftp.SetDisplayFileFlag(true);
+        const bool ok = ftp.Dir();
+        ftp.SetDisplayFileFlag(false);
+        ftp.SetBinary(true);
+        ftp.TypeSet();
+        return ok;
+    });
+    ftp.OnDisplayFile = savedLines;
+    return listed;
+}
