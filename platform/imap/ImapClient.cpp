@@ -254,11 +254,13 @@ bool ImapClient::run(const std::function<int(Session&)>& command, bool needsConn
 void ImapClient::record(int code)
 {
     m_fullResult = m_stream->takeReceived();
-    const bool connectionLost = m_stream->isAborted() || code == MAILIMAP_ERROR_STREAM
-        || code == MAILIMAP_ERROR_PARSE || code == MAILIMAP_ERROR_FATAL || code == kConnectFailed
-        || code == kNotImap4rev1;
+    const bool unreadable = m_stream->isAborted() || code == MAILIMAP_ERROR_STREAM || code == MAILIMAP_ERROR_PARSE
+        || code == MAILIMAP_ERROR_FATAL;
+    const bool connectionLost
+        = std::exchange(m_dropConnection, false) || unreadable || code == kConnectFailed || code == kNotImap4rev1;
     QString tagged;
-    if (m_session && !connectionLost) {
+    // Our own failures (negative codes) come after a tagged OK that does not tell them.
+    if (m_session && !unreadable && code >= 0) {
         const QByteArray tag = QByteArray::number(m_session->imap->imap_tag) + ' ';
         const QList<QByteArray> lines = m_fullResult.split('\n');
         for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
@@ -332,21 +334,21 @@ bool ImapClient::login()
             }
             if (!imap4rev1)
                 return kNotImap4rev1;
-            return mailimap_login(imap, m_userName.toUtf8().constData(), m_password.toUtf8().constData());
+            const int code = mailimap_login(imap, m_userName.toUtf8().constData(), m_password.toUtf8().constData());
+            // A login is all or nothing: no half-open session stays behind a refused one.
+            m_dropConnection = code != MAILIMAP_NO_ERROR;
+            return code;
         },
         false);
 }
 
 bool ImapClient::logout()
 {
-    const bool ok = run([](Session& session) { return mailimap_logout(session.imap.get()); });
-    {
+    return run([this](Session& session) {
         // Whatever LOGOUT answered, this connection is over (libetpan has closed its stream).
-        const CallScope scope(*this);
-        if (scope.entered())
-            disconnect();
-    }
-    return ok;
+        m_dropConnection = true;
+        return mailimap_logout(session.imap.get());
+    });
 }
 
 bool ImapClient::capability(QStringList* capabilities)

@@ -73,7 +73,8 @@ public:
     // Any thread.
     void abort();
 
-    // Connects; reads the greeting (unless skipGreeting()); CAPABILITY, which must list IMAP4rev1; LOGIN.
+    // Connects; reads the greeting (unless skipGreeting()); CAPABILITY, which must list IMAP4rev1; LOGIN. A failed
+    // login leaves no connection behind.
     bool login();
     // LOGOUT, then the connection is closed whatever the answer.
     bool logout();
@@ -122,6 +123,8 @@ private:
     quint32 m_selectedCount = 0;
     QByteArray m_fullResult;
     QString m_resultString;
+    // Set by a command whose outcome ends the connection whatever the answer was.
+    bool m_dropConnection = false;
 
     std::unique_ptr<ImapStream> m_stream;
     std::unique_ptr<Session> m_session;
