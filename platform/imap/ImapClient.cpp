@@ -232,7 +232,7 @@ void ImapClient::disconnect()
     m_selectedCount = 0;
 }
 
-bool ImapClient::run(const std::function<int(Session&)>& command, bool needsConnection)
+bool ImapClient::run(const std::function<int(Session*)>& command, bool needsConnection)
 {
     const CallScope scope(*this);
     if (!scope.entered()) {
@@ -246,7 +246,7 @@ bool ImapClient::run(const std::function<int(Session&)>& command, bool needsConn
         return false;
     }
     m_stream->takeReceived();
-    const int code = needsConnection ? command(*m_session) : command(*static_cast<Session*>(nullptr));
+    const int code = command(m_session.get());
     record(code);
     return code == MAILIMAP_NO_ERROR;
 }
@@ -297,7 +297,7 @@ void ImapClient::record(int code)
 bool ImapClient::login()
 {
     return run(
-        [this](Session&) {
+        [this](Session*) {
             disconnect();
             if (!m_stream->connect(m_targetHost, m_targetPort))
                 return kConnectFailed;
@@ -344,18 +344,18 @@ bool ImapClient::login()
 
 bool ImapClient::logout()
 {
-    return run([this](Session& session) {
+    return run([this](Session* session) {
         // Whatever LOGOUT answered, this connection is over (libetpan has closed its stream).
         m_dropConnection = true;
-        return mailimap_logout(session.imap.get());
+        return mailimap_logout(session->imap.get());
     });
 }
 
 bool ImapClient::capability(QStringList* capabilities)
 {
-    return run([capabilities](Session& session) {
+    return run([capabilities](Session* session) {
         mailimap_capability_data* found = nullptr;
-        const int code = mailimap_capability(session.imap.get(), &found);
+        const int code = mailimap_capability(session->imap.get(), &found);
         const OwnedCapabilities owned(found);
         if (code == MAILIMAP_NO_ERROR && capabilities) {
             capabilities->clear();
@@ -377,9 +377,9 @@ bool ImapClient::capability(QStringList* capabilities)
 
 bool ImapClient::listSubscribed(QStringList& folders)
 {
-    return run([&folders](Session& session) {
+    return run([&folders](Session* session) {
         clist* found = nullptr;
-        const int code = mailimap_lsub(session.imap.get(), "", "*", &found);
+        const int code = mailimap_lsub(session->imap.get(), "", "*", &found);
         const OwnedMailboxList list(found);
         folders.clear();
         if (code == MAILIMAP_NO_ERROR && list) {
@@ -394,38 +394,38 @@ bool ImapClient::listSubscribed(QStringList& folders)
 
 bool ImapClient::createFolder(const QString& folder)
 {
-    return run([&folder](Session& session) { return mailimap_create(session.imap.get(), wireName(folder).c_str()); });
+    return run([&folder](Session* session) { return mailimap_create(session->imap.get(), wireName(folder).c_str()); });
 }
 
 bool ImapClient::deleteFolder(const QString& folder)
 {
-    return run([&folder](Session& session) { return mailimap_delete(session.imap.get(), wireName(folder).c_str()); });
+    return run([&folder](Session* session) { return mailimap_delete(session->imap.get(), wireName(folder).c_str()); });
 }
 
 bool ImapClient::renameFolder(const QString& from, const QString& to)
 {
-    return run([&](Session& session) {
-        return mailimap_rename(session.imap.get(), wireName(from).c_str(), wireName(to).c_str());
+    return run([&](Session* session) {
+        return mailimap_rename(session->imap.get(), wireName(from).c_str(), wireName(to).c_str());
     });
 }
 
 bool ImapClient::subscribeFolder(const QString& folder)
 {
     return run(
-        [&folder](Session& session) { return mailimap_subscribe(session.imap.get(), wireName(folder).c_str()); });
+        [&folder](Session* session) { return mailimap_subscribe(session->imap.get(), wireName(folder).c_str()); });
 }
 
 bool ImapClient::unsubscribeFolder(const QString& folder)
 {
     return run(
-        [&folder](Session& session) { return mailimap_unsubscribe(session.imap.get(), wireName(folder).c_str()); });
+        [&folder](Session* session) { return mailimap_unsubscribe(session->imap.get(), wireName(folder).c_str()); });
 }
 
 bool ImapClient::selectFolder(const QString& folder)
 {
-    return run([&](Session& session) {
-        const int code = mailimap_select(session.imap.get(), wireName(folder).c_str());
-        const mailimap_selection_info* selection = session.imap->imap_selection_info;
+    return run([&](Session* session) {
+        const int code = mailimap_select(session->imap.get(), wireName(folder).c_str());
+        const mailimap_selection_info* selection = session->imap->imap_selection_info;
         // A SELECT that fails leaves no folder selected on the server either.
         m_selectedFolder = code == MAILIMAP_NO_ERROR ? folder : QString();
         m_selectedCount = code == MAILIMAP_NO_ERROR && selection ? selection->sel_exists : 0;
@@ -435,8 +435,8 @@ bool ImapClient::selectFolder(const QString& folder)
 
 bool ImapClient::closeFolder()
 {
-    return run([this](Session& session) {
-        const int code = mailimap_close(session.imap.get());
+    return run([this](Session* session) {
+        const int code = mailimap_close(session->imap.get());
         if (code == MAILIMAP_NO_ERROR) {
             m_selectedFolder.clear();
             m_selectedCount = 0;
@@ -447,12 +447,12 @@ bool ImapClient::closeFolder()
 
 bool ImapClient::expunge()
 {
-    return run([](Session& session) { return mailimap_expunge(session.imap.get()); });
+    return run([](Session* session) { return mailimap_expunge(session->imap.get()); });
 }
 
 bool ImapClient::fetchHeaders(quint32 first, quint32 last)
 {
-    return run([first, last](Session& session) {
+    return run([first, last](Session* session) {
         const OwnedSet set(mailimap_set_new_interval(first, last));
         const OwnedFetchType type(mailimap_fetch_type_new_fetch_att_list_empty());
         if (!set || !type)
@@ -466,7 +466,7 @@ bool ImapClient::fetchHeaders(quint32 first, quint32 last)
             }
         }
         clist* found = nullptr;
-        const int code = mailimap_fetch(session.imap.get(), set.get(), type.get(), &found);
+        const int code = mailimap_fetch(session->imap.get(), set.get(), type.get(), &found);
         const OwnedFetchList answer(found);
         return code;
     });
@@ -474,7 +474,7 @@ bool ImapClient::fetchHeaders(quint32 first, quint32 last)
 
 bool ImapClient::fetchMessage(quint32 uid, QByteArray& message)
 {
-    return run([uid, &message](Session& session) {
+    return run([uid, &message](Session* session) {
         message.clear();
         const OwnedSet set(mailimap_set_new_single(uid));
         mailimap_fetch_att* attribute = mailimap_fetch_att_new_rfc822();
@@ -484,7 +484,7 @@ bool ImapClient::fetchMessage(quint32 uid, QByteArray& message)
         if (!set || !type)
             return kOutOfMemory;
         clist* found = nullptr;
-        const int code = mailimap_uid_fetch(session.imap.get(), set.get(), type.get(), &found);
+        const int code = mailimap_uid_fetch(session->imap.get(), set.get(), type.get(), &found);
         const OwnedFetchList answer(found);
         if (code != MAILIMAP_NO_ERROR)
             return code;
@@ -507,7 +507,7 @@ bool ImapClient::fetchMessage(quint32 uid, QByteArray& message)
 
 bool ImapClient::storeFlags(quint32 uid, StoreMode mode, const QString& flags)
 {
-    return run([&](Session& session) {
+    return run([&](Session* session) {
         const OwnedSet set(mailimap_set_new_single(uid));
         OwnedFlagList list = flagList(flags);
         if (!list)
@@ -522,25 +522,25 @@ bool ImapClient::storeFlags(quint32 uid, StoreMode mode, const QString& flags)
             mailimap_flag_list_free(handedOver);
             return kOutOfMemory;
         }
-        return mailimap_uid_store(session.imap.get(), set.get(), store.get());
+        return mailimap_uid_store(session->imap.get(), set.get(), store.get());
     });
 }
 
 bool ImapClient::copyMessage(quint32 uid, const QString& folder)
 {
-    return run([&](Session& session) {
+    return run([&](Session* session) {
         const OwnedSet set(mailimap_set_new_single(uid));
         if (!set)
             return kOutOfMemory;
-        return mailimap_uid_copy(session.imap.get(), set.get(), wireName(folder).c_str());
+        return mailimap_uid_copy(session->imap.get(), set.get(), wireName(folder).c_str());
     });
 }
 
 bool ImapClient::append(const QString& folder, const QByteArray& message, const QString& flags)
 {
-    return run([&](Session& session) {
+    return run([&](Session* session) {
         const OwnedFlagList list = flagList(flags);
-        return mailimap_append(session.imap.get(), wireName(folder).c_str(), list.get(), nullptr,
+        return mailimap_append(session->imap.get(), wireName(folder).c_str(), list.get(), nullptr,
             message.constData(), size_t(message.size()));
     });
 }
@@ -548,12 +548,12 @@ bool ImapClient::append(const QString& folder, const QByteArray& message, const 
 int ImapClient::statusRecent(const QString& folder)
 {
     int recent = -1;
-    run([&](Session& session) {
+    run([&](Session* session) {
         const OwnedStatusList attributes(mailimap_status_att_list_new_empty());
         if (!attributes || mailimap_status_att_list_add(attributes.get(), MAILIMAP_STATUS_ATT_RECENT) != 0)
             return kOutOfMemory;
         mailimap_mailbox_data_status* found = nullptr;
-        const int code = mailimap_status(session.imap.get(), wireName(folder).c_str(), attributes.get(), &found);
+        const int code = mailimap_status(session->imap.get(), wireName(folder).c_str(), attributes.get(), &found);
         const OwnedStatus status(found);
         if (code == MAILIMAP_NO_ERROR && status && status->st_info_list) {
             for (clistiter* it = clist_begin(status->st_info_list); it; it = clist_next(it)) {

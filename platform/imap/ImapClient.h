@@ -107,8 +107,9 @@ private:
     class CallScope;
 
     // Runs one command: refused (false, nothing sent, no result changed) when this thread is inside a call;
-    // else waits for its turn, runs command with the session, and records the outcome.
-    bool run(const std::function<int(Session&)>& command, bool needsConnection = true);
+    // else waits for its turn, runs command with the session (null before login() made one), and records the
+    // outcome.
+    bool run(const std::function<int(Session*)>& command, bool needsConnection = true);
     void record(int code);
     void disconnect();
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -97,6 +98,26 @@ TEST_F(ImapDovecotTest, EveryOperation)
     ASSERT_TRUE(client.capability(&capabilities));
     EXPECT_TRUE(capabilities.contains(QLatin1String("IMAP4rev1"))) << qPrintable(capabilities.join(u' '));
 
+    // A worker and the main thread on one session: their commands take turns, none reads the other's answer.
+    std::atomic<int> workerFailures = 0;
+    int mainFailures = 0;
+    std::thread worker([&] {
+        for (int i = 0; i < 20; ++i)
+            workerFailures += client.capability() ? 0 : 1;
+    });
+    for (int i = 0; i < 20; ++i)
+        mainFailures += client.capability() ? 0 : 1;
+    worker.join();
+    EXPECT_EQ(workerFailures, 0);
+    EXPECT_EQ(mainFailures, 0);
+
+    qint64 progressReceived = 0;
+    qint64 progressSent = 0;
+    client.setProgressHook([&](qint64 received, qint64 sent) {
+        progressReceived = received;
+        progressSent = sent;
+    });
+
     // The new-mail check: STATUS on a second, short-lived session on another thread, greeting read as usual.
     int recent = -2;
     std::thread checker([&] {
@@ -125,6 +146,10 @@ TEST_F(ImapDovecotTest, EveryOperation)
     QByteArray fetched;
     ASSERT_TRUE(client.fetchMessage(1, fetched)) << qPrintable(client.resultString());
     EXPECT_EQ(fetched, draft);
+    // The counts run over the connection and had the whole message go by.
+    EXPECT_GT(progressReceived, draft.size());
+    EXPECT_GT(progressSent, draft.size());
+    client.setProgressHook({});
     EXPECT_FALSE(client.fetchMessage(99, fetched));
 
     ASSERT_TRUE(client.storeFlags(1, ImapClient::StoreMode::Add, QStringLiteral("$Label1")));
