@@ -43,8 +43,8 @@ INSTANTIATE_TEST_SUITE_P(Names, ImapUtf7Table,
         // Control characters are not printable ASCII and go encoded.
         Utf7Case { "tab", QStringLiteral("a\tb"), QStringLiteral("a&AAk-b") },
         Utf7Case { "empty", QString(), QString() }),
-    [](const ::testing::TestParamInfo<Utf7Case>& info) {
-        std::string name = info.param.why;
+    [](const ::testing::TestParamInfo<Utf7Case>& row) {
+        std::string name = row.param.why;
         for (char& c : name)
             if (!isalnum(static_cast<unsigned char>(c)))
                 c = '_';
