@@ -93,6 +93,16 @@ void traceStream(mailstream*, int type, const char* data, size_t size, void*)
     trace(type, data, size);
 }
 
+// What a server said when it ended the session ("* BYE Server shutting down."), for the text of the failure.
+QString byeText(const QByteArray& received)
+{
+    for (const QByteArray& line : received.split('\n')) {
+        if (line.startsWith("* BYE "))
+            return QStringLiteral(" (%1)").arg(QString::fromUtf8(line.mid(6).trimmed()));
+    }
+    return {};
+}
+
 std::string wireName(const QString& folder)
 {
     return ImapUtf7::encode(folder).toStdString();
@@ -275,7 +285,7 @@ void ImapClient::record(int code)
     else if (!tagged.isEmpty())
         m_resultString = tagged;
     else if (code == MAILIMAP_ERROR_STREAM || code == kConnectFailed)
-        m_resultString = m_stream->errorText();
+        m_resultString = m_stream->errorText() + byeText(m_fullResult);
     else if (code == MAILIMAP_ERROR_PARSE)
         m_resultString = QStringLiteral("The server's answer could not be read.");
     else if (code == MAILIMAP_ERROR_FATAL)
@@ -286,8 +296,12 @@ void ImapClient::record(int code)
         m_resultString = QStringLiteral("The server sent no such message.");
     else if (code == kOutOfMemory)
         m_resultString = QStringLiteral("Out of memory.");
+    else if (code == MAILIMAP_ERROR_BAD_STATE)
+        m_resultString = QStringLiteral("Not possible now: no folder is selected, or the session is not logged in.");
     else if (code != MAILIMAP_NO_ERROR)
         m_resultString = QStringLiteral("IMAP error %1.").arg(code);
+    else
+        m_resultString = QStringLiteral("OK");
     if (code != MAILIMAP_NO_ERROR)
         qCInfo(lcImap).noquote() << "command failed:" << m_resultString;
     if (connectionLost)

@@ -68,7 +68,7 @@ public:
     QString resultString() const { return m_resultString; }
     bool isConnected() const;
 
-    // Bytes of the current connection, after every chunk, on the calling thread.
+    // Bytes of the current connection, after every chunk, on the calling thread. Set while no command runs.
     void setProgressHook(std::function<void(qint64 received, qint64 sent)> hook);
     // Any thread.
     void abort();

@@ -151,6 +151,7 @@ TEST_F(ImapDovecotTest, EveryOperation)
     EXPECT_GT(progressSent, draft.size());
     client.setProgressHook({});
     EXPECT_FALSE(client.fetchMessage(99, fetched));
+    EXPECT_EQ(client.resultString(), QStringLiteral("The server sent no such message."));
 
     ASSERT_TRUE(client.storeFlags(1, ImapClient::StoreMode::Add, QStringLiteral("$Label1")));
     ASSERT_TRUE(client.fetchHeaders(1, 1));

@@ -232,11 +232,13 @@ TEST(ImapScriptedTest, TimerFiresAndReenteredCallSendsNothing)
         reentered = client.capability();
         resultDuringCall = client.resultString();
     });
+    // A result from before the call, which the refused one must leave alone.
+    EXPECT_FALSE(client.capability());
     timer.start(100);
     EXPECT_FALSE(client.login());
     EXPECT_EQ(fired, 1);
     EXPECT_FALSE(reentered);
-    EXPECT_TRUE(resultDuringCall.isEmpty()) << qPrintable(resultDuringCall);
+    EXPECT_EQ(resultDuringCall, QStringLiteral("Not connected."));
     EXPECT_TRUE(client.resultString().startsWith(QLatin1String("Timeout"))) << qPrintable(client.resultString());
     EXPECT_EQ(server.received(), (QList<QByteArray> { "1 CAPABILITY" }));
 }
@@ -248,10 +250,17 @@ TEST(ImapScriptedTest, GarbageOrACloseInsideALiteralFailsCleanly)
     {
         const char* why;
         std::vector<Step> answer;
+        QString result;
     } cases[] = {
-        { "closed inside a literal", { Send { "* LSUB () \".\" {10}\r\nabc" }, Close {} } },
-        { "garbage line", { Send { "%%% garbage \x01\xff\r\n3 OK done\r\n" } } },
-        { "literal longer than what follows", { Send { "* LSUB () \".\" {99999}\r\nINBOX\r\n3 OK done\r\n" } } },
+        { "closed inside a literal", { Send { "* LSUB () \".\" {10}\r\nabc" }, Close {} },
+            QStringLiteral("The server closed the connection.") },
+        { "garbage line", { Send { "%%% garbage \x01\xff\r\n3 OK done\r\n" } },
+            QStringLiteral("The server's answer could not be read.") },
+        { "literal longer than what follows", { Send { "* LSUB () \".\" {99999}\r\nINBOX\r\n3 OK done\r\n" } },
+            QStringLiteral("Timeout: the server did not answer within 1000 ms.") },
+        // The server's farewell is the reason the user reads.
+        { "bye, then closed", { Send { "* BYE going away\r\n" }, Close {} },
+            QStringLiteral("The server closed the connection. (going away)") },
     };
     for (const auto& c : cases) {
         std::vector<Step> script = {
@@ -270,7 +279,7 @@ TEST(ImapScriptedTest, GarbageOrACloseInsideALiteralFailsCleanly)
         QStringList folders { QStringLiteral("stale") };
         EXPECT_FALSE(client.listSubscribed(folders)) << c.why;
         EXPECT_FALSE(client.isConnected()) << c.why;
-        EXPECT_FALSE(client.resultString().isEmpty()) << c.why;
+        EXPECT_EQ(client.resultString(), c.result) << c.why;
     }
 }
 
