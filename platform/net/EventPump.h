@@ -7,7 +7,7 @@
 
 namespace platform::net {
 
-// Event processing for waits that may be nested inside an event handler: the FTP client's blocking calls on
+// Event processing for waits that may be nested inside an event handler: the protocol clients' blocking calls on
 // the main thread, and every other wait of the suite that keeps a thread's events flowing.
 //
 // Under Qt's glib event dispatcher, a nested QCoreApplication::processEvents() or QEventLoop delivers only the
