@@ -6,6 +6,7 @@
 #include <libetpan/mailstream_low.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <sys/socket.h>
 
 namespace platform::imap {
@@ -43,8 +44,9 @@ int driverFd(mailstream_low*)
 
 void driverFree(mailstream_low* low)
 {
-    // The ImapStream is its owner's; only libetpan's part goes.
+    // libetpan leaves freeing its low-level stream to the driver. The ImapStream is its owner's and stays.
     low->data = nullptr;
+    std::free(low);
 }
 
 void driverCancel(mailstream_low* low)
