@@ -1,8 +1,8 @@
 #include "foundation/Boss.h"
 
 #include "foundation/LxDebugUtils.h"
-#include "platform/ftp/EventPump.h"
-#include "platform/ftp/IoWaiter.h"
+#include "platform/net/EventPump.h"
+#include "platform/net/IoWaiter.h"
 
 #include <algorithm>
 #include <exception>
@@ -49,7 +49,7 @@ void TWorker::Execute()
 
 void TWorker::SyncCall(const TWorkerEvent& Method)
 {
-    if (platform::ftp::IoWaiter::onMainThread()) {
+    if (platform::net::IoWaiter::onMainThread()) {
         if (!IsKilled())
             Method(this);
         return;
@@ -226,7 +226,7 @@ void TBoss::killWorkers(const std::vector<TWorker*>& workers)
 void TBoss::wakeMainThread()
 {
     // The main thread may sit in WaitAll waiting for events; an emptied list is not one unless we post it.
-    if (!platform::ftp::IoWaiter::onMainThread())
+    if (!platform::net::IoWaiter::onMainThread())
         QMetaObject::invokeMethod(
             this, [] {}, Qt::QueuedConnection);
 }
@@ -277,5 +277,5 @@ void TBoss::WaitAll(TWorker* Waiter)
     // Called inside an event, while a job may be waiting for the main thread to run a call queued before it. A
     // worker leaving the list, or being killed elsewhere, posts an event afterwards (the notice that its thread
     // has ended, the wake of killWorkers), which ends the wait.
-    platform::ftp::processEventsUntil([this] { return m_list.Count() == 0; }, QDeadlineTimer::Forever);
+    platform::net::processEventsUntil([this] { return m_list.Count() == 0; }, QDeadlineTimer::Forever);
 }

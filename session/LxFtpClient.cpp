@@ -4,7 +4,7 @@
 #include "foundation/LxDebugUtils.h"
 #include "foundation/LxStrUtils.h"
 #include "foundation/Windows1252.h"
-#include "platform/ftp/IoWaiter.h"
+#include "platform/net/IoWaiter.h"
 #include "session/ReplyWords.h"
 
 #include <QBuffer>
@@ -145,7 +145,7 @@ int TLxFtpClient::SiteCommand(const QString& Name, const QString& Args, QString&
 {
     // The session-closed event always comes on the main thread and after the call; swapping its handler
     // from another thread would race with that delivery, so only the main thread holds it back.
-    const bool holdSessionClosed = platform::ftp::IoWaiter::onMainThread();
+    const bool holdSessionClosed = platform::net::IoWaiter::onMainThread();
     SavedOnRequestDone = std::exchange(OnRequestDone, nullptr);
     if (holdSessionClosed)
         SavedOnSessionClosed = std::exchange(OnSessionClosed, nullptr);

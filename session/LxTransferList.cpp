@@ -3,7 +3,7 @@
 #include "foundation/Format.h"
 #include "foundation/LxDebugUtils.h"
 #include "foundation/LxStrUtils.h"
-#include "platform/ftp/EventPump.h"
+#include "platform/net/EventPump.h"
 #include "session/LxLocalFiles.h"
 
 #include <QFileInfo>
@@ -37,7 +37,7 @@ void TLxTransferList::Add(TLxTransferDirection Direction, const QStringList& Nam
             item->Unlisted = !FindListedFile(ListedFiles, name);
             item->Activity = taDownloading;
         }
-        platform::ftp::processQueuedEvents(QEventLoop::ExcludeUserInputEvents);
+        platform::net::processQueuedEvents(QEventLoop::ExcludeUserInputEvents);
         FItems.push_back(std::move(item));
     }
 }

@@ -1,12 +1,12 @@
 #include "session/LxWaitWithMessages.h"
 
-#include "platform/ftp/EventPump.h"
+#include "platform/net/EventPump.h"
 
 void WaitWithMessages(int Milliseconds)
 {
     if (Milliseconds <= 0) {
-        platform::ftp::processQueuedEvents();
+        platform::net::processQueuedEvents();
         return;
     }
-    platform::ftp::processEventsUntil({}, QDeadlineTimer(Milliseconds, Qt::PreciseTimer));
+    platform::net::processEventsUntil({}, QDeadlineTimer(Milliseconds, Qt::PreciseTimer));
 }

@@ -1,6 +1,6 @@
 #include "session/Session.h"
 
-#include "platform/ftp/IoWaiter.h"
+#include "platform/net/IoWaiter.h"
 
 namespace session {
 
@@ -12,7 +12,7 @@ Session::Session(SessionWindow& Window, std::function<bool()> FirstInstance)
 
 std::unique_lock<std::recursive_mutex> Session::LockCommand()
 {
-    if (platform::ftp::IoWaiter::onMainThread())
+    if (platform::net::IoWaiter::onMainThread())
         return std::unique_lock(CommandLock, std::try_to_lock);
     return std::unique_lock(CommandLock);
 }

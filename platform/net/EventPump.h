@@ -5,9 +5,9 @@
 
 #include <functional>
 
-namespace platform::ftp {
+namespace platform::net {
 
-// Event processing for waits that may be nested inside an event handler: the FTP client's blocking calls on
+// Event processing for waits that may be nested inside an event handler: the protocol clients' blocking calls on
 // the main thread, and every other wait of the suite that keeps a thread's events flowing.
 //
 // Under Qt's glib event dispatcher, a nested QCoreApplication::processEvents() or QEventLoop delivers only the
@@ -28,4 +28,4 @@ void processQueuedEvents(QEventLoop::ProcessEventsFlags flags = QEventLoop::AllE
 bool processEventsUntil(const std::function<bool()>& done, QDeadlineTimer deadline,
     QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
 
-} // namespace platform::ftp
+} // namespace platform::net

@@ -1,0 +1,188 @@
+#include "tests/support/DovecotServer.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+namespace {
+
+constexpr int kStartMs = 15000;
+constexpr int kStopMs = 10000;
+
+bool isRoot()
+{
+    return ::geteuid() == 0;
+}
+
+// As root the mail processes run as nobody and must own what they write to.
+void handToMailUser(const QString& path)
+{
+    if (!isRoot())
+        return;
+    if (const passwd* nobody = ::getpwnam("nobody"))
+        [[maybe_unused]] const int ignored = ::chown(QFile::encodeName(path).constData(), nobody->pw_uid, nobody->pw_gid);
+}
+
+} // namespace
+
+DovecotServer::DovecotServer()
+    : m_dir(QDir::tempPath() + QStringLiteral("/orvan-dovecot-XXXXXX"))
+{
+    QFile::setPermissions(m_dir.path(),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+            | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
+}
+
+DovecotServer::~DovecotServer()
+{
+    stop();
+}
+
+qint64 DovecotServer::processId() const
+{
+    return m_process ? m_process->processId() : 0;
+}
+
+bool DovecotServer::addUser(const QString& user, const QString& password)
+{
+    QFile users(m_dir.filePath(QStringLiteral("users")));
+    if (!users.open(QIODevice::Append)) {
+        m_error = users.errorString();
+        return false;
+    }
+    users.write((user + QStringLiteral(":{PLAIN}") + password + QStringLiteral("::::::\n")).toUtf8());
+    return true;
+}
+
+bool DovecotServer::start()
+{
+    if (!m_dir.isValid()) {
+        m_error = m_dir.errorString();
+        return false;
+    }
+    const QDeadlineTimer deadline(kStartMs);
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    m_process->start(QStringLiteral("/usr/bin/python3"), { QStringLiteral(ORVAN_DOVECOT_SCRIPT), m_dir.path() });
+    QByteArray output;
+    while (!deadline.hasExpired() && m_process->state() != QProcess::NotRunning) {
+        m_process->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+        output += m_process->readAll();
+        const qsizetype at = output.indexOf("PORT ");
+        const qsizetype end = at < 0 ? -1 : output.indexOf('\n', at);
+        if (end > 0) {
+            m_port = quint16(output.mid(at + 5, end - at - 5).trimmed().toUInt());
+            break;
+        }
+    }
+    if (m_port == 0) {
+        output += m_process->readAll();
+        m_error = QStringLiteral("dovecot did not start: %1").arg(QString::fromLocal8Bit(output));
+        return false;
+    }
+    // dovecot serves once its master has taken the socket; its log says so before any login works.
+    const QString log = m_dir.filePath(QStringLiteral("dovecot.log"));
+    while (!deadline.hasExpired()) {
+        QFile file(log);
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains("starting up"))
+            return true;
+        if (m_process->waitForFinished(20)) {
+            m_error = QStringLiteral("dovecot ended: %1").arg(QString::fromLocal8Bit(output + m_process->readAll()));
+            return false;
+        }
+    }
+    m_error = QStringLiteral("dovecot did not report its start within %1 ms").arg(kStartMs);
+    return false;
+}
+
+void DovecotServer::stop()
+{
+    if (!m_process || m_process->state() == QProcess::NotRunning)
+        return;
+    // SIGTERM to the master, which ends its children; SIGKILL would leave them behind.
+    m_process->terminate();
+    if (!m_process->waitForFinished(kStopMs)) {
+        m_process->kill();
+        m_process->waitForFinished(kStopMs);
+    }
+}
+
+bool DovecotServer::runDoveadm(const QStringList& arguments)
+{
+    QProcess doveadm;
+    doveadm.setProcessChannelMode(QProcess::MergedChannels);
+    doveadm.start(QStringLiteral("/usr/bin/doveadm"),
+        QStringList { QStringLiteral("-c"), m_dir.filePath(QStringLiteral("dovecot.conf")) } + arguments);
+    if (!doveadm.waitForFinished(kStopMs) || doveadm.exitStatus() != QProcess::NormalExit
+        || doveadm.exitCode() != 0) {
+        m_error = QStringLiteral("doveadm %1: %2")
+                      .arg(arguments.join(u' '), QString::fromLocal8Bit(doveadm.readAll()));
+        return false;
+    }
+    return true;
+}
+
+bool DovecotServer::kick(const QString& user)
+{
+    return runDoveadm({ QStringLiteral("kick"), user });
+}
+
+QString DovecotServer::maildirPath(const QString& user, const QString& wireFolder) const
+{
+    const QString base = m_dir.filePath(QStringLiteral("mail/") + user);
+    if (wireFolder.compare(QLatin1String("INBOX"), Qt::CaseInsensitive) == 0)
+        return base;
+    // Namespace "INBOX." with "." as separator: maildir++ keeps "INBOX.Sent" as the folder ".Sent".
+    QString name = wireFolder;
+    if (name.startsWith(QLatin1String("INBOX.")))
+        name = name.mid(6);
+    return base + QStringLiteral("/.") + name;
+}
+
+bool DovecotServer::makeMailPath(const QString& path)
+{
+    // Each level is handed over on its own, so the mail processes can add beside what the test put there.
+    const QString mailRoot = m_dir.filePath(QStringLiteral("mail"));
+    QDir().mkpath(mailRoot);
+    QString current = mailRoot;
+    for (const QString& part : QDir(mailRoot).relativeFilePath(path).split(u'/', Qt::SkipEmptyParts)) {
+        current += u'/' + part;
+        if (!QDir().exists(current) && !QDir().mkdir(current)) {
+            m_error = QStringLiteral("cannot make %1").arg(current);
+            return false;
+        }
+        handToMailUser(current);
+    }
+    return true;
+}
+
+bool DovecotServer::seedMessage(const QString& user, const QString& folder, const QByteArray& message)
+{
+    const QString maildir = maildirPath(user, folder);
+    for (const char* sub : { "cur", "new", "tmp" }) {
+        if (!makeMailPath(maildir + u'/' + QLatin1String(sub)))
+            return false;
+    }
+    const QString name = QStringLiteral("%1/new/%2.M%3P%4.orvan-test")
+                             .arg(maildir)
+                             .arg(1700000000 + m_seeded)
+                             .arg(m_seeded)
+                             .arg(::getpid());
+    ++m_seeded;
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly) || file.write(message) != message.size()) {
+        m_error = file.errorString();
+        return false;
+    }
+    file.close();
+    handToMailUser(name);
+    return true;
+}
+
+} // namespace testsupport
