@@ -189,7 +189,7 @@ TEST_P(SmtpLoginScripted, Exchange)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SmtpLoginScripted, ::testing::ValuesIn(loginCases()),
-    [](const ::testing::TestParamInfo<LoginCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LoginCase>& row) { return std::string(row.param.name); });
 
 TEST(SmtpScripted, EnhancedCodeOfTheLastReply)
 {
@@ -353,6 +353,6 @@ TEST_P(SmtpSendScripted, Exchange)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SmtpSendScripted, ::testing::ValuesIn(sendCases()),
-    [](const ::testing::TestParamInfo<SendCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SendCase>& row) { return std::string(row.param.name); });
 
 } // namespace
