@@ -1,7 +1,7 @@
 #include "foundation/Boss.h"
 
 #include "foundation/LxDebugUtils.h"
-#include "platform/ftp/EventPump.h"
+#include "platform/net/EventPump.h"
 
 #include <QCoreApplication>
 
@@ -288,5 +288,5 @@ void TBoss::WaitAll(TWorker* Waiter)
     // Called inside an event, while a job may be waiting for the main thread to run a call queued before it. A
     // worker leaving the list, or being killed elsewhere, posts an event afterwards (the notice that its thread
     // has ended, the wake of killWorkers), which ends the wait.
-    platform::ftp::processEventsUntil([this] { return m_list.Count() == 0; }, QDeadlineTimer::Forever);
+    platform::net::processEventsUntil([this] { return m_list.Count() == 0; }, QDeadlineTimer::Forever);
 }

@@ -2,12 +2,9 @@
 
 #include "platform/ftp/FtpLog.h"
 #include "platform/ftp/WireCodec.h"
-
-#include <QUrl>
+#include "platform/net/HostConnect.h"
 
 #include <algorithm>
-#include <memory>
-#include <netdb.h>
 #include <utility>
 
 namespace platform::ftp {
@@ -24,18 +21,9 @@ QString traceText(const QString& command)
     return command;
 }
 
-// The name getaddrinfo() takes: an IPv6 address as it stands (without the brackets of a URL, since toAce() gives
-// nothing for it), a host name in its ASCII form.
-QByteArray lookupName(const QString& host)
-{
-    const bool bracketed = host.startsWith(u'[') && host.endsWith(u']');
-    const QString bare = bracketed ? host.mid(1, host.size() - 2) : host;
-    return bare.contains(u':') ? bare.toLatin1() : QUrl::toAce(bare);
-}
-
 } // namespace
 
-ControlConnection::ControlConnection(IoWaiter& waiter, CallSignals& callSignals, Hooks hooks)
+ControlConnection::ControlConnection(net::IoWaiter& waiter, CallSignals& callSignals, Hooks hooks)
     : m_waiter(waiter)
     , m_signals(callSignals)
     , m_hooks(std::move(hooks))
@@ -79,11 +67,11 @@ ControlConnection::WaitResult ControlConnection::wait(
         if (watchTransferAbort && m_signals.abortTransfer)
             return WaitResult::AbortTransfer;
         switch (m_waiter.wait(fds, count, until)) {
-        case IoWaiter::Result::Ready:
+        case net::IoWaiter::Result::Ready:
             return WaitResult::Ready;
-        case IoWaiter::Result::TimedOut:
+        case net::IoWaiter::Result::TimedOut:
             return WaitResult::TimedOut;
-        case IoWaiter::Result::Woken:
+        case net::IoWaiter::Result::Woken:
             break;
         }
     }
@@ -93,52 +81,26 @@ Outcome ControlConnection::open(const QString& host, quint16 port)
 {
     close();
     setState(ftpDnsLookup);
-    addrinfo hints {};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const int resolved
-        = ::getaddrinfo(lookupName(host).constData(), QByteArray::number(port).constData(), &hints, &found);
-    if (resolved != 0) {
-        m_error = QStringLiteral("Cannot find the host \"%1\": %2")
-                      .arg(host, QString::fromLocal8Bit(::gai_strerror(resolved)));
-        return Outcome::Failed;
-    }
-    const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addresses(found, &::freeaddrinfo);
-    // "localhost" may name ::1 before 127.0.0.1 while the server listens on one of them only.
-    QString lastError;
-    for (const addrinfo* address = found; address; address = address->ai_next) {
-        const Outcome outcome = connectTo(address->ai_addr, address->ai_addrlen);
-        if (outcome == Outcome::Ok || outcome == Outcome::Stopped)
-            return outcome;
-        lastError = m_error;
-    }
-    m_error = QStringLiteral("Cannot connect to %1 port %2: %3").arg(host).arg(port).arg(lastError);
-    return Outcome::Failed;
-}
-
-Outcome ControlConnection::connectTo(const sockaddr* address, socklen_t length)
-{
-    SocketStream socket;
-    if (const int error = socket.beginConnect(address, length)) {
-        m_error = SocketStream::errorText(error);
-        return Outcome::Failed;
-    }
-    touch();
-    pollfd writable { socket.fd(), POLLOUT, 0 };
-    switch (wait(&writable, 1, false, deadline())) {
-    case WaitResult::Stopped:
+    const auto waitWritable = [this](pollfd& socket, Clock::time_point until) {
+        switch (wait(&socket, 1, false, until)) {
+        case WaitResult::Stopped:
+            return net::ConnectWait::Stopped;
+        case WaitResult::TimedOut:
+            return net::ConnectWait::TimedOut;
+        case WaitResult::Ready:
+        case WaitResult::AbortTransfer:
+            break;
+        }
+        return net::ConnectWait::Ready;
+    };
+    net::SocketStream socket;
+    switch (net::connectToHost(host, port, m_timeout, waitWritable, socket, m_error)) {
+    case net::ConnectOutcome::Stopped:
         return Outcome::Stopped;
-    case WaitResult::TimedOut:
-        m_error = QStringLiteral("no answer within %1 s").arg(m_timeout);
+    case net::ConnectOutcome::Failed:
         return Outcome::Failed;
-    case WaitResult::Ready:
-    case WaitResult::AbortTransfer:
+    case net::ConnectOutcome::Connected:
         break;
-    }
-    if (const int error = socket.connectResult()) {
-        m_error = SocketStream::errorText(error);
-        return Outcome::Failed;
     }
     m_socket = std::move(socket);
     m_framer.clear();
@@ -187,7 +149,7 @@ Outcome ControlConnection::sendCommand(QString line)
             continue;
         }
         if (error != EAGAIN) {
-            m_error = SocketStream::errorText(error);
+            m_error = net::SocketStream::errorText(error);
             return Outcome::Closed;
         }
         if (const Outcome waited = waitForControl(POLLOUT, deadline()); waited != Outcome::Ok)
@@ -228,7 +190,7 @@ bool ControlConnection::receiveAvailable()
     }
     if (error == EAGAIN)
         return true;
-    m_error = SocketStream::errorText(error);
+    m_error = net::SocketStream::errorText(error);
     return false;
 }
 

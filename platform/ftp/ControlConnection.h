@@ -3,10 +3,10 @@
 #include "platform/ftp/CallSignals.h"
 #include "platform/ftp/FtpReply.h"
 #include "platform/ftp/FtpTypes.h"
-#include "platform/ftp/IoWaiter.h"
 #include "platform/ftp/Outcome.h"
 #include "platform/ftp/ReplyFramer.h"
-#include "platform/ftp/SocketStream.h"
+#include "platform/net/IoWaiter.h"
+#include "platform/net/SocketStream.h"
 
 #include <QString>
 
@@ -21,7 +21,7 @@ namespace platform::ftp {
 class ControlConnection
 {
 public:
-    using Clock = IoWaiter::Clock;
+    using Clock = net::IoWaiter::Clock;
 
     struct Hooks
     {
@@ -34,7 +34,7 @@ public:
     enum class WaitResult { Ready, TimedOut, Stopped, AbortTransfer };
     enum class IdleEvent { None, Closed };
 
-    ControlConnection(IoWaiter& waiter, CallSignals& callSignals, Hooks hooks);
+    ControlConnection(net::IoWaiter& waiter, CallSignals& callSignals, Hooks hooks);
 
     // Seconds; 0 or less waits for ever.
     void setTimeout(int seconds) { m_timeout = seconds; }
@@ -78,7 +78,6 @@ public:
     static QString notAReplyText(const FtpReply& reply);
 
 private:
-    Outcome connectTo(const sockaddr* address, socklen_t length);
     // Waits until the control connection is ready for events: Ok then, else what ends the call (Stopped, or
     // TimedOut with the error text set).
     Outcome waitForControl(short events, Clock::time_point until);
@@ -86,10 +85,10 @@ private:
     // The late reply to an ABOR, when one was expected and this is it.
     bool isLateAbortReply(const FtpReply& reply);
 
-    IoWaiter& m_waiter;
+    net::IoWaiter& m_waiter;
     CallSignals& m_signals;
     Hooks m_hooks;
-    SocketStream m_socket;
+    net::SocketStream m_socket;
     ReplyFramer m_framer;
     int m_timeout = 15;
     Clock::time_point m_lastActivity {};

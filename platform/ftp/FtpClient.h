@@ -3,7 +3,7 @@
 #include "platform/ftp/CallSignals.h"
 #include "platform/ftp/ControlConnection.h"
 #include "platform/ftp/FtpTypes.h"
-#include "platform/ftp/IoWaiter.h"
+#include "platform/net/IoWaiter.h"
 
 #include <QIODevice>
 #include <QList>
@@ -240,7 +240,7 @@ private:
     std::atomic<bool> m_connected { false };
     std::atomic<qint64> m_byteCount { 0 };
 
-    IoWaiter m_waiter;
+    net::IoWaiter m_waiter;
     CallSignals m_signals;
     std::atomic<StopKind> m_stopKind { StopKind::Abort };
     QString m_stopReason;

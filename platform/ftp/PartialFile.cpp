@@ -1,6 +1,6 @@
 #include "platform/ftp/PartialFile.h"
 
-#include "platform/ftp/SocketStream.h"
+#include "platform/net/SocketStream.h"
 
 #include <QRandomGenerator>
 
@@ -59,7 +59,7 @@ bool PartialFile::write(QByteArrayView bytes, QString* error)
 
 QString PartialFile::writeError(int error) const
 {
-    return QStringLiteral("Cannot write the local file \"%1\": %2").arg(m_target, SocketStream::errorText(error));
+    return QStringLiteral("Cannot write the local file \"%1\": %2").arg(m_target, net::SocketStream::errorText(error));
 }
 
 bool PartialFile::commit(QString* error)

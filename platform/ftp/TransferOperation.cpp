@@ -127,7 +127,7 @@ Outcome TransferOperation::connectData(const sockaddr_storage& address, socklen_
 {
     m_stage = Stage::Connecting;
     if (const int error = m_data.beginConnect(reinterpret_cast<const sockaddr*>(&address), length)) {
-        m_error = QStringLiteral("Cannot open the data connection: %1").arg(SocketStream::errorText(error));
+        m_error = QStringLiteral("Cannot open the data connection: %1").arg(net::SocketStream::errorText(error));
         return Outcome::Failed;
     }
     m_control.touch();
@@ -148,7 +148,7 @@ Outcome TransferOperation::connectData(const sockaddr_storage& address, socklen_
         break;
     }
     if (const int error = m_data.connectResult()) {
-        m_error = QStringLiteral("Cannot open the data connection: %1").arg(SocketStream::errorText(error));
+        m_error = QStringLiteral("Cannot open the data connection: %1").arg(net::SocketStream::errorText(error));
         return Outcome::Failed;
     }
     m_control.touch();
@@ -260,7 +260,7 @@ Outcome TransferOperation::receiveData()
     if (received < 0 && error == EAGAIN)
         return Outcome::Ok;
     if (received < 0)
-        m_dataError = SocketStream::errorText(error);
+        m_dataError = net::SocketStream::errorText(error);
     finishData();
     return Outcome::Ok;
 }
@@ -293,7 +293,7 @@ Outcome TransferOperation::sendData()
     }
     if (error == EAGAIN)
         return Outcome::Ok;
-    m_dataError = SocketStream::errorText(error);
+    m_dataError = net::SocketStream::errorText(error);
     finishData();
     return Outcome::Ok;
 }
@@ -308,7 +308,7 @@ Outcome TransferOperation::drainData()
     if (received > 0)
         return Outcome::Ok; // the server has no business sending here; ignored
     if (received < 0 && m_data.unsentBytes() > 0)
-        m_dataError = SocketStream::errorText(error);
+        m_dataError = net::SocketStream::errorText(error);
     finishData();
     return Outcome::Ok;
 }

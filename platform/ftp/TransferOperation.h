@@ -3,7 +3,7 @@
 #include "platform/ftp/ControlConnection.h"
 #include "platform/ftp/FtpReply.h"
 #include "platform/ftp/Outcome.h"
-#include "platform/ftp/SocketStream.h"
+#include "platform/net/SocketStream.h"
 
 #include <QByteArray>
 #include <QString>
@@ -84,7 +84,7 @@ private:
     Hooks m_hooks;
     Stage m_stage = Stage::Passive;
     QString m_verb;
-    SocketStream m_data;
+    net::SocketStream m_data;
     QByteArray m_buffer;
     qint64 m_buffered = 0;
     qint64 m_offset = 0;

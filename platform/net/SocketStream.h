@@ -4,7 +4,7 @@
 
 #include <sys/socket.h>
 
-namespace platform::ftp {
+namespace platform::net {
 
 // One non-blocking TCP socket (POSIX). Owns its descriptor; move-only. Used by one thread at a
 // time; waiting is IoWaiter's business.
@@ -51,4 +51,4 @@ private:
     int m_fd = -1;
 };
 
-} // namespace platform::ftp
+} // namespace platform::net

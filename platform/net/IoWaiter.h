@@ -4,7 +4,7 @@
 
 #include <poll.h>
 
-namespace platform::ftp {
+namespace platform::net {
 
 // Blocks the calling thread until a socket is ready, a deadline passes, or another thread (or an
 // event handler) calls wake(). On the main thread it waits in slices of at most 20 ms and processes
@@ -43,4 +43,4 @@ private:
     Clock::time_point m_lastPump {};
 };
 
-} // namespace platform::ftp
+} // namespace platform::net

@@ -1,6 +1,6 @@
-#include "platform/ftp/IoWaiter.h"
+#include "platform/net/IoWaiter.h"
 
-#include "platform/ftp/EventPump.h"
+#include "platform/net/EventPump.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -11,7 +11,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-namespace platform::ftp {
+namespace platform::net {
 
 namespace {
 
@@ -99,4 +99,4 @@ IoWaiter::Result IoWaiter::wait(pollfd* fds, int count, Clock::time_point deadli
     }
 }
 
-} // namespace platform::ftp
+} // namespace platform::net

@@ -1,4 +1,4 @@
-#include "platform/ftp/SocketStream.h"
+#include "platform/net/SocketStream.h"
 
 #include <cerrno>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace platform::ftp {
+namespace platform::net {
 
 SocketStream::~SocketStream()
 {
@@ -123,4 +123,4 @@ void SocketStream::closeAbortive()
     close();
 }
 
-} // namespace platform::ftp
+} // namespace platform::net

@@ -1,4 +1,4 @@
-#include "platform/ftp/EventPump.h"
+#include "platform/net/EventPump.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <climits>
 
-namespace platform::ftp {
+namespace platform::net {
 
 void processQueuedEvents(QEventLoop::ProcessEventsFlags flags)
 {
@@ -37,4 +37,4 @@ bool processEventsUntil(
     return true;
 }
 
-} // namespace platform::ftp
+} // namespace platform::net
