@@ -1,16 +1,14 @@
 #include "mail/SmtpSocket.h"
 
-#include <QUrl>
+#include "platform/net/HostConnect.h"
 
 #include <cerrno>
-#include <memory>
-#include <netdb.h>
 
 namespace mail {
 
 namespace {
 
-using Clock = platform::ftp::IoWaiter::Clock;
+using Clock = platform::net::IoWaiter::Clock;
 
 constexpr qint64 kReadChunk = 16 * 1024;
 
@@ -43,31 +41,17 @@ void SmtpSocket::close()
 bool SmtpSocket::connect(const QString& host, quint16 port, int timeoutMs)
 {
     close();
-    addrinfo hints {};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const int resolved
-        = ::getaddrinfo(QUrl::toAce(host).constData(), QByteArray::number(port).constData(), &hints, &found);
-    if (resolved != 0)
-        return fail(QStringLiteral("Cannot find the host \"%1\": %2")
-                        .arg(host, QString::fromLocal8Bit(::gai_strerror(resolved))));
-    const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addresses(found, &::freeaddrinfo);
-    const Clock::time_point deadline = deadlineIn(timeoutMs);
-    for (const addrinfo* address = found; address; address = address->ai_next) {
-        int error = m_socket.beginConnect(address->ai_addr, address->ai_addrlen);
-        if (error == 0) {
-            pollfd writable { m_socket.fd(), POLLOUT, 0 };
-            error = m_waiter.wait(&writable, 1, deadline) == platform::ftp::IoWaiter::Result::Ready
-                ? m_socket.connectResult()
-                : ETIMEDOUT;
-        }
-        if (error == 0)
-            return true;
-        m_socket.close();
-        m_error = platform::ftp::SocketStream::errorText(error);
-    }
-    return fail(QStringLiteral("Cannot connect to %1 port %2: %3").arg(host).arg(port).arg(m_error));
+    const auto wait = [this](pollfd& socket, Clock::time_point until) {
+        return m_waiter.wait(&socket, 1, until) == platform::net::IoWaiter::Result::Ready
+            ? platform::net::ConnectWait::Ready
+            : platform::net::ConnectWait::TimedOut;
+    };
+    // Whole seconds for each address, rounded up.
+    const int timeoutSeconds = timeoutMs <= 0 ? 1 : (timeoutMs + 999) / 1000;
+    if (platform::net::connectToHost(host, port, timeoutSeconds, wait, m_socket, m_error)
+        == platform::net::ConnectOutcome::Connected)
+        return true;
+    return fail(m_error);
 }
 
 bool SmtpSocket::sendBytes(const QByteArray& bytes, int timeoutMs)
@@ -83,9 +67,9 @@ bool SmtpSocket::sendBytes(const QByteArray& bytes, int timeoutMs)
             continue;
         }
         if (error != EAGAIN)
-            return fail(platform::ftp::SocketStream::errorText(error));
+            return fail(platform::net::SocketStream::errorText(error));
         pollfd writable { m_socket.fd(), POLLOUT, 0 };
-        if (m_waiter.wait(&writable, 1, deadlineIn(timeoutMs)) != platform::ftp::IoWaiter::Result::Ready)
+        if (m_waiter.wait(&writable, 1, deadlineIn(timeoutMs)) != platform::net::IoWaiter::Result::Ready)
             return fail(QStringLiteral("Timeout: the server took nothing for %1 ms.").arg(timeoutMs));
     }
     return true;
@@ -112,7 +96,7 @@ QString SmtpSocket::recvLine(int timeoutMs, bool* ok)
             return {};
         }
         pollfd readable { m_socket.fd(), POLLIN, 0 };
-        if (m_waiter.wait(&readable, 1, deadline) != platform::ftp::IoWaiter::Result::Ready) {
+        if (m_waiter.wait(&readable, 1, deadline) != platform::net::IoWaiter::Result::Ready) {
             fail(QStringLiteral("Timeout: no reply within %1 ms.").arg(timeoutMs));
             return {};
         }
@@ -126,7 +110,7 @@ QString SmtpSocket::recvLine(int timeoutMs, bool* ok)
             fail(QStringLiteral("The server closed the connection."));
             return {};
         } else if (error != EAGAIN) {
-            fail(platform::ftp::SocketStream::errorText(error));
+            fail(platform::net::SocketStream::errorText(error));
             return {};
         }
     }

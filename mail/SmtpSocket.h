@@ -1,8 +1,8 @@
 #pragma once
 
 #include "mail/SmtpReplyReader.h"
-#include "platform/ftp/IoWaiter.h"
-#include "platform/ftp/SocketStream.h"
+#include "platform/net/IoWaiter.h"
+#include "platform/net/SocketStream.h"
 
 #include <QByteArray>
 #include <QString>
@@ -57,8 +57,8 @@ private:
     bool fail(const QString& error);
     void report(THookSocketReason reason, qint64 count);
 
-    platform::ftp::IoWaiter m_waiter;
-    platform::ftp::SocketStream m_socket;
+    platform::net::IoWaiter m_waiter;
+    platform::net::SocketStream m_socket;
     SmtpReplyReader m_reader;
     QString m_error;
 };
