@@ -180,12 +180,9 @@ bool TSMTPSend::Login()
     if (!ESMTP)
         return true;
     FillCapabilities();
-    if (!FullSSL && AutoTLS && !FindCap(QStringLiteral("STARTTLS")).isEmpty()) {
-        if (!StartTLS())
-            return false;
-        Ehlo();
-        FillCapabilities();
-    }
+    // StartTLS always fails: a client asked for TLS stops here rather than go on in plain text.
+    if (AutoTLS && !FindCap(QStringLiteral("STARTTLS")).isEmpty() && !StartTLS())
+        return false;
     if (!UserName.isEmpty() || !Password.isEmpty()) {
         QString auth = FindCap(QStringLiteral("AUTH "));
         if (auth.isEmpty())
