@@ -1,75 +1,21 @@
 #include "tests/platform/ftp/ScriptedFtpServer.h"
 
+#include "tests/support/ScriptedLineServer.h"
+
 #include <QString>
 
-#include <arpa/inet.h>
 #include <cerrno>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 namespace ftptest {
 
+using namespace testsupport::scripted;
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-int listenOnLoopback(quint16* port)
+Clock::time_point stepDeadline()
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, 4) != 0
-        || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        qFatal("ScriptedFtpServer: cannot listen on loopback (errno %d)", errno);
-    *port = ntohs(address.sin_port);
-    return fd;
-}
-
-int millisecondsLeft(Clock::time_point deadline)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left < 0 ? 0 : static_cast<int>(left);
-}
-
-bool waitReadable(int fd, Clock::time_point deadline)
-{
-    pollfd readable { fd, POLLIN, 0 };
-    for (;;) {
-        const int ready = ::poll(&readable, 1, millisecondsLeft(deadline));
-        if (ready > 0)
-            return true;
-        if (ready == 0 || errno != EINTR)
-            return false;
-    }
-}
-
-void sendAll(int fd, const QByteArray& bytes)
-{
-    for (qsizetype sent = 0; sent < bytes.size();) {
-        const ssize_t n = ::send(fd, bytes.constData() + sent, static_cast<size_t>(bytes.size() - sent), MSG_NOSIGNAL);
-        if (n <= 0)
-            return;
-        sent += n;
-    }
-}
-
-void closeFd(int* fd)
-{
-    if (*fd >= 0)
-        ::close(*fd);
-    *fd = -1;
-}
-
-QString visible(const QByteArray& bytes)
-{
-    QString text = QString::fromLatin1(bytes);
-    text.replace(QLatin1String("\r"), QLatin1String("\\r"));
-    text.replace(QLatin1String("\n"), QLatin1String("\\n"));
-    return text;
+    return Clock::now() + ScriptedFtpServer::kStepDeadline;
 }
 
 } // namespace
@@ -115,25 +61,12 @@ void ScriptedFtpServer::fail(const QString& what)
 
 int ScriptedFtpServer::acceptOn(int listener)
 {
-    if (!waitReadable(listener, Clock::now() + kStepDeadline))
-        return -1;
-    return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    return acceptWithin(listener, stepDeadline());
 }
 
 bool ScriptedFtpServer::readExactly(int fd, qsizetype count, QByteArray* into)
 {
-    const Clock::time_point deadline = Clock::now() + kStepDeadline;
-    char buffer[4096];
-    while (into->size() < count) {
-        if (!waitReadable(fd, deadline))
-            return false;
-        const ssize_t n
-            = ::recv(fd, buffer, static_cast<size_t>(std::min<qsizetype>(count - into->size(), sizeof buffer)), 0);
-        if (n <= 0)
-            return false;
-        into->append(buffer, n);
-    }
-    return true;
+    return testsupport::scripted::readExactly(fd, count - into->size(), into, stepDeadline());
 }
 
 int ScriptedFtpServer::readDataSlowly(QByteArray* into)
@@ -141,7 +74,7 @@ int ScriptedFtpServer::readDataSlowly(QByteArray* into)
     char buffer[kSlowChunk];
     for (;;) {
         // Every read moves bytes, so the deadline is for one read, like an inactivity time-out.
-        if (!waitReadable(m_data, Clock::now() + kStepDeadline))
+        if (!waitReadable(m_data, stepDeadline()))
             return ETIMEDOUT;
         const ssize_t n = ::recv(m_data, buffer, sizeof buffer, 0);
         if (n == 0)
@@ -210,9 +143,7 @@ ScriptedFtpServer& ScriptedFtpServer::expectDataEnd(const QByteArray& bytes)
     return add([this, bytes] {
         QByteArray received;
         const bool complete = readExactly(m_data, bytes.size(), &received);
-        char extra = 0;
-        const bool ended
-            = complete && waitReadable(m_data, Clock::now() + kStepDeadline) && ::recv(m_data, &extra, 1, 0) == 0;
+        const bool ended = complete && readsEnd(m_data, stepDeadline());
         if (!complete || received != bytes || !ended)
             fail(QStringLiteral("expected %1 data bytes and their end, got %2 bytes")
                      .arg(bytes.size())
@@ -251,8 +182,7 @@ ScriptedFtpServer& ScriptedFtpServer::expectDataResetSlowly()
 ScriptedFtpServer& ScriptedFtpServer::expectClose()
 {
     return add([this] {
-        char extra = 0;
-        if (!waitReadable(m_control, Clock::now() + kStepDeadline) || ::recv(m_control, &extra, 1, 0) != 0)
+        if (!readsEnd(m_control, stepDeadline()))
             fail(QStringLiteral("the client did not close the control connection"));
         closeFd(&m_control);
     });
@@ -266,14 +196,8 @@ ScriptedFtpServer& ScriptedFtpServer::close()
 ScriptedFtpServer& ScriptedFtpServer::waitUntil(std::function<bool()> condition)
 {
     return add([this, condition = std::move(condition)] {
-        const Clock::time_point deadline = Clock::now() + kStepDeadline;
-        while (!condition()) {
-            if (Clock::now() > deadline) {
-                fail(QStringLiteral("a condition of the script never held"));
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        if (!holdsWithin(condition, stepDeadline()))
+            fail(QStringLiteral("a condition of the script never held"));
     });
 }
 
@@ -300,10 +224,8 @@ QStringList ScriptedFtpServer::finish()
         m_thread.join();
     // The client's calls have returned, so whatever it sent is in the socket already.
     if (m_control >= 0) {
-        char buffer[4096];
-        const ssize_t n = ::recv(m_control, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n > 0)
-            fail(QStringLiteral("the client sent bytes no step expected: \"%1\"").arg(visible(QByteArray(buffer, n))));
+        if (const QByteArray extra = unreadBytes(m_control); !extra.isEmpty())
+            fail(QStringLiteral("the client sent bytes no step expected: \"%1\"").arg(visible(extra)));
     }
     const std::lock_guard lock(m_mutex);
     return m_failures;
