@@ -1,7 +1,7 @@
 // Byte-exact conversations between FtpClient and a scripted server.
 
 #include "platform/ftp/FtpClient.h"
-#include "tests/platform/ftp/ScriptedFtpServer.h"
+#include "tests/support/ScriptedFtpServer.h"
 #include "tests/support/EventWait.h"
 
 #include <gtest/gtest.h>
