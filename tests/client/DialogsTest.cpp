@@ -7,6 +7,7 @@
 #include "foundation/ProgramObjects.h"
 #include "tests/foundation/ProgramFolder.h"
 #include "tests/support/ScriptedDialogService.h"
+#include "tests/support/TestPrinters.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -46,16 +47,10 @@ void saveScreenshot(QWidget& window, const char* name)
 
 using DialogFactory = std::function<std::unique_ptr<client::MailDialog>()>;
 
-struct MailDialogCase
+struct MailDialogCase : NamedCase
 {
-    const char* name;
     DialogFactory make;
 };
-
-void PrintTo(const MailDialogCase& Case, std::ostream* Out)
-{
-    *Out << Case.name;
-}
 
 class MailDialogs : public ClientWindows, public ::testing::WithParamInterface<MailDialogCase>
 {

@@ -1,5 +1,6 @@
 #include "foundation/Boss.h"
 #include "tests/support/InsideEvent.h"
+#include "tests/support/TestPrinters.h"
 #include "tests/support/TraceCapture.h"
 
 #include <QCoreApplication>
@@ -296,12 +297,9 @@ TEST_F(BossTest, StopAllWithoutSyncStopsTheWorkersInTheBackground)
     EXPECT_EQ(log.events(), (std::vector<std::string> { "job released, killed 1" }));
 }
 
-struct NestedStopCase
+struct NestedStopCase : NamedCase
 {
-    std::string name;
     std::function<void(TBoss&)> stop;
-
-    friend void PrintTo(const NestedStopCase& value, std::ostream* out) { *out << value.name; }
 };
 
 class BossNestedStopTest : public BossTest, public ::testing::WithParamInterface<NestedStopCase>

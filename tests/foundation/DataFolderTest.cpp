@@ -2,7 +2,7 @@
 #include "foundation/LxSystemDirs.h"
 #include "foundation/ProgramObjects.h"
 #include "tests/foundation/ProgramFolder.h"
-#include "tests/foundation/TestPrinters.h"
+#include "tests/support/TestPrinters.h"
 
 #include <QDir>
 #include <QFileInfo>

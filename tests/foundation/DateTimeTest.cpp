@@ -1,6 +1,7 @@
 #include "foundation/DateTime.h"
 #include "foundation/Exception.h"
-#include "tests/foundation/TestPrinters.h"
+#include "tests/foundation/DecodedDateTimes.h"
+#include "tests/support/TestPrinters.h"
 
 #include <QDateTime>
 

@@ -1,5 +1,5 @@
 #include "foundation/LxDebugUtils.h"
-#include "tests/foundation/TestPrinters.h"
+#include "tests/support/TestPrinters.h"
 #include "tests/support/TraceCapture.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "foundation/Format.h"
 #include "foundation/FormatSettings.h"
-#include "tests/foundation/TestPrinters.h"
+#include "tests/support/TestPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "foundation/ProgramObjects.h"
 #include "foundation/SkinText.h"
 #include "tests/foundation/ProgramFolder.h"
-#include "tests/foundation/TestPrinters.h"
+#include "tests/support/TestPrinters.h"
 #include "tests/support/TraceCapture.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "foundation/U_HashList.h"
-#include "tests/foundation/TestPrinters.h"
+#include "tests/support/TestPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "foundation/LxPaths.h"
 #include "foundation/ProgramObjects.h"
 #include "tests/foundation/ProgramFolder.h"
-#include "tests/foundation/TestPrinters.h"
 #include "tests/support/ScriptedDialogService.h"
+#include "tests/support/TestPrinters.h"
 
 #include <QFileInfo>
 #include <QObject>
@@ -145,18 +145,12 @@ TEST_F(LxConfigTest, TheShippedFileHoldsEverySettingButTheLanguage)
     EXPECT_FALSE(config.GetTranslations().isEmpty());
 }
 
-struct ReadCase
+struct ReadCase : NamedCase
 {
-    const char* name;
     QByteArray file;
     std::function<void(const TLxConfig&)> check;
     QStringList traces; // besides the first line
 };
-
-void PrintTo(const ReadCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class LxConfigRead : public LxConfigTest, public ::testing::WithParamInterface<ReadCase>
 {

@@ -1,6 +1,7 @@
 #include "foundation/Exception.h"
 #include "foundation/LxDateUtils.h"
-#include "tests/foundation/TestPrinters.h"
+#include "tests/foundation/DecodedDateTimes.h"
+#include "tests/support/TestPrinters.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -2,7 +2,7 @@
 #include "foundation/ProgramObjects.h"
 #include "platform/registry/RegistryHive.h"
 #include "tests/foundation/ProgramFolder.h"
-#include "tests/foundation/TestPrinters.h"
+#include "tests/support/TestPrinters.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -39,17 +39,11 @@ protected:
     ProgramObjects m_objects { Program::Client };
 };
 
-struct ReadBoolCase
+struct ReadBoolCase : NamedCase
 {
-    const char* name;
     std::optional<QString> stored;
     bool expected;
 };
-
-void PrintTo(const ReadBoolCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class LxRegistryReadBool : public LxRegistryTest, public ::testing::WithParamInterface<ReadBoolCase>
 {

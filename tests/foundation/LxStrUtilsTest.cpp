@@ -1,6 +1,6 @@
 #include "foundation/FormatSettings.h"
 #include "foundation/LxStrUtils.h"
-#include "tests/foundation/TestPrinters.h"
+#include "tests/support/TestPrinters.h"
 
 #include <gtest/gtest.h>
 

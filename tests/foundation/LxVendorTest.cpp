@@ -3,7 +3,7 @@
 #include "foundation/LxRegistry.h"
 #include "foundation/ProgramObjects.h"
 #include "tests/foundation/ProgramFolder.h"
-#include "tests/foundation/TestPrinters.h"
+#include "tests/support/TestPrinters.h"
 
 #include <QDir>
 #include <QStandardPaths>

@@ -4,7 +4,7 @@
 #include "foundation/LxRegistry.h"
 #include "foundation/LxVendor.h"
 #include "tests/foundation/ProgramFolder.h"
-#include "tests/foundation/TestPrinters.h"
+#include "tests/support/TestPrinters.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>

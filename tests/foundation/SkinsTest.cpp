@@ -6,7 +6,7 @@
 #include "foundation/LxSkinsGlobal.h"
 #include "foundation/SkinFrame.h"
 #include "foundation/SkinObjects.h"
-#include "tests/foundation/TestPrinters.h"
+#include "tests/support/TestPrinters.h"
 
 #include <QAction>
 #include <QCheckBox>

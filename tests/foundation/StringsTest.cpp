@@ -1,6 +1,6 @@
 #include "foundation/U_HashList.h"
 #include "foundation/U_Strings.h"
-#include "tests/foundation/TestPrinters.h"
+#include "tests/support/TestPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "foundation/LxStrUtils.h"
 #include "foundation/WrapText.h"
-#include "tests/foundation/TestPrinters.h"
+#include "tests/support/TestPrinters.h"
 
 #include <gtest/gtest.h>
 

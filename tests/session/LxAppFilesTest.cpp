@@ -5,6 +5,7 @@
 #include "session/LxLocalFiles.h"
 #include "session/LxProcesses.h"
 #include "tests/support/FakeSessionWindow.h"
+#include "tests/support/TestPrinters.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,19 +86,13 @@ TEST_F(AppFiles, MissingParentsAreMadeAndAWideOwnFolderIsNarrowed)
 
 // A temp folder that someone else controls would leak the user's opened documents, and cleaning it would
 // delete files elsewhere: it is refused and never walked.
-struct HostileCase
+struct HostileCase : NamedCase
 {
-    const char* caseName;
     // Makes the temp folder Path hostile and returns a file that must outlive every call; empty when this
     // cannot be set up here.
     QString (*prepare)(const QString& Path);
     const char* reason;
 };
-
-void PrintTo(const HostileCase& c, std::ostream* os)
-{
-    *os << c.caseName;
-}
 
 class HostileTempFolder : public ::testing::TestWithParam<HostileCase>
 {
@@ -155,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(AppFiles, HostileTempFolder,
                 return Path;
             },
             "not a folder" }),
-    [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.caseName); });
+    [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AppFiles, CleaningDeletesFilesButKeepsFoldersAndEditsInProgress)
 {
@@ -253,18 +248,12 @@ TEST(AppFilesInstances, CleaningWaitsUntilNoOtherClientRuns)
 
 // Another program holding the file in one way or another, through a shell that keeps descriptor 3 open
 // until its input closes.
-struct InUseCase
+struct InUseCase : NamedCase
 {
-    const char* caseName;
     const char* redirection; // empty: no other program
     bool createFile;
     bool expected;
 };
-
-void PrintTo(const InUseCase& c, std::ostream* os)
-{
-    *os << c.caseName;
-}
 
 class FileInUse : public ::testing::TestWithParam<InUseCase>
 {
@@ -296,6 +285,6 @@ INSTANTIATE_TEST_SUITE_P(AppFiles, FileInUse,
     ::testing::Values(InUseCase { "Unopened", "", true, true }, InUseCase { "OpenForReading", "<", true, true },
         InUseCase { "OpenForWriting", ">>", true, false }, InUseCase { "OpenForReadingAndWriting", "<>", true, false },
         InUseCase { "Missing", "", false, false }),
-    [](const ::testing::TestParamInfo<InUseCase>& info) { return std::string(info.param.caseName); });
+    [](const ::testing::TestParamInfo<InUseCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "session/LxFtpClient.h"
 #include "foundation/LxDebugUtils.h"
-#include "tests/foundation/TestPrinters.h"
 #include "tests/support/RelayedService.h"
 #include "tests/support/SessionTestHelpers.h"
+#include "tests/support/TestPrinters.h"
 #include "tests/support/TraceCapture.h"
 
 #include <QDir>
@@ -38,9 +38,8 @@ protected:
 
 // --- login
 
-struct LoginCase
+struct LoginCase : NamedCase
 {
-    const char* name;
     QJsonObject config;
     QString password; // empty: the account's own
     bool connected;
@@ -48,11 +47,6 @@ struct LoginCase
     int statusCode;
     int runs; // whole logins run, from Open
 };
-
-void PrintTo(const LoginCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class Login : public LxFtpClientTest, public ::testing::WithParamInterface<LoginCase>
 {
@@ -128,18 +122,12 @@ TEST_F(LxFtpClientTest, LoginThatCannotOpenIsNotRetried)
 
 // --- secondary password
 
-struct KompisCase
+struct KompisCase : NamedCase
 {
-    const char* name;
     QString password;
     QString passReply; // the emulator's own when empty
     bool kompis;
 };
-
-void PrintTo(const KompisCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class KompisLogin : public LxFtpClientTest, public ::testing::WithParamInterface<KompisCase>
 {
@@ -172,19 +160,13 @@ INSTANTIATE_TEST_SUITE_P(LxFtpClient, KompisLogin,
 
 // --- the three SITE commands without lock
 
-struct SiteNumberCase
+struct SiteNumberCase : NamedCase
 {
-    const char* name;
     QString command; // "getsp" or "getdirsize"
     QString reply;
     bool succeeded;
     qint64 value;
 };
-
-void PrintTo(const SiteNumberCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class SiteNumber : public LxFtpClientTest, public ::testing::WithParamInterface<SiteNumberCase>
 {
@@ -264,17 +246,11 @@ TEST_F(LxFtpClientTest, DropDuringSiteCommandIsReportedOnceToTheRestoredHandler)
 
 // --- remote existence, folders, reconnect
 
-struct ExistsCase
+struct ExistsCase : NamedCase
 {
-    const char* name;
     QString sizeReply;
     bool exists;
 };
-
-void PrintTo(const ExistsCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class RemoteExists : public LxFtpClientTest, public ::testing::WithParamInterface<ExistsCase>
 {

@@ -7,6 +7,7 @@
 #include "tests/support/RelayedService.h"
 #include "tests/support/SessionTestHelpers.h"
 #include "tests/support/SmallDisk.h"
+#include "tests/support/TestPrinters.h"
 #include "tests/support/TraceCapture.h"
 
 #include <QDir>
@@ -238,18 +239,12 @@ TEST_F(LxTransferTest, UploadsAndDownloadsThreeFiles)
     EXPECT_EQ(engine->Queue().Count(), 0);
 }
 
-struct OverwriteCase
+struct OverwriteCase : NamedCase
 {
-    const char* name;
     std::vector<int> answers;
     // The files that got the new content.
     const char* replaced;
 };
-
-void PrintTo(const OverwriteCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class Overwrite : public LxTransferTest, public ::testing::WithParamInterface<OverwriteCase>
 {
@@ -315,17 +310,11 @@ TEST_F(LxTransferTest, ARunAppendedDuringARunKeepsTheStandingAnswer)
     EXPECT_EQ(engine->OverwriteMode(), omYesToAll);
 }
 
-struct FreeSpaceCase
+struct FreeSpaceCase : NamedCase
 {
-    const char* name;
     QJsonObject config;
     bool refused;
 };
-
-void PrintTo(const FreeSpaceCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class FreeSpace : public LxTransferTest, public ::testing::WithParamInterface<FreeSpaceCase>
 {
@@ -648,17 +637,11 @@ TEST_F(ThrottledTransferTest, ASkippedUploadIsNotCounted)
     EXPECT_FALSE(QFile::exists(served(QStringLiteral("big.bin"))));
 }
 
-struct CancelledUploadCase
+struct CancelledUploadCase : NamedCase
 {
-    const char* name;
     bool existedBefore;
     bool deleRefused;
 };
-
-void PrintTo(const CancelledUploadCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class CancelledUpload : public ThrottledTransferTest, public ::testing::WithParamInterface<CancelledUploadCase>
 {
@@ -745,18 +728,12 @@ TEST_F(ThrottledTransferTest, ACancelKeepsTheFileTheUserChoseToOverwrite)
 
 // --- a download that breaks off in the middle
 
-struct DownloadFaultCase
+struct DownloadFaultCase : NamedCase
 {
-    const char* name;
     // The emulator's fault; it is switched off before the retry question is answered.
     const char* fault;
     int answer;
 };
-
-void PrintTo(const DownloadFaultCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class DownloadFault : public LxTransferTest, public ::testing::WithParamInterface<DownloadFaultCase>
 {

@@ -3,6 +3,7 @@
 #include "session/LxTransferList.h"
 #include "session/LxWaitWithMessages.h"
 #include "tests/support/InsideEvent.h"
+#include "tests/support/TestPrinters.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -13,16 +14,10 @@
 
 namespace {
 
-struct NestedWaitCase
+struct NestedWaitCase : NamedCase
 {
-    const char* name;
     std::function<void()> wait;
 };
-
-void PrintTo(const NestedWaitCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class NestedWait : public ::testing::TestWithParam<NestedWaitCase>
 {

@@ -1,6 +1,7 @@
 #include "session/TransferDisplay.h"
 
 #include "foundation/FormatSettings.h"
+#include "tests/support/TestPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +16,11 @@ using session::TransferSnapshot;
 
 namespace {
 
-struct DisplayCase
+struct DisplayCase : NamedCase
 {
-    const char* name;
     TransferSnapshot snapshot;
     TransferDisplay expected;
 };
-
-void PrintTo(const DisplayCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 TransferSnapshot file(TLxTransferDirection direction, qint64 size, qint64 done, qint64 elapsedMs, int queued = 1)
 {

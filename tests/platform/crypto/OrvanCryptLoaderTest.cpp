@@ -1,5 +1,6 @@
 #include "platform/crypto/OrvanCryptLoader.h"
 #include "tests/support/FakeOrvanCryptLibrary.h"
+#include "tests/support/TestPrinters.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,19 +17,13 @@ using FakeLibrary = testsupport::FakeOrvanCryptLibrary;
 
 } // namespace
 
-struct PassThroughCase
+struct PassThroughCase : NamedCase
 {
-    const char* name;
     QByteArray host;
     int port;
     int flag;
     int result;
 };
-
-void PrintTo(const PassThroughCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class OrvanCryptPassThrough : public ::testing::TestWithParam<PassThroughCase>
 {
@@ -61,17 +56,11 @@ INSTANTIATE_TEST_SUITE_P(Calls, OrvanCryptPassThrough,
         PassThroughCase { "eight_bit_host", "h\xF6st", 0, 0, 4321 }),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct MissingLibraryCase
+struct MissingLibraryCase : NamedCase
 {
-    const char* name;
     QString folder; // empty: a new empty folder
     QByteArray fileContent; // written as liborvancrypt.so into the new folder when not empty
 };
-
-void PrintTo(const MissingLibraryCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class OrvanCryptMissing : public ::testing::TestWithParam<MissingLibraryCase>
 {

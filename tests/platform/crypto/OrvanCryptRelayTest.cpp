@@ -2,6 +2,7 @@
 #include "platform/crypto/orvancrypt/orvancrypt.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/FtpFixtureServer.h"
+#include "tests/support/TestPrinters.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,17 +120,11 @@ TEST(RelayAbortedUpload, IsAnsweredAsAFailure)
     EXPECT_TRUE(reply.startsWith('4') || reply.startsWith('5')) << reply.toStdString();
 }
 
-struct TransferCase
+struct TransferCase : NamedCase
 {
-    const char* name;
     qsizetype size;
     QJsonObject config;
 };
-
-void PrintTo(const TransferCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class RelayTransfer : public ::testing::TestWithParam<TransferCase>
 {

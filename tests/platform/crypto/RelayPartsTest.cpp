@@ -2,6 +2,7 @@
 #include "platform/crypto/orvancrypt/RelayTarget.h"
 #include "platform/ftp/ReplyFramer.h"
 #include "platform/ftp/TransferOperation.h"
+#include "tests/support/TestPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +15,11 @@ using orvancrypt::PassiveReplyRewriter;
 using orvancrypt::RelayTarget;
 using platform::ftp::ReplyLines;
 
-struct TargetCase
+struct TargetCase : NamedCase
 {
-    const char* name;
     const char* text;
     std::optional<std::pair<std::string, int>> expected;
 };
-
-void PrintTo(const TargetCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class RelayTargetParse : public ::testing::TestWithParam<TargetCase>
 {
@@ -81,19 +76,13 @@ Rewritten rewrite(const std::vector<std::string>& chunks, int localPort = 4660)
 
 } // namespace
 
-struct RewriteCase
+struct RewriteCase : NamedCase
 {
-    const char* name;
     std::string in;
     std::string expected;
     std::vector<int> serverPorts;
     int localPort = 4660;
 };
-
-void PrintTo(const RewriteCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class PassiveReplies : public ::testing::TestWithParam<RewriteCase>
 {

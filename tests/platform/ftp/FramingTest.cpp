@@ -2,6 +2,7 @@
 #include "platform/ftp/ReplyFramer.h"
 #include "platform/ftp/TransferOperation.h"
 #include "platform/ftp/WireCodec.h"
+#include "tests/support/TestPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -18,17 +19,11 @@ struct ExpectedReply
     QString multiText;
 };
 
-struct FramerCase
+struct FramerCase : NamedCase
 {
-    const char* name;
     QByteArray input;
     std::vector<ExpectedReply> expected;
 };
-
-void PrintTo(const FramerCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 std::vector<ExpectedReply> frame(const QByteArray& input, qsizetype chunk)
 {
@@ -168,17 +163,11 @@ TEST(ReplyFramer, AnyCutOrInsertedByteNeitherCrashesNorHangs)
     }
 }
 
-struct ListingCase
+struct ListingCase : NamedCase
 {
-    const char* name;
     QByteArray input;
     QStringList lines;
 };
-
-void PrintTo(const ListingCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class ListingSplitterTest : public ::testing::TestWithParam<ListingCase>
 {
@@ -211,17 +200,11 @@ INSTANTIATE_TEST_SUITE_P(Listings, ListingSplitterTest,
         ListingCase { "empty", "", {} }),
     [](const ::testing::TestParamInfo<ListingCase>& info) { return std::string(info.param.name); });
 
-struct CommandCase
+struct CommandCase : NamedCase
 {
-    const char* name;
     QString line;
     std::optional<QByteArray> bytes;
 };
-
-void PrintTo(const CommandCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class WireCodecTest : public ::testing::TestWithParam<CommandCase>
 {

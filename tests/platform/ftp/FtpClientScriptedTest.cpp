@@ -1,8 +1,9 @@
 // Byte-exact conversations between FtpClient and a scripted server.
 
 #include "platform/ftp/FtpClient.h"
-#include "tests/support/ScriptedFtpServer.h"
 #include "tests/support/EventWait.h"
+#include "tests/support/ScriptedFtpServer.h"
+#include "tests/support/TestPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -106,9 +107,8 @@ protected:
     bool closedOffMainThread = false;
 };
 
-struct OperationCase
+struct OperationCase : NamedCase
 {
-    const char* name;
     std::function<bool(FtpClient&)> call;
     std::vector<Turn> conversation;
     bool succeeds;
@@ -116,11 +116,6 @@ struct OperationCase
     QString lastResponse;
     QString lastMultiResponse;
 };
-
-void PrintTo(const OperationCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class OperationTest : public ScriptedClientTest, public ::testing::WithParamInterface<OperationCase>
 {
@@ -253,18 +248,12 @@ INSTANTIATE_TEST_SUITE_P(Operations, OperationTest,
             QStringLiteral("221 Goodbye.\r\n") }),
     [](const ::testing::TestParamInfo<OperationCase>& info) { return std::string(info.param.name); });
 
-struct SizeCase
+struct SizeCase : NamedCase
 {
-    const char* name;
     QByteArray reply;
     bool succeeds;
     qint64 size;
 };
-
-void PrintTo(const SizeCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class SizeTest : public ScriptedClientTest, public ::testing::WithParamInterface<SizeCase>
 {
@@ -373,17 +362,11 @@ TEST_F(ScriptedClientTest, UploadEndsItsDataConnectionNormally)
     EXPECT_EQ(client.StatusCode(), 226);
 }
 
-struct UploadRefusalCase
+struct UploadRefusalCase : NamedCase
 {
-    const char* name;
     QByteArray reply;
     int statusCode;
 };
-
-void PrintTo(const UploadRefusalCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class UploadRefusalTest : public ScriptedClientTest, public ::testing::WithParamInterface<UploadRefusalCase>
 {
@@ -448,16 +431,10 @@ TEST_F(ScriptedClientTest, UploadToASlowServerOutlastsTheTimeout)
     EXPECT_GT(std::count(progress.begin(), progress.end(), data.size()), 1);
 }
 
-struct LateAbortCase
+struct LateAbortCase : NamedCase
 {
-    const char* name;
     bool fromProgressHandler; // else by AbortXfer from another thread
 };
-
-void PrintTo(const LateAbortCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class LateAbortTest : public ScriptedClientTest, public ::testing::WithParamInterface<LateAbortCase>
 {
@@ -531,9 +508,8 @@ TEST_F(ScriptedClientTest, AbortSendsAborAndReadsEveryReplyDue)
     EXPECT_EQ(client.SizeResult(), 100);
 }
 
-struct AbortReplyCase
+struct AbortReplyCase : NamedCase
 {
-    const char* name;
     // The server ends the data connection, and answers the transfer, before the ABOR reaches it.
     bool dataEndsFirst;
     // What the server answers after the ABOR.
@@ -542,11 +518,6 @@ struct AbortReplyCase
     QByteArray lateReply;
     int statusCode;
 };
-
-void PrintTo(const AbortReplyCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class AbortReplyTest : public ScriptedClientTest, public ::testing::WithParamInterface<AbortReplyCase>
 {
@@ -600,18 +571,12 @@ INSTANTIATE_TEST_SUITE_P(Shapes, AbortReplyTest,
             "226 ABOR command successful.\r\n", 426 }),
     [](const ::testing::TestParamInfo<AbortReplyCase>& info) { return std::string(info.param.name); });
 
-struct DataFailureCase
+struct DataFailureCase : NamedCase
 {
-    const char* name;
     QByteArray reply;
     int statusCode;
     QString errorMessage;
 };
-
-void PrintTo(const DataFailureCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class DataFailureTest : public ScriptedClientTest, public ::testing::WithParamInterface<DataFailureCase>
 {
@@ -708,18 +673,12 @@ TEST_F(ScriptedClientTest, DeleteRequestedInsideACallWaitsForItsEnd)
     }));
 }
 
-struct HandlerFailureCase
+struct HandlerFailureCase : NamedCase
 {
-    const char* name;
     // OnDisplay throws, inside the call's wait; otherwise OnRequestDone, once the call has ended.
     bool insideCall;
     bool canClose;
 };
-
-void PrintTo(const HandlerFailureCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class HandlerFailureTest : public ScriptedClientTest, public ::testing::WithParamInterface<HandlerFailureCase>
 {

@@ -6,6 +6,7 @@
 #include "tests/support/FtpFixtureServer.h"
 #include "tests/support/InsideEvent.h"
 #include "tests/support/SmallDisk.h"
+#include "tests/support/TestPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -235,17 +236,11 @@ TEST_F(ServiceTest, OperationsReportTheServicesReplies)
 
 // --- transfers
 
-struct RoundTripCase
+struct RoundTripCase : NamedCase
 {
-    const char* name;
     qint64 size;
     bool viaStream;
 };
-
-void PrintTo(const RoundTripCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class RoundTripTest : public ServiceTest, public ::testing::WithParamInterface<RoundTripCase>
 {
@@ -540,16 +535,10 @@ TEST_F(ServiceTest, WhileACallBlocksTheMainThreadTimersFireAndSecondCallsAreRefu
 
 // A call refused while another runs changes none of the results that the running call returns with. The running
 // call is a rename whose RNTO reply the service holds back: meanwhile the results are those of its RNFR.
-struct RefusalCase
+struct RefusalCase : NamedCase
 {
-    const char* name;
     bool runningOnWorker; // else on the main thread, refused from a handler inside its wait
 };
-
-void PrintTo(const RefusalCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class RefusedCallTest : public ServiceTest, public ::testing::WithParamInterface<RefusalCase>
 {

@@ -1,20 +1,15 @@
 #include "platform/tasks/CommandLine.h"
+#include "tests/support/TestPrinters.h"
 
 #include <gtest/gtest.h>
 
 using platform::tasks::splitCommandLine;
 
-struct SplitCase
+struct SplitCase : NamedCase
 {
-    const char* name;
     const char* parameters;
     QStringList expected;
 };
-
-void PrintTo(const SplitCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class SplitCommandLine : public ::testing::TestWithParam<SplitCase>
 {

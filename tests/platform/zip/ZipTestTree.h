@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/TestPrinters.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -7,13 +9,6 @@
 #include <QString>
 
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace ziptest {
 
