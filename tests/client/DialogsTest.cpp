@@ -5,7 +5,7 @@
 #include "client/ServerCopyDlg.h"
 #include "foundation/LxLabel.h"
 #include "foundation/ProgramObjects.h"
-#include "tests/foundation/ProgramFolder.h"
+#include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedDialogService.h"
 #include "tests/support/TestPrinters.h"
 
@@ -113,7 +113,7 @@ TEST_P(MailDialogs, ButtonsSitSideBySideAroundTheMiddle)
 INSTANTIATE_TEST_SUITE_P(Both, MailDialogs,
     ::testing::Values(MailDialogCase { "MailLink", [] { return std::make_unique<TdlgMailLink>(); } },
         MailDialogCase { "MailSharedFolderInfo", [] { return std::make_unique<TdlgMailSharedFolderInfo>(); } }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(ClientWindows, SharedFolderDialogNamesTheFolderAndTheProduct)
 {

@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, BossKillTest,
         // what owners call before they free their boss
         KillCase { "StopAllSync", [](TBoss& boss) { boss.StopAll(true); } },
         KillCase { "SuspendAndStopAllSync", [](TBoss& boss) { boss.SuspendAndStopAll(true); } }),
-    [](const ::testing::TestParamInfo<KillCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<KillCase>& instance) { return instance.param.name; });
 
 // Kills the boss's workers as soon as the main thread takes up a call that one of them waits for.
 class KillOnCall : public QObject
@@ -326,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, BossNestedStopTest,
         NestedStopCase { "SuspendAndStopAllSync", [](TBoss& boss) { boss.SuspendAndStopAll(true); } },
         NestedStopCase { "KillAll", [](TBoss& boss) { boss.KillAll(nullptr); } },
         NestedStopCase { "WaitAll", [](TBoss& boss) { boss.WaitAll(nullptr); } }),
-    [](const ::testing::TestParamInfo<NestedStopCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<NestedStopCase>& instance) { return instance.param.name; });
 
 // The job needs an answer that the main thread had queued before it began, inside an event, to wait for the job.
 TEST_F(BossTest, WaitAllInsideAnEventDeliversWhatWasQueuedBeforeIt)

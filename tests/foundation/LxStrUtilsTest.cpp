@@ -8,7 +8,7 @@
 
 namespace {
 
-auto caseName = [](const auto& info) { return std::string(info.param.name); };
+auto caseName = [](const auto& instance) { return std::string(instance.param.name); };
 
 struct TextCase : NamedCase
 {

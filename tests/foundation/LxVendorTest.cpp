@@ -2,7 +2,7 @@
 #include "foundation/LxPaths.h"
 #include "foundation/LxRegistry.h"
 #include "foundation/ProgramObjects.h"
-#include "tests/foundation/ProgramFolder.h"
+#include "tests/support/ProgramFolder.h"
 #include "tests/support/TestPrinters.h"
 
 #include <QDir>

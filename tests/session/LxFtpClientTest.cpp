@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(LxFtpClient, Login,
         LoginCase { "type_refused",
             replyRules({ replyRule(QStringLiteral("TYPE"), QStringLiteral("504 No such type")) }), {}, false,
             QStringLiteral("TypeSet"), 504, 1 }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(LxFtpClientTest, LoginThatCannotOpenIsNotRetried)
 {
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(LxFtpClient, KompisLogin,
         // Two words: the last word stands in for the third.
         KompisCase { "two_words", QStringLiteral("x"), QStringLiteral("230 alicekompis"), true },
         KompisCase { "two_words_other", QStringLiteral("x"), QStringLiteral("230 Welcome"), false }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 // --- the three SITE commands without lock
 
@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(LxFtpClient, SiteNumber,
         SiteNumberCase { "dir_size_no_number", QStringLiteral("getdirsize"), QStringLiteral("200 many"), true, -1 },
         SiteNumberCase {
             "dir_size_refused", QStringLiteral("getdirsize"), QStringLiteral("550 No such folder"), false, -1 }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(LxFtpClientTest, SiteLinesAreExact)
 {
@@ -271,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(LxFtpClient, RemoteExists,
         // The service hides what the account may not see behind 550.
         ExistsCase { "not_visible", QStringLiteral("550 Not yours"), true },
         ExistsCase { "busy", QStringLiteral("450 Try later"), false }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(LxFtpClientTest, ChangeDirSendsCwdOnlyForAnotherFolder)
 {

@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(LxFtpUtils, Routine,
         RoutineCase { "path_not_visible",
             replyRules({ replyRule(QStringLiteral("SIZE"), QStringLiteral("550 Not yours")) }),
             pathExists(QStringLiteral("/users/bob")), { QStringLiteral("SIZE /users/bob") }, QStringLiteral("false") }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(ParseWebLinks, ReadsItemLinesUpToTheLastLine)
 {
@@ -353,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(LxFtpUtils, RefusedSiteCall,
                 return std::pair(GetCryptoClientPort(core, core.ftp(), QStringLiteral("STARTIMAP")), QString());
             },
             -1 }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(LxFtpUtilsTest, EncryptedFoldersStopAtTheCap)
 {
@@ -448,7 +448,7 @@ INSTANTIATE_TEST_SUITE_P(LxFtpUtils, FileLock,
         LockCase { "acquire_failed_cancelled", QStringLiteral("acqlock"), QStringLiteral("550 No lock"),
             foundation::mrCancel, false, true, QStringLiteral("Failed acquiring a lock on \"%s\"."), MsgDlgType::Error,
             kOkCancel }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 // --- delete
 
@@ -502,7 +502,7 @@ INSTANTIATE_TEST_SUITE_P(LxFtpUtils, DeleteFile,
         DeleteCase { "no_permission", QStringLiteral("450 Not yours"), false, false,
             QStringLiteral("You don't have permission to delete the file \"%s\"!") },
         DeleteCase { "other", QStringLiteral("500 Huh"), false, false, kUnknownDelete }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(LxFtpUtilsTest, DeleteWithoutAnyReplyIsAFailure)
 {
@@ -688,7 +688,7 @@ INSTANTIATE_TEST_SUITE_P(LxFtpUtils, Abort,
     ::testing::Values(AbortCase { "main_connection", true, false },
         // The transfer engine's connection: the main window's flag is not its own.
         AbortCase { "transfer_connection", false, true }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(LxFtpUtilsTest, AbortWithoutARunningTransferReturnsAtOnce)
 {

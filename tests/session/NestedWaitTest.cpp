@@ -54,6 +54,6 @@ INSTANTIATE_TEST_SUITE_P(Session, NestedWait,
                 list.Add(tdDownload, { QStringLiteral("a.txt") }, QStringLiteral("/users/alice"),
                     QStringLiteral("/tmp"), TFileFoundList(), 0);
             } }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 } // namespace

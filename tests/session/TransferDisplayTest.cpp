@@ -140,7 +140,7 @@ TEST_P(TransferDisplayTable, ShowsTheSnapshot)
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, TransferDisplayTable, ::testing::ValuesIn(kCases),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(TransferDisplayTest, WithoutAnItemNothingIsShown)
 {

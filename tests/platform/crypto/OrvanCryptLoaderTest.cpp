@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Calls, OrvanCryptPassThrough,
         PassThroughCase { "flag_false", "ftp.example.com:2121", 0, 1, 1501 },
         // Host bytes are not re-encoded on the way.
         PassThroughCase { "eight_bit_host", "h\xF6st", 0, 0, 4321 }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 struct MissingLibraryCase : NamedCase
 {
@@ -91,4 +91,4 @@ INSTANTIATE_TEST_SUITE_P(Libraries, OrvanCryptMissing,
         MissingLibraryCase { "no_entry", QStringLiteral(FAKE_ORVANCRYPT_WITHOUT_ENTRY_DIR), QByteArray() },
         // A damaged file under the library's name.
         MissingLibraryCase { "not_a_library", QString(), QByteArray("not an ELF file") }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });

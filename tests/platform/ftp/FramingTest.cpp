@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, ReplyFramerTest,
         FramerCase { "windows_1252", "257 \"/\xe5\xe4\xf6\x80\"\r\n",
             { { 257, QStringLiteral("257 \"/\u00e5\u00e4\u00f6\u20ac\""),
                 QStringLiteral("257 \"/\u00e5\u00e4\u00f6\u20ac\"\r\n") } } }),
-    [](const ::testing::TestParamInfo<FramerCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FramerCase>& instance) { return std::string(instance.param.name); });
 
 TEST(ReplyFramer, EndlessMultiLineReplyKeepsBoundedTextAndItsLastLine)
 {
@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(Listings, ListingSplitterTest,
             "windows_1252", "-rw \xe5\xe4\xf6\x80\x81\r\n", { QStringLiteral("-rw \u00e5\u00e4\u00f6\u20ac\u0081") } },
         // An empty listing gives no line.
         ListingCase { "empty", "", {} }),
-    [](const ::testing::TestParamInfo<ListingCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ListingCase>& instance) { return std::string(instance.param.name); });
 
 struct CommandCase : NamedCase
 {
@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, WireCodecTest,
         // Half a surrogate pair, in the middle and at the very end, where the encoder would swallow it.
         CommandCase { "lone_surrogate", QStringLiteral("STOR a") + QChar(0xD800) + QStringLiteral("b"), std::nullopt },
         CommandCase { "lone_surrogate_at_end", QStringLiteral("STOR a") + QChar(0xD800), std::nullopt }),
-    [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CommandCase>& instance) { return std::string(instance.param.name); });
 
 TEST(WireCodec, RefusalNamesTheCharacter)
 {

@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(Operations, OperationTest,
         OperationCase { "quit", [](FtpClient& c) { return c.Quit() && !c.Connected(); },
             { C("QUIT\r\n"), S("221 Goodbye.\r\n") }, true, 221, QStringLiteral("221 Goodbye."),
             QStringLiteral("221 Goodbye.\r\n") }),
-    [](const ::testing::TestParamInfo<OperationCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<OperationCase>& instance) { return std::string(instance.param.name); });
 
 struct SizeCase : NamedCase
 {
@@ -283,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SizeTest,
         SizeCase { "refused", "550 Not enough privileges.\r\n", false, -1 },
         // No number: unknown, never an existing empty file.
         SizeCase { "no_number", "213 unknown\r\n", true, -1 }),
-    [](const ::testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SizeCase>& instance) { return std::string(instance.param.name); });
 
 TEST_F(ScriptedClientTest, GarbageReplyFailsAndClosesTheSession)
 {
@@ -394,7 +394,7 @@ INSTANTIATE_TEST_SUITE_P(Uploads, UploadRefusalTest,
     ::testing::Values(UploadRefusalCase { "refused", "550 Permission denied.\r\n", 550 },
         // Done before a byte was taken: no upload can have succeeded.
         UploadRefusalCase { "finished_at_once", "226 Transfer complete.\r\n", 226 }),
-    [](const ::testing::TestParamInfo<UploadRefusalCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<UploadRefusalCase>& instance) { return std::string(instance.param.name); });
 
 // At the slow reader's pace (400 kB/s at most), longer than a time-out of 1 s.
 QByteArray slowUploadBytes()
@@ -485,7 +485,7 @@ TEST_P(LateAbortTest, AbortsAnUploadWhoseBytesTheServerStillTakes)
 
 INSTANTIATE_TEST_SUITE_P(Uploads, LateAbortTest,
     ::testing::Values(LateAbortCase { "progress_handler", true }, LateAbortCase { "abort_xfer", false }),
-    [](const ::testing::TestParamInfo<LateAbortCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LateAbortCase>& instance) { return std::string(instance.param.name); });
 
 TEST_F(ScriptedClientTest, AbortSendsAborAndReadsEveryReplyDue)
 {
@@ -569,7 +569,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, AbortReplyTest,
         // Later than the abort waits: the next command must not take it for its own.
         AbortReplyCase { "abor_reply_after_the_next_command", false, "426 Transfer aborted.\r\n",
             "226 ABOR command successful.\r\n", 426 }),
-    [](const ::testing::TestParamInfo<AbortReplyCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<AbortReplyCase>& instance) { return std::string(instance.param.name); });
 
 struct DataFailureCase : NamedCase
 {
@@ -605,7 +605,7 @@ INSTANTIATE_TEST_SUITE_P(Downloads, DataFailureTest,
         DataFailureCase { "refused", "550 Failed to open file.\r\n", 550, QStringLiteral("550 Failed to open file.") },
         DataFailureCase { "claimed_success", "226 Transfer complete.\r\n", 226,
             QStringLiteral("The data connection failed: Connection reset by peer") }),
-    [](const ::testing::TestParamInfo<DataFailureCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<DataFailureCase>& instance) { return std::string(instance.param.name); });
 
 TEST_F(ScriptedClientTest, FailedDownloadKeepsTheOldFileAndLeavesNoPart)
 {
@@ -734,7 +734,7 @@ TEST_P(HandlerFailureTest, ReachesOnBgExceptionAndClosesUnlessItSaysNo)
 INSTANTIATE_TEST_SUITE_P(HandlerFailures, HandlerFailureTest,
     ::testing::Values(HandlerFailureCase { "inside_call", true, true },
         HandlerFailureCase { "after_call", false, true }, HandlerFailureCase { "kept_open", true, false }),
-    [](const ::testing::TestParamInfo<HandlerFailureCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<HandlerFailureCase>& instance) { return std::string(instance.param.name); });
 
 TEST_F(ScriptedClientTest, ServiceClosingWhileIdleIsNoticed)
 {

@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase { "empty", QByteArray() },
         // Bytes that are no text at all must neither crash nor change when the file is only read.
         RoundTripCase { "nul_and_brackets", raw("[\0]\n=\n[\n]x=\0\n") }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 struct LookupCase : NamedCase
 {
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Lines before the first section belong to no section.
         LookupCase { "before_first_section", "", "stray", std::nullopt },
         LookupCase { "header_with_blanks", "unknown section", "x", text("1") }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(IniFile, ListsSectionsAndKeysInFileOrder)
 {
@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase { "refused_empty_section",
                    [](IniFile& f) { EXPECT_FALSE(f.setValue(QStringLiteral(" "), QStringLiteral("k"), QString())); },
                    editedFile }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(IniFile, AppendsToAFileWithoutFinalLineEnd)
 {

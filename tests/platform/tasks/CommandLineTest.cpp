@@ -40,4 +40,4 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase { "UnclosedQuote", "\"My Job", { QStringLiteral("My Job") } },
         SplitCase {
             "NonLatin", "\"Sicherung Größe\" ÄÖ", { QStringLiteral("Sicherung Größe"), QStringLiteral("ÄÖ") } }),
-    [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SplitCase>& instance) { return std::string(instance.param.name); });

@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         // ... and the second one does not.
         EngineCase { "RepeatedHourOnce", trigger(TriggerType::Daily, "2027-01-01", 2, 30, 1), "2027-10-31T00:30:01Z",
                      "2027-11-01T02:30:00+01:00" }),
-    [](const ::testing::TestParamInfo<EngineCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<EngineCase>& instance) { return std::string(instance.param.name); });
 
 TEST(TaskNextRunTime, TakesTheEarliestEnabledTrigger)
 {
