@@ -78,7 +78,7 @@ public:
     void StateName(QString& Text) const;
     // One login step: traced, skipped when Pass finds the connection closed, failed when a step that
     // succeeded left the connection closed.
-    bool SendCommand(const QString& StepName, Step Step);
+    bool SendCommand(const QString& StepName, Step Call);
 
     // 0 not connected, 1 login running, 2 logged in.
     quint8 ConnState = 0;
