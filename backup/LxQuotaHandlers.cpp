@@ -38,8 +38,8 @@ std::optional<Space> parseReply(const QString& reply)
 
 } // namespace
 
-TLxQuotaHandler::TLxQuotaHandler(platform::ftp::FtpClient* Client)
-    : Client(Client)
+TLxQuotaHandler::TLxQuotaHandler(platform::ftp::FtpClient* AClient)
+    : Client(AClient)
 {
 }
 

@@ -18,7 +18,7 @@ public:
     // Available and Total of an account without a limit: every archive fits.
     static constexpr qint64 Unlimited = 0x3FFFFFFFFFFFFFFF;
 
-    explicit TLxQuotaHandler(platform::ftp::FtpClient* Client);
+    explicit TLxQuotaHandler(platform::ftp::FtpClient* AClient);
 
     // Asks the server. False when the command could not be sent or answered; a reply other than 200 or one
     // without two numbers is answered but leaves the space unmeasured (Unlimited), as for an account without a

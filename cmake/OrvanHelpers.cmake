@@ -5,6 +5,37 @@ function(orvan_core_target target)
     target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII)
 endfunction()
 
+# orvan_include_layers(<target> <layer>... | ALL)
+# Every include names its top folder ("platform/ftp/FtpClient.h", "foundation/Boss.h"), and a target finds only
+# the layers it names: its include root is a folder in the build tree holding a link to each of those top folders
+# and nothing else, so that, say, a platform target that includes foundation/ fails to compile. Dependencies point
+# one way; name the target's own layer and the layers it may use:
+#   platform/...     orvan_include_layers(<target> platform)
+#   foundation       orvan_include_layers(<target> platform foundation)
+#   session          orvan_include_layers(<target> platform foundation session)
+#   backup           orvan_include_layers(<target> platform foundation backup)
+#   client           orvan_include_layers(<target> platform foundation session client)
+# Tests, their helpers, fuzz targets and benchmarks see everything (ALL); orvan_add_test and orvan_add_benchmark
+# do that themselves. The root is PUBLIC: whoever links the target can compile its headers.
+function(orvan_include_layers target)
+    if(ARGN STREQUAL "ALL")
+        target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
+        return()
+    endif()
+    list(JOIN ARGN "+" key)
+    set(root "${PROJECT_BINARY_DIR}/include-layers/${key}")
+    foreach(layer IN LISTS ARGN)
+        if(NOT IS_DIRECTORY "${PROJECT_SOURCE_DIR}/${layer}")
+            message(FATAL_ERROR "orvan_include_layers(${target}): there is no layer ${layer}")
+        endif()
+        if(NOT EXISTS "${root}/${layer}")
+            file(MAKE_DIRECTORY "${root}")
+            file(CREATE_LINK "${PROJECT_SOURCE_DIR}/${layer}" "${root}/${layer}" SYMBOLIC)
+        endif()
+    endforeach()
+    target_include_directories(${target} PUBLIC "${root}")
+endfunction()
+
 # orvan_add_test(NAME <name> SOURCES <files...> [LIBS <libs...>] LABEL core|ui|slow)
 # One GoogleTest executable; every test case becomes its own CTest test, which runs in its own process
 # with private HOME and XDG folders (see tests/support/TestEnvironment). Window tests run offscreen.
@@ -22,6 +53,7 @@ function(orvan_add_test)
     endif()
     add_executable(${ARG_NAME} ${ARG_SOURCES})
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} orvan_test_main_${main} GTest::gtest GTest::gmock)
+    orvan_include_layers(${ARG_NAME} ALL)
     set(env "")
     if(ARG_LABEL STREQUAL "ui")
         set(env "QT_QPA_PLATFORM=offscreen")
@@ -39,4 +71,5 @@ function(orvan_add_benchmark)
     cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS" ${ARGN})
     add_executable(${ARG_NAME} ${ARG_SOURCES})
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+    orvan_include_layers(${ARG_NAME} ALL)
 endfunction()

@@ -100,13 +100,13 @@ bool TLxConfig::ReadIniFile(const QString& FileName)
     return true;
 }
 
-bool TLxConfig::GetServerAndPort(QString& Server, QString& Port)
+bool TLxConfig::GetServerAndPort(QString& ServerName, QString& PortText)
 {
     IniFile file;
     if (!OpenIni(file))
         return false;
-    Server = ReadServer(file);
-    Port = file.value(configuration, QStringLiteral("localport"), QStringLiteral("1501"));
+    ServerName = ReadServer(file);
+    PortText = file.value(configuration, QStringLiteral("localport"), QStringLiteral("1501"));
     return true;
 }
 
@@ -123,12 +123,12 @@ QStringList TLxConfig::GetTranslations()
     return foundation::commaTextToList(ReadValue(configuration, QStringLiteral("translations"), QString()));
 }
 
-bool TLxConfig::SetLanguage(const QString& Language)
+bool TLxConfig::SetLanguage(const QString& NewLanguage)
 {
     IniFile file;
     if (!OpenIni(file) || foundation::terminateRequested())
         return false;
-    return foundation::writeLanguageSetting(Language);
+    return foundation::writeLanguageSetting(NewLanguage);
 }
 
 QString TLxConfig::ReadValue(const QString& Section, const QString& Key, const QString& Default)

@@ -26,16 +26,16 @@ public:
     // (the fields then keep their values).
     bool ReadIniFile(const QString& FileName);
 
-    // Server: the required "configuration" "server"; Port: "configuration" "localport", "1501" when absent. False
-    // when the shipped file cannot be read.
-    bool GetServerAndPort(QString& Server, QString& Port);
+    // ServerName: the required "configuration" "server"; PortText: "configuration" "localport", "1501" when absent.
+    // False when the shipped file cannot be read.
+    bool GetServerAndPort(QString& ServerName, QString& PortText);
     // The chosen language, '' when none is chosen (or the shipped file is missing).
     QString GetLanguage();
     // The offered languages: the comma text of "configuration" "translations".
     QStringList GetTranslations();
     // Stores the chosen language in the user's file; the shipped file is never written. False, writing nothing,
     // when the shipped file is missing, the program is ending, or the user's file cannot be written.
-    bool SetLanguage(const QString& Language);
+    bool SetLanguage(const QString& NewLanguage);
     // One value of the shipped file, Default when it is absent or the file cannot be read.
     QString ReadValue(const QString& Section, const QString& Key, const QString& Default);
 

@@ -112,8 +112,8 @@ void cleanFolder(const QString& Folder, const QSet<QString>& Protected)
 
 } // namespace
 
-TLxAppFiles::TLxAppFiles(session::Session& Owner, std::function<bool()> FirstInstance)
-    : Owner(Owner)
+TLxAppFiles::TLxAppFiles(session::Session& AOwner, std::function<bool()> FirstInstance)
+    : Owner(AOwner)
     , FFirstInstance(FirstInstance ? std::move(FirstInstance) : std::function<bool()>(IsFirstInstance))
 {
 }

@@ -32,7 +32,7 @@ public:
     };
 
     // FirstInstance tells whether no other client process runs; CleanTempFolder deletes only then.
-    explicit TLxAppFiles(session::Session& Owner, std::function<bool()> FirstInstance = {});
+    explicit TLxAppFiles(session::Session& AOwner, std::function<bool()> FirstInstance = {});
 
     TLxAppFiles(const TLxAppFiles&) = delete;
     TLxAppFiles& operator=(const TLxAppFiles&) = delete;

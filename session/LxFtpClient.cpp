@@ -78,7 +78,7 @@ bool TLxFtpClient::PassMayBeRetried() const
     return LastStepName == kPass && !Connected() && !isLoginRefusal(StatusCode());
 }
 
-bool TLxFtpClient::SendCommand(const QString& StepName, Step Step)
+bool TLxFtpClient::SendCommand(const QString& StepName, Step Call)
 {
     DebugTrace(QStringLiteral("LxFtpClient.Connect: ") + StepName);
     LastStepName = StepName;
@@ -86,7 +86,7 @@ bool TLxFtpClient::SendCommand(const QString& StepName, Step Step)
         DebugTrace(QStringLiteral("Not connected - skipping Pass command"));
         return false;
     }
-    const bool succeeded = (this->*Step)();
+    const bool succeeded = (this->*Call)();
     DebugTrace((succeeded ? QStringLiteral("LxFtpClient.SendCommand: %1 succeeded, LastResponse = ")
                           : QStringLiteral("LxFtpClient.SendCommand: %1 failed, LastResponse = "))
                    .arg(StepName)

@@ -83,7 +83,7 @@ public:
     void StateName(QString& Text) const;
     // One login step: traced, skipped when Pass finds the connection closed, failed when a step that
     // succeeded left the connection closed.
-    bool SendCommand(const QString& StepName, Step Step);
+    bool SendCommand(const QString& StepName, Step Call);
 
     // The login's progress: the values of ConnState and GetConnState.
     enum : quint8 { csNotConnected = 0, csLoggingIn = 1, csLoggedIn = 2 };

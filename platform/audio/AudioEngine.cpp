@@ -149,9 +149,9 @@ namespace {
 // One stream: its pipeline and what the engine knows of it.
 struct Stream
 {
-    Stream(std::weak_ptr<AudioEngineCore> engine, AudioEngine::StatusLine statusLine)
-        : engine(std::move(engine))
-        , statusLine(std::move(statusLine))
+    Stream(std::weak_ptr<AudioEngineCore> owner, AudioEngine::StatusLine onStatusLine)
+        : engine(std::move(owner))
+        , statusLine(std::move(onStatusLine))
     {
     }
     ~Stream()

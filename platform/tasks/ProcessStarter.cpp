@@ -90,7 +90,7 @@ ProcessStarter::Started PosixProcessStarter::start(const QString& program, const
         int status = 0;
         if (::waitpid(raw->pid, &status, WNOHANG) != raw->pid)
             return;
-        const Finished finished = std::move(raw->finished);
+        const Finished report = std::move(raw->finished);
         // The notifier or timer is the sender of this call: it goes once the call is over.
         if (raw->notifier) {
             raw->notifier->setEnabled(false);
@@ -99,7 +99,7 @@ ProcessStarter::Started PosixProcessStarter::start(const QString& program, const
         if (raw->poll)
             raw->poll.release()->deleteLater();
         std::erase_if(m_watches, [raw](const std::unique_ptr<Watch>& w) { return w.get() == raw; });
-        finished(exitCodeOf(status));
+        report(exitCodeOf(status));
     };
     watch->pidFd = int(::syscall(SYS_pidfd_open, pid, 0));
     if (watch->pidFd >= 0) {

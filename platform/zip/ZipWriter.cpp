@@ -484,11 +484,11 @@ bool ZipWriter::Private::packFile(const Entry& entry, int* filesAdded)
     }
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
-    const HeaderResult header = writeHeader(entry.name, status, shownPath);
-    if (header != HeaderResult::Written) {
+    const HeaderResult headerResult = writeHeader(entry.name, status, shownPath);
+    if (headerResult != HeaderResult::Written) {
         ::close(fd);
         reportProgress(doneBytes);
-        return header == HeaderResult::Refused;
+        return headerResult == HeaderResult::Refused;
     }
     bool ok = true;
     qint64 remaining = status.st_size;

@@ -5,8 +5,9 @@
 #include "client/ServerCopyDlg.h"
 #include "foundation/LxLabel.h"
 #include "foundation/ProgramObjects.h"
-#include "tests/foundation/ProgramFolder.h"
+#include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedDialogService.h"
+#include "tests/support/TestPrinters.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -46,16 +47,10 @@ void saveScreenshot(QWidget& window, const char* name)
 
 using DialogFactory = std::function<std::unique_ptr<client::MailDialog>()>;
 
-struct MailDialogCase
+struct MailDialogCase : NamedCase
 {
-    const char* name;
     DialogFactory make;
 };
-
-void PrintTo(const MailDialogCase& Case, std::ostream* Out)
-{
-    *Out << Case.name;
-}
 
 class MailDialogs : public ClientWindows, public ::testing::WithParamInterface<MailDialogCase>
 {
@@ -118,7 +113,7 @@ TEST_P(MailDialogs, ButtonsSitSideBySideAroundTheMiddle)
 INSTANTIATE_TEST_SUITE_P(Both, MailDialogs,
     ::testing::Values(MailDialogCase { "MailLink", [] { return std::make_unique<TdlgMailLink>(); } },
         MailDialogCase { "MailSharedFolderInfo", [] { return std::make_unique<TdlgMailSharedFolderInfo>(); } }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(ClientWindows, SharedFolderDialogNamesTheFolderAndTheProduct)
 {

@@ -1,7 +1,7 @@
 #include "client/LxGuiValues.h"
 #include "foundation/LxConfig.h"
 #include "foundation/ProgramObjects.h"
-#include "tests/foundation/ProgramFolder.h"
+#include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedDialogService.h"
 #include "tests/support/TraceCapture.h"
 

@@ -1,7 +1,8 @@
 #include "client/LxMainUtils.h"
 #include "client/MailRecipients.h"
 #include "session/FileFoundData.h"
-#include "tests/foundation/ProgramFolder.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/support/ScopedVariable.h"
 #include "tests/support/ScriptedDialogService.h"
 
 #include <QDir>

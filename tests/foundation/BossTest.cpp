@@ -1,5 +1,6 @@
 #include "foundation/Boss.h"
 #include "tests/support/InsideEvent.h"
+#include "tests/support/TestPrinters.h"
 #include "tests/support/TraceCapture.h"
 
 #include <QCoreApplication>
@@ -200,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, BossKillTest,
         // what owners call before they free their boss
         KillCase { "StopAllSync", [](TBoss& boss) { boss.StopAll(true); } },
         KillCase { "SuspendAndStopAllSync", [](TBoss& boss) { boss.SuspendAndStopAll(true); } }),
-    [](const ::testing::TestParamInfo<KillCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<KillCase>& instance) { return instance.param.name; });
 
 // Kills the boss's workers as soon as the main thread takes up a call that one of them waits for.
 class KillOnCall : public QObject
@@ -296,12 +297,9 @@ TEST_F(BossTest, StopAllWithoutSyncStopsTheWorkersInTheBackground)
     EXPECT_EQ(log.events(), (std::vector<std::string> { "job released, killed 1" }));
 }
 
-struct NestedStopCase
+struct NestedStopCase : NamedCase
 {
-    std::string name;
     std::function<void(TBoss&)> stop;
-
-    friend void PrintTo(const NestedStopCase& value, std::ostream* out) { *out << value.name; }
 };
 
 class BossNestedStopTest : public BossTest, public ::testing::WithParamInterface<NestedStopCase>
@@ -328,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, BossNestedStopTest,
         NestedStopCase { "SuspendAndStopAllSync", [](TBoss& boss) { boss.SuspendAndStopAll(true); } },
         NestedStopCase { "KillAll", [](TBoss& boss) { boss.KillAll(nullptr); } },
         NestedStopCase { "WaitAll", [](TBoss& boss) { boss.WaitAll(nullptr); } }),
-    [](const ::testing::TestParamInfo<NestedStopCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<NestedStopCase>& instance) { return instance.param.name; });
 
 // The job needs an answer that the main thread had queued before it began, inside an event, to wait for the job.
 TEST_F(BossTest, WaitAllInsideAnEventDeliversWhatWasQueuedBeforeIt)

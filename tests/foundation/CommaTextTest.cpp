@@ -1,5 +1,5 @@
 #include "foundation/CommaText.h"
-#include "tests/foundation/TestPrinters.h"
+#include "tests/support/TestPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, CommaTextReading, ::testing::Values(
     CommaCase { "UnclosedQuote", "\"a,b", { "a,b" } },
     // Control characters count as blanks.
     CommaCase { "Tab", "a\tb", { "a", "b" } }
-), [](const auto& info) { return std::string(info.param.name); });
+), [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(CommaTextWriting, QuotesWhatReadingWouldSplitAndRoundTrips)
 {

@@ -1,8 +1,9 @@
 #include "foundation/LxPaths.h"
 #include "foundation/LxSystemDirs.h"
 #include "foundation/ProgramObjects.h"
-#include "tests/foundation/ProgramFolder.h"
-#include "tests/foundation/TestPrinters.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/support/ScopedVariable.h"
+#include "tests/support/TestPrinters.h"
 
 #include <QDir>
 #include <QFileInfo>

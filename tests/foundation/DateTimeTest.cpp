@@ -1,6 +1,7 @@
 #include "foundation/DateTime.h"
 #include "foundation/Exception.h"
-#include "tests/foundation/TestPrinters.h"
+#include "tests/foundation/DecodedDateTimes.h"
+#include "tests/support/TestPrinters.h"
 
 #include <QDateTime>
 
@@ -36,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(Dates, DayNumbers, ::testing::Values(
     DayNumberCase { "ServerDate", dateTime(2006, 3, 4, 18), 38780.75 },
     DayNumberCase { "LeapDay", dateTime(2024, 2, 29), 45351 },
     DayNumberCase { "Milliseconds", dateTime(1899, 12, 30, 0, 0, 0, 500), 500.0 / 86400000 }
-), [](const auto& info) { return std::string(info.param.name); });
+), [](const auto& instance) { return std::string(instance.param.name); });
 
 struct InvalidCase : NamedCase
 {
@@ -64,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Dates, ImpossibleDates, ::testing::Values(
     InvalidCase { "Minute60", dateTime(2006, 1, 1, 0, 60) },
     InvalidCase { "YearZero", dateTime(0, 1, 1) },
     InvalidCase { "Year10000", dateTime(10000, 1, 1) }
-), [](const auto& info) { return std::string(info.param.name); });
+), [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(DayNumberDecoding, RoundsUpIntoTheNextDay)
 {

@@ -1,5 +1,6 @@
 #include "foundation/LxDebugUtils.h"
-#include "tests/foundation/TestPrinters.h"
+#include "tests/support/ScopedVariable.h"
+#include "tests/support/TestPrinters.h"
 #include "tests/support/TraceCapture.h"
 
 #include <QFile>
@@ -122,10 +123,9 @@ TEST(DebugTrace, FourThreadsGiveWholeLinesThroughASink)
 
 TEST(DebugTrace, FourThreadsGiveWholeLinesOnStandardError)
 {
-    qputenv("ORVAN_TRACE", "1");
+    const testsupport::ScopedVariable trace("ORVAN_TRACE", QStringLiteral("1"));
     StandardErrorCapture capture;
     traceFromFourThreads();
-    qunsetenv("ORVAN_TRACE");
     const QStringList lines = capture.text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     EXPECT_EQ(lines.size(), threadCount * linesPerThread);
     const std::set<QString> seen(lines.begin(), lines.end());

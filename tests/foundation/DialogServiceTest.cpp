@@ -1,6 +1,6 @@
 #include "foundation/DialogService.h"
-#include "tests/foundation/TestPrinters.h"
 #include "tests/support/ScriptedDialogService.h"
+#include "tests/support/TestPrinters.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "foundation/LxInputQuery.h"
 #include "foundation/LxMessageDialog.h"
 #include "foundation/QtDialogService.h"
-#include "tests/foundation/TestPrinters.h"
 #include "tests/foundation/WhenModalShown.h"
+#include "tests/support/TestPrinters.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,5 +1,5 @@
 #include "foundation/LxSharedUtils.h"
-#include "tests/foundation/TestPrinters.h"
+#include "tests/support/TestPrinters.h"
 
 #include <QCoreApplication>
 

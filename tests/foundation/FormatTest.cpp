@@ -1,6 +1,6 @@
 #include "foundation/Format.h"
 #include "foundation/FormatSettings.h"
-#include "tests/foundation/TestPrinters.h"
+#include "tests/support/TestPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(Specifiers, Formatting, ::testing::Values(
     FormatCase { "WidthAndAlign", "[%5s|%-5s]", { QString("ab"), QString("cd") }, "[   ab|cd   ]" },
     FormatCase { "TextPrecisionCuts", "%.3s", { QString("abcdef") }, "abc" },
     FormatCase { "NumberAsText", "%s files", { 3 }, "3 files" }
-), [](const auto& info) { return std::string(info.param.name); });
+), [](const auto& instance) { return std::string(instance.param.name); });
 
 // Translated texts can carry specifiers that do not match the arguments: the text comes back, with the
 // unusable specifiers as written.
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(BrokenSpecifiers, Formatting, ::testing::Values(
     FormatCase { "LargestWidthStillFits", "%-1000s|", { QString("a") }, QString("a") + QString(999, QChar(u' ')) + QString("|") },
     FormatCase { "IndexedSpecifier", "%1:s", { QString("a") }, "%1:s" },
     FormatCase { "PointerSpecifier", "%p %n", { 1, 2 }, "%p %n" }
-), [](const auto& info) { return std::string(info.param.name); });
+), [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(FormatDefaults, UseTheCurrentDecimalSeparator)
 {

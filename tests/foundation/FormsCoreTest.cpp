@@ -2,8 +2,8 @@
 #include "foundation/LxSkinsGlobal.h"
 #include "foundation/ProgramObjects.h"
 #include "foundation/SkinText.h"
-#include "tests/foundation/ProgramFolder.h"
-#include "tests/foundation/TestPrinters.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/support/TestPrinters.h"
 #include "tests/support/TraceCapture.h"
 
 #include <QDir>
@@ -17,7 +17,7 @@ using platform::registry::RegistryHive;
 
 namespace {
 
-auto caseName = [](const auto& info) { return std::string(info.param.name); };
+auto caseName = [](const auto& instance) { return std::string(instance.param.name); };
 
 // Every character is 10 pixels wide: widths in the tables below are ten times the length of a text.
 int tenPerChar(const QString& s)

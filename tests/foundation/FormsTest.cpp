@@ -4,7 +4,7 @@
 #include "foundation/LxForm.h"
 #include "foundation/LxMCForms.h"
 #include "foundation/LxViews.h"
-#include "tests/foundation/TestPrinters.h"
+#include "tests/support/TestPrinters.h"
 
 #include <QAction>
 #include <QApplication>

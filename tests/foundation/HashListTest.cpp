@@ -1,5 +1,5 @@
 #include "foundation/U_HashList.h"
-#include "tests/foundation/TestPrinters.h"
+#include "tests/support/TestPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, ElfHash, ::testing::Values(
     // Long enough for the high bits to fold back.
     HashCase { "FoldsHighBits", "abcdefghijklmnop", 196715280 },
     HashCase { "Latin1Letters", QString::fromUtf8("åäöÿåäöÿåäöÿ"), 220884511 }
-), [](const auto& info) { return std::string(info.param.name); });
+), [](const auto& instance) { return std::string(instance.param.name); });
 
 // Every key of a hash list with a given number of buckets.
 class HashListSizes : public ::testing::TestWithParam<int>

@@ -3,9 +3,11 @@
 #include "foundation/LxCryptoDLL.h"
 #include "foundation/LxPaths.h"
 #include "foundation/ProgramObjects.h"
-#include "tests/foundation/ProgramFolder.h"
-#include "tests/foundation/TestPrinters.h"
+#include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedDialogService.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestPrinters.h"
+#include "tests/support/TraceCapture.h"
 
 #include <QFileInfo>
 #include <QObject>
@@ -18,8 +20,8 @@ namespace {
 
 using foundation::Program;
 using foundation::ProgramObjects;
-using testsupport::fileContent;
 using testsupport::ProgramFolder;
+using testsupport::readFile;
 using testsupport::ScriptedDialogService;
 using testsupport::TraceCapture;
 
@@ -132,7 +134,7 @@ TEST_F(LxConfigTest, ReadsEveryFieldOfAFile)
 
 TEST_F(LxConfigTest, TheShippedFileHoldsEverySettingButTheLanguage)
 {
-    const auto shipped = fileContent(QStringLiteral(ORVAN_SOURCE_DATA_DIR "/Orvan.ini"));
+    const auto shipped = readFile(QStringLiteral(ORVAN_SOURCE_DATA_DIR "/Orvan.ini"));
     ASSERT_TRUE(shipped);
     ship(*shipped);
     TLxConfig& config = ClientConfig();
@@ -145,18 +147,12 @@ TEST_F(LxConfigTest, TheShippedFileHoldsEverySettingButTheLanguage)
     EXPECT_FALSE(config.GetTranslations().isEmpty());
 }
 
-struct ReadCase
+struct ReadCase : NamedCase
 {
-    const char* name;
     QByteArray file;
     std::function<void(const TLxConfig&)> check;
     QStringList traces; // besides the first line
 };
-
-void PrintTo(const ReadCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class LxConfigRead : public LxConfigTest, public ::testing::WithParamInterface<ReadCase>
 {
@@ -239,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(Files, LxConfigRead,
                 EXPECT_EQ(c.StringsFile, QStringLiteral("data/strings."));
             },
             { missing("configuration:language") } }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(LxConfigTest, AMissingFileGivesDefaultsAndAnUnreadableOneChangesNothing)
 {
@@ -310,8 +306,8 @@ TEST_F(LxConfigTest, TheChosenLanguageIsTheUsersAndLeavesTheShippedFileAlone)
     EXPECT_EQ(config.GetLanguage(), QStringLiteral("en"));
 
     ASSERT_TRUE(config.SetLanguage(QStringLiteral("sv")));
-    EXPECT_EQ(fileContent(shippedPath()), completeFile);
-    EXPECT_EQ(fileContent(userPath()), QByteArray("[configuration]\nlanguage=sv\n"));
+    EXPECT_EQ(readFile(shippedPath()), completeFile);
+    EXPECT_EQ(readFile(userPath()), QByteArray("[configuration]\nlanguage=sv\n"));
     EXPECT_EQ(config.GetLanguage(), QStringLiteral("sv"));
     EXPECT_EQ(foundation::readLanguageSetting(), QStringLiteral("sv"));
     ClientConfig().ReadIniFile(QStringLiteral("data/Orvan.ini"));
@@ -327,7 +323,7 @@ TEST_F(LxConfigTest, TheUsersFileKeepsWhatElseItHoldsAndAnEmptyChoiceCountsAsNon
     EXPECT_EQ(TLxConfig().GetLanguage(), QStringLiteral("en"));
 
     ASSERT_TRUE(TLxConfig().SetLanguage(QStringLiteral("sv")));
-    EXPECT_EQ(fileContent(userPath()), QByteArray("; mine\n[other]\nx= 1 \n\n[Configuration]\nLanguage=sv\n"));
+    EXPECT_EQ(readFile(userPath()), QByteArray("; mine\n[other]\nx= 1 \n\n[Configuration]\nLanguage=sv\n"));
 }
 
 TEST_F(LxConfigTest, AUsersFileThatCannotBeReadIsNeitherReadNorReplaced)

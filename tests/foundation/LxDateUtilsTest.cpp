@@ -1,6 +1,7 @@
 #include "foundation/Exception.h"
 #include "foundation/LxDateUtils.h"
-#include "tests/foundation/TestPrinters.h"
+#include "tests/foundation/DecodedDateTimes.h"
+#include "tests/support/TestPrinters.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -65,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, ParsingByFormat, ::testing::Values(
     ParseCase { "ShortDateToken", "ddddd", "04/03/2006", dateTime(2006, 3, 4) },
     ParseCase { "EmptyFormatIsShortDateLongTime", "", "04/03/2006 17:08:29", dateTime(2006, 3, 4, 17, 8, 29) },
     ParseCase { "ShortTimeToken", "t", "17:08", dateTime(1899, 12, 30, 17, 8) }
-), [](const auto& info) { return std::string(info.param.name); });
+), [](const auto& instance) { return std::string(instance.param.name); });
 
 // 12 AM is midnight and 12 PM is noon; the mark may come before the hour.
 INSTANTIATE_TEST_SUITE_P(AmPm, ParsingByFormat, ::testing::Values(
@@ -76,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(AmPm, ParsingByFormat, ::testing::Values(
     ParseCase { "LetterP", "h:nn a/p", "1:05 p", dateTime(1899, 12, 30, 13, 5) },
     ParseCase { "LocaleMarkFirst", "ampm h:nn", "PM 1:05", dateTime(1899, 12, 30, 13, 5) },
     ParseCase { "LocaleTwelveAm", "h:nn ampm", "12:05 AM", dateTime(1899, 12, 30, 0, 5) }
-), [](const auto& info) { return std::string(info.param.name); });
+), [](const auto& instance) { return std::string(instance.param.name); });
 
 struct ErrorCase : NamedCase
 {
@@ -110,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Mismatches, ParsingErrors, ::testing::Values(
     ErrorCase { "NoDigits", "dd", "x", "'' is not a valid integer value" },
     ErrorCase { "Month13", "mm", "13", "Invalid argument to date encode" },
     ErrorCase { "Hour24", "hh", "24", "Invalid argument to date encode" }
-), [](const auto& info) { return std::string(info.param.name); });
+), [](const auto& instance) { return std::string(instance.param.name); });
 
 struct ServerCase : NamedCase
 {
@@ -138,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, ServerDates, ::testing::Values(
     ServerCase { "Garbage", "garbage", 0, dateTime(1899, 12, 30) },
     ServerCase { "ImpossibleMonth", "2006-13-04 17:08:29", 0, dateTime(1899, 12, 30) },
     ServerCase { "Empty", "", 1.0 / 24, dateTime(1899, 12, 30) }
-), [](const auto& info) { return std::string(info.param.name); });
+), [](const auto& instance) { return std::string(instance.param.name); });
 
 struct CTimeCase : NamedCase
 {
@@ -163,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, CTimeTexts, ::testing::Values(
     CTimeCase { "UnknownMonth", "Tue Foo 14 17:08:29 2006", dateTime(1899, 12, 30) },
     CTimeCase { "CutInsideMonth", "Tue Ma", dateTime(1899, 12, 30) },
     CTimeCase { "Empty", "", dateTime(1899, 12, 30) }
-), [](const auto& info) { return std::string(info.param.name); });
+), [](const auto& instance) { return std::string(instance.param.name); });
 
 // Server texts have fixed separators and English names; the user's locale must not change how they read.
 TEST(FixedLayoutReaders, IgnoreALocaleWithDotsInTimes)
@@ -254,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(LocaleFormats, QtFormatConversion, ::testing::Values(
     QtFormatCase { "JapaneseLetters", "yyyy年M月d日dddd", "yyyy\"年\"m\"月\"d\"日\"dddd" },
     QtFormatCase { "DoubledSingleQuote", "'o''clock' h", "\"o'clock\" h" },
     QtFormatCase { "Milliseconds", "HH:mm:ss.zzz", "hh\":\"nn\":\"ss.zzz" }
-), [](const auto& info) { return std::string(info.param.name); });
+), [](const auto& instance) { return std::string(instance.param.name); });
 
 struct LocaleCase : NamedCase
 {
@@ -291,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(Locales, LocaleSettings, ::testing::Values(
     LocaleCase { "Germany", "de_DE", ".", ":" },
     // Dots in dates and times.
     LocaleCase { "Finland", "fi_FI", ".", "." }
-), [](const auto& info) { return std::string(info.param.name); });
+), [](const auto& instance) { return std::string(instance.param.name); });
 
 // Random formats and texts, quotes and lone single quotes among them: every call returns or raises the
 // conversion error, and none hangs.

@@ -1,8 +1,9 @@
 #include "foundation/LxRegistry.h"
 #include "foundation/ProgramObjects.h"
 #include "platform/registry/RegistryHive.h"
-#include "tests/foundation/ProgramFolder.h"
-#include "tests/foundation/TestPrinters.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/support/ScopedVariable.h"
+#include "tests/support/TestPrinters.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -29,9 +30,8 @@ protected:
     // A hive of the test's own, for UserRegistry and the programs the test starts.
     struct OwnHive
     {
-        OwnHive() { qputenv("ORVAN_REGISTRY", QFile::encodeName(dir.filePath(QStringLiteral("registry.ini")))); }
-        ~OwnHive() { qunsetenv("ORVAN_REGISTRY"); }
         QTemporaryDir dir;
+        testsupport::ScopedVariable location { "ORVAN_REGISTRY", dir.filePath(QStringLiteral("registry.ini")) };
     };
 
     OwnHive m_hive;
@@ -39,17 +39,11 @@ protected:
     ProgramObjects m_objects { Program::Client };
 };
 
-struct ReadBoolCase
+struct ReadBoolCase : NamedCase
 {
-    const char* name;
     std::optional<QString> stored;
     bool expected;
 };
-
-void PrintTo(const ReadBoolCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class LxRegistryReadBool : public LxRegistryTest, public ::testing::WithParamInterface<ReadBoolCase>
 {
@@ -72,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Values, LxRegistryReadBool,
         // Values are kept as written, so blanks make it another text.
         ReadBoolCase { "blank_before", QStringLiteral(" true"), false }, ReadBoolCase { "empty", QString(), false },
         ReadBoolCase { "absent", std::nullopt, false }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(LxRegistryTest, WritesTrueAndFalseAsText)
 {
@@ -103,10 +97,10 @@ TEST_F(LxRegistryTest, FailsWhenTheHiveCannotBeWritten)
     // The hive's folder is a file: nothing can be locked or saved there.
     const QString blocked = m_folder.filePath("not-a-folder");
     m_folder.write("not-a-folder", "x");
-    const QByteArray own = qgetenv("ORVAN_REGISTRY");
-    qputenv("ORVAN_REGISTRY", QFile::encodeName(blocked + QStringLiteral("/registry.ini")));
-    const TLxRegistry registry;
-    qputenv("ORVAN_REGISTRY", own);
+    const TLxRegistry registry = [&] {
+        const testsupport::ScopedVariable location("ORVAN_REGISTRY", blocked + QStringLiteral("/registry.ini"));
+        return TLxRegistry();
+    }();
     EXPECT_FALSE(registry.WriteBool(QStringLiteral("CreateDefaultJobShown"), true));
     EXPECT_FALSE(registry.ReadBool(QStringLiteral("CreateDefaultJobShown")));
 }

@@ -1,6 +1,6 @@
 #include "foundation/FormatSettings.h"
 #include "foundation/LxStrUtils.h"
-#include "tests/foundation/TestPrinters.h"
+#include "tests/support/TestPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 namespace {
 
-auto caseName = [](const auto& info) { return std::string(info.param.name); };
+auto caseName = [](const auto& instance) { return std::string(instance.param.name); };
 
 struct TextCase : NamedCase
 {

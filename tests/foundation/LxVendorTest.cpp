@@ -2,8 +2,8 @@
 #include "foundation/LxPaths.h"
 #include "foundation/LxRegistry.h"
 #include "foundation/ProgramObjects.h"
-#include "tests/foundation/ProgramFolder.h"
-#include "tests/foundation/TestPrinters.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/support/TestPrinters.h"
 
 #include <QDir>
 #include <QStandardPaths>

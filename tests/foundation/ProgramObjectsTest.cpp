@@ -3,8 +3,9 @@
 #include "foundation/LxPaths.h"
 #include "foundation/LxRegistry.h"
 #include "foundation/LxVendor.h"
-#include "tests/foundation/ProgramFolder.h"
-#include "tests/foundation/TestPrinters.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/support/TestPrinters.h"
+#include "tests/support/TraceCapture.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>

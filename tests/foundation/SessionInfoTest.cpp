@@ -1,5 +1,5 @@
 #include "foundation/LxSessionInfo.h"
-#include "tests/foundation/TestPrinters.h"
+#include "tests/support/TestPrinters.h"
 
 #include <gtest/gtest.h>
 

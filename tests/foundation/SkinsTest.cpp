@@ -6,7 +6,7 @@
 #include "foundation/LxSkinsGlobal.h"
 #include "foundation/SkinFrame.h"
 #include "foundation/SkinObjects.h"
-#include "tests/foundation/TestPrinters.h"
+#include "tests/support/TestPrinters.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -682,8 +682,8 @@ TEST_P(MissingSetTest, TheOtherSetsStillApply)
 INSTANTIATE_TEST_SUITE_P(EachSet, MissingSetTest,
     ::testing::Values("main", "skinform/skinform", "baseskin", "help/help", "transfer/transfer", "player/player",
         "playlist/playlist"),
-    [](const auto& info) {
-        QString name = QString::fromLatin1(info.param);
+    [](const auto& instance) {
+        QString name = QString::fromLatin1(instance.param);
         return name.left(name.indexOf(QLatin1Char('/'))).toStdString();
     });
 

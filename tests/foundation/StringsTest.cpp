@@ -1,6 +1,6 @@
 #include "foundation/U_HashList.h"
 #include "foundation/U_Strings.h"
-#include "tests/foundation/TestPrinters.h"
+#include "tests/support/TestPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, EntityDecoding, ::testing::Values(
     EntityCase { "DoubleAmpersand", "&&amp;", "&&amp;" },
     EntityCase { "LoneAmpersand", "a & b", "a & b" },
     EntityCase { "Empty", "", "" }
-), [](const auto& info) { return std::string(info.param.name); });
+), [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(EntityTable, HoldsTheHundredEntitiesAsCodePoints)
 {
@@ -91,6 +91,6 @@ INSTANTIATE_TEST_SUITE_P(Texts, Cutting, ::testing::Values(
     CutCase { "FromMissing", CutFrom, "<i>", "a<b>c", false, "a<b>c" },
     // An empty text to look for never occurs.
     CutCase { "EmptySub", CutFrom, "", "abc", false, "abc" }
-), [](const auto& info) { return std::string(info.param.name); });
+), [](const auto& instance) { return std::string(instance.param.name); });
 
 } // namespace

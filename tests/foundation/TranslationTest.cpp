@@ -2,8 +2,8 @@
 #include "foundation/LxMessageDialog.h"
 #include "foundation/LxSharedUtils.h"
 #include "foundation/Translate.h"
-#include "tests/foundation/TestPrinters.h"
 #include "tests/foundation/WhenModalShown.h"
+#include "tests/support/TestPrinters.h"
 
 #include <QFile>
 #include <QProcess>

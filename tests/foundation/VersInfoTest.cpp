@@ -1,6 +1,6 @@
 #include "foundation/Exception.h"
 #include "foundation/VersInfo.h"
-#include "tests/foundation/TestPrinters.h"
+#include "tests/support/TestPrinters.h"
 
 #include <QCoreApplication>
 #include <QFile>

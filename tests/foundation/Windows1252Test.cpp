@@ -1,5 +1,5 @@
 #include "foundation/Windows1252.h"
-#include "tests/foundation/TestPrinters.h"
+#include "tests/support/TestPrinters.h"
 
 #include <gtest/gtest.h>
 

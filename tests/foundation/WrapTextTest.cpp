@@ -1,6 +1,6 @@
 #include "foundation/LxStrUtils.h"
 #include "foundation/WrapText.h"
-#include "tests/foundation/TestPrinters.h"
+#include "tests/support/TestPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, WrapAt65, ::testing::Values(
     // Blanks that would open the next line are dropped.
     WrapCase { "DropsBlanksAtLineStart", QString(64, QLatin1Char('a')) + "    b", { QString(64, QLatin1Char('a')) + " ", "b" } },
     WrapCase { "Empty", "", { "" } }
-), [](const auto& info) { return std::string(info.param.name); });
+), [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(WrapText, UsesTheGivenBreakTextAndCharacters)
 {

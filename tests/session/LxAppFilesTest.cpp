@@ -5,6 +5,9 @@
 #include "session/LxLocalFiles.h"
 #include "session/LxProcesses.h"
 #include "tests/support/FakeSessionWindow.h"
+#include "tests/support/ScopedVariable.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestPrinters.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +23,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using testsupport::writeFile;
+
 namespace {
 
 int modeOf(const QString& Path)
@@ -28,14 +33,6 @@ int modeOf(const QString& Path)
     {
     };
     return ::lstat(QFile::encodeName(Path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
-}
-
-void writeFile(const QString& Path, const QByteArray& Data = "data")
-{
-    QDir().mkpath(QFileInfo(Path).absolutePath());
-    QFile file(Path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << Path.toStdString();
-    file.write(Data);
 }
 
 class AppFiles : public ::testing::Test
@@ -52,10 +49,8 @@ protected:
 TEST_F(AppFiles, TempFolderIsTheRuntimeFolderOrElseTheCache)
 {
     EXPECT_EQ(DefaultTempFolder(), qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/Orvan"));
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    qunsetenv("XDG_RUNTIME_DIR");
+    const testsupport::ScopedVariable noRuntime("XDG_RUNTIME_DIR", std::nullopt);
     EXPECT_EQ(DefaultTempFolder(), qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/Orvan/tmp"));
-    qputenv("XDG_RUNTIME_DIR", runtime);
 }
 
 TEST_F(AppFiles, EachTempFileGetsAPrivateNumberedFolder)
@@ -85,19 +80,13 @@ TEST_F(AppFiles, MissingParentsAreMadeAndAWideOwnFolderIsNarrowed)
 
 // A temp folder that someone else controls would leak the user's opened documents, and cleaning it would
 // delete files elsewhere: it is refused and never walked.
-struct HostileCase
+struct HostileCase : NamedCase
 {
-    const char* caseName;
     // Makes the temp folder Path hostile and returns a file that must outlive every call; empty when this
     // cannot be set up here.
     QString (*prepare)(const QString& Path);
     const char* reason;
 };
-
-void PrintTo(const HostileCase& c, std::ostream* os)
-{
-    *os << c.caseName;
-}
 
 class HostileTempFolder : public ::testing::TestWithParam<HostileCase>
 {
@@ -131,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(AppFiles, HostileTempFolder,
     ::testing::Values(HostileCase { "SymbolicLinkToAFolder",
                           [](const QString& Path) {
                               const QString elsewhere = QFileInfo(Path).path() + QStringLiteral("/elsewhere");
-                              writeFile(elsewhere + QStringLiteral("/precious.txt"));
+                              writeFile(elsewhere + QStringLiteral("/precious.txt"), "data");
                               return QFile::link(elsewhere, Path) ? elsewhere + QStringLiteral("/precious.txt")
                                                                   : QString();
                           },
@@ -141,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(AppFiles, HostileTempFolder,
                 const QString file = Path + QStringLiteral("/precious.txt");
                 if (::geteuid() != 0)
                     return QString();
-                writeFile(file);
+                writeFile(file, "data");
                 // Private to its owner, so only the owner tells it from ours.
                 const QByteArray path = QFile::encodeName(Path);
                 const bool given = ::chown(QFile::encodeName(file).constData(), 65534, 65534) == 0
@@ -151,24 +140,24 @@ INSTANTIATE_TEST_SUITE_P(AppFiles, HostileTempFolder,
             "another user" },
         HostileCase { "PlainFile",
             [](const QString& Path) {
-                writeFile(Path);
+                writeFile(Path, "data");
                 return Path;
             },
             "not a folder" }),
-    [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.caseName); });
+    [](const ::testing::TestParamInfo<HostileCase>& instance) { return std::string(instance.param.name); });
 
 TEST_F(AppFiles, CleaningDeletesFilesButKeepsFoldersAndEditsInProgress)
 {
     const QString root = files.TempFolder;
     const QString outside = QFileInfo(root).path() + QStringLiteral("/outside");
-    writeFile(outside + QStringLiteral("/linked.txt"));
+    writeFile(outside + QStringLiteral("/linked.txt"), "data");
     const QStringList deleted { QStringLiteral("loose.txt"), QStringLiteral(".hidden"), QStringLiteral("1_1/doc.txt"),
         QStringLiteral("1_1/sub/deep.txt"), QStringLiteral("1_4/copy=1.txt") };
     // Watched by a save-back, or waiting for its retry: the user's edits live there.
     const QStringList kept { QStringLiteral("1_2/edited.txt"), QStringLiteral("1_2/other.txt"),
         QStringLiteral("1_3/retry=1.txt") };
     for (const QString& name : deleted + kept)
-        writeFile(root + QStringLiteral("/") + name);
+        writeFile(root + QStringLiteral("/") + name, "data");
     ASSERT_TRUE(QFile::link(outside, root + QStringLiteral("/1_1/folderlink")));
     ASSERT_TRUE(QFile::link(outside + QStringLiteral("/linked.txt"), root + QStringLiteral("/filelink")));
     files.OpenFiles = QStringList { root + QStringLiteral("/1_2/edited.txt") };
@@ -233,7 +222,7 @@ TEST(AppFilesInstances, CleaningWaitsUntilNoOtherClientRuns)
     TLxAppFiles& files = core.files;
     files.TempFolder = DefaultTempFolder();
     const QString document = files.TempFileName(QStringLiteral("open.doc"));
-    writeFile(document);
+    writeFile(document, "data");
     RunningClients clients(name);
     clients.startOne();
     clients.startOne();
@@ -245,7 +234,7 @@ TEST(AppFilesInstances, CleaningWaitsUntilNoOtherClientRuns)
     files.CleanTempFolder();
     EXPECT_EQ(modeOf(files.TempFolder), 0700);
 
-    writeFile(document);
+    writeFile(document, "data");
     clients.stopOne();
     files.CleanTempFolder();
     EXPECT_FALSE(QFileInfo::exists(document));
@@ -253,18 +242,12 @@ TEST(AppFilesInstances, CleaningWaitsUntilNoOtherClientRuns)
 
 // Another program holding the file in one way or another, through a shell that keeps descriptor 3 open
 // until its input closes.
-struct InUseCase
+struct InUseCase : NamedCase
 {
-    const char* caseName;
     const char* redirection; // empty: no other program
     bool createFile;
     bool expected;
 };
-
-void PrintTo(const InUseCase& c, std::ostream* os)
-{
-    *os << c.caseName;
-}
 
 class FileInUse : public ::testing::TestWithParam<InUseCase>
 {
@@ -276,7 +259,7 @@ TEST_P(FileInUse, IsToldFromTheOpenDescriptors)
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("shared.txt"));
     if (c.createFile)
-        writeFile(path);
+        writeFile(path, "data");
     QProcess holder;
     if (*c.redirection) {
         const QString script
@@ -296,6 +279,6 @@ INSTANTIATE_TEST_SUITE_P(AppFiles, FileInUse,
     ::testing::Values(InUseCase { "Unopened", "", true, true }, InUseCase { "OpenForReading", "<", true, true },
         InUseCase { "OpenForWriting", ">>", true, false }, InUseCase { "OpenForReadingAndWriting", "<>", true, false },
         InUseCase { "Missing", "", false, false }),
-    [](const ::testing::TestParamInfo<InUseCase>& info) { return std::string(info.param.caseName); });
+    [](const ::testing::TestParamInfo<InUseCase>& instance) { return std::string(instance.param.name); });
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "session/LxFtpClient.h"
 #include "foundation/LxDebugUtils.h"
-#include "tests/foundation/TestPrinters.h"
 #include "tests/support/RelayedService.h"
 #include "tests/support/SessionTestHelpers.h"
+#include "tests/support/TestPrinters.h"
 #include "tests/support/TraceCapture.h"
 
 #include <QBuffer>
@@ -39,9 +39,8 @@ protected:
 
 // --- login
 
-struct LoginCase
+struct LoginCase : NamedCase
 {
-    const char* name;
     QJsonObject config;
     QString password; // empty: the account's own
     bool connected;
@@ -49,11 +48,6 @@ struct LoginCase
     int statusCode;
     int runs; // whole logins run, from Open
 };
-
-void PrintTo(const LoginCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class Login : public LxFtpClientTest, public ::testing::WithParamInterface<LoginCase>
 {
@@ -105,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(LxFtpClient, Login,
         LoginCase { "type_refused",
             replyRules({ replyRule(QStringLiteral("TYPE"), QStringLiteral("504 No such type")) }), {}, false,
             QStringLiteral("TypeSet"), 504, 1 }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(LxFtpClientTest, LoginThatCannotOpenIsNotRetried)
 {
@@ -129,18 +123,12 @@ TEST_F(LxFtpClientTest, LoginThatCannotOpenIsNotRetried)
 
 // --- secondary password
 
-struct KompisCase
+struct KompisCase : NamedCase
 {
-    const char* name;
     QString password;
     QString passReply; // the emulator's own when empty
     bool kompis;
 };
-
-void PrintTo(const KompisCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class KompisLogin : public LxFtpClientTest, public ::testing::WithParamInterface<KompisCase>
 {
@@ -169,23 +157,17 @@ INSTANTIATE_TEST_SUITE_P(LxFtpClient, KompisLogin,
         // Two words: the last word stands in for the third.
         KompisCase { "two_words", QStringLiteral("x"), QStringLiteral("230 alicekompis"), true },
         KompisCase { "two_words_other", QStringLiteral("x"), QStringLiteral("230 Welcome"), false }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 // --- the three SITE commands without lock
 
-struct SiteNumberCase
+struct SiteNumberCase : NamedCase
 {
-    const char* name;
     QString command; // "getsp" or "getdirsize"
     QString reply;
     bool succeeded;
     qint64 value;
 };
-
-void PrintTo(const SiteNumberCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class SiteNumber : public LxFtpClientTest, public ::testing::WithParamInterface<SiteNumberCase>
 {
@@ -222,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(LxFtpClient, SiteNumber,
         SiteNumberCase { "dir_size_no_number", QStringLiteral("getdirsize"), QStringLiteral("200 many"), true, -1 },
         SiteNumberCase {
             "dir_size_refused", QStringLiteral("getdirsize"), QStringLiteral("550 No such folder"), false, -1 }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(LxFtpClientTest, SiteLinesAreExact)
 {
@@ -302,17 +284,11 @@ TEST(ReplyCodes, EveryRangeAndTheCodesWithAMeaningOfTheirOwn)
 
 // --- remote existence, folders, reconnect
 
-struct ExistsCase
+struct ExistsCase : NamedCase
 {
-    const char* name;
     QString sizeReply;
     bool exists;
 };
-
-void PrintTo(const ExistsCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class RemoteExists : public LxFtpClientTest, public ::testing::WithParamInterface<ExistsCase>
 {
@@ -333,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(LxFtpClient, RemoteExists,
         // The service hides what the account may not see behind 550.
         ExistsCase { "not_visible", QStringLiteral("550 Not yours"), true },
         ExistsCase { "busy", QStringLiteral("450 Try later"), false }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(LxFtpClientTest, ChangeDirSendsCwdOnlyForAnotherFolder)
 {

@@ -1,10 +1,10 @@
 #include "session/LxFtpUtils.h"
 #include "foundation/LxStrUtils.h"
 #include "session/LxFtpClient.h"
-#include "tests/foundation/TestPrinters.h"
 #include "tests/support/FakeSessionWindow.h"
 #include "tests/support/RelayedService.h"
 #include "tests/support/SessionTestHelpers.h"
+#include "tests/support/TestPrinters.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,19 +80,13 @@ protected:
 
 // --- each routine's command and reply handling
 
-struct RoutineCase
+struct RoutineCase : NamedCase
 {
-    const char* name;
     QJsonObject config;
     std::function<QString(session::Session&)> run;
     QStringList sent;
     QString result;
 };
-
-void PrintTo(const RoutineCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class Routine : public LxFtpUtilsTest, public ::testing::WithParamInterface<RoutineCase>
 {
@@ -216,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(LxFtpUtils, Routine,
         RoutineCase { "path_not_visible",
             replyRules({ replyRule(QStringLiteral("SIZE"), QStringLiteral("550 Not yours")) }),
             pathExists(QStringLiteral("/users/bob")), { QStringLiteral("SIZE /users/bob") }, QStringLiteral("false") }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(ParseWebLinks, ReadsItemLinesUpToTheLastLine)
 {
@@ -300,17 +294,11 @@ TEST_F(LxFtpUtilsTest, SendSiteCommandReleasesTheLockAndRestartsTheTimerWhenSome
 // A call on `ftp` refused because another runs (here from a handler inside the running rename's wait, while the
 // service holds back its RNTO reply and the client's results are still those of its RNFR) returns 0 or -1 and
 // no reply text: never the running call's.
-struct RefusedSiteCase
+struct RefusedSiteCase : NamedCase
 {
-    const char* name;
     std::function<std::pair<int, QString>(session::Session&)> call;
     int code;
 };
-
-void PrintTo(const RefusedSiteCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class RefusedSiteCall : public LxFtpUtilsTest, public ::testing::WithParamInterface<RefusedSiteCase>
 {
@@ -365,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(LxFtpUtils, RefusedSiteCall,
                 return std::pair(GetCryptoClientPort(core, core.ftp(), QStringLiteral("STARTIMAP")), QString());
             },
             -1 }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(LxFtpUtilsTest, EncryptedFoldersStopAtTheCap)
 {
@@ -381,9 +369,8 @@ TEST_F(LxFtpUtilsTest, EncryptedFoldersStopAtTheCap)
 
 // --- file locks
 
-struct LockCase
+struct LockCase : NamedCase
 {
-    const char* name;
     QString command; // "chklock" or "acqlock"
     QString reply;
     int answer; // the user's answer; mrNone when no dialog is expected
@@ -393,11 +380,6 @@ struct LockCase
     MsgDlgType dialogType;
     foundation::MsgDlgButtons buttons;
 };
-
-void PrintTo(const LockCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class FileLock : public LxFtpUtilsTest, public ::testing::WithParamInterface<LockCase>
 {
@@ -466,23 +448,17 @@ INSTANTIATE_TEST_SUITE_P(LxFtpUtils, FileLock,
         LockCase { "acquire_failed_cancelled", QStringLiteral("acqlock"), QStringLiteral("550 No lock"),
             foundation::mrCancel, false, true, QStringLiteral("Failed acquiring a lock on \"%s\"."), MsgDlgType::Error,
             kOkCancel }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 // --- delete
 
-struct DeleteCase
+struct DeleteCase : NamedCase
 {
-    const char* name;
     QString reply;
     bool silent;
     bool deleted;
     QString dialogText; // empty for no dialog
 };
-
-void PrintTo(const DeleteCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class DeleteFile : public LxFtpUtilsTest, public ::testing::WithParamInterface<DeleteCase>
 {
@@ -526,7 +502,7 @@ INSTANTIATE_TEST_SUITE_P(LxFtpUtils, DeleteFile,
         DeleteCase { "no_permission", QStringLiteral("450 Not yours"), false, false,
             QStringLiteral("You don't have permission to delete the file \"%s\"!") },
         DeleteCase { "other", QStringLiteral("500 Huh"), false, false, kUnknownDelete }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(LxFtpUtilsTest, DeleteWithoutAnyReplyIsAFailure)
 {
@@ -662,17 +638,11 @@ TEST_F(LxFtpUtilsTest, CurrentRemoteDirShowsTheFolderBelowHome)
 
 // --- abort
 
-struct AbortCase
+struct AbortCase : NamedCase
 {
-    const char* name;
     bool mainConnection;
     bool flagAfter;
 };
-
-void PrintTo(const AbortCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class Abort : public LxFtpUtilsTest, public ::testing::WithParamInterface<AbortCase>
 {
@@ -718,7 +688,7 @@ INSTANTIATE_TEST_SUITE_P(LxFtpUtils, Abort,
     ::testing::Values(AbortCase { "main_connection", true, false },
         // The transfer engine's connection: the main window's flag is not its own.
         AbortCase { "transfer_connection", false, true }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(LxFtpUtilsTest, AbortWithoutARunningTransferReturnsAtOnce)
 {

@@ -1,5 +1,5 @@
 #include "session/LxListedFiles.h"
-#include "tests/foundation/TestPrinters.h"
+#include "tests/support/TestPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "session/LxProcesses.h"
-#include "tests/foundation/TestPrinters.h"
+#include "tests/support/TestPrinters.h"
 
 #include <QFile>
 #include <QProcess>

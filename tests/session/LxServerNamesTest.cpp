@@ -1,6 +1,6 @@
 #include "session/LxServerNames.h"
-#include "tests/foundation/TestPrinters.h"
 #include "tests/support/FakeSessionWindow.h"
+#include "tests/support/TestPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,8 @@
 #include "tests/support/RelayedService.h"
 #include "tests/support/SessionTestHelpers.h"
 #include "tests/support/SmallDisk.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestPrinters.h"
 #include "tests/support/TraceCapture.h"
 
 #include <QDir>
@@ -29,7 +31,9 @@ using foundation::MsgDlgBtn;
 using foundation::MsgDlgType;
 using testsupport::FakeSessionWindow;
 using testsupport::processEventsUntil;
+using testsupport::readFile;
 using testsupport::ScriptedDialogService;
+using testsupport::writeFile;
 
 namespace {
 
@@ -43,20 +47,6 @@ QByteArray pattern(int size, char seed = 0)
     for (int i = 0; i < size; ++i)
         bytes[i] = char((i * 31 + i / 251 + seed) & 0xff);
     return bytes;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 QStringList entriesOf(const QString& folder)
@@ -238,18 +228,12 @@ TEST_F(LxTransferTest, UploadsAndDownloadsThreeFiles)
     EXPECT_EQ(engine->Queue().Count(), 0);
 }
 
-struct OverwriteCase
+struct OverwriteCase : NamedCase
 {
-    const char* name;
     std::vector<int> answers;
     // The files that got the new content.
     const char* replaced;
 };
-
-void PrintTo(const OverwriteCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class Overwrite : public LxTransferTest, public ::testing::WithParamInterface<OverwriteCase>
 {
@@ -293,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, Overwrite,
         OverwriteCase { "Cancel", { foundation::mrCancel }, "" },
         OverwriteCase { "NoToAll", { foundation::mrNoToAll }, "" },
         OverwriteCase { "NoThenYesToAll", { foundation::mrNo, foundation::mrYesToAll }, "bc" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(LxTransferTest, ARunAppendedDuringARunKeepsTheStandingAnswer)
 {
@@ -315,17 +299,11 @@ TEST_F(LxTransferTest, ARunAppendedDuringARunKeepsTheStandingAnswer)
     EXPECT_EQ(engine->OverwriteMode(), omYesToAll);
 }
 
-struct FreeSpaceCase
+struct FreeSpaceCase : NamedCase
 {
-    const char* name;
     QJsonObject config;
     bool refused;
 };
-
-void PrintTo(const FreeSpaceCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class FreeSpace : public LxTransferTest, public ::testing::WithParamInterface<FreeSpaceCase>
 {
@@ -360,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, FreeSpace,
         FreeSpaceCase { "JustEnough", QJsonObject { { QStringLiteral("free_kb"), 10 } }, false },
         FreeSpaceCase { "Unknown", QJsonObject { { QStringLiteral("free_kb"), -1000 } }, false },
         FreeSpaceCase { "CommandFails", QJsonObject { { QStringLiteral("getsp_fails"), true } }, false }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 // --- folders
 
@@ -648,17 +626,11 @@ TEST_F(ThrottledTransferTest, ASkippedUploadIsNotCounted)
     EXPECT_FALSE(QFile::exists(served(QStringLiteral("big.bin"))));
 }
 
-struct CancelledUploadCase
+struct CancelledUploadCase : NamedCase
 {
-    const char* name;
     bool existedBefore;
     bool deleRefused;
 };
-
-void PrintTo(const CancelledUploadCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class CancelledUpload : public ThrottledTransferTest, public ::testing::WithParamInterface<CancelledUploadCase>
 {
@@ -709,7 +681,7 @@ TEST_P(CancelledUpload, LeavesNoNewFileUnderTheRealName)
 INSTANTIATE_TEST_SUITE_P(Files, CancelledUpload,
     ::testing::Values(CancelledUploadCase { "New", false, false }, CancelledUploadCase { "Existing", true, false },
         CancelledUploadCase { "NewAndDeleteRefused", false, true }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(ThrottledTransferTest, ACancelKeepsTheFileTheUserChoseToOverwrite)
 {
@@ -745,18 +717,12 @@ TEST_F(ThrottledTransferTest, ACancelKeepsTheFileTheUserChoseToOverwrite)
 
 // --- a download that breaks off in the middle
 
-struct DownloadFaultCase
+struct DownloadFaultCase : NamedCase
 {
-    const char* name;
     // The emulator's fault; it is switched off before the retry question is answered.
     const char* fault;
     int answer;
 };
-
-void PrintTo(const DownloadFaultCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class DownloadFault : public LxTransferTest, public ::testing::WithParamInterface<DownloadFaultCase>
 {
@@ -803,7 +769,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, DownloadFault,
         // The server stops sending but keeps the connection open: the time-out ends the wait.
         DownloadFaultCase { "StalledRetried", "stall_after_bytes", foundation::mrYes },
         DownloadFaultCase { "StalledNotRetried", "stall_after_bytes", foundation::mrNo }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 // --- download overwrite answers
 
@@ -847,7 +813,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, DownloadOverwrite,
         OverwriteCase { "Cancel", { foundation::mrCancel }, "" },
         OverwriteCase { "NoToAll", { foundation::mrNoToAll }, "" },
         OverwriteCase { "YesToAll", { foundation::mrYesToAll }, "abc" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 // A folder download asks about the file it would replace; what it does not meet it adds, and what the server lacks
 // stays.
@@ -943,7 +909,7 @@ TEST_P(HugeFile, KeepsItsSizeAndIsSkippedCleanly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Directions, HugeFile, ::testing::Values(tdUpload, tdDownload),
-    [](const auto& info) { return std::string(info.param == tdUpload ? "Upload" : "Download"); });
+    [](const auto& instance) { return std::string(instance.param == tdUpload ? "Upload" : "Download"); });
 
 // 5 GiB against 2 GiB of room: a size cut to 32 bits (1 GiB) would pass.
 TEST_F(LxTransferTest, AHugeUploadIsComparedWithTheFreeSpaceInFull)

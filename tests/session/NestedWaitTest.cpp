@@ -3,6 +3,7 @@
 #include "session/LxTransferList.h"
 #include "session/LxWaitWithMessages.h"
 #include "tests/support/InsideEvent.h"
+#include "tests/support/TestPrinters.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -13,16 +14,10 @@
 
 namespace {
 
-struct NestedWaitCase
+struct NestedWaitCase : NamedCase
 {
-    const char* name;
     std::function<void()> wait;
 };
-
-void PrintTo(const NestedWaitCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class NestedWait : public ::testing::TestWithParam<NestedWaitCase>
 {
@@ -59,6 +54,6 @@ INSTANTIATE_TEST_SUITE_P(Session, NestedWait,
                 list.Add(tdDownload, { QStringLiteral("a.txt") }, QStringLiteral("/users/alice"),
                     QStringLiteral("/tmp"), TFileFoundList(), 0);
             } }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 } // namespace

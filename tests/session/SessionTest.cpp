@@ -2,10 +2,10 @@
 #include "session/LxFtpClient.h"
 #include "session/LxFtpUtils.h"
 #include "session/LxTransfer.h"
-#include "tests/foundation/TestPrinters.h"
 #include "tests/support/FakeSessionWindow.h"
 #include "tests/support/RelayedService.h"
 #include "tests/support/SessionTestHelpers.h"
+#include "tests/support/TestPrinters.h"
 
 #include <QElapsedTimer>
 #include <QFile>

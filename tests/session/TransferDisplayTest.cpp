@@ -1,6 +1,7 @@
 #include "session/TransferDisplay.h"
 
 #include "foundation/FormatSettings.h"
+#include "tests/support/TestPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +16,11 @@ using session::TransferSnapshot;
 
 namespace {
 
-struct DisplayCase
+struct DisplayCase : NamedCase
 {
-    const char* name;
     TransferSnapshot snapshot;
     TransferDisplay expected;
 };
-
-void PrintTo(const DisplayCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 TransferSnapshot file(TLxTransferDirection direction, qint64 size, qint64 done, qint64 elapsedMs, int queued = 1)
 {
@@ -145,7 +140,7 @@ TEST_P(TransferDisplayTable, ShowsTheSnapshot)
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, TransferDisplayTable, ::testing::ValuesIn(kCases),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(TransferDisplayTest, WithoutAnItemNothingIsShown)
 {

@@ -1,5 +1,6 @@
 #include "platform/crypto/OrvanCryptLoader.h"
 #include "tests/support/FakeOrvanCryptLibrary.h"
+#include "tests/support/TestPrinters.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,19 +17,13 @@ using FakeLibrary = testsupport::FakeOrvanCryptLibrary;
 
 } // namespace
 
-struct PassThroughCase
+struct PassThroughCase : NamedCase
 {
-    const char* name;
     QByteArray host;
     int port;
     int flag;
     int result;
 };
-
-void PrintTo(const PassThroughCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class OrvanCryptPassThrough : public ::testing::TestWithParam<PassThroughCase>
 {
@@ -59,19 +54,13 @@ INSTANTIATE_TEST_SUITE_P(Calls, OrvanCryptPassThrough,
         PassThroughCase { "flag_false", "ftp.example.com:2121", 0, 1, 1501 },
         // Host bytes are not re-encoded on the way.
         PassThroughCase { "eight_bit_host", "h\xF6st", 0, 0, 4321 }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
-struct MissingLibraryCase
+struct MissingLibraryCase : NamedCase
 {
-    const char* name;
     QString folder; // empty: a new empty folder
     QByteArray fileContent; // written as liborvancrypt.so into the new folder when not empty
 };
-
-void PrintTo(const MissingLibraryCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class OrvanCryptMissing : public ::testing::TestWithParam<MissingLibraryCase>
 {
@@ -102,4 +91,4 @@ INSTANTIATE_TEST_SUITE_P(Libraries, OrvanCryptMissing,
         MissingLibraryCase { "no_entry", QStringLiteral(FAKE_ORVANCRYPT_WITHOUT_ENTRY_DIR), QByteArray() },
         // A damaged file under the library's name.
         MissingLibraryCase { "not_a_library", QString(), QByteArray("not an ELF file") }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });

@@ -2,6 +2,8 @@
 #include "platform/crypto/orvancrypt/orvancrypt.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/FtpFixtureServer.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestPrinters.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +26,7 @@
 #include <memory>
 
 using platform::crypto::startOrvanCrypt;
+using testsupport::readFile;
 
 namespace {
 
@@ -46,12 +49,6 @@ QByteArray randomBytes(qsizetype size)
     QByteArray bytes(size, Qt::Uninitialized);
     QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
     return bytes;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // An FTP client that is not ours: Python's ftplib, in passive mode, stores a file and fetches it back.
@@ -119,17 +116,11 @@ TEST(RelayAbortedUpload, IsAnsweredAsAFailure)
     EXPECT_TRUE(reply.startsWith('4') || reply.startsWith('5')) << reply.toStdString();
 }
 
-struct TransferCase
+struct TransferCase : NamedCase
 {
-    const char* name;
     qsizetype size;
     QJsonObject config;
 };
-
-void PrintTo(const TransferCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class RelayTransfer : public ::testing::TestWithParam<TransferCase>
 {
@@ -180,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Transfers, RelayTransfer,
         // The data connection goes where the control connection went, not to the address the reply names.
         TransferCase { "announced_address_ignored", 64 * 1024,
             QJsonObject { { QStringLiteral("pasv_address"), QStringLiteral("127.0.0.2") } } }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 class RelayConnection : public ::testing::Test
 {
@@ -246,7 +237,7 @@ TEST_P(RelayReset, ReachesTheOtherSideAsAReset)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sides, RelayReset, ::testing::Values(true, false),
-    [](const auto& info) { return std::string(info.param ? "client_resets" : "server_resets"); });
+    [](const auto& instance) { return std::string(instance.param ? "client_resets" : "server_resets"); });
 
 // After one side's orderly end the other direction goes on until it ends too.
 TEST_F(RelayConnection, HalfClosedConnectionStillCarriesTheOtherWay)

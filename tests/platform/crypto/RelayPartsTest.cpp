@@ -2,6 +2,7 @@
 #include "platform/crypto/orvancrypt/RelayTarget.h"
 #include "platform/ftp/ReplyFramer.h"
 #include "platform/ftp/TransferOperation.h"
+#include "tests/support/TestPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +15,11 @@ using orvancrypt::PassiveReplyRewriter;
 using orvancrypt::RelayTarget;
 using platform::ftp::ReplyLines;
 
-struct TargetCase
+struct TargetCase : NamedCase
 {
-    const char* name;
     const char* text;
     std::optional<std::pair<std::string, int>> expected;
 };
-
-void PrintTo(const TargetCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class RelayTargetParse : public ::testing::TestWithParam<TargetCase>
 {
@@ -55,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, RelayTargetParse,
         TargetCase { "port_not_a_number", "host:ftp", std::nullopt },
         TargetCase { "port_with_trailing_text", "host:21x", std::nullopt },
         TargetCase { "unclosed_bracket", "[::1:21", std::nullopt }, TargetCase { "empty_host", ":21", std::nullopt }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 namespace {
 
@@ -81,19 +76,13 @@ Rewritten rewrite(const std::vector<std::string>& chunks, int localPort = 4660)
 
 } // namespace
 
-struct RewriteCase
+struct RewriteCase : NamedCase
 {
-    const char* name;
     std::string in;
     std::string expected;
     std::vector<int> serverPorts;
     int localPort = 4660;
 };
-
-void PrintTo(const RewriteCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class PassiveReplies : public ::testing::TestWithParam<RewriteCase>
 {
@@ -152,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, PassiveReplies,
         RewriteCase { "unfinished_last_line", "221 Goodbye", "221 Goodbye", {} },
         // Without a local port, the server's own address would let the data bypass the relay.
         RewriteCase { "no_local_port", "227 (1,2,3,4,5,6)\r\n", "425 Can't open data connection.\r\n", { 1286 }, -1 }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 // Whatever a server sends after "227", the client reading the relay's output finds either the relay's own port
 // or none at all: a 227 is rewritten or refused, never passed on.

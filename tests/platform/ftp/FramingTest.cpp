@@ -2,6 +2,7 @@
 #include "platform/ftp/ReplyFramer.h"
 #include "platform/ftp/TransferOperation.h"
 #include "platform/ftp/WireCodec.h"
+#include "tests/support/TestPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -18,17 +19,11 @@ struct ExpectedReply
     QString multiText;
 };
 
-struct FramerCase
+struct FramerCase : NamedCase
 {
-    const char* name;
     QByteArray input;
     std::vector<ExpectedReply> expected;
 };
-
-void PrintTo(const FramerCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 std::vector<ExpectedReply> frame(const QByteArray& input, qsizetype chunk)
 {
@@ -95,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, ReplyFramerTest,
         FramerCase { "windows_1252", "257 \"/\xe5\xe4\xf6\x80\"\r\n",
             { { 257, QStringLiteral("257 \"/\u00e5\u00e4\u00f6\u20ac\""),
                 QStringLiteral("257 \"/\u00e5\u00e4\u00f6\u20ac\"\r\n") } } }),
-    [](const ::testing::TestParamInfo<FramerCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FramerCase>& instance) { return std::string(instance.param.name); });
 
 TEST(ReplyFramer, EndlessMultiLineReplyKeepsBoundedTextAndItsLastLine)
 {
@@ -168,17 +163,11 @@ TEST(ReplyFramer, AnyCutOrInsertedByteNeitherCrashesNorHangs)
     }
 }
 
-struct ListingCase
+struct ListingCase : NamedCase
 {
-    const char* name;
     QByteArray input;
     QStringList lines;
 };
-
-void PrintTo(const ListingCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class ListingSplitterTest : public ::testing::TestWithParam<ListingCase>
 {
@@ -209,19 +198,13 @@ INSTANTIATE_TEST_SUITE_P(Listings, ListingSplitterTest,
             "windows_1252", "-rw \xe5\xe4\xf6\x80\x81\r\n", { QStringLiteral("-rw \u00e5\u00e4\u00f6\u20ac\u0081") } },
         // An empty listing gives no line.
         ListingCase { "empty", "", {} }),
-    [](const ::testing::TestParamInfo<ListingCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ListingCase>& instance) { return std::string(instance.param.name); });
 
-struct CommandCase
+struct CommandCase : NamedCase
 {
-    const char* name;
     QString line;
     std::optional<QByteArray> bytes;
 };
-
-void PrintTo(const CommandCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class WireCodecTest : public ::testing::TestWithParam<CommandCase>
 {
@@ -252,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, WireCodecTest,
         // Half a surrogate pair, in the middle and at the very end, where the encoder would swallow it.
         CommandCase { "lone_surrogate", QStringLiteral("STOR a") + QChar(0xD800) + QStringLiteral("b"), std::nullopt },
         CommandCase { "lone_surrogate_at_end", QStringLiteral("STOR a") + QChar(0xD800), std::nullopt }),
-    [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CommandCase>& instance) { return std::string(instance.param.name); });
 
 TEST(WireCodec, RefusalNamesTheCharacter)
 {

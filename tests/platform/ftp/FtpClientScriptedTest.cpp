@@ -1,8 +1,9 @@
 // Byte-exact conversations between FtpClient and a scripted server.
 
 #include "platform/ftp/FtpClient.h"
-#include "tests/platform/ftp/ScriptedFtpServer.h"
 #include "tests/support/EventWait.h"
+#include "tests/support/ScriptedFtpServer.h"
+#include "tests/support/TestPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -106,9 +107,8 @@ protected:
     bool closedOffMainThread = false;
 };
 
-struct OperationCase
+struct OperationCase : NamedCase
 {
-    const char* name;
     std::function<bool(FtpClient&)> call;
     std::vector<Turn> conversation;
     bool succeeds;
@@ -116,11 +116,6 @@ struct OperationCase
     QString lastResponse;
     QString lastMultiResponse;
 };
-
-void PrintTo(const OperationCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class OperationTest : public ScriptedClientTest, public ::testing::WithParamInterface<OperationCase>
 {
@@ -251,20 +246,14 @@ INSTANTIATE_TEST_SUITE_P(Operations, OperationTest,
         OperationCase { "quit", [](FtpClient& c) { return c.Quit() && !c.Connected(); },
             { C("QUIT\r\n"), S("221 Goodbye.\r\n") }, true, 221, QStringLiteral("221 Goodbye."),
             QStringLiteral("221 Goodbye.\r\n") }),
-    [](const ::testing::TestParamInfo<OperationCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<OperationCase>& instance) { return std::string(instance.param.name); });
 
-struct SizeCase
+struct SizeCase : NamedCase
 {
-    const char* name;
     QByteArray reply;
     bool succeeds;
     qint64 size;
 };
-
-void PrintTo(const SizeCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class SizeTest : public ScriptedClientTest, public ::testing::WithParamInterface<SizeCase>
 {
@@ -294,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SizeTest,
         SizeCase { "refused", "550 Not enough privileges.\r\n", false, -1 },
         // No number: unknown, never an existing empty file.
         SizeCase { "no_number", "213 unknown\r\n", true, -1 }),
-    [](const ::testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SizeCase>& instance) { return std::string(instance.param.name); });
 
 TEST_F(ScriptedClientTest, GarbageReplyFailsAndClosesTheSession)
 {
@@ -373,17 +362,11 @@ TEST_F(ScriptedClientTest, UploadEndsItsDataConnectionNormally)
     EXPECT_EQ(client.StatusCode(), 226);
 }
 
-struct UploadRefusalCase
+struct UploadRefusalCase : NamedCase
 {
-    const char* name;
     QByteArray reply;
     int statusCode;
 };
-
-void PrintTo(const UploadRefusalCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class UploadRefusalTest : public ScriptedClientTest, public ::testing::WithParamInterface<UploadRefusalCase>
 {
@@ -411,7 +394,7 @@ INSTANTIATE_TEST_SUITE_P(Uploads, UploadRefusalTest,
     ::testing::Values(UploadRefusalCase { "refused", "550 Permission denied.\r\n", 550 },
         // Done before a byte was taken: no upload can have succeeded.
         UploadRefusalCase { "finished_at_once", "226 Transfer complete.\r\n", 226 }),
-    [](const ::testing::TestParamInfo<UploadRefusalCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<UploadRefusalCase>& instance) { return std::string(instance.param.name); });
 
 // At the slow reader's pace (400 kB/s at most), longer than a time-out of 1 s.
 QByteArray slowUploadBytes()
@@ -448,16 +431,10 @@ TEST_F(ScriptedClientTest, UploadToASlowServerOutlastsTheTimeout)
     EXPECT_GT(std::count(progress.begin(), progress.end(), data.size()), 1);
 }
 
-struct LateAbortCase
+struct LateAbortCase : NamedCase
 {
-    const char* name;
     bool fromProgressHandler; // else by AbortXfer from another thread
 };
-
-void PrintTo(const LateAbortCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class LateAbortTest : public ScriptedClientTest, public ::testing::WithParamInterface<LateAbortCase>
 {
@@ -508,7 +485,7 @@ TEST_P(LateAbortTest, AbortsAnUploadWhoseBytesTheServerStillTakes)
 
 INSTANTIATE_TEST_SUITE_P(Uploads, LateAbortTest,
     ::testing::Values(LateAbortCase { "progress_handler", true }, LateAbortCase { "abort_xfer", false }),
-    [](const ::testing::TestParamInfo<LateAbortCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LateAbortCase>& instance) { return std::string(instance.param.name); });
 
 TEST_F(ScriptedClientTest, AbortSendsAborAndReadsEveryReplyDue)
 {
@@ -531,9 +508,8 @@ TEST_F(ScriptedClientTest, AbortSendsAborAndReadsEveryReplyDue)
     EXPECT_EQ(client.SizeResult(), 100);
 }
 
-struct AbortReplyCase
+struct AbortReplyCase : NamedCase
 {
-    const char* name;
     // The server ends the data connection, and answers the transfer, before the ABOR reaches it.
     bool dataEndsFirst;
     // What the server answers after the ABOR.
@@ -542,11 +518,6 @@ struct AbortReplyCase
     QByteArray lateReply;
     int statusCode;
 };
-
-void PrintTo(const AbortReplyCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class AbortReplyTest : public ScriptedClientTest, public ::testing::WithParamInterface<AbortReplyCase>
 {
@@ -598,20 +569,14 @@ INSTANTIATE_TEST_SUITE_P(Shapes, AbortReplyTest,
         // Later than the abort waits: the next command must not take it for its own.
         AbortReplyCase { "abor_reply_after_the_next_command", false, "426 Transfer aborted.\r\n",
             "226 ABOR command successful.\r\n", 426 }),
-    [](const ::testing::TestParamInfo<AbortReplyCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<AbortReplyCase>& instance) { return std::string(instance.param.name); });
 
-struct DataFailureCase
+struct DataFailureCase : NamedCase
 {
-    const char* name;
     QByteArray reply;
     int statusCode;
     QString errorMessage;
 };
-
-void PrintTo(const DataFailureCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class DataFailureTest : public ScriptedClientTest, public ::testing::WithParamInterface<DataFailureCase>
 {
@@ -640,7 +605,7 @@ INSTANTIATE_TEST_SUITE_P(Downloads, DataFailureTest,
         DataFailureCase { "refused", "550 Failed to open file.\r\n", 550, QStringLiteral("550 Failed to open file.") },
         DataFailureCase { "claimed_success", "226 Transfer complete.\r\n", 226,
             QStringLiteral("The data connection failed: Connection reset by peer") }),
-    [](const ::testing::TestParamInfo<DataFailureCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<DataFailureCase>& instance) { return std::string(instance.param.name); });
 
 TEST_F(ScriptedClientTest, FailedDownloadKeepsTheOldFileAndLeavesNoPart)
 {
@@ -708,18 +673,12 @@ TEST_F(ScriptedClientTest, DeleteRequestedInsideACallWaitsForItsEnd)
     }));
 }
 
-struct HandlerFailureCase
+struct HandlerFailureCase : NamedCase
 {
-    const char* name;
     // OnDisplay throws, inside the call's wait; otherwise OnRequestDone, once the call has ended.
     bool insideCall;
     bool canClose;
 };
-
-void PrintTo(const HandlerFailureCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class HandlerFailureTest : public ScriptedClientTest, public ::testing::WithParamInterface<HandlerFailureCase>
 {
@@ -775,7 +734,7 @@ TEST_P(HandlerFailureTest, ReachesOnBgExceptionAndClosesUnlessItSaysNo)
 INSTANTIATE_TEST_SUITE_P(HandlerFailures, HandlerFailureTest,
     ::testing::Values(HandlerFailureCase { "inside_call", true, true },
         HandlerFailureCase { "after_call", false, true }, HandlerFailureCase { "kept_open", true, false }),
-    [](const ::testing::TestParamInfo<HandlerFailureCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<HandlerFailureCase>& instance) { return std::string(instance.param.name); });
 
 TEST_F(ScriptedClientTest, ServiceClosingWhileIdleIsNoticed)
 {

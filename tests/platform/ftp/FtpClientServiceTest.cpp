@@ -6,6 +6,8 @@
 #include "tests/support/FtpFixtureServer.h"
 #include "tests/support/InsideEvent.h"
 #include "tests/support/SmallDisk.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +29,8 @@
 
 using namespace platform::ftp;
 using testsupport::FtpFixtureServer;
+using testsupport::readFile;
+using testsupport::writeFile;
 
 namespace {
 
@@ -46,19 +50,6 @@ QByteArray pattern(qint64 size)
         bytes[i] = char(state);
     }
     return bytes;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 QJsonObject rule(const QString& command, const QJsonValue& ms = {})
@@ -141,7 +132,7 @@ protected:
 
 TEST_F(ServiceTest, OperationsReportTheServicesReplies)
 {
-    ASSERT_TRUE(writeFile(homeFile(QStringLiteral("f.bin")), "abc"));
+    ASSERT_NO_FATAL_FAILURE(writeFile(homeFile(QStringLiteral("f.bin")), "abc"));
     const QJsonObject links { { QStringLiteral("Music"), QStringLiteral("http://localhost/alice/music") },
         { QStringLiteral("Photos"), QStringLiteral("http://localhost/alice/photos") } };
     ASSERT_TRUE(startAndLogin({ { QStringLiteral("weblinks"), links } }));
@@ -235,17 +226,11 @@ TEST_F(ServiceTest, OperationsReportTheServicesReplies)
 
 // --- transfers
 
-struct RoundTripCase
+struct RoundTripCase : NamedCase
 {
-    const char* name;
     qint64 size;
     bool viaStream;
 };
-
-void PrintTo(const RoundTripCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class RoundTripTest : public ServiceTest, public ::testing::WithParamInterface<RoundTripCase>
 {
@@ -280,7 +265,7 @@ TEST_P(RoundTripTest, PutThenGetIsByteIdentical)
         source.open(QIODevice::ReadOnly);
         client.SetLocalStream(&source);
     } else {
-        ASSERT_TRUE(writeFile(local.filePath(QStringLiteral("up.bin")), data));
+        ASSERT_NO_FATAL_FAILURE(writeFile(local.filePath(QStringLiteral("up.bin")), data));
         client.SetLocalFileName(local.filePath(QStringLiteral("up.bin")));
     }
     ASSERT_TRUE(client.Put()) << client.ErrorMessage().toStdString();
@@ -306,13 +291,13 @@ TEST_P(RoundTripTest, PutThenGetIsByteIdentical)
 INSTANTIATE_TEST_SUITE_P(Transfers, RoundTripTest,
     ::testing::Values(RoundTripCase { "empty_file", 0, false }, RoundTripCase { "empty_stream", 0, true },
         RoundTripCase { "large_file", kLargeSize, false }, RoundTripCase { "large_stream", kLargeSize, true }),
-    [](const ::testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RoundTripCase>& instance) { return std::string(instance.param.name); });
 
 // The service sits behind a relay that rewrites PASV replies: the data connection goes to the control
 // connection's peer, not to the address named.
 TEST_F(ServiceTest, PassiveTransferIgnoresTheAddressPasvNames)
 {
-    ASSERT_TRUE(writeFile(homeFile(QStringLiteral("f.txt")), "contents"));
+    ASSERT_NO_FATAL_FAILURE(writeFile(homeFile(QStringLiteral("f.txt")), "contents"));
     ASSERT_TRUE(startAndLogin({ { QStringLiteral("pasv_address"), QStringLiteral("127.0.0.2") } }));
     QBuffer sink;
     sink.open(QIODevice::WriteOnly);
@@ -356,8 +341,8 @@ TEST_F(ServiceTest, SmallUploadsThroughTheRelayAllArrive)
 
 TEST_F(ServiceTest, ListingGoesToAStreamAndLineByLineAndNamesCrossInWindows1252)
 {
-    ASSERT_TRUE(writeFile(homeFile(QStringLiteral("a.txt")), "a"));
-    ASSERT_TRUE(writeFile(homeFile(QStringLiteral("sub/c.txt")), "c"));
+    ASSERT_NO_FATAL_FAILURE(writeFile(homeFile(QStringLiteral("a.txt")), "a"));
+    ASSERT_NO_FATAL_FAILURE(writeFile(homeFile(QStringLiteral("sub/c.txt")), "c"));
     ASSERT_TRUE(startAndLogin());
 
     const QString name = QStringLiteral("\u00e5\u00e4\u00f6\u20ac.txt");
@@ -467,7 +452,7 @@ TEST_F(ServiceTest, ThrottledDownloadLongerThanTheTimeoutSucceeds)
     constexpr int timeout = 3;
     constexpr qint64 rate = 64 * 1024;
     const QByteArray data = pattern(4 * rate);
-    ASSERT_TRUE(writeFile(homeFile(QStringLiteral("slow.bin")), data));
+    ASSERT_NO_FATAL_FAILURE(writeFile(homeFile(QStringLiteral("slow.bin")), data));
     ASSERT_TRUE(startAndLogin({ { QStringLiteral("throttle_bps"), rate } }));
     client.SetTimeout(timeout);
     client.SetHostFileName(QStringLiteral("slow.bin"));
@@ -540,16 +525,10 @@ TEST_F(ServiceTest, WhileACallBlocksTheMainThreadTimersFireAndSecondCallsAreRefu
 
 // A call refused while another runs changes none of the results that the running call returns with. The running
 // call is a rename whose RNTO reply the service holds back: meanwhile the results are those of its RNFR.
-struct RefusalCase
+struct RefusalCase : NamedCase
 {
-    const char* name;
     bool runningOnWorker; // else on the main thread, refused from a handler inside its wait
 };
-
-void PrintTo(const RefusalCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class RefusedCallTest : public ServiceTest, public ::testing::WithParamInterface<RefusalCase>
 {
@@ -557,7 +536,7 @@ class RefusedCallTest : public ServiceTest, public ::testing::WithParamInterface
 
 TEST_P(RefusedCallTest, LeavesTheRunningCallsResults)
 {
-    ASSERT_TRUE(writeFile(homeFile(QStringLiteral("f.bin")), "abc"));
+    ASSERT_NO_FATAL_FAILURE(writeFile(homeFile(QStringLiteral("f.bin")), "abc"));
     ASSERT_TRUE(startAndLogin({ { QStringLiteral("delays"), QJsonArray { rule(QStringLiteral("RNTO"), 1500) } } }));
     client.SetHostFileName(QStringLiteral("f.bin"));
     ASSERT_TRUE(client.Size());
@@ -629,7 +608,7 @@ TEST_P(RefusedCallTest, LeavesTheRunningCallsResults)
 
 INSTANTIATE_TEST_SUITE_P(Threads, RefusedCallTest,
     ::testing::Values(RefusalCase { "running_on_a_worker", true }, RefusalCase { "running_on_the_main_thread", false }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 // The cancel came before the event whose handler runs the call: the call's wait must still see it.
 TEST_F(ServiceTest, ACallInsideAnEventSeesAnAbortQueuedBeforeIt)
@@ -652,7 +631,7 @@ TEST_F(ServiceTest, AbortFromAnotherThreadEndsTheRetrAndTheNextSizeGetsItsOwnRep
 {
     // Throttled so that the whole file would take minutes.
     const qint64 size = 8 * 1024 * 1024;
-    ASSERT_TRUE(writeFile(homeFile(QStringLiteral("big.bin")), pattern(size)));
+    ASSERT_NO_FATAL_FAILURE(writeFile(homeFile(QStringLiteral("big.bin")), pattern(size)));
     ASSERT_TRUE(startAndLogin({ { QStringLiteral("throttle_bps"), 64 * 1024 } }));
     QTemporaryDir local;
     const QString target = local.filePath(QStringLiteral("big.bin"));

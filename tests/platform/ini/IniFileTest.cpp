@@ -1,4 +1,5 @@
 #include "platform/ini/IniFile.h"
+#include "tests/support/TestPrinters.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,16 +55,10 @@ std::optional<QString> text(const char* value)
 
 } // namespace
 
-struct RoundTripCase
+struct RoundTripCase : NamedCase
 {
-    const char* name;
     QByteArray file;
 };
-
-void PrintTo(const RoundTripCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class IniRoundTrip : public ::testing::TestWithParam<RoundTripCase>
 {
@@ -90,20 +85,14 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase { "empty", QByteArray() },
         // Bytes that are no text at all must neither crash nor change when the file is only read.
         RoundTripCase { "nul_and_brackets", raw("[\0]\n=\n[\n]x=\0\n") }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
-struct LookupCase
+struct LookupCase : NamedCase
 {
-    const char* name;
     const char* section;
     const char* key;
     std::optional<QString> expected;
 };
-
-void PrintTo(const LookupCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class IniLookup : public ::testing::TestWithParam<LookupCase>
 {
@@ -139,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Lines before the first section belong to no section.
         LookupCase { "before_first_section", "", "stray", std::nullopt },
         LookupCase { "header_with_blanks", "unknown section", "x", text("1") }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(IniFile, ListsSectionsAndKeysInFileOrder)
 {
@@ -152,17 +141,11 @@ TEST(IniFile, ListsSectionsAndKeysInFileOrder)
     EXPECT_FALSE(file.sectionExists(QStringLiteral("missing")));
 }
 
-struct EditCase
+struct EditCase : NamedCase
 {
-    const char* name;
     std::function<void(IniFile&)> edit;
     QByteArray expected;
 };
-
-void PrintTo(const EditCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class IniEdit : public ::testing::TestWithParam<EditCase>
 {
@@ -223,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase { "refused_empty_section",
                    [](IniFile& f) { EXPECT_FALSE(f.setValue(QStringLiteral(" "), QStringLiteral("k"), QString())); },
                    editedFile }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(IniFile, AppendsToAFileWithoutFinalLineEnd)
 {

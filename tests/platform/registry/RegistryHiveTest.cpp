@@ -1,4 +1,6 @@
 #include "platform/registry/RegistryHive.h"
+#include "tests/support/ScopedVariable.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,22 +13,12 @@
 #include <vector>
 
 using platform::registry::RegistryHive;
+using testsupport::readFile;
+using testsupport::writeFile;
 
 namespace {
 
 const QString flagKey = QStringLiteral("Software\\Orvan");
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 } // namespace
 
@@ -82,7 +74,7 @@ TEST_F(RegistryHiveTest, WritesAndReadsValuesOfKeys)
     EXPECT_TRUE(hive.deleteValue(flagKey, QStringLiteral("NeverWritten")));
 
     // A value that would break the file is refused, and the file keeps what it held.
-    const QByteArray before = readFile(hivePath());
+    const std::optional<QByteArray> before = readFile(hivePath());
     EXPECT_FALSE(hive.writeValue(flagKey, QStringLiteral("Broken"), QStringLiteral("a\r\nb")));
     EXPECT_FALSE(hive.writeValue(QString(), QStringLiteral("NoKey"), QStringLiteral("x")));
     EXPECT_EQ(readFile(hivePath()), before);
@@ -104,7 +96,7 @@ TEST_F(RegistryHiveTest, KeepsWhatOthersWroteInTheFile)
 {
     const QByteArray foreign = "; kept by hand\n[Software\\Other]\nSetting= spaced \n\n";
     ASSERT_TRUE(QDir().mkpath(QFileInfo(hivePath()).absolutePath()));
-    ASSERT_TRUE(writeFile(hivePath(), foreign));
+    ASSERT_NO_FATAL_FAILURE(writeFile(hivePath(), foreign));
 
     ASSERT_TRUE(RegistryHive(hivePath()).writeValue(flagKey, QStringLiteral("Flag"), QStringLiteral("True")));
     EXPECT_EQ(readFile(hivePath()), foreign + "[Software\\Orvan]\nFlag=True\n");
@@ -156,7 +148,6 @@ TEST(RegistryHiveLocation, IsPerUserUnlessOverridden)
 {
     EXPECT_EQ(RegistryHive::defaultFilePath(),
               qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Orvan/registry.ini"));
-    qputenv("ORVAN_REGISTRY", "/elsewhere/hive.ini");
+    const testsupport::ScopedVariable location("ORVAN_REGISTRY", QStringLiteral("/elsewhere/hive.ini"));
     EXPECT_EQ(RegistryHive().filePath(), QStringLiteral("/elsewhere/hive.ini"));
-    qunsetenv("ORVAN_REGISTRY");
 }

@@ -1,20 +1,15 @@
 #include "platform/tasks/CommandLine.h"
+#include "tests/support/TestPrinters.h"
 
 #include <gtest/gtest.h>
 
 using platform::tasks::splitCommandLine;
 
-struct SplitCase
+struct SplitCase : NamedCase
 {
-    const char* name;
     const char* parameters;
     QStringList expected;
 };
-
-void PrintTo(const SplitCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class SplitCommandLine : public ::testing::TestWithParam<SplitCase>
 {
@@ -45,4 +40,4 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase { "UnclosedQuote", "\"My Job", { QStringLiteral("My Job") } },
         SplitCase {
             "NonLatin", "\"Sicherung Größe\" ÄÖ", { QStringLiteral("Sicherung Größe"), QStringLiteral("ÄÖ") } }),
-    [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SplitCase>& instance) { return std::string(instance.param.name); });

@@ -1,4 +1,5 @@
 #include "platform/tasks/TaskStore.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,23 +11,13 @@
 #include <thread>
 
 using namespace platform::tasks;
+using testsupport::readFile;
+using testsupport::writeFile;
 
 namespace {
 
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The permission bits of owner, group and others, without Qt's bits for the current user.
 constexpr QFileDevice::Permissions ownerGroupOther = QFileDevice::Permissions(0x7077);
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // A task with every field set to a value that tells it apart from its neighbours, and two triggers.
 WorkItem fullTask(const QString& name)
@@ -90,7 +81,7 @@ TEST_F(TaskStoreTest, KeepsEveryFieldExactly)
     EXPECT_EQ(*loaded.item, item);
 
     // Saving what was read writes the same bytes again.
-    const QByteArray bytes = readFile(m_store.filePath(item.name));
+    const std::optional<QByteArray> bytes = readFile(m_store.filePath(item.name));
     ASSERT_TRUE(m_store.save(*loaded.item));
     EXPECT_EQ(readFile(m_store.filePath(item.name)), bytes);
 
@@ -142,7 +133,7 @@ TEST_F(TaskStoreTest, CreateRefusesAnExistingNameAndSaveKeepsTheRunState)
     EXPECT_EQ(loaded.runState, running);
 
     // A value with a line break would break the file: refused, and the file keeps what it held.
-    const QByteArray before = readFile(m_store.filePath(name));
+    const std::optional<QByteArray> before = readFile(m_store.filePath(name));
     other.parameters = QStringLiteral("a\nb");
     EXPECT_FALSE(m_store.save(other));
     EXPECT_EQ(readFile(m_store.filePath(name)), before);
@@ -158,9 +149,9 @@ TEST_F(TaskStoreTest, ListingReportsUnreadableFilesAndLoadsTheOthers)
 {
     ASSERT_TRUE(m_store.create(fullTask(QStringLiteral("A"))));
     ASSERT_TRUE(m_store.create(fullTask(QStringLiteral("C"))));
-    ASSERT_TRUE(writeFile(m_store.filePath(QStringLiteral("B")), "[WorkItem]\nFlags=lots\n"));
-    ASSERT_TRUE(writeFile(m_store.filePath(QStringLiteral("D")), "not a task\n"));
-    ASSERT_TRUE(writeFile(m_store.filePath(QStringLiteral("E")), "[WorkItem]\n[Trigger 0]\nStartHour=70000\n"));
+    ASSERT_NO_FATAL_FAILURE(writeFile(m_store.filePath(QStringLiteral("B")), "[WorkItem]\nFlags=lots\n"));
+    ASSERT_NO_FATAL_FAILURE(writeFile(m_store.filePath(QStringLiteral("D")), "not a task\n"));
+    ASSERT_NO_FATAL_FAILURE(writeFile(m_store.filePath(QStringLiteral("E")), "[WorkItem]\n[Trigger 0]\nStartHour=70000\n"));
 
     const StoreListing listing = m_store.list();
     EXPECT_TRUE(listing.error.isEmpty());

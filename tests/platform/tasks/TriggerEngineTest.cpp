@@ -1,4 +1,5 @@
 #include "platform/tasks/TriggerEngine.h"
+#include "tests/support/TestPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -63,18 +64,12 @@ std::string shown(const std::optional<QDateTime>& time)
 constexpr quint16 allMonths = 0xfff;
 constexpr quint32 day31 = 1u << 30; // bit 30: the 31st
 
-struct EngineCase
+struct EngineCase : NamedCase
 {
-    const char* name;
     TaskTrigger trigger;
     const char* from;
     const char* expected; // "never" for none
 };
-
-void PrintTo(const EngineCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class TriggerEngineTest : public ::testing::TestWithParam<EngineCase>
 {
@@ -172,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         // ... and the second one does not.
         EngineCase { "RepeatedHourOnce", trigger(TriggerType::Daily, "2027-01-01", 2, 30, 1), "2027-10-31T00:30:01Z",
                      "2027-11-01T02:30:00+01:00" }),
-    [](const ::testing::TestParamInfo<EngineCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<EngineCase>& instance) { return std::string(instance.param.name); });
 
 TEST(TaskNextRunTime, TakesTheEarliestEnabledTrigger)
 {

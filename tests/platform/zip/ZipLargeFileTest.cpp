@@ -3,6 +3,7 @@
 
 #include "ZipReadBack.h"
 #include "ZipTestTree.h"
+#include "tests/support/TestFiles.h"
 
 #include <QTemporaryDir>
 
@@ -14,6 +15,7 @@
 using platform::zip::FileZipOutput;
 using platform::zip::ZipWriter;
 using namespace ziptest;
+using testsupport::writeFile;
 
 namespace {
 

@@ -1,30 +1,11 @@
 #pragma once
 
-#include <QByteArray>
+#include "tests/support/TestPrinters.h"
+
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QString>
 
-#include <gtest/gtest.h>
-
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace ziptest {
-
-// Writes a file, making its folders first.
-inline void writeFile(const QString& path, const QByteArray& content)
-{
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(content), content.size());
-}
 
 // The name an absolute local path gets in an archive; a trailing "/" (a folder's) is kept.
 inline QString storedName(const QString& path)

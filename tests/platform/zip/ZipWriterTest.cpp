@@ -3,6 +3,7 @@
 
 #include "ZipReadBack.h"
 #include "ZipTestTree.h"
+#include "tests/support/TestFiles.h"
 
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -24,6 +25,7 @@ using platform::zip::ZipFileInfo;
 using platform::zip::ZipOutput;
 using platform::zip::ZipWriter;
 using namespace ziptest;
+using testsupport::writeFile;
 
 namespace {
 

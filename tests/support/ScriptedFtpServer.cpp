@@ -1,4 +1,4 @@
-#include "tests/platform/ftp/ScriptedFtpServer.h"
+#include "tests/support/ScriptedFtpServer.h"
 
 #include "tests/support/ScriptedLineServer.h"
 
