@@ -1,6 +1,7 @@
 // The SMTP client against a scripted server: the exact bytes of each exchange.
 #include "mail/smtpsend.h"
 #include "tests/support/ScriptedLineServer.h"
+#include "tests/support/TestPrinters.h"
 
 #include <QSysInfo>
 
@@ -62,9 +63,8 @@ const QByteArray kRfcResponse = "dGltIGI5MTNhNjAyYzdlZGE3YTQ5NWI0ZTZlNzMzNGQzODk
 // A wait far above what a reply on loopback takes, for every row but the time-out's.
 constexpr int kTimeoutMs = 10000;
 
-struct LoginCase
+struct LoginCase : NamedCase
 {
-    const char* name;
     Script script;
     bool loggedIn;
     bool esmtp;
@@ -79,11 +79,6 @@ struct LoginCase
     bool autoTls = false;
     int timeoutMs = kTimeoutMs;
 };
-
-void PrintTo(const LoginCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 Script ehloAnswered(const QByteArray& reply)
 {
@@ -210,9 +205,8 @@ TEST(SmtpScripted, EnhancedCodeOfTheLastReply)
     EXPECT_EQ(scripted.finish(), QStringList());
 }
 
-struct SendCase
+struct SendCase : NamedCase
 {
-    const char* name;
     QString recipients;
     QStringList lines;
     Script script;
@@ -220,11 +214,6 @@ struct SendCase
     QString resultText;
     QStringList rejected;
 };
-
-void PrintTo(const SendCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 QByteArray ehloLine()
 {

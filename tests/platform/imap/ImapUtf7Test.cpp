@@ -1,4 +1,5 @@
 #include "platform/imap/ImapUtf7.h"
+#include "tests/support/TestPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +8,10 @@ namespace {
 using platform::imap::ImapUtf7::decode;
 using platform::imap::ImapUtf7::encode;
 
-struct Utf7Case
+struct Utf7Case : NamedCase
 {
-    const char* why;
-    QString name;
+    QString folder;
     QString wire;
-    friend void PrintTo(const Utf7Case& c, std::ostream* out) { *out << c.why; }
 };
 
 class ImapUtf7Table : public ::testing::TestWithParam<Utf7Case>
@@ -22,10 +21,10 @@ class ImapUtf7Table : public ::testing::TestWithParam<Utf7Case>
 TEST_P(ImapUtf7Table, EncodesAndDecodesBothWays)
 {
     const Utf7Case& c = GetParam();
-    EXPECT_EQ(encode(c.name), c.wire) << c.why;
+    EXPECT_EQ(encode(c.folder), c.wire) << c.name;
     bool ok = false;
-    EXPECT_EQ(decode(c.wire, &ok), c.name) << c.why;
-    EXPECT_TRUE(ok) << c.why;
+    EXPECT_EQ(decode(c.wire, &ok), c.folder) << c.name;
+    EXPECT_TRUE(ok) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ImapUtf7Table,
@@ -44,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(Names, ImapUtf7Table,
         Utf7Case { "tab", QStringLiteral("a\tb"), QStringLiteral("a&AAk-b") },
         Utf7Case { "empty", QString(), QString() }),
     [](const ::testing::TestParamInfo<Utf7Case>& row) {
-        std::string name = row.param.why;
+        std::string name = row.param.name;
         for (char& c : name)
             if (!isalnum(static_cast<unsigned char>(c)))
                 c = '_';

@@ -1,4 +1,5 @@
 #include "platform/mime/MimeMessage.h"
+#include "tests/support/TestPrinters.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,17 +81,11 @@ std::vector<std::string> table(const MimeMessage& message)
     return rows;
 }
 
-struct PartCase
+struct PartCase : NamedCase
 {
-    const char* fixture;
     std::vector<std::string> rows;
     const char* problem; // a problem the reader must report, or none
 };
-
-void PrintTo(const PartCase& c, std::ostream* out)
-{
-    *out << c.fixture;
-}
 
 class MimePartTable : public testing::TestWithParam<PartCase>
 {
@@ -100,7 +95,7 @@ TEST_P(MimePartTable, WalksEveryPartWithItsFields)
 {
     const PartCase& c = GetParam();
     MimeMessage message;
-    ASSERT_TRUE(message.parse(fixture(QString::fromLatin1(c.fixture)))) << message.errorString().toStdString();
+    ASSERT_TRUE(message.parse(fixture(QString::fromLatin1(c.name)))) << message.errorString().toStdString();
     EXPECT_EQ(table(message), c.rows);
     if (c.problem)
         EXPECT_TRUE(message.problems().contains(QString::fromUtf8(c.problem)))
@@ -171,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, MimePartTable,
             },
             "The message is cut off: its end is missing." }),
     [](const testing::TestParamInfo<PartCase>& param) {
-        std::string name = param.param.fixture;
+        std::string name = param.param.name;
         return name.substr(0, name.find('.'));
     });
 
@@ -179,9 +174,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, MimePartTable,
 
 namespace {
 
-struct HeaderCase
+struct HeaderCase : NamedCase
 {
-    const char* name;
     const char* header;
     std::string from;
     std::vector<std::string> to;
@@ -191,11 +185,6 @@ struct HeaderCase
     std::string date; // ISO 8601 with the zone the message gives; empty for none
     std::string contentType;
 };
-
-void PrintTo(const HeaderCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class MimeHeaders : public testing::TestWithParam<HeaderCase>
 {
