@@ -1,5 +1,7 @@
 #include "tests/support/DovecotServer.h"
 
+#include "tests/support/FixtureProcess.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -71,19 +73,11 @@ bool DovecotServer::start()
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->start(QStringLiteral("/usr/bin/python3"), { QStringLiteral(ORVAN_DOVECOT_SCRIPT), m_dir.path() });
     QByteArray output;
-    while (!deadline.hasExpired() && m_process->state() != QProcess::NotRunning) {
-        m_process->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
-        output += m_process->readAll();
-        const qsizetype at = output.indexOf("PORT ");
-        const qsizetype end = at < 0 ? -1 : output.indexOf('\n', at);
-        if (end > 0) {
-            m_port = quint16(output.mid(at + 5, end - at - 5).trimmed().toUInt());
-            break;
-        }
-    }
+    m_port = readPortLine(*m_process, deadline, [&output](const QByteArray& line) { output += line + '\n'; });
     if (m_port == 0) {
         output += m_process->readAll();
-        m_error = QStringLiteral("dovecot did not start: %1").arg(QString::fromLocal8Bit(output));
+        m_error = QStringLiteral("dovecot did not start (%1): %2")
+                      .arg(m_process->errorString(), QString::fromLocal8Bit(output));
         return false;
     }
     // dovecot serves once its master has taken the socket; its log says so before any login works.
@@ -103,14 +97,9 @@ bool DovecotServer::start()
 
 void DovecotServer::stop()
 {
-    if (!m_process || m_process->state() == QProcess::NotRunning)
-        return;
     // SIGTERM to the master, which ends its children; SIGKILL would leave them behind.
-    m_process->terminate();
-    if (!m_process->waitForFinished(kStopMs)) {
-        m_process->kill();
-        m_process->waitForFinished(kStopMs);
-    }
+    if (m_process)
+        stopFixtureProcess(*m_process, kStopMs);
 }
 
 bool DovecotServer::runDoveadm(const QStringList& arguments)

@@ -1,5 +1,7 @@
 #include "tests/support/FtpFixtureServer.h"
 
+#include "tests/support/FixtureProcess.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -79,19 +81,10 @@ bool FtpFixtureServer::start()
     m_process->setStandardErrorFile(filePath(stderrFile));
     m_process->start();
 
-    const QDeadlineTimer deadline(startDeadlineMs);
-    bool started = m_process->waitForStarted(int(deadline.remainingTime()));
-    while (started && m_port == 0) {
-        while (m_process->canReadLine()) {
-            const QByteArray line = m_process->readLine().trimmed();
-            if (line.startsWith("STREAMPORT "))
-                m_streamPort = line.mid(11).toUShort();
-            else if (line.startsWith("PORT "))
-                m_port = line.mid(5).toUShort();
-        }
-        if (m_port == 0)
-            started = m_process->waitForReadyRead(int(deadline.remainingTime()));
-    }
+    m_port = readPortLine(*m_process, QDeadlineTimer(startDeadlineMs), [this](const QByteArray& line) {
+        if (line.startsWith("STREAMPORT "))
+            m_streamPort = line.mid(11).toUShort();
+    });
     if (m_port != 0 && (m_streamPort != 0 || !m_streamServer))
         return true;
 
@@ -175,13 +168,8 @@ QString FtpFixtureServer::filePath(const QString& name) const
 
 void FtpFixtureServer::stop()
 {
-    if (!m_process || m_process->state() == QProcess::NotRunning)
-        return;
-    m_process->terminate();
-    if (!m_process->waitForFinished(stopDeadlineMs)) {
-        m_process->kill();
-        m_process->waitForFinished(stopDeadlineMs);
-    }
+    if (m_process)
+        stopFixtureProcess(*m_process, stopDeadlineMs);
 }
 
 } // namespace testsupport

@@ -1,5 +1,7 @@
 #include "tests/support/PrivateSessionBus.h"
 
+#include "tests/support/FixtureProcess.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
@@ -42,13 +44,8 @@ PrivateSessionBus::~PrivateSessionBus()
         qputenv("DBUS_SESSION_BUS_ADDRESS", m_previousAddress);
     else
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!m_process || m_process->state() == QProcess::NotRunning)
-        return;
-    m_process->terminate();
-    if (!m_process->waitForFinished(stopDeadlineMs)) {
-        m_process->kill();
-        m_process->waitForFinished(stopDeadlineMs);
-    }
+    if (m_process)
+        stopFixtureProcess(*m_process, stopDeadlineMs);
 }
 
 bool PrivateSessionBus::start()

@@ -1,5 +1,7 @@
 #include "tests/support/SmtpSink.h"
 
+#include "tests/support/FixtureProcess.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -67,17 +69,7 @@ bool SmtpSink::start()
     m_process->setStandardErrorFile(filePath(stderrFile));
     m_process->start(QStringLiteral("/usr/bin/python3"), arguments);
 
-    const QDeadlineTimer deadline(startDeadlineMs);
-    bool running = m_process->waitForStarted(int(deadline.remainingTime()));
-    while (running && m_port == 0) {
-        if (m_process->canReadLine()) {
-            const QByteArray line = m_process->readLine().trimmed();
-            if (line.startsWith("PORT "))
-                m_port = line.mid(5).toUShort();
-        } else {
-            running = m_process->waitForReadyRead(int(deadline.remainingTime()));
-        }
-    }
+    m_port = readPortLine(*m_process, QDeadlineTimer(startDeadlineMs));
     if (m_port != 0)
         return true;
 
@@ -115,13 +107,8 @@ QString SmtpSink::filePath(const QString& name) const
 
 void SmtpSink::stop()
 {
-    if (!m_process || m_process->state() == QProcess::NotRunning)
-        return;
-    m_process->terminate();
-    if (!m_process->waitForFinished(stopDeadlineMs)) {
-        m_process->kill();
-        m_process->waitForFinished(stopDeadlineMs);
-    }
+    if (m_process)
+        stopFixtureProcess(*m_process, stopDeadlineMs);
 }
 
 } // namespace testsupport
