@@ -31,7 +31,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -58,12 +57,8 @@ std::string runJob(TLxBackupType type)
 std::string throughTools()
 {
     QFile::remove(toolsArchive);
-    QProcess zip;
-    zip.setWorkingDirectory(QFileInfo(treeFolder).absolutePath());
-    zip.start(QStringLiteral("zip"),
-        { QStringLiteral("-r"), QStringLiteral("-q"), toolsArchive, QFileInfo(treeFolder).fileName() });
-    if (!zip.waitForFinished(-1) || zip.exitStatus() != QProcess::NormalExit || zip.exitCode() != 0)
-        return "zip failed: " + QString::fromLocal8Bit(zip.readAllStandardError()).toStdString();
+    if (std::string error = benchtree::zipWithTool(treeFolder, toolsArchive); !error.empty())
+        return error;
     const testsupport::FtpFixtureServer::Account account = testsupport::FtpFixtureServer::defaultAccount();
     QProcess curl;
     curl.start(QStringLiteral("/usr/bin/curl"),
@@ -78,41 +73,18 @@ std::string throughTools()
 
 void fullRun(benchmark::State& state)
 {
-    double runSeconds = 0;
-    double toolsSeconds = 0;
-    double runCpu = 0;
-    double toolsCpu = 0;
-    bool runFirst = true;
+    benchtree::Turns turns;
     for (auto _ : state) {
         std::string error;
-        double run = -1;
-        double tools = -1;
-        if (runFirst) {
-            run = timed([] { return runJob(btFull); }, RUSAGE_SELF, &runCpu, &error);
-            if (error.empty())
-                tools = timed(throughTools, RUSAGE_CHILDREN, &toolsCpu, &error);
-        } else {
-            tools = timed(throughTools, RUSAGE_CHILDREN, &toolsCpu, &error);
-            if (error.empty())
-                run = timed([] { return runJob(btFull); }, RUSAGE_SELF, &runCpu, &error);
-        }
+        const double run = turns.run([] { return runJob(btFull); }, throughTools, &error);
         if (!error.empty()) {
             state.SkipWithError(error.c_str());
             return;
         }
-        runFirst = !runFirst;
         state.SetIterationTime(run);
-        runSeconds += run;
-        toolsSeconds += tools;
     }
-    const double iterations = double(state.iterations());
     state.SetBytesProcessed(state.iterations() * totalSize);
-    state.counters["run_s"] = runSeconds / iterations;
-    state.counters["tools_s"] = toolsSeconds / iterations;
-    state.counters["run/tools"] = toolsSeconds > 0 ? runSeconds / toolsSeconds : 0;
-    state.counters["run_cpu_s"] = runCpu / iterations;
-    state.counters["tools_cpu_s"] = toolsCpu / iterations;
-    state.counters["run/tools_cpu"] = toolsCpu > 0 ? runCpu / toolsCpu : 0;
+    turns.setCounters(state, "run", "tools");
     state.counters["archive_MiB"] = double(job->ZipSize) / (1024.0 * 1024.0);
     state.counters["peak_MiB"] = benchtree::peakMiB();
 }
@@ -140,21 +112,6 @@ void noChangeIncremental(benchmark::State& state)
     state.counters["peak_MiB"] = benchtree::peakMiB();
 }
 
-// --size_mib=N and --files=N, taken out before Google Benchmark reads the rest.
-void takeArguments(int* argc, char** argv)
-{
-    int kept = 1;
-    for (int i = 1; i < *argc; ++i) {
-        if (std::strncmp(argv[i], "--size_mib=", 11) == 0)
-            totalSize = std::atoll(argv[i] + 11) << 20;
-        else if (std::strncmp(argv[i], "--files=", 8) == 0)
-            fileCount = std::atoi(argv[i] + 8);
-        else
-            argv[kept++] = argv[i];
-    }
-    *argc = kept;
-}
-
 } // namespace
 
 BENCHMARK(fullRun)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
@@ -162,7 +119,7 @@ BENCHMARK(noChangeIncremental)->Iterations(3)->UseManualTime()->Unit(benchmark::
 
 int main(int argc, char** argv)
 {
-    takeArguments(&argc, argv);
+    benchtree::takeTreeArguments(&argc, argv, &totalSize, &fileCount);
     // Private data and settings folders, so that the job's log and settings are the benchmark's own.
     testsupport::TestEnvironment environment;
     QCoreApplication app(argc, argv);

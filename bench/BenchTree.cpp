@@ -3,9 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace benchtree {
@@ -130,6 +135,42 @@ double cpuSeconds(int who)
     ::getrusage(who, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void Turns::setCounters(benchmark::State& state, const std::string& ours, const std::string& tool) const
+{
+    const double iterations = double(state.iterations());
+    state.counters[ours + "_s"] = m_oursSeconds / iterations;
+    state.counters[tool + "_s"] = m_toolSeconds / iterations;
+    state.counters[ours + '/' + tool] = m_toolSeconds > 0 ? m_oursSeconds / m_toolSeconds : 0;
+    state.counters[ours + "_cpu_s"] = m_oursCpu / iterations;
+    state.counters[tool + "_cpu_s"] = m_toolCpu / iterations;
+    state.counters[ours + '/' + tool + "_cpu"] = m_toolCpu > 0 ? m_oursCpu / m_toolCpu : 0;
+}
+
+std::string zipWithTool(const QString& treeFolder, const QString& archive)
+{
+    QProcess zip;
+    zip.setWorkingDirectory(QFileInfo(treeFolder).absolutePath());
+    zip.start(QStringLiteral("zip"),
+        { QStringLiteral("-r"), QStringLiteral("-q"), archive, QFileInfo(treeFolder).fileName() });
+    if (!zip.waitForFinished(-1) || zip.exitStatus() != QProcess::NormalExit || zip.exitCode() != 0)
+        return "zip failed: " + QString::fromLocal8Bit(zip.readAllStandardError()).toStdString();
+    return {};
+}
+
+void takeTreeArguments(int* argc, char** argv, qint64* totalSize, int* fileCount)
+{
+    int kept = 1;
+    for (int i = 1; i < *argc; ++i) {
+        if (std::strncmp(argv[i], "--size_mib=", 11) == 0)
+            *totalSize = std::atoll(argv[i] + 11) << 20;
+        else if (std::strncmp(argv[i], "--files=", 8) == 0)
+            *fileCount = std::atoi(argv[i] + 8);
+        else
+            argv[kept++] = argv[i];
+    }
+    *argc = kept;
 }
 
 } // namespace benchtree

@@ -7,6 +7,10 @@
 
 #include <sys/resource.h>
 
+namespace benchmark {
+class State;
+}
+
 // What the benchmarks of the backup share: the tree of files they pack and the measures they take.
 namespace benchtree {
 
@@ -35,5 +39,52 @@ template <typename Run> double timed(Run run, int who, double* cpu, std::string*
     *cpu += cpuSeconds(who) - cpuBefore;
     return error->empty() ? seconds : -1;
 }
+
+// Our code and a tool doing the same work, timed in turns over the iterations of a benchmark, so that both meet the
+// machine in the same state: ours first in one iteration, the tool first in the next.
+class Turns
+{
+public:
+    // Runs ours (measured by this process's processor time) and tool (by its children's) once each; ours' wall
+    // seconds, or a negative number with error set when either failed (the other is then not run).
+    template <typename Ours, typename Tool> double run(Ours ours, Tool tool, std::string* error)
+    {
+        double oursSeconds = -1;
+        double toolSeconds = -1;
+        if (m_oursFirst) {
+            oursSeconds = timed(ours, RUSAGE_SELF, &m_oursCpu, error);
+            if (error->empty())
+                toolSeconds = timed(tool, RUSAGE_CHILDREN, &m_toolCpu, error);
+        } else {
+            toolSeconds = timed(tool, RUSAGE_CHILDREN, &m_toolCpu, error);
+            if (error->empty())
+                oursSeconds = timed(ours, RUSAGE_SELF, &m_oursCpu, error);
+        }
+        if (!error->empty())
+            return -1;
+        m_oursFirst = !m_oursFirst;
+        m_oursSeconds += oursSeconds;
+        m_toolSeconds += toolSeconds;
+        return oursSeconds;
+    }
+
+    // The means per iteration and their ratios: "<ours>_s", "<tool>_s", "<ours>/<tool>", and the same of the
+    // processor times as "<ours>_cpu_s", "<tool>_cpu_s", "<ours>/<tool>_cpu".
+    void setCounters(benchmark::State& state, const std::string& ours, const std::string& tool) const;
+
+private:
+    bool m_oursFirst = true;
+    double m_oursSeconds = 0;
+    double m_toolSeconds = 0;
+    double m_oursCpu = 0;
+    double m_toolCpu = 0;
+};
+
+// Packs treeFolder, by its name from the folder above it, into archive with Info-ZIP's `zip -r -q`: the tool the
+// backup's benchmarks compare against. An error text, empty on success.
+std::string zipWithTool(const QString& treeFolder, const QString& archive);
+
+// --size_mib=N (into *totalSize, in bytes) and --files=N, taken out before Google Benchmark reads the rest.
+void takeTreeArguments(int* argc, char** argv, qint64* totalSize, int* fileCount);
 
 } // namespace benchtree

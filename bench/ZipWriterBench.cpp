@@ -20,20 +20,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
-#include <sys/resource.h>
-
 namespace {
-
-using benchtree::timed;
 
 qint64 totalSize = 2048LL << 20;
 int fileCount = 50000;
@@ -63,17 +57,6 @@ std::string throughWriter(const QString& archive)
     return {};
 }
 
-std::string throughZip(const QString& archive)
-{
-    QProcess zip;
-    zip.setWorkingDirectory(QFileInfo(treeFolder).absolutePath());
-    zip.start(QStringLiteral("zip"),
-        { QStringLiteral("-r"), QStringLiteral("-q"), archive, QFileInfo(treeFolder).fileName() });
-    if (!zip.waitForFinished(-1) || zip.exitStatus() != QProcess::NormalExit || zip.exitCode() != 0)
-        return "zip failed: " + QString::fromLocal8Bit(zip.readAllStandardError()).toStdString();
-    return {};
-}
-
 double mib(const QString& path)
 {
     return double(QFileInfo(path).size()) / (1024.0 * 1024.0);
@@ -83,67 +66,30 @@ void packTree(benchmark::State& state)
 {
     const QString ours = outFolder + QStringLiteral("/writer.zip");
     const QString theirs = outFolder + QStringLiteral("/zip.zip");
-    double writerSeconds = 0;
-    double zipSeconds = 0;
-    double writerCpu = 0;
-    double zipCpu = 0;
+    benchtree::Turns turns;
     double writerMiB = 0;
     double zipMiB = 0;
-    bool writerFirst = true;
     for (auto _ : state) {
         QFile::remove(ours);
         QFile::remove(theirs);
         std::string error;
-        double writer = -1;
-        double zip = -1;
-        if (writerFirst) {
-            writer = timed([&] { return throughWriter(ours); }, RUSAGE_SELF, &writerCpu, &error);
-            if (error.empty())
-                zip = timed([&] { return throughZip(theirs); }, RUSAGE_CHILDREN, &zipCpu, &error);
-        } else {
-            zip = timed([&] { return throughZip(theirs); }, RUSAGE_CHILDREN, &zipCpu, &error);
-            if (error.empty())
-                writer = timed([&] { return throughWriter(ours); }, RUSAGE_SELF, &writerCpu, &error);
-        }
+        const double writer = turns.run([&] { return throughWriter(ours); },
+            [&] { return benchtree::zipWithTool(treeFolder, theirs); }, &error);
         if (!error.empty()) {
             state.SkipWithError(error.c_str());
             return;
         }
-        writerFirst = !writerFirst;
         state.SetIterationTime(writer);
-        writerSeconds += writer;
-        zipSeconds += zip;
         writerMiB = mib(ours);
         zipMiB = mib(theirs);
     }
     QFile::remove(ours);
     QFile::remove(theirs);
-    const double iterations = double(state.iterations());
     state.SetBytesProcessed(state.iterations() * totalSize);
-    state.counters["writer_s"] = writerSeconds / iterations;
-    state.counters["zip_s"] = zipSeconds / iterations;
-    state.counters["writer/zip"] = zipSeconds > 0 ? writerSeconds / zipSeconds : 0;
-    state.counters["writer_cpu_s"] = writerCpu / iterations;
-    state.counters["zip_cpu_s"] = zipCpu / iterations;
-    state.counters["writer/zip_cpu"] = zipCpu > 0 ? writerCpu / zipCpu : 0;
+    turns.setCounters(state, "writer", "zip");
     state.counters["writer_archive_MiB"] = writerMiB;
     state.counters["zip_archive_MiB"] = zipMiB;
     state.counters["peak_MiB"] = benchtree::peakMiB();
-}
-
-// --size_mib=N and --files=N, taken out before Google Benchmark reads the rest.
-void takeArguments(int* argc, char** argv)
-{
-    int kept = 1;
-    for (int i = 1; i < *argc; ++i) {
-        if (std::strncmp(argv[i], "--size_mib=", 11) == 0)
-            totalSize = std::atoll(argv[i] + 11) << 20;
-        else if (std::strncmp(argv[i], "--files=", 8) == 0)
-            fileCount = std::atoi(argv[i] + 8);
-        else
-            argv[kept++] = argv[i];
-    }
-    *argc = kept;
 }
 
 } // namespace
@@ -152,7 +98,7 @@ BENCHMARK(packTree)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)
 {
-    takeArguments(&argc, argv);
+    benchtree::takeTreeArguments(&argc, argv, &totalSize, &fileCount);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (totalSize <= 0 || fileCount <= 0) {
@@ -169,7 +115,7 @@ int main(int argc, char** argv)
         return 1;
     }
     for (const std::string& warmUp : { throughWriter(outFolder + QStringLiteral("/warm.zip")),
-             throughZip(outFolder + QStringLiteral("/warm-zip.zip")) }) {
+             benchtree::zipWithTool(treeFolder, outFolder + QStringLiteral("/warm-zip.zip")) }) {
         if (!warmUp.empty()) {
             std::fprintf(stderr, "warm-up: %s\n", warmUp.c_str());
             return 1;
