@@ -26,12 +26,16 @@
 
 namespace {
 
+// The job of that name from the saved settings; null when they do not load or hold no such job.
+TLxBackup* loadJob(TLxBackupList& list, const QString& name)
+{
+    return list.Load() ? list.FindByName(name) : nullptr;
+}
+
 int bump(const QString& name, int times)
 {
     TLxBackupList list;
-    if (!list.Load())
-        return 2;
-    TLxBackup* job = list.FindByName(name);
+    TLxBackup* job = loadJob(list, name);
     if (!job)
         return 2;
     for (int round = 1; round <= times; ++round) {
@@ -46,9 +50,7 @@ int bump(const QString& name, int times)
 int agent(const QString& name)
 {
     TLxBackupList list;
-    if (!list.Load())
-        return 2;
-    TLxBackup* job = list.FindByName(name);
+    TLxBackup* job = loadJob(list, name);
     if (!job)
         return 2;
     std::cout << "loaded" << std::endl;
@@ -100,9 +102,7 @@ private:
 int run(const QString& name, const QString& type, const QString& holdAt)
 {
     TLxBackupList list;
-    if (!list.Load())
-        return 2;
-    TLxBackup* job = list.FindByName(name);
+    TLxBackup* job = loadJob(list, name);
     if (!job)
         return 2;
     HoldingTrayIcon trayIcon(holdAt);

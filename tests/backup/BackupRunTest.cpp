@@ -47,6 +47,18 @@ QStringList startingWith(const QStringList& list, const QString& prefix)
     return found;
 }
 
+// Starts the other program on the job "Docs" (the probe's "run") and waits for the first line it says, which it
+// says where it holds the run; the line, trimmed, or what came before the probe ended or a minute passed.
+QByteArray startHeldRun(QProcess& probe, const QString& type, const QString& holdAt)
+{
+    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    probe.start(QStringLiteral(ORVAN_BACKUP_PROBE), { QStringLiteral("run"), QStringLiteral("Docs"), type, holdAt });
+    QByteArray said;
+    while (!said.contains('\n') && probe.waitForReadyRead(60000))
+        said += probe.readAllStandardOutput();
+    return said.trimmed();
+}
+
 class BackupRun : public testsupport::BackupRunFixture
 {
 protected:
@@ -621,13 +633,7 @@ TEST_F(BackupRun, ARunKilledMidwayIsCleanedUpByTheNext)
         ASSERT_TRUE(m_list.Save());
 
         QProcess probe;
-        probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        probe.start(QStringLiteral(ORVAN_BACKUP_PROBE),
-            { QStringLiteral("run"), QStringLiteral("Docs"), QStringLiteral("full"), QString::fromUtf8(c.holdAt) });
-        QByteArray said;
-        while (!said.contains('\n') && probe.waitForReadyRead(60000))
-            said += probe.readAllStandardOutput();
-        ASSERT_EQ(said.trimmed(), QByteArray(c.said));
+        ASSERT_EQ(startHeldRun(probe, QStringLiteral("full"), QString::fromUtf8(c.holdAt)), QByteArray(c.said));
         probe.kill();
         ASSERT_TRUE(probe.waitForFinished(60000));
 
@@ -684,13 +690,7 @@ TEST_F(BackupRun, ARunKeepsTheTemporaryArchiveOfAnotherRunOfTheJob)
     job.LastScheduledBackup = 46000;
     ASSERT_TRUE(m_list.Save());
     QProcess probe;
-    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    probe.start(QStringLiteral(ORVAN_BACKUP_PROBE),
-        { QStringLiteral("run"), QStringLiteral("Docs"), QStringLiteral("incremental"), QStringLiteral("upload") });
-    QByteArray said;
-    while (!said.contains('\n') && probe.waitForReadyRead(60000))
-        said += probe.readAllStandardOutput();
-    ASSERT_EQ(said.trimmed(), QByteArray("uploading"));
+    ASSERT_EQ(startHeldRun(probe, QStringLiteral("incremental"), QStringLiteral("upload")), QByteArray("uploading"));
     const QStringList before = workFiles(job);
     const QStringList remoteBefore = remoteFiles();
     ASSERT_EQ(remoteBefore.size(), 1);
