@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 namespace platform::ini {
 
@@ -117,7 +118,7 @@ void IniFile::parse(const QString& text)
         m_lineEnd = QStringLiteral("\n");
 }
 
-QByteArray IniFile::toBytes() const
+QString IniFile::text() const
 {
     QString text;
     for (const Section& section : m_sections) {
@@ -126,9 +127,27 @@ QByteArray IniFile::toBytes() const
             text += line.end;
         }
     }
-    QByteArray bytes = text.toUtf8();
+    return text;
+}
+
+QByteArray IniFile::toBytes() const
+{
+    QByteArray bytes = text().toUtf8();
     if (m_byteOrderMark)
         bytes.prepend(utf8ByteOrderMark);
+    return bytes;
+}
+
+std::optional<QByteArray> IniFile::toBytes(Encoding encoding) const
+{
+    if (encoding == Encoding::Utf8)
+        return toBytes();
+    const QString all = text();
+    QStringEncoder windows1252("windows-1252");
+    QByteArray bytes = windows1252(all);
+    // A high surrogate at the very end waits in the encoder for its other half and would vanish without an error.
+    if (windows1252.hasError() || (!all.isEmpty() && all.back().isHighSurrogate()))
+        return std::nullopt;
     return bytes;
 }
 
@@ -153,8 +172,13 @@ IniFile::LoadResult IniFile::load(const QString& path)
     return LoadResult::Read;
 }
 
-bool IniFile::save(const QString& path, QFileDevice::Permissions permissions) const
+bool IniFile::save(const QString& path, QFileDevice::Permissions permissions, Encoding encoding) const
 {
+    const std::optional<QByteArray> bytes = toBytes(encoding);
+    if (!bytes) {
+        qCWarning(lcIni) << "cannot write" << path << "in the file's encoding";
+        return false;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         qCWarning(lcIni) << "cannot write" << path << file.errorString();
@@ -165,8 +189,7 @@ bool IniFile::save(const QString& path, QFileDevice::Permissions permissions) co
         file.cancelWriting();
         return false;
     }
-    const QByteArray bytes = toBytes();
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    if (file.write(*bytes) != bytes->size() || !file.commit()) {
         qCWarning(lcIni) << "cannot write" << path << file.errorString();
         return false;
     }
