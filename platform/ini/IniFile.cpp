@@ -116,6 +116,14 @@ void IniFile::parse(const QString& text)
     }
     if (m_lineEnd.isEmpty())
         m_lineEnd = QStringLiteral("\n");
+    indexSections();
+}
+
+void IniFile::indexSections()
+{
+    m_sectionIndex.clear();
+    for (qsizetype i = m_sections.size() - 1; i >= 1; --i)
+        m_sectionIndex.insert(m_sections.at(i).name.toCaseFolded(), i); // the first occurrence is inserted last
 }
 
 QString IniFile::text() const
@@ -198,12 +206,8 @@ bool IniFile::save(const QString& path, QFileDevice::Permissions permissions, En
 
 const IniFile::Section* IniFile::findSection(const QString& name) const
 {
-    const QString trimmed = name.trimmed();
-    for (qsizetype i = 1; i < m_sections.size(); ++i) {
-        if (sameName(m_sections.at(i).name, trimmed))
-            return &m_sections.at(i);
-    }
-    return nullptr;
+    const auto found = m_sectionIndex.constFind(name.trimmed().toCaseFolded());
+    return found == m_sectionIndex.constEnd() ? nullptr : &m_sections.at(*found);
 }
 
 IniFile::Section* IniFile::findSection(const QString& name)
@@ -295,6 +299,7 @@ IniFile::Section& IniFile::sectionForWrite(const QString& name)
     }
     const QString trimmed = name.trimmed();
     m_sections.append(Section { trimmed, { Line { QLatin1Char('[') + trimmed + QLatin1Char(']'), m_lineEnd } } });
+    m_sectionIndex.insert(trimmed.toCaseFolded(), m_sections.size() - 1);
     return m_sections.last();
 }
 
@@ -348,11 +353,12 @@ void IniFile::removeKey(const QString& section, const QString& key)
 
 void IniFile::removeSection(const QString& section)
 {
-    const QString wanted = section.trimmed();
+    const QString wanted = section.trimmed().toCaseFolded();
     for (qsizetype i = m_sections.size() - 1; i >= 1; --i) {
-        if (sameName(m_sections.at(i).name, wanted))
+        if (m_sections.at(i).name.toCaseFolded() == wanted)
             m_sections.removeAt(i);
     }
+    indexSections();
 }
 
 } // namespace platform::ini

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFileDevice>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -91,7 +92,12 @@ private:
     void endLine(Line& line) const;
     void ensureLastLineEnded();
 
+    // Finds each section's first occurrence by its case-folded name: files with thousands of sections are read
+    // and written key by key.
+    void indexSections();
+
     QList<Section> m_sections; // m_sections[0] holds the lines before the first section
+    QHash<QString, qsizetype> m_sectionIndex;
     QString m_lineEnd; // the file's own line end, used for new lines
     bool m_byteOrderMark = false;
 };
