@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     checkTags(item);
 
     // The text cut into four tags (without backslashes) and a number, in the service's own form.
-    QStringList tags = QString(text).remove(QLatin1Char('\\')).split(QChar(char16_t(cut)), Qt::KeepEmptyParts).mid(0, 5);
+    QStringList tags
+        = QString(text).remove(QLatin1Char('\\')).split(QChar(char16_t(cut)), Qt::KeepEmptyParts).mid(0, 5);
     while (tags.size() < 5)
         tags.append(QString());
     const QString reply = QStringLiteral("200 title=%1\\&artist=%2\\&album=%3\\&year=%4\\&duration=%5")

@@ -76,10 +76,10 @@ bool TLxPlaylistItem::SaveToIni(IniFile& Ini, const QString& Section) const
     return Ini.setValue(Section, QStringLiteral("Filename"), FileName)
         && Ini.setValue(Section, QStringLiteral("Artist"), Artist)
         && Ini.setValue(Section, QStringLiteral("Title"), Title)
-        && Ini.setValue(Section, QStringLiteral("Album"), Album)
-        && Ini.setValue(Section, QStringLiteral("Year"), Year)
+        && Ini.setValue(Section, QStringLiteral("Album"), Album) && Ini.setValue(Section, QStringLiteral("Year"), Year)
         && Ini.setValue(Section, QStringLiteral("Duration"), QString::number(Duration))
-        && Ini.setValue(Section, QStringLiteral("HasBeenPlayed"), HasBeenPlayed ? QStringLiteral("1") : QStringLiteral("0"));
+        && Ini.setValue(
+            Section, QStringLiteral("HasBeenPlayed"), HasBeenPlayed ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void TLxPlaylistItem::ApplyId3Reply(const QString& Reply)

@@ -7,8 +7,7 @@
 namespace {
 
 // The last request with that number, or the end; Ids repeat after MaxId, and the newest one is meant.
-template <typename Items>
-auto findLast(Items& List, int Id)
+template <typename Items> auto findLast(Items& List, int Id)
 {
     const auto found = std::find_if(List.rbegin(), List.rend(), [Id](const TLxStreamData& d) { return d.Id == Id; });
     return found == List.rend() ? List.end() : std::prev(found.base());
@@ -23,7 +22,6 @@ int TLxStreamQueue::Add(const QString& Url, const QString& Path)
     FItems.push_back(TLxStreamData { FNextId, TLxStreamData::StateNew, false, Url, Path });
     return FNextId;
 }
-
 
 std::optional<TLxStreamData> TLxStreamQueue::Find(int Id) const
 {
@@ -83,7 +81,8 @@ void TLxStreamQueue::PrintTable() const
         const std::lock_guard lock(FLock);
         for (const TLxStreamData& d : FItems)
             lines.append(QStringLiteral("%1 %2 %3 %4 %5")
-                             .arg(QString::number(d.Id), QString::number(d.State), d.Stopped ? QStringLiteral("1") : QStringLiteral("0"), d.Url, d.Path));
+                             .arg(QString::number(d.Id), QString::number(d.State),
+                                 d.Stopped ? QStringLiteral("1") : QStringLiteral("0"), d.Url, d.Path));
     }
     // Traced outside the lock: the trace's sink may take locks of its own.
     if (lines.isEmpty()) {

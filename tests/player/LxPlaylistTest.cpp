@@ -78,9 +78,11 @@ TEST_F(PlaylistTest, DurationAndDisplayTexts)
     };
     const QString music = kHome + QStringLiteral("/_mymusic_/");
     const std::vector<Case> cases {
-        { { "artist and title" }, track(music + QStringLiteral("a.mp3"), QStringLiteral("Band"), QStringLiteral("Song"), 215),
+        { { "artist and title" },
+            track(music + QStringLiteral("a.mp3"), QStringLiteral("Band"), QStringLiteral("Song"), 215),
             QStringLiteral("3:35"), QStringLiteral("Band - Song"), QStringLiteral("Band - Song (3:35)") },
-        { { "minutes beyond an hour" }, track(music + QStringLiteral("a.mp3"), QStringLiteral("B"), QStringLiteral("S"), 3725),
+        { { "minutes beyond an hour" },
+            track(music + QStringLiteral("a.mp3"), QStringLiteral("B"), QStringLiteral("S"), 3725),
             QStringLiteral("62:05"), QStringLiteral("B - S"), QStringLiteral("B - S (62:05)") },
         { { "title missing" }, track(music + QStringLiteral("Live.mp3.mp3"), QStringLiteral("Band"), {}, 59),
             QStringLiteral("0:59"), QStringLiteral("Live"), QStringLiteral("Live (0:59)") },
@@ -142,7 +144,8 @@ TEST_F(PlaylistTest, CurrentTrackAndPlayedFlags)
         EXPECT_FALSE(empty.IsPlayed(7));
         EXPECT_EQ(traces.lines(),
             (QStringList { QStringLiteral("GetItem: Item not found (Index = 0)"),
-                QStringLiteral("GetItem: Item not found (Index = 0)"), QStringLiteral("GetItem: Item not found (Index = 7)") }));
+                QStringLiteral("GetItem: Item not found (Index = 0)"),
+                QStringLiteral("GetItem: Item not found (Index = 7)") }));
     }
 
     TLxPlaylist list = fiveTracks();
@@ -161,7 +164,8 @@ TEST_F(PlaylistTest, CurrentTrackAndPlayedFlags)
 
     list.RemoveItem(0);
     EXPECT_EQ(list.CurrentTrackText(core), QString());
-    EXPECT_EQ(list.DisplayTexts(core), (QStringList { QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4") }));
+    EXPECT_EQ(list.DisplayTexts(core),
+        (QStringList { QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4") }));
     list.Clear();
     EXPECT_EQ(list.Count(), 0);
 }
@@ -169,7 +173,8 @@ TEST_F(PlaylistTest, CurrentTrackAndPlayedFlags)
 TEST_F(PlaylistTest, FileIsWrittenInWindows1252AndReadInEither)
 {
     TLxPlaylist list;
-    TLxPlaylistItem first = track(kHome + QStringLiteral(u"/_mymusic_/Café.mp3"), QStringLiteral(u"Beyoncé"), QStringLiteral(u"Déjà Vu"), 240);
+    TLxPlaylistItem first = track(
+        kHome + QStringLiteral(u"/_mymusic_/Café.mp3"), QStringLiteral(u"Beyoncé"), QStringLiteral(u"Déjà Vu"), 240);
     first.Album = QStringLiteral(u"Bé");
     first.Year = QStringLiteral("2006");
     list.Add(first);
@@ -278,9 +283,11 @@ protected:
         return service->server().commandLines().mid(mark).filter(QStringLiteral("GETID3"));
     }
 
-    static QJsonObject tags(const char* Title, const char* Artist, const char* Album, const char* Year, const QJsonValue& Duration)
+    static QJsonObject tags(
+        const char* Title, const char* Artist, const char* Album, const char* Year, const QJsonValue& Duration)
     {
-        return QJsonObject { { QStringLiteral("title"), QString::fromUtf8(Title) }, { QStringLiteral("artist"), QString::fromUtf8(Artist) },
+        return QJsonObject { { QStringLiteral("title"), QString::fromUtf8(Title) },
+            { QStringLiteral("artist"), QString::fromUtf8(Artist) },
             { QStringLiteral("album"), QString::fromUtf8(Album) }, { QStringLiteral("year"), QString::fromUtf8(Year) },
             { QStringLiteral("duration"), Duration } };
     }
@@ -304,17 +311,18 @@ TEST_F(FetchTagsTest, OneGetid3PerItem)
         { { "duration no number" }, kHome + QStringLiteral("/nonum.mp3"), {}, {}, {}, {}, -1 },
         { { "blanks around values" }, kHome + QStringLiteral("/blanks.mp3"), QStringLiteral("T i"), QStringLiteral("A"),
             {}, QStringLiteral("2001"), 7 },
-        { { "550 leaves the item" }, kHome + QStringLiteral("/missing.mp3"), QStringLiteral("old"), QStringLiteral("old"),
-            QStringLiteral("old"), QStringLiteral("old"), 3 },
+        { { "550 leaves the item" }, kHome + QStringLiteral("/missing.mp3"), QStringLiteral("old"),
+            QStringLiteral("old"), QStringLiteral("old"), QStringLiteral("old"), 3 },
         { { "other code leaves the item" }, kHome + QStringLiteral("/refused.mp3"), QStringLiteral("old"),
             QStringLiteral("old"), QStringLiteral("old"), QStringLiteral("old"), 3 },
     };
-    QJsonObject config = testsupport::replyRules({ testsupport::replyRule(QStringLiteral("SITE GETID3"),
-        QStringLiteral("451 Try later"), kHome + QStringLiteral("/refused.mp3")) });
+    QJsonObject config = testsupport::replyRules({ testsupport::replyRule(
+        QStringLiteral("SITE GETID3"), QStringLiteral("451 Try later"), kHome + QStringLiteral("/refused.mp3")) });
     config.insert(QStringLiteral("id3"),
         QJsonObject {
             { QStringLiteral("all.mp3"), tags("Song", "Band", "LP", "1999", 215) },
-            { kHome + QStringLiteral("/some.mp3"), QJsonObject { { QStringLiteral("title"), QStringLiteral("Only") } } },
+            { kHome + QStringLiteral("/some.mp3"),
+                QJsonObject { { QStringLiteral("title"), QStringLiteral("Only") } } },
             { QStringLiteral("nonum.mp3"), tags("", "", "", "", QStringLiteral("long")) },
             { QStringLiteral("blanks.mp3"), tags("  T i ", " A", "", "2001 ", QStringLiteral(" 7 ")) },
         });
@@ -345,11 +353,15 @@ TEST_F(FetchTagsTest, OneGetid3PerItem)
 
 TEST_F(FetchTagsTest, ChangesDuringTheWaitTouchNoFreedItem)
 {
-    const QJsonObject delayed { { QStringLiteral("delays"),
-        QJsonArray { QJsonObject { { QStringLiteral("command"), QStringLiteral("SITE GETID3") }, { QStringLiteral("ms"), 300 } } } },
-        { QStringLiteral("id3"), QJsonObject { { QStringLiteral("0.mp3"), tags("Zero", "A", "", "", 1) },
-                                     { QStringLiteral("1.mp3"), tags("One", "A", "", "", 1) },
-                                     { QStringLiteral("3.mp3"), tags("Three", "A", "", "", 1) } } } };
+    const QJsonObject delayed {
+        { QStringLiteral("delays"),
+            QJsonArray { QJsonObject {
+                { QStringLiteral("command"), QStringLiteral("SITE GETID3") }, { QStringLiteral("ms"), 300 } } } },
+        { QStringLiteral("id3"),
+            QJsonObject { { QStringLiteral("0.mp3"), tags("Zero", "A", "", "", 1) },
+                { QStringLiteral("1.mp3"), tags("One", "A", "", "", 1) },
+                { QStringLiteral("3.mp3"), tags("Three", "A", "", "", 1) } } }
+    };
     ASSERT_NO_FATAL_FAILURE(start(delayed));
 
     // The owner replaces the playlist while the first reply is awaited: the fetch stops there.
@@ -362,7 +374,11 @@ TEST_F(FetchTagsTest, ChangesDuringTheWaitTouchNoFreedItem)
     // Rows removed meanwhile: the item asked for gets its tags outside the list, and the fetch goes on with the
     // next index of the rows still there.
     mark = service->server().commandLines().size();
-    QTimer::singleShot(50, [&] { shown->RemoveItem(0); shown->RemoveItem(0); shown->RemoveItem(0); });
+    QTimer::singleShot(50, [&] {
+        shown->RemoveItem(0);
+        shown->RemoveItem(0);
+        shown->RemoveItem(0);
+    });
     TLxPlaylist::FetchTags(core, shown);
     EXPECT_EQ(fileNames(*shown), (QStringList { kHome + QStringLiteral("/3.mp3"), kHome + QStringLiteral("/4.mp3") }));
     EXPECT_EQ(shown->GetItem(0).Title, QString());
