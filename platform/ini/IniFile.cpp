@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 namespace platform::ini {
 
@@ -115,9 +116,17 @@ void IniFile::parse(const QString& text)
     }
     if (m_lineEnd.isEmpty())
         m_lineEnd = QStringLiteral("\n");
+    indexSections();
 }
 
-QByteArray IniFile::toBytes() const
+void IniFile::indexSections()
+{
+    m_sectionIndex.clear();
+    for (qsizetype i = m_sections.size() - 1; i >= 1; --i)
+        m_sectionIndex.insert(m_sections.at(i).name.toCaseFolded(), i); // the first occurrence is inserted last
+}
+
+QString IniFile::text() const
 {
     QString text;
     for (const Section& section : m_sections) {
@@ -126,9 +135,27 @@ QByteArray IniFile::toBytes() const
             text += line.end;
         }
     }
-    QByteArray bytes = text.toUtf8();
+    return text;
+}
+
+QByteArray IniFile::toBytes() const
+{
+    QByteArray bytes = text().toUtf8();
     if (m_byteOrderMark)
         bytes.prepend(utf8ByteOrderMark);
+    return bytes;
+}
+
+std::optional<QByteArray> IniFile::toBytes(Encoding encoding) const
+{
+    if (encoding == Encoding::Utf8)
+        return toBytes();
+    const QString all = text();
+    QStringEncoder windows1252("windows-1252");
+    QByteArray bytes = windows1252(all);
+    // A high surrogate at the very end waits in the encoder for its other half and would vanish without an error.
+    if (windows1252.hasError() || (!all.isEmpty() && all.back().isHighSurrogate()))
+        return std::nullopt;
     return bytes;
 }
 
@@ -153,8 +180,13 @@ IniFile::LoadResult IniFile::load(const QString& path)
     return LoadResult::Read;
 }
 
-bool IniFile::save(const QString& path, QFileDevice::Permissions permissions) const
+bool IniFile::save(const QString& path, QFileDevice::Permissions permissions, Encoding encoding) const
 {
+    const std::optional<QByteArray> bytes = toBytes(encoding);
+    if (!bytes) {
+        qCWarning(lcIni) << "cannot write" << path << "in the file's encoding";
+        return false;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         qCWarning(lcIni) << "cannot write" << path << file.errorString();
@@ -165,8 +197,7 @@ bool IniFile::save(const QString& path, QFileDevice::Permissions permissions) co
         file.cancelWriting();
         return false;
     }
-    const QByteArray bytes = toBytes();
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    if (file.write(*bytes) != bytes->size() || !file.commit()) {
         qCWarning(lcIni) << "cannot write" << path << file.errorString();
         return false;
     }
@@ -175,12 +206,8 @@ bool IniFile::save(const QString& path, QFileDevice::Permissions permissions) co
 
 const IniFile::Section* IniFile::findSection(const QString& name) const
 {
-    const QString trimmed = name.trimmed();
-    for (qsizetype i = 1; i < m_sections.size(); ++i) {
-        if (sameName(m_sections.at(i).name, trimmed))
-            return &m_sections.at(i);
-    }
-    return nullptr;
+    const auto found = m_sectionIndex.constFind(name.trimmed().toCaseFolded());
+    return found == m_sectionIndex.constEnd() ? nullptr : &m_sections.at(*found);
 }
 
 IniFile::Section* IniFile::findSection(const QString& name)
@@ -272,6 +299,7 @@ IniFile::Section& IniFile::sectionForWrite(const QString& name)
     }
     const QString trimmed = name.trimmed();
     m_sections.append(Section { trimmed, { Line { QLatin1Char('[') + trimmed + QLatin1Char(']'), m_lineEnd } } });
+    m_sectionIndex.insert(trimmed.toCaseFolded(), m_sections.size() - 1);
     return m_sections.last();
 }
 
@@ -325,11 +353,12 @@ void IniFile::removeKey(const QString& section, const QString& key)
 
 void IniFile::removeSection(const QString& section)
 {
-    const QString wanted = section.trimmed();
+    const QString wanted = section.trimmed().toCaseFolded();
     for (qsizetype i = m_sections.size() - 1; i >= 1; --i) {
-        if (sameName(m_sections.at(i).name, wanted))
+        if (m_sections.at(i).name.toCaseFolded() == wanted)
             m_sections.removeAt(i);
     }
+    indexSections();
 }
 
 } // namespace platform::ini

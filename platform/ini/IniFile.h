@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFileDevice>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -20,7 +21,7 @@ namespace platform::ini {
 // Nothing is lost on the way back: comments, order and line ends are kept, and a section that was not changed is
 // written back exactly as read. New keys go to the end of their section, new sections to the end of the file.
 // Text is read as UTF-8 when it is valid UTF-8, else as Windows-1252 (files written by Windows programs), and is
-// always written as UTF-8.
+// written as UTF-8 unless the caller asks for Windows-1252 (files that the service's Windows programs read).
 //
 // A plain value object without threads of its own; the caller keeps one per file and saves it when done.
 class IniFile
@@ -32,17 +33,26 @@ public:
         Failed, // the file exists but could not be read: the object is empty and must not be saved over it
     };
 
+    enum class Encoding {
+        Utf8,
+        Windows1252, // without a byte order mark
+    };
+
     IniFile();
 
     static IniFile fromBytes(const QByteArray& bytes);
+    // The file in UTF-8.
     QByteArray toBytes() const;
+    // The file in Encoding; nothing when a character of it has no place in that encoding.
+    std::optional<QByteArray> toBytes(Encoding encoding) const;
 
     // Replaces the contents with the file's.
     LoadResult load(const QString& path);
     // Writes the whole file through a temporary file that is renamed over it, so that a reader sees either the old
     // or the new file, never a half-written one. Permissions, when given, are those of the new file (0600 for files
-    // that hold passwords); else a file keeps its permissions and a new one gets the default.
-    bool save(const QString& path, QFileDevice::Permissions permissions = {}) const;
+    // that hold passwords); else a file keeps its permissions and a new one gets the default. A text that Encoding
+    // cannot hold fails the save before anything is written.
+    bool save(const QString& path, QFileDevice::Permissions permissions = {}, Encoding encoding = Encoding::Utf8) const;
 
     QStringList sections() const;
     bool sectionExists(const QString& section) const;
@@ -74,6 +84,7 @@ private:
     };
 
     void parse(const QString& text);
+    QString text() const;
     Section* findSection(const QString& name);
     const Section* findSection(const QString& name) const;
     Section& sectionForWrite(const QString& name);
@@ -81,7 +92,12 @@ private:
     void endLine(Line& line) const;
     void ensureLastLineEnded();
 
+    // Finds each section's first occurrence by its case-folded name: files with thousands of sections are read
+    // and written key by key.
+    void indexSections();
+
     QList<Section> m_sections; // m_sections[0] holds the lines before the first section
+    QHash<QString, qsizetype> m_sectionIndex;
     QString m_lineEnd; // the file's own line end, used for new lines
     bool m_byteOrderMark = false;
 };

@@ -244,6 +244,20 @@ TEST(IniFile, ReadsWindows1252AndWritesUtf8)
               QStringLiteral(u"Björk €"));
 }
 
+TEST(IniFile, WritesWindows1252OnlyWhenEveryCharacterHasAPlace)
+{
+    IniFile file = IniFile::fromBytes(bytes("\xEF\xBB\xBF[Vendor]\r\nAppName=Bj\xC3\xB6rk \xE2\x82\xAC\r\n"));
+    // No byte order mark: it belongs to UTF-8.
+    EXPECT_EQ(file.toBytes(IniFile::Encoding::Windows1252), bytes("[Vendor]\r\nAppName=Bj\xF6rk \x80\r\n"));
+    EXPECT_EQ(file.toBytes(IniFile::Encoding::Utf8), file.toBytes());
+
+    for (const QString& text : { QStringLiteral(u"日本"), QStringLiteral(u"a\U0001F600"), QString(QChar(0xD83D)) }) {
+        IniFile other = file;
+        ASSERT_TRUE(other.setValue(QStringLiteral("Vendor"), QStringLiteral("AppName"), text));
+        EXPECT_FALSE(other.toBytes(IniFile::Encoding::Windows1252)) << text.toStdString();
+    }
+}
+
 class IniFileOnDisk : public ::testing::Test
 {
 protected:
@@ -270,6 +284,12 @@ TEST_F(IniFileOnDisk, LoadsAndSaves)
     ASSERT_EQ(reread.load(path("secret.ini")), IniFile::LoadResult::Read);
     EXPECT_EQ(reread.toBytes(), file.toBytes());
     EXPECT_FALSE(file.save(path("no/such/folder/x.ini")));
+
+    // A text that Windows-1252 cannot hold leaves the file on disk as it was.
+    ASSERT_TRUE(file.setValue(QStringLiteral("job"), QStringLiteral("Name"), QStringLiteral(u"日本")));
+    EXPECT_FALSE(file.save(path("secret.ini"), {}, IniFile::Encoding::Windows1252));
+    ASSERT_EQ(reread.load(path("secret.ini")), IniFile::LoadResult::Read);
+    EXPECT_FALSE(reread.valueExists(QStringLiteral("job"), QStringLiteral("Name")));
 }
 
 TEST_F(IniFileOnDisk, ReaderNeverSeesHalfAFile)
