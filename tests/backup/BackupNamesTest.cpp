@@ -3,7 +3,7 @@
 #include "foundation/LxSharedUtils.h"
 #include "tests/backup/BackupFolder.h"
 #include "tests/backup/RecordingRunViews.h"
-#include "tests/foundation/ProgramFolder.h"
+#include "tests/support/ProgramFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "foundation/LxPaths.h"
 #include "foundation/ProgramObjects.h"
 #include "tests/backup/RecordingRunViews.h"
-#include "tests/foundation/ProgramFolder.h"
+#include "tests/support/ProgramFolder.h"
 #include "tests/foundation/TestPrinters.h"
 #include "tests/support/FtpFixtureServer.h"
 
