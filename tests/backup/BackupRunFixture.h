@@ -5,7 +5,7 @@
 #include "foundation/ProgramObjects.h"
 #include "tests/backup/RecordingRunViews.h"
 #include "tests/support/ProgramFolder.h"
-#include "tests/foundation/TestPrinters.h"
+#include "tests/support/TestPrinters.h"
 #include "tests/support/FtpFixtureServer.h"
 
 #include <QDateTime>
