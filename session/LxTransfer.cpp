@@ -563,6 +563,8 @@ void TLxTransfer::AllTransfersDone()
     DebugTrace(QStringLiteral("AllTransfersDone"));
     // Ended before the window closes, so that closing it cancels nothing.
     FRun->State = TransferRunState::Idle;
+    // A standing answer belongs to its run: a later save-back must never be skipped by an old "No to all".
+    FOverwriteMode = omAsk;
     FQueue.Clear();
     CloseTransferWindow();
     if (FModalLoop)
@@ -729,6 +731,7 @@ void TLxTransfer::BeginSingleTransfer(TLxTransferDirection Direction, TLxTransfe
     const QString& SourceName, const QString& DestName, const QString& SourceFolder, const QString& DestFolder)
 {
     BeginRun();
+    FOverwriteMode = omAsk;
     FItem.Clear();
     FItem.Direction = Direction;
     FItem.Activity = Activity;

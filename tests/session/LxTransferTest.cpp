@@ -296,7 +296,24 @@ TEST_F(LxTransferTest, ARunAppendedDuringARunKeepsTheStandingAnswer)
     EXPECT_EQ(window.dialogs.calls().size(), 1u);
     EXPECT_EQ(readFile(served(QStringLiteral("a.txt"))), "new");
     EXPECT_EQ(readFile(served(QStringLiteral("b.txt"))), "new");
-    EXPECT_EQ(engine->OverwriteMode(), omYesToAll);
+    EXPECT_EQ(engine->OverwriteMode(), omAsk);
+}
+
+TEST_F(LxTransferTest, ASaveBackAfterARunEndedWithNoToAllStillUploads)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("a.txt")), "old"));
+    ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("a.txt")), "new"));
+    window.dialogs.answer(foundation::mrNoToAll);
+    upload({ QStringLiteral("a.txt") });
+    ASSERT_TRUE(runEnds());
+    ASSERT_EQ(readFile(served(QStringLiteral("a.txt"))), "old");
+
+    bool cancelled = true;
+    EXPECT_TRUE(engine->UploadFile(QStringLiteral("a.txt"), localDir.path(), kHome, cancelled));
+    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(readFile(served(QStringLiteral("a.txt"))), "new");
+    EXPECT_EQ(window.dialogs.calls().size(), 1u);
 }
 
 struct FreeSpaceCase : NamedCase
