@@ -484,6 +484,7 @@ void TLxTransfer::TransferFailedOrCancelled()
     if (FItem.Cancelled)
         return;
     FItemState = session::TransferItemState::Failed;
+    FSingleFailed = FItem.SingleFile;
     if (FSession.IsReconnecting)
         FHeldFailure = std::exchange(FFailureCause, QString());
     else
@@ -723,7 +724,8 @@ bool TLxTransfer::UploadFile(
     FItem.FileSize = LocalFileSize(FItem.SourcePath());
     TransferItem();
     ShowModalWindow();
-    Cancelled = FItem.Cancelled;
+    // Declining the retry of a failed upload ends the run like a cancel, yet the file was not saved.
+    Cancelled = FItem.Cancelled && !FSingleFailed;
     return FUploadedCount > 0;
 }
 
@@ -732,6 +734,7 @@ void TLxTransfer::BeginSingleTransfer(TLxTransferDirection Direction, TLxTransfe
 {
     BeginRun();
     FOverwriteMode = omAsk;
+    FSingleFailed = false;
     FItem.Clear();
     FItem.Direction = Direction;
     FItem.Activity = Activity;

@@ -316,6 +316,20 @@ TEST_F(LxTransferTest, ASaveBackAfterARunEndedWithNoToAllStillUploads)
     EXPECT_EQ(window.dialogs.calls().size(), 1u);
 }
 
+TEST_F(LxTransferTest, AFailedSaveBackWhoseRetryIsDeclinedIsNoCancel)
+{
+    ASSERT_NO_FATAL_FAILURE(start(testsupport::replyRules(
+        { testsupport::replyRule(QStringLiteral("STOR"), QStringLiteral("451 Local error in processing")) })));
+    ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("a.txt")), "new"));
+    window.dialogs.answer(foundation::mrNo);
+
+    bool cancelled = true;
+    EXPECT_FALSE(engine->UploadFile(QStringLiteral("a.txt"), localDir.path(), kHome, cancelled));
+    EXPECT_FALSE(cancelled);
+    ASSERT_EQ(window.dialogs.calls().size(), 1u);
+    EXPECT_TRUE(window.dialogs.calls()[0].text.contains(QStringLiteral("Want to retry?")));
+}
+
 struct FreeSpaceCase : NamedCase
 {
     QJsonObject config;
