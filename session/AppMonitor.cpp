@@ -148,12 +148,6 @@ std::optional<TAppMonitorThread::FileStamp> TAppMonitorThread::GetFileAge(const 
     return FileStamp { qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec, qint64(info.st_size) };
 }
 
-void TAppMonitorThread::TakeBaseline()
-{
-    if (const auto stamp = GetFileAge(FLocalPath))
-        FBaseline = stamp;
-}
-
 bool TAppMonitorThread::FileChanged()
 {
     const auto stamp = GetFileAge(FLocalPath);
@@ -226,6 +220,8 @@ void TAppMonitorThread::run()
                 FSaveRequested = true;
             if (Stopped())
                 break;
+            // Read before the upload: a save the editor makes while the upload runs is a change of its own.
+            const std::optional<FileStamp> handled = GetFileAge(FLocalPath);
             if (FSaveRequested) {
                 try {
                     Synchronize(&TAppMonitorThread::SaveChanges);
@@ -247,7 +243,8 @@ void TAppMonitorThread::run()
                     FDoForceSave = false;
                 }
             }
-            TakeBaseline();
+            if (handled)
+                FBaseline = handled;
             FAsked = false;
         } catch (...) {
             TraceException("Execute", std::current_exception());

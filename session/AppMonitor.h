@@ -80,8 +80,6 @@ private:
     // Waits Ms, in short slices so that a stop is seen soon; false when stopped.
     bool Pause(int Ms);
     static std::optional<FileStamp> GetFileAge(const QString& Path);
-    // Baseline := the local copy's stamp, when it can be read.
-    void TakeBaseline();
     bool FileChanged();
 
     // --- the steps on the main thread

@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // The save-back watch against the service emulator behind the proxy relay, with scripted dialogs. The "editor" is a
@@ -37,6 +39,22 @@ const QString kFailed
     = QStringLiteral("The changes to \"%s\" could not be saved to the server. The file is kept in \"%s\".");
 const QJsonObject kStorFails = testsupport::replyRules(
     { testsupport::replyRule(QStringLiteral("STOR"), QStringLiteral("451 Local error in processing")) });
+
+// The editor saves once more while the first upload runs (after the upload has read the file).
+class Window : public testsupport::FakeSessionWindow
+{
+public:
+    bool UploadChangedFile(
+        const QString& Name, const QString& LocalFolder, const QString& RemoteFolder, bool& Cancelled) override
+    {
+        const bool uploaded = FakeSessionWindow::UploadChangedFile(Name, LocalFolder, RemoteFolder, Cancelled);
+        if (auto hook = std::exchange(duringUpload, nullptr))
+            hook();
+        return uploaded;
+    }
+
+    std::function<void()> duringUpload;
+};
 
 class AppMonitorTest : public ::testing::Test
 {
@@ -124,7 +142,7 @@ protected:
     void save(const QByteArray& content) { ASSERT_NO_FATAL_FAILURE(writeFile(localPath(), content)); }
 
     QTemporaryDir tempRoot;
-    testsupport::FakeSessionWindow window;
+    Window window;
     session::Session core { window, [] { return true; } };
     std::unique_ptr<testsupport::RelayedService> service;
     std::unique_ptr<TLxTransfer> engine;
@@ -169,6 +187,23 @@ TEST_F(AppMonitorTest, EachSaveIsAskedForAndOnlyYesUploads)
     EXPECT_TRUE(core.PendingSaves.empty());
     EXPECT_FALSE(core.FIsTransferring);
     EXPECT_TRUE(window.aliveTimer);
+}
+
+TEST_F(AppMonitorTest, ASaveMadeWhileTheUploadRunsIsAskedForAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    window.dialogs.answer(foundation::mrYes);
+    window.dialogs.answer(foundation::mrYes);
+    window.duringUpload = [this] { save("saved during the upload"); };
+    TAppMonitorThread& thread = watch(openEditor());
+    serveFor(2500);
+
+    save("first edit");
+    ASSERT_TRUE(dialogsReach(2));
+    ASSERT_TRUE(processEventsUntil([&] { return readFile(served()) == "saved during the upload"; }));
+    closeEditor();
+    ASSERT_TRUE(ends(thread));
+    EXPECT_EQ(window.dialogs.calls().size(), 2u);
 }
 
 TEST_F(AppMonitorTest, AProgramClosedWithoutChangesOnlyReleasesTheLock)
