@@ -484,6 +484,7 @@ void TLxTransfer::TransferFailedOrCancelled()
     if (FItem.Cancelled)
         return;
     FItemState = session::TransferItemState::Failed;
+    FSingleFailed = FItem.SingleFile;
     if (FSession.IsReconnecting)
         FHeldFailure = std::exchange(FFailureCause, QString());
     else
@@ -563,6 +564,8 @@ void TLxTransfer::AllTransfersDone()
     DebugTrace(QStringLiteral("AllTransfersDone"));
     // Ended before the window closes, so that closing it cancels nothing.
     FRun->State = TransferRunState::Idle;
+    // A standing answer belongs to its run: a later save-back must never be skipped by an old "No to all".
+    FOverwriteMode = omAsk;
     FQueue.Clear();
     CloseTransferWindow();
     if (FModalLoop)
@@ -721,7 +724,8 @@ bool TLxTransfer::UploadFile(
     FItem.FileSize = LocalFileSize(FItem.SourcePath());
     TransferItem();
     ShowModalWindow();
-    Cancelled = FItem.Cancelled;
+    // Declining the retry of a failed upload ends the run like a cancel, yet the file was not saved.
+    Cancelled = FItem.Cancelled && !FSingleFailed;
     return FUploadedCount > 0;
 }
 
@@ -729,6 +733,8 @@ void TLxTransfer::BeginSingleTransfer(TLxTransferDirection Direction, TLxTransfe
     const QString& SourceName, const QString& DestName, const QString& SourceFolder, const QString& DestFolder)
 {
     BeginRun();
+    FOverwriteMode = omAsk;
+    FSingleFailed = false;
     FItem.Clear();
     FItem.Direction = Direction;
     FItem.Activity = Activity;

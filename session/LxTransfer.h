@@ -116,6 +116,7 @@ public:
     bool OpenFile(
         const QString& SourceName, const QString& DestName, const QString& SourceFolder, const QString& DestFolder);
     // One modal upload of a changed file, replacing the remote file without asking; true when it was uploaded.
+    // Cancelled: the user stopped it, never when it failed (also when the retry of a failure was declined).
     bool UploadFile(const QString& Name, const QString& LocalFolder, const QString& RemoteFolder, bool& Cancelled);
     // A blocking Get of RemoteFolder/Name on the engine's client into the file or stream the caller has set.
     bool GetFileDirect(const QString& Name, const QString& RemoteFolder);
@@ -239,6 +240,8 @@ private:
     session::TransferItemState FItemState = session::TransferItemState::Done;
     TLxOverwriteMode FOverwriteMode = omAsk;
 
+    // The single transfer going on, or the last one, has failed at least once.
+    bool FSingleFailed = false;
     // The current item uploads a file that the server did not have (a fact about its destination, found before the
     // transfer, used once when it fails).
     bool FNewRemoteFile = false;

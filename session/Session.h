@@ -34,6 +34,10 @@ public:
     // The keep-alive timer `tmAlive`.
     virtual void SetAliveTimerEnabled(bool Enabled) = 0;
     virtual bool AliveTimerEnabled() const = 0;
+    // One run of the keep-alive timer's handler.
+    virtual void tmAliveTimer() = 0;
+    // Brings the application and the main window to the front.
+    virtual void BringToFront() = 0;
     // Lists the folder on show again.
     virtual void RefreshList() = 0;
     // Enables and disables the window's actions after the session state.

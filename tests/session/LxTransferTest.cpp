@@ -296,7 +296,38 @@ TEST_F(LxTransferTest, ARunAppendedDuringARunKeepsTheStandingAnswer)
     EXPECT_EQ(window.dialogs.calls().size(), 1u);
     EXPECT_EQ(readFile(served(QStringLiteral("a.txt"))), "new");
     EXPECT_EQ(readFile(served(QStringLiteral("b.txt"))), "new");
-    EXPECT_EQ(engine->OverwriteMode(), omYesToAll);
+    EXPECT_EQ(engine->OverwriteMode(), omAsk);
+}
+
+TEST_F(LxTransferTest, ASaveBackAfterARunEndedWithNoToAllStillUploads)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("a.txt")), "old"));
+    ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("a.txt")), "new"));
+    window.dialogs.answer(foundation::mrNoToAll);
+    upload({ QStringLiteral("a.txt") });
+    ASSERT_TRUE(runEnds());
+    ASSERT_EQ(readFile(served(QStringLiteral("a.txt"))), "old");
+
+    bool cancelled = true;
+    EXPECT_TRUE(engine->UploadFile(QStringLiteral("a.txt"), localDir.path(), kHome, cancelled));
+    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(readFile(served(QStringLiteral("a.txt"))), "new");
+    EXPECT_EQ(window.dialogs.calls().size(), 1u);
+}
+
+TEST_F(LxTransferTest, AFailedSaveBackWhoseRetryIsDeclinedIsNoCancel)
+{
+    ASSERT_NO_FATAL_FAILURE(start(testsupport::replyRules(
+        { testsupport::replyRule(QStringLiteral("STOR"), QStringLiteral("451 Local error in processing")) })));
+    ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("a.txt")), "new"));
+    window.dialogs.answer(foundation::mrNo);
+
+    bool cancelled = true;
+    EXPECT_FALSE(engine->UploadFile(QStringLiteral("a.txt"), localDir.path(), kHome, cancelled));
+    EXPECT_FALSE(cancelled);
+    ASSERT_EQ(window.dialogs.calls().size(), 1u);
+    EXPECT_TRUE(window.dialogs.calls()[0].text.contains(QStringLiteral("Want to retry?")));
 }
 
 struct FreeSpaceCase : NamedCase

@@ -24,11 +24,20 @@ void FakeSessionWindow::ConnectionLost()
         onConnectionLost();
 }
 
-bool FakeSessionWindow::UploadChangedFile(const QString& Name, const QString&, const QString&, bool& Cancelled)
+void FakeSessionWindow::ReleaseFileLock(const QString& Name)
+{
+    events.append(QStringLiteral("ReleaseFileLock ") + Name);
+    QString reply;
+    if (lockSession)
+        lockSession->SiteCommand(QStringLiteral("rellock"), Name, reply);
+}
+
+bool FakeSessionWindow::UploadChangedFile(
+    const QString& Name, const QString& LocalFolder, const QString& RemoteFolder, bool& Cancelled)
 {
     events.append(QStringLiteral("UploadChangedFile ") + Name);
     Cancelled = false;
-    return false;
+    return uploadEngine && uploadEngine->UploadFile(Name, LocalFolder, RemoteFolder, Cancelled);
 }
 
 void LoadStartState(session::Session& Core)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/LxTransfer.h"
 #include "session/Session.h"
 #include "tests/support/ScriptedDialogService.h"
 
@@ -18,6 +19,8 @@ public:
     // Throws when asked to switch the timer off while throwOnAliveTimerOff is set (after logging it).
     void SetAliveTimerEnabled(bool Enabled) override;
     bool AliveTimerEnabled() const override { return aliveTimer; }
+    void tmAliveTimer() override { events.append(QStringLiteral("AliveTick")); }
+    void BringToFront() override { events.append(QStringLiteral("BringToFront")); }
     void RefreshList() override { events.append(QStringLiteral("RefreshList")); }
     void UpdateUI() override { events.append(QStringLiteral("UpdateUI")); }
     void ShowBusyCursor() override { events.append(QStringLiteral("BusyCursor")); }
@@ -25,7 +28,8 @@ public:
     void SetStatusText(const QString& Text) override { events.append(QStringLiteral("Status ") + Text); }
     void ConnectionLost() override;
     foundation::DialogService& Dialogs() override { return dialogs; }
-    void ReleaseFileLock(const QString& Name) override { events.append(QStringLiteral("ReleaseFileLock ") + Name); }
+    // Logs the call and, with lockSession set, sends "rellock" on its `ftp`.
+    void ReleaseFileLock(const QString& Name) override;
     bool UploadChangedFile(
         const QString& Name, const QString& LocalFolder, const QString& RemoteFolder, bool& Cancelled) override;
 
@@ -33,6 +37,9 @@ public:
     QStringList events;
     bool aliveTimer = true;
     bool throwOnAliveTimerOff = false;
+    // When set, UploadChangedFile runs this engine's real modal upload (after logging the call); else it fails.
+    TLxTransfer* uploadEngine = nullptr;
+    session::Session* lockSession = nullptr;
     // Run by ConnectionLost after it is logged: the test's stand-in for the window's question and reconnect.
     std::function<void()> onConnectionLost;
 };

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "session/LxBaseTransferItem.h"
+
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace session {
+class Session;
+}
+
+// Set once, by the main window's teardown, before it joins the watches: from then on every step of every watch
+// returns at once, doing nothing. Only ever goes from false to true while watches run.
+extern std::atomic<bool> AppMonitorTerminated;
+// Watches alive (created and not yet destroyed).
+extern std::atomic<int> AppMonitorThreadCount;
+
+// The watch of one remote file opened into a program on this machine: while the program runs, every saved change
+// of the local copy is offered for upload and, when the user agrees, sent back to the file's folder on the
+// server; an upload that failed is repeated, without asking, once the program has ended; at the end the file's
+// lock on the server is released (once, on every path).
+//
+// Programs that hand the file to an instance of theirs already running end at once: when the started process
+// ends within two seconds, the watch goes on with the file alone, a pass a second, until the local copy is gone
+// for good, the session's watches are ended (EndAppMonitorWatches) or the window closes. A copy missing on one
+// pass is looked at once more a second later (editors that delete and re-create the file on save). A change is
+// a different modification time (to its full resolution) or size.
+//
+// Threads: the watch runs on a thread of its own at low priority. Everything it does on the server, the session or
+// the user interface runs on the main thread, through a call that the watch waits for; the destructor runs such
+// calls while it joins, so the main thread can join a watch that waits for it.
+class TAppMonitorThread : public QThread
+{
+public:
+    // A copy of the open item's names: the remote file's name and folder (source), the local copy's (destination).
+    explicit TAppMonitorThread(const TLxBaseTransferItem& AItem);
+    // Ends the watch and waits for it, running its calls to the main thread meanwhile (they do nothing once
+    // AppMonitorTerminated is set). Main thread.
+    ~TAppMonitorThread() override;
+
+    TAppMonitorThread(const TAppMonitorThread&) = delete;
+    TAppMonitorThread& operator=(const TAppMonitorThread&) = delete;
+
+    // Before start(): the session, the id of the program's process (0 when unknown: watched as handed over), the
+    // local copy and the remote file.
+    void Setup(session::Session& AMainForm, qint64 AProcessHandle, const QString& ALocalPath,
+        const QString& ARemotePath);
+
+    const QString& LocalPath() const { return FLocalPath; }
+    const QString& RemotePath() const { return FRemotePath; }
+    // The last save failed; it is tried again when the program has ended.
+    bool DoForceSave() const { return FDoForceSave; }
+
+protected:
+    void run() override;
+
+private:
+    // The modification time (nanoseconds) and size of a file.
+    struct FileStamp
+    {
+        qint64 Time = 0;
+        qint64 Size = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+
+    friend void EndAppMonitorWatches(session::Session& Core);
+    friend void RunAppMonitorCalls();
+
+    // The watch stops: the window is going or the session's watches were ended.
+    bool Stopped() const { return AppMonitorTerminated || FSessionEnded; }
+    // Runs Step on the main thread and waits for it; returns at once when stopped. An exception of Step comes back.
+    void Synchronize(void (TAppMonitorThread::*Step)());
+    // Waits Ms, in short slices so that a stop is seen soon; false when stopped.
+    bool Pause(int Ms);
+    static std::optional<FileStamp> GetFileAge(const QString& Path);
+    bool FileChanged();
+
+    // --- the steps on the main thread
+    void IncOpenFileCount();
+    void DecOpenFileCount();
+    void AskSaveChanges();
+    void SaveChanges();
+    void ShowSaveLater();
+    void ShowSaveFailed();
+    void ReleaseLock();
+    void FinishPendingSave();
+
+    session::Session* FMainForm = nullptr;
+    qint64 FProcessHandle = 0;
+    TLxBaseTransferItem FItem;
+    QString FLocalPath;
+    QString FRemotePath;
+    bool FSaveRequested = false;
+    bool FDoForceSave = false;
+    bool FAsked = false;
+    bool FSaveFailed = false;
+    bool FInPendingSaves = false;
+    std::optional<FileStamp> FBaseline;
+    // The copy's stamp at the start; none when it did not exist then (it is never reported as changed).
+    std::optional<FileStamp> FInitialAge;
+    std::mutex FLock;
+    // The program has ended (not handed over): the time for a forced save.
+    bool FProgramEnded = false;
+    // Main-thread state: whether this watch counts in the session's open files, and whether its lock is released.
+    bool FCounted = false;
+    bool FLockReleased = false;
+    std::atomic<bool> FSessionEnded { false };
+};
+
+// Ends the watches of the session before it logs out: each releases its lock and leaves the open files now, and
+// stops at its next check without asking or uploading. An entry of a failed save stays in PendingSaves, so that
+// its local copy is kept. Main thread.
+void EndAppMonitorWatches(session::Session& Core);
+
+// The teardown of the window: sets AppMonitorTerminated and destroys the watches, last to first, each joined while
+// its calls to the main thread are run (and do nothing). Main thread.
+void StopAppMonitorThreads(std::vector<std::unique_ptr<TAppMonitorThread>>& Threads);
+
+// Runs the calls that watches wait for on the main thread; they are also run from the main thread's event loop.
+void RunAppMonitorCalls();
