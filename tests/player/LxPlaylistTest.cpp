@@ -55,9 +55,7 @@ class PlaylistTest : public ::testing::Test
 protected:
     PlaylistTest()
     {
-        testsupport::LoadStartState(core);
-        core.session.HomeDir = kHome;
-        core.session.RemoteDir = kHome;
+        testsupport::LoadStartState(core, kHome);
     }
 
     QString path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }

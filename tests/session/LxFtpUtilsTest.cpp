@@ -53,10 +53,8 @@ protected:
     {
         service = std::make_unique<testsupport::RelayedService>(config);
         ASSERT_TRUE(service->start()) << service->errorString().toStdString();
-        testsupport::LoadStartState(core);
+        testsupport::LoadStartState(core, kHome);
         service->configure(core.ftp());
-        core.session.HomeDir = kHome;
-        core.session.RemoteDir = kHome;
     }
 
     // start() and the main connection's login; the log and the window's events start afresh.

@@ -13,9 +13,7 @@ class LxServerNamesTest : public ::testing::Test
 protected:
     LxServerNamesTest()
     {
-        testsupport::LoadStartState(core);
-        core.session.HomeDir = QStringLiteral("/users/alice");
-        core.session.RemoteDir = QStringLiteral("/users/alice");
+        testsupport::LoadStartState(core, QStringLiteral("/users/alice"));
     }
 
     testsupport::FakeSessionWindow window;

@@ -37,10 +37,8 @@ protected:
     {
         service = std::make_unique<testsupport::RelayedService>();
         ASSERT_TRUE(service->start()) << service->errorString().toStdString();
-        testsupport::LoadStartState(core);
+        testsupport::LoadStartState(core, kHome);
         service->configure(core.ftp());
-        core.session.HomeDir = kHome;
-        core.session.RemoteDir = kHome;
         core.session.SessionState = 2;
         ASSERT_TRUE(core.ftp().Connect());
         mark = lines().size();

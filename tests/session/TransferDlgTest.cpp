@@ -84,10 +84,8 @@ TEST_F(TransferDlgTest, ARunningTransferInTheDefaultSkinAndEscCancels)
     session::Session core { sessionWindow };
     testsupport::RelayedService service(QJsonObject { { QStringLiteral("throttle_bps"), 65536 } });
     ASSERT_TRUE(service.start()) << service.errorString().toStdString();
-    testsupport::LoadStartState(core);
+    testsupport::LoadStartState(core, kHome);
     service.configure(core.ftp());
-    core.session.HomeDir = kHome;
-    core.session.RemoteDir = kHome;
     core.session.SessionState = 2;
     ASSERT_TRUE(core.ftp().Connect());
     TLxFtpClient transferFtp;

@@ -40,8 +40,12 @@ bool FakeSessionWindow::UploadChangedFile(
     return uploadEngine && uploadEngine->UploadFile(Name, LocalFolder, RemoteFolder, Cancelled);
 }
 
-void LoadStartState(session::Session& Core)
+void LoadStartState(session::Session& Core, const QString& Home)
 {
+    if (!Home.isNull()) {
+        Core.session.HomeDir = Home;
+        Core.session.RemoteDir = Home;
+    }
     Core.SpecialFolders = QStringList { QStringLiteral("_mybackups_"), QStringLiteral("_mymusic_"),
         QStringLiteral("_myphotoalbum_"), QStringLiteral("_myvideos_"), QStringLiteral("_myworkfiles_"),
         QStringLiteral("_mydropbox_"), QStringLiteral("._myblog_") };

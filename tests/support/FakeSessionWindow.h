@@ -44,7 +44,8 @@ public:
     std::function<void()> onConnectionLost;
 };
 
-// What the main window sets up at start: the special folders' names and captions, and the home folder on show.
-void LoadStartState(session::Session& Core);
+// What the main window sets up at start: the special folders' names and captions, and the home folder on show;
+// with Home, the session record's home and current folder as a login into that home leaves them.
+void LoadStartState(session::Session& Core, const QString& Home = QString());
 
 } // namespace testsupport
