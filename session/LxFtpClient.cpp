@@ -194,6 +194,9 @@ bool TLxFtpClient::RemoteExists(const QString& Path)
 {
     SetHostFileName(Path);
     const bool succeeded = Size();
+    // A refused check sent nothing; the results are another call's.
+    if (!succeeded && CallRefused())
+        return false;
     return (succeeded && SizeResult() != -1) || session::classifyReply(StatusCode()) == session::ReplyOutcome::Missing;
 }
 

@@ -10,8 +10,11 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using testsupport::replyRule;
 using testsupport::replyRules;
@@ -310,6 +313,35 @@ INSTANTIATE_TEST_SUITE_P(LxFtpClient, RemoteExists,
         ExistsCase { "not_visible", QStringLiteral("550 Not yours"), true },
         ExistsCase { "busy", QStringLiteral("450 Try later"), false }),
     [](const auto& instance) { return std::string(instance.param.name); });
+
+// A check refused because another call runs on the client knows nothing and sends nothing: it says no, whatever
+// the running call's results hold.
+TEST_F(LxFtpClientTest, RemoteExistsRefusedDuringAnotherCallSaysNo)
+{
+    QJsonObject config = replyRules({ replyRule(QStringLiteral("SIZE"), QStringLiteral("550 Not yours")) });
+    config.insert(QStringLiteral("delays"),
+        QJsonArray { QJsonObject { { QStringLiteral("command"), QStringLiteral("NOOP") }, { QStringLiteral("ms"), 5000 } } });
+    start(config);
+    ASSERT_TRUE(client.Connect());
+    ASSERT_TRUE(client.RemoteExists(QStringLiteral("/users/alice/a.txt")));
+    const qsizetype before = lines().size();
+
+    std::optional<bool> existsDuringCall;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (existsDuringCall)
+            return;
+        existsDuringCall = client.RemoteExists(QStringLiteral("/users/alice/b.txt"));
+        client.Abort();
+    });
+    timer.start(10);
+    EXPECT_FALSE(client.Quote(QStringLiteral("NOOP")));
+    timer.stop();
+
+    ASSERT_TRUE(existsDuringCall.has_value());
+    EXPECT_FALSE(*existsDuringCall);
+    EXPECT_EQ(lines().mid(before), QStringList { QStringLiteral("NOOP") });
+}
 
 TEST_F(LxFtpClientTest, ChangeDirSendsCwdOnlyForAnotherFolder)
 {
