@@ -103,6 +103,8 @@ void TfrmMain::CreateComponents()
     Frame = new foundation::SkinFrame(
         this, foundation::SkinFrame::Minimize | foundation::SkinFrame::Maximize | foundation::SkinFrame::Close);
     setMenuWidget(Frame->TitleStrip());
+    // The skin draws the frameless window's edge in this pixel.
+    setContentsMargins(1, 1, 1, 1);
     CreateActions();
 
     pnlCenter = makePanel(QStringLiteral("pnlCenter"), this);
@@ -366,6 +368,7 @@ void TfrmMain::amFilesUpdate()
     for (QAction* action : amFiles->actions())
         action->setEnabled(false);
     AcRefreshDir->setEnabled((ActiveView == 2 || ActiveView == 6) && IsLoggedIn());
+    btnViews->setEnabled(AcThumbnails->isEnabled() || AcFilelistView->isEnabled());
 }
 
 void TfrmMain::SetSessionState(quint8 State)
