@@ -12,6 +12,8 @@
 #include "tests/support/TestPrinters.h"
 
 #include <QDir>
+#include <QFile>
+#include <QUuid>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -176,6 +178,58 @@ INSTANTIATE_TEST_SUITE_P(Campaigns, DefaultJob,
         // Fire and forget: a failed start is not tried again.
         DefaultJobCase { { "FailedStart" }, "brenvale", false, true, 1, true }),
     [](const auto& instance) { return std::string(instance.param.name); });
+
+// ---------------------------------------------------------------------------------------------------------
+// The crypto client program ends with the last client.
+
+class CryptoClientProcess : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        // A name no other test's process carries, as the vendor record names the program.
+        name = QStringLiteral("orvan-net-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ORVAN_INSTANCE_PROBE), programs.filePath(name)));
+        ASSERT_TRUE(QFile::setPermissions(
+            programs.filePath(name), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        folder.write("data/vendor.ini", "[FileNames]\nCryptoClientFn=" + name.toUtf8() + "\n");
+        objects = std::make_unique<ProgramObjects>(Program::Client);
+    }
+
+    void TearDown() override
+    {
+        probe.closeWriteChannel();
+        if (!probe.waitForFinished(5000))
+            probe.kill();
+    }
+
+    QTemporaryDir programs;
+    testsupport::ProgramFolder folder;
+    std::unique_ptr<ProgramObjects> objects;
+    QString name;
+    QProcess probe;
+};
+
+TEST_P(CryptoClientProcess, EndsOnlyWithTheLastClient)
+{
+    const bool lastClient = GetParam();
+    probe.start(programs.filePath(name), {});
+    ASSERT_TRUE(probe.waitForStarted(5000));
+
+    client::KillCryptoClientProcess(lastClient);
+
+    if (lastClient) {
+        EXPECT_TRUE(probe.waitForFinished(5000));
+        return;
+    }
+    // Still there: it answers.
+    probe.write("first\n");
+    EXPECT_TRUE(probe.waitForReadyRead(5000));
+    EXPECT_EQ(probe.state(), QProcess::Running);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clients, CryptoClientProcess, ::testing::Values(true, false),
+    [](const auto& instance) { return instance.param ? std::string("LastClient") : std::string("AnotherClientRuns"); });
 
 // ---------------------------------------------------------------------------------------------------------
 // The teardown, with a keep-alive job and a save-back watch running against the emulator.
