@@ -3,6 +3,7 @@
 #include "foundation/LxCryptoDLL.h"
 #include "foundation/LxRegistry.h"
 #include "foundation/ProgramObjects.h"
+#include "session/LxFtpUtils.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/FakeSessionWindow.h"
 #include "tests/support/ProgramFolder.h"
@@ -13,6 +14,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
 #include <QUuid>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -297,6 +300,34 @@ TEST(MainSessionTeardown, WaitsForTheKeepAliveJobAndJoinsTheWatchesBeforeTheConn
     main.reset();
     editor.closeWriteChannel();
     EXPECT_TRUE(editor.waitForFinished(10000));
+}
+
+TEST(MainSessionTeardown, CancelsARunningUploadAndLeavesNoPartOfItOnTheServer)
+{
+    testsupport::RelayedService service(QJsonObject { { QStringLiteral("throttle_bps"), 32768 } });
+    ASSERT_TRUE(service.start()) << service.errorString().toStdString();
+    testsupport::FakeSessionWindow window;
+    QTemporaryDir temp;
+    auto main = std::make_unique<MainSession>(window, [] { return true; });
+    session::Session& core = main->Core();
+    testsupport::LoadStartState(core, QStringLiteral("/users/alice"));
+    core.files.TempFolder = temp.filePath(QStringLiteral("Orvan"));
+    service.configure(core.ftp());
+    ASSERT_TRUE(core.ftp().Connect());
+    ASSERT_TRUE(ConnectFtpTransfer(&core.TransferFtp(), core.ftp()));
+    core.session.SessionState = TLxSessionInfo::ssLoggedIn;
+    main->BulkTransfer = std::make_unique<TLxTransfer>(core, core.TransferFtp());
+    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(temp.filePath(QStringLiteral("big.bin")), QByteArray(4 << 20, 'x')));
+
+    main->BulkTransfer->StartTransfer(
+        { QStringLiteral("big.bin") }, temp.path(), QStringLiteral("/users/alice"), {}, tdUpload, 1);
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] { return main->BulkTransfer->Snapshot().BytesDone > 0; }, std::chrono::seconds(10)));
+    main->Teardown();
+
+    EXPECT_FALSE(QFileInfo::exists(service.server().homePath() + QStringLiteral("/big.bin")));
+    EXPECT_EQ(service.server().commandLines(QStringLiteral("alice_FTRANS")).last(), QStringLiteral("QUIT"));
+    EXPECT_EQ(service.server().commandLines(QStringLiteral("alice")).last(), QStringLiteral("QUIT"));
 }
 
 } // namespace
