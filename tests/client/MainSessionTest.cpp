@@ -183,6 +183,97 @@ INSTANTIATE_TEST_SUITE_P(Campaigns, DefaultJob,
     [](const auto& instance) { return std::string(instance.param.name); });
 
 // ---------------------------------------------------------------------------------------------------------
+// What the window's session routines do on the server until the login, the file list and the reconnect bring
+// their own.
+
+class MainSessionLoggedIn : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(service.start()) << service.errorString().toStdString();
+        testsupport::LoadStartState(core, QStringLiteral("/users/alice"));
+        core.files.TempFolder = temp.filePath(QStringLiteral("Orvan"));
+        service.configure(core.ftp());
+        ASSERT_TRUE(core.ftp().Connect());
+        ASSERT_TRUE(ConnectFtpTransfer(&core.TransferFtp(), core.ftp()));
+        core.session.SessionState = TLxSessionInfo::ssLoggedIn;
+    }
+
+    QStringList sent(const char* user) { return service.server().commandLines(QString::fromLatin1(user)); }
+
+    testsupport::RelayedService service;
+    testsupport::FakeSessionWindow window;
+    QTemporaryDir temp;
+    MainSession main { window, [] { return true; } };
+    session::Session& core = main.Core();
+};
+
+TEST_F(MainSessionLoggedIn, TheFolderOnShowAndTheFileLockGoToTheServer)
+{
+    ASSERT_TRUE(QDir().mkpath(service.server().homePath() + QStringLiteral("/Docs")));
+    core.ftp().SetHostDirName(QStringLiteral("/users/alice/Docs"));
+    ASSERT_TRUE(core.ftp().Cwd());
+    EXPECT_TRUE(main.UpdateRemoteDir());
+    EXPECT_EQ(core.session.RemoteDir, QStringLiteral("/users/alice/Docs"));
+
+    main.ReleaseFileLock(QStringLiteral("/users/alice/Docs/report.txt"));
+    EXPECT_EQ(sent("alice").last(), QStringLiteral("SITE rellock /users/alice/Docs/report.txt"));
+
+    // No login made an engine for the save-back yet.
+    bool cancelled = true;
+    EXPECT_FALSE(main.UploadChangedFile(QStringLiteral("report.txt"), temp.path(), QStringLiteral("/users/alice/Docs"),
+        cancelled));
+    EXPECT_FALSE(cancelled);
+}
+
+struct LogoutCase : NamedCase
+{
+    int openFiles;
+    int answer;
+    const char* question;
+    bool loggedOut;
+};
+
+class Logout : public MainSessionLoggedIn, public ::testing::WithParamInterface<LogoutCase>
+{
+};
+
+TEST_P(Logout, AsksAndOnlyYesEndsTheSession)
+{
+    const LogoutCase& c = GetParam();
+    core.files.OpenFileCount = c.openFiles;
+    window.dialogs.answer(c.answer);
+
+    EXPECT_EQ(main.Logout(), c.loggedOut);
+
+    ASSERT_EQ(window.dialogs.calls().size(), 1u);
+    EXPECT_EQ(window.dialogs.calls()[0].text, QString::fromUtf8(c.question));
+    EXPECT_EQ(window.dialogs.calls()[0].dlgType, foundation::MsgDlgType::Warning);
+    EXPECT_EQ(core.IsLoggedIn(), !c.loggedOut);
+    EXPECT_FALSE(core.session.LoggingOut);
+    if (c.loggedOut) {
+        EXPECT_EQ(window.events,
+            (QStringList { QStringLiteral("Status Logging out..."), QStringLiteral("SetSessionState 0") }));
+        EXPECT_EQ(core.files.OpenFileCount, 0);
+        EXPECT_EQ(sent("alice").last(), QStringLiteral("QUIT"));
+        EXPECT_EQ(sent("alice_FTRANS").last(), QStringLiteral("QUIT"));
+    } else {
+        EXPECT_TRUE(window.events.isEmpty());
+        EXPECT_TRUE(core.IsFtpConnected());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, Logout,
+    ::testing::Values(LogoutCase { { "Yes" }, 0, foundation::mrYes, "Are you sure you want to log out?", true },
+        LogoutCase { { "No" }, 0, foundation::mrNo, "Are you sure you want to log out?", false },
+        LogoutCase { { "OpenFilesYes" }, 1, foundation::mrYes,
+            "Please make sure that you have saved all changes and closed all open files or else changes will be "
+            "lost.\n\nAre you sure you want to log out?",
+            true }),
+    [](const auto& instance) { return std::string(instance.param.name); });
+
+// ---------------------------------------------------------------------------------------------------------
 // The crypto client program ends with the last client.
 
 class CryptoClientProcess : public ::testing::TestWithParam<bool>
