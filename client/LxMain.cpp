@@ -1,9 +1,498 @@
 #include "client/LxMain.h"
 
-TfrmMain::TfrmMain(QWidget* Owner)
-    : TLxFormOf(QStringLiteral("TfrmMain"), foundation::FormBorder::Sizeable, Owner)
+#include "client/LxGuiUtils.h"
+#include "client/StandInViews.h"
+#include "foundation/ActionList.h"
+#include "foundation/DialogService.h"
+#include "foundation/EmbeddedPanelUnit.h"
+#include "foundation/Format.h"
+#include "foundation/LxConfig.h"
+#include "foundation/LxDebugUtils.h"
+#include "foundation/LxLabel.h"
+#include "foundation/LxSkinSpeedButton.h"
+#include "foundation/LxSkinStatusbar.h"
+#include "foundation/LxSkinToolbars.h"
+#include "foundation/LxVendor.h"
+#include "foundation/ProgramObjects.h"
+#include "foundation/QtDialogService.h"
+#include "foundation/SkinFrame.h"
+#include "foundation/Translate.h"
+#include "platform/notify/DesktopAlert.h"
+#include "session/LxProcesses.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+// The file list's columns.
+enum FileColumn { colName, colMode, colSize, colModified };
+
+// A colour as the alert's colour values give it: 0x00BBGGRR.
+QColor fromBgr(quint32 Value)
 {
-    setObjectName(QStringLiteral("frmMain"));
+    return QColor(int(Value & 0xFF), int((Value >> 8) & 0xFF), int((Value >> 16) & 0xFF));
 }
 
-TfrmMain::~TfrmMain() = default;
+QWidget* makePanel(const QString& Name, QWidget* Parent)
+{
+    auto* panel = new QWidget(Parent);
+    panel->setObjectName(Name);
+    return panel;
+}
+
+QVBoxLayout* columnLayout(QWidget* Panel)
+{
+    auto* layout = new QVBoxLayout(Panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(QWidget* Owner)
+    : TLxFormOf(QStringLiteral("TfrmMain"), foundation::FormBorder::Sizeable, Owner)
+    , FMain(*this, [] { return IsFirstInstance(); })
+{
+    setObjectName(QStringLiteral("frmMain"));
+    DebugTrace(QStringLiteral("FormCreate"));
+    setWindowTitle(VendorInfo().AppName);
+    SkinModule.LoadSkins();
+    CreateComponents();
+    acVisitWebHome->setText(Format(_("Visit My %s Web Home"), { VendorInfo().AppName }));
+    MailDesktopAlertHeader = Format(_("%s Mail"), { VendorInfo().AppName });
+    InitMainForm();
+
+    ClientConfig().MainForm = this;
+    if (!FMain.ReadConfiguration()) {
+        DebugTrace(QStringLiteral("FormCreate: no configuration, the program ends"));
+        foundation::requestTerminate();
+        return;
+    }
+    FMain.PrepareSession();
+    LoadFolderIcons();
+    DebugTrace(QStringLiteral("LoadUI"));
+    LoadUI();
+    FMain.FinishSetUp();
+}
+
+TfrmMain::~TfrmMain()
+{
+    tmAlive->stop();
+    tmStatusLabel->stop();
+    tmProgress->stop();
+    FMain.Teardown();
+    // After the session's QUIT, which still went through the proxy.
+    KillCryptoClientProcess();
+    ShowDefaultCursor();
+}
+
+void TfrmMain::CreateComponents()
+{
+    Frame = new foundation::SkinFrame(
+        this, foundation::SkinFrame::Minimize | foundation::SkinFrame::Maximize | foundation::SkinFrame::Close);
+    setMenuWidget(Frame->TitleStrip());
+    // The skin draws the frameless window's edge in this pixel.
+    setContentsMargins(1, 1, 1, 1);
+    CreateActions();
+
+    pnlCenter = makePanel(QStringLiteral("pnlCenter"), this);
+    setCentralWidget(pnlCenter);
+    auto* center = new QGridLayout(pnlCenter);
+    center->setContentsMargins(0, 0, 0, 0);
+
+    pnlFiles = makePanel(QStringLiteral("pnlFiles"), pnlCenter);
+    QVBoxLayout* files = columnLayout(pnlFiles);
+    pnlFilesTop = makePanel(QStringLiteral("pnlFilesTop"), pnlFiles);
+    QVBoxLayout* top = columnLayout(pnlFilesTop);
+    tbFiles = new TLxSkinToolbar(pnlFilesTop);
+    tbFiles->setObjectName(QStringLiteral("tbFiles"));
+    tbFiles->setIconSize(QSize(16, 16));
+    const auto addButton = [this](const char* Name, QAction* Action) {
+        auto* button = new TLxSkinSpeedButton(tbFiles);
+        button->setObjectName(QLatin1String(Name));
+        if (Action)
+            button->SetAction(Action);
+        tbFiles->addWidget(button);
+        return button;
+    };
+    btnHome = addButton("btnHome", AcHomeDir);
+    btnParentDir = addButton("btnParentDir", AcParentDir);
+    btnRefresh = addButton("btnRefresh", AcRefreshDir);
+    btnViews = addButton("btnViews", nullptr);
+    btnViews->SetCaption(_("View"));
+    btnViews->setToolTip(_("View (F4)"));
+    btnViews->setIcon(QIcon(SkinModule.SkinPath(QStringLiteral("images/views.png"))));
+    btnViews->setPopupMode(QToolButton::InstantPopup);
+    pmViews = new QMenu(btnViews);
+    pmViews->setObjectName(QStringLiteral("pmViews"));
+    pmViews->addActions({ AcThumbnails, AcFilelistView });
+    btnViews->setMenu(pmViews);
+    btnSearch = addButton("btnSearch", AcSearch);
+    btnViewWebFilesInWB = addButton("btnViewWebFilesInWB", acViewWebFilesInWB);
+    top->addWidget(tbFiles);
+    lblDirectory = new TLxLabel(pnlFilesTop);
+    lblDirectory->setObjectName(QStringLiteral("lblDirectory"));
+    lblDirectory->SetMinimizePath(true);
+    top->addWidget(lblDirectory);
+    files->addWidget(pnlFilesTop);
+
+    pnlFilesListView = makePanel(QStringLiteral("pnlFilesListView"), pnlFiles);
+    lvFiles = new QTreeView(pnlFilesListView);
+    lvFiles->setObjectName(QStringLiteral("lvFiles"));
+    lvFiles->setRootIsDecorated(false);
+    lvFiles->setItemsExpandable(false);
+    lvFiles->setUniformRowHeights(true);
+    lvFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lvFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvFiles->setAlternatingRowColors(true);
+    auto* columns = new QStandardItemModel(0, 4, lvFiles);
+    columns->setHorizontalHeaderLabels({ _("Name"), _("Mode"), _("Size"), _("Modified") });
+    lvFiles->setModel(columns);
+    columnLayout(pnlFilesListView)->addWidget(lvFiles);
+    files->addWidget(pnlFilesListView, 1);
+    center->addWidget(pnlFiles, 0, 0);
+
+    pnlView = new TEmbeddedFormPanel(pnlCenter);
+    pnlView->setObjectName(QStringLiteral("pnlView"));
+    center->addWidget(pnlView, 0, 0);
+
+    sbFiles = new TLxSkinStatusbar(this);
+    sbFiles->setObjectName(QStringLiteral("sbFiles"));
+    sbFiles->SetSizeGrip(true);
+    spFilesStatusText = new QLabel(sbFiles);
+    spFilesStatusText->setObjectName(QStringLiteral("spFilesStatusText"));
+    sbFiles->addWidget(spFilesStatusText, 1);
+    sgProgress = new QProgressBar(sbFiles);
+    sgProgress->setObjectName(QStringLiteral("sgProgress"));
+    sgProgress->setRange(0, 100);
+    sgProgress->setFixedWidth(130);
+    sgProgress->hide();
+    sbFiles->addPermanentWidget(sgProgress);
+    setStatusBar(sbFiles);
+
+    tmAlive = new QTimer(this);
+    tmAlive->setObjectName(QStringLiteral("tmAlive"));
+    connect(tmAlive, &QTimer::timeout, this, [this] { tmAliveTimer(); });
+    tmStatusLabel = new QTimer(this);
+    tmStatusLabel->setObjectName(QStringLiteral("tmStatusLabel"));
+    connect(tmStatusLabel, &QTimer::timeout, this, [this] { ShowStatusText(); });
+    tmProgress = new QTimer(this);
+    tmProgress->setObjectName(QStringLiteral("tmProgress"));
+}
+
+void TfrmMain::CreateActions()
+{
+    const auto makeAction = [this](const char* Name, const QString& Caption, const QKeySequence& Shortcut,
+                                const char* Icon) {
+        auto* action = new QAction(Caption, this);
+        action->setObjectName(QLatin1String(Name));
+        action->setShortcut(Shortcut);
+        if (Icon)
+            action->setIcon(QIcon(SkinModule.SkinPath(QStringLiteral("images/") + QLatin1String(Icon))));
+        addAction(action);
+        return action;
+    };
+    amFiles = new foundation::ActionList(this);
+    amFiles->setObjectName(QStringLiteral("amFiles"));
+    AcHomeDir = makeAction("AcHomeDir", _("Home"), QKeySequence(Qt::CTRL | Qt::Key_Home), "home.png");
+    AcParentDir = makeAction("AcParentDir", _("Up one directory"), QKeySequence(Qt::Key_Backspace), "up.png");
+    AcRefreshDir = makeAction("AcRefreshDir", _("Refresh"), QKeySequence(Qt::Key_F5), "refresh.png");
+    AcThumbnails = makeAction("AcThumbnails", _("Thumbnails"), {}, nullptr);
+    AcFilelistView = makeAction("AcFilelistView", _("Details"), {}, nullptr);
+    for (QAction* style : { AcThumbnails, AcFilelistView })
+        style->setCheckable(true);
+    AcFilelistView->setChecked(true);
+    AcDesktopShortcut = makeAction("AcDesktopShortcut", _("Create desktop shortcut"), {}, nullptr);
+    AcSearch = makeAction("AcSearch", _("Search"), QKeySequence(Qt::Key_F3), "search.png");
+    AcOpenWith = makeAction("AcOpenWith", _("Open with..."), {}, nullptr);
+    AcContacts = makeAction("AcContacts", _("Contacts"), QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_C), nullptr);
+    acWebAccess = makeAction("acWebAccess", _("Web access..."), {}, nullptr);
+    acViewWebFilesInWB
+        = makeAction("acViewWebFilesInWB", _("View in web browser"), QKeySequence(Qt::Key_F6), "web.png");
+    acUploadFolder
+        = makeAction("acUploadFolder", _("Upload a folder..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U), nullptr);
+    acDropboxSettings = makeAction("acDropboxSettings", _("Postslot settings..."), {}, nullptr);
+    acCalcFolderSize
+        = makeAction("acCalcFolderSize", _("Calculate size"), QKeySequence(Qt::ALT | Qt::Key_Return), nullptr);
+    // Listed without a handler of their own yet, so that the list's suspension and update reach them; the update
+    // keeps them disabled.
+    for (QAction* action : { AcHomeDir, AcParentDir, AcThumbnails, AcFilelistView, AcDesktopShortcut, AcSearch,
+             AcOpenWith, AcContacts, acWebAccess, acViewWebFilesInWB, acUploadFolder, acDropboxSettings,
+             acCalcFolderSize })
+        amFiles->OnExecute(action, [] {});
+    amFiles->OnExecute(AcRefreshDir, [this] { RefreshList(); });
+    amFiles->SetOnUpdate([this] { amFilesUpdate(); });
+
+    alViews = new foundation::ActionList(this);
+    alViews->setObjectName(QStringLiteral("alViews"));
+    acVisitWebHome = makeAction("acVisitWebHome", QString(), QKeySequence(Qt::CTRL | Qt::Key_F5), nullptr);
+    alViews->OnExecute(acVisitWebHome, [] {});
+    alViews->SetOnUpdate([this] { acVisitWebHome->setEnabled(false); });
+}
+
+void TfrmMain::InitMainForm()
+{
+    FMain.InitMainForm();
+    lblDirectory->clear();
+    tmProgress->setInterval(1000);
+    tmAlive->setInterval(5000);
+    tmStatusLabel->setInterval(15000);
+    tmStatusLabel->start();
+
+    session::Session& core = Core();
+    WelcomeView = new client::StandInView(pnlView, core, QStringLiteral("WelcomeView"), _("Welcome"));
+    SearchView = new client::StandInView(pnlView, core, QStringLiteral("SearchView"), _("Search"));
+    BlogView = new client::StandInView(pnlView, core, QStringLiteral("BlogView"), _("Blog"));
+    MailView = new client::StandInView(pnlView, core, QStringLiteral("MailView"), _("Mail"));
+    for (client::StandInView* view : { SearchView, WelcomeView, BlogView, MailView })
+        ViewManager.Add(view);
+    alViews->UpdateActions();
+}
+
+void TfrmMain::LoadUI()
+{
+    const TLxConfig& config = ClientConfig();
+    const QScreen* screen = this->screen();
+    resize(client::firstWindowSize(
+        screen ? screen->availableGeometry().size() : QSize(config.DefaultWidth, config.DefaultHeight),
+        config.DefaultWidth, config.DefaultHeight));
+    RestorePlacement();
+    setMinimumSize(config.MinWidth, config.MinHeight);
+
+    platform::notify::AlertColours colours;
+    colours.captionFrom = fromBgr(0);
+    colours.captionTo = fromBgr(0);
+    colours.frame = fromBgr(9736037);
+    colours.windowFrom = fromBgr(3354641);
+    colours.windowTo = fromBgr(10458423);
+    colours.messageFont = fromBgr(16051630);
+    colours.headerFont = fromBgr(16051630);
+    MailDesktopAlert = new platform::notify::DesktopAlert(colours, this);
+    MailDesktopAlert->setObjectName(QStringLiteral("MailDesktopAlert"));
+
+    setStyleSheet(SkinModule.sdMain.StyleSheet);
+    SetupFileListLook();
+}
+
+void TfrmMain::SetupFileListLook()
+{
+    ApplyListViewStyle(*lvFiles);
+    pnlFilesTop->setFixedHeight(lblDirectory->sizeHint().height() + tbFiles->sizeHint().height());
+    lvFiles->setColumnHidden(colMode, true);
+    QHeaderView* header = lvFiles->header();
+    header->setMinimumSectionSize(20);
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(colName, QHeaderView::Stretch);
+    header->resizeSection(colSize, 70);
+    header->resizeSection(colModified, 100);
+}
+
+void TfrmMain::LoadFolderIcons()
+{
+    const std::pair<const char*, const char*> icons[] = { { "..", "folder-up" },
+        { "_XyAQ23__9ui", "folder-shared" }, { ".mp3", "file-mp3" }, { "_mybackups_", "folder-backups" },
+        { "_mymusic_", "folder-music" }, { "_myphotoalbum_", "folder-photos" }, { "_myvideos_", "folder-videos" },
+        { "_myworkfiles_", "folder-work" }, { "_mydropbox_", "folder-postslot" } };
+    for (const auto& [name, file] : icons)
+        FolderIcons.insert(QLatin1String(name),
+            QIcon(SkinModule.SkinPath(QStringLiteral("images/") + QLatin1String(file) + QStringLiteral(".png"))));
+}
+
+void TfrmMain::showEvent(QShowEvent* event)
+{
+    TLxFormOf::showEvent(event);
+    if (!FShown) {
+        FShown = true;
+        FormShow();
+    }
+}
+
+void TfrmMain::FormShow()
+{
+    CascadeIfNotFirst();
+    SetActiveView(1);
+}
+
+void TfrmMain::CascadeIfNotFirst()
+{
+    move(client::cascadedPosition(pos(), IsFirstInstance()));
+}
+
+void TfrmMain::SetActiveView(quint8 View)
+{
+    PreviousView = ActiveView;
+    ActiveView = View;
+    const bool fileList = View == 2 || View == 6;
+    TLxView* view = nullptr;
+    switch (View) {
+    case 1:
+        view = WelcomeView;
+        break;
+    case 3:
+        view = MailView;
+        break;
+    case 4:
+        view = SearchView;
+        break;
+    case 5:
+        view = BlogView;
+        break;
+    default:
+        break;
+    }
+    pnlFiles->setVisible(fileList);
+    ViewManager.SetActiveView(view);
+    amFiles->SetSuspended(!fileList);
+    if (fileList) {
+        UpdateUI();
+        foundation::FormBehaviour::SafeSetFocus(lvFiles);
+    }
+    ShowStatusText();
+}
+
+void TfrmMain::amFilesUpdate()
+{
+    // The file list's other actions arrive with their handlers.
+    for (QAction* action : amFiles->actions())
+        action->setEnabled(false);
+    AcRefreshDir->setEnabled((ActiveView == 2 || ActiveView == 6) && IsLoggedIn());
+    btnViews->setEnabled(AcThumbnails->isEnabled() || AcFilelistView->isEnabled());
+}
+
+void TfrmMain::SetSessionState(quint8 State)
+{
+    Core().SetSessionState(State);
+}
+
+void TfrmMain::SessionStateChanged(quint8 State)
+{
+    if (State == TLxSessionInfo::ssNotConnected) {
+        SetStatusText(_("Not connected."));
+        lblDirectory->clear();
+    }
+    UpdateUI();
+}
+
+void TfrmMain::UpdateUI()
+{
+    amFiles->UpdateActions();
+}
+
+void TfrmMain::SetStatusText(const QString& Text)
+{
+    Core().files.StatusText = Text;
+    ShowStatusText();
+}
+
+void TfrmMain::ShowStatusText()
+{
+    spFilesStatusText->setText(Core().files.StatusText);
+}
+
+void TfrmMain::SetAliveTimerEnabled(bool Enabled)
+{
+    if (Enabled)
+        tmAlive->start();
+    else
+        tmAlive->stop();
+}
+
+bool TfrmMain::AliveTimerEnabled() const
+{
+    return tmAlive->isActive();
+}
+
+void TfrmMain::tmAliveTimer()
+{
+    // Nothing to keep alive before a login can be made.
+}
+
+void TfrmMain::BringToFront()
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+void TfrmMain::UpdateRemoteDir()
+{
+    if (FMain.UpdateRemoteDir())
+        lblDirectory->setText(Core().session.RemoteDir);
+}
+
+void TfrmMain::RefreshList()
+{
+    UpdateRemoteDir();
+}
+
+void TfrmMain::ShowBusyCursor()
+{
+    if (FBusyCursor)
+        return;
+    FBusyCursor = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void TfrmMain::ShowDefaultCursor()
+{
+    if (!FBusyCursor)
+        return;
+    FBusyCursor = false;
+    QApplication::restoreOverrideCursor();
+}
+
+void TfrmMain::ConnectionLost()
+{
+    FMain.ConnectionLost();
+}
+
+foundation::DialogService& TfrmMain::Dialogs()
+{
+    // The program installs its service before it makes the window; a window without one still asks for real.
+    static foundation::QtDialogService fallback;
+    foundation::DialogService* service = foundation::DialogService::instance();
+    return service ? *service : fallback;
+}
+
+void TfrmMain::ReleaseFileLock(const QString& Name)
+{
+    FMain.ReleaseFileLock(Name);
+}
+
+bool TfrmMain::UploadChangedFile(
+    const QString& Name, const QString& LocalFolder, const QString& RemoteFolder, bool& Cancelled)
+{
+    return FMain.UploadChangedFile(Name, LocalFolder, RemoteFolder, Cancelled);
+}
+
+bool TfrmMain::Logout(bool Closing)
+{
+    if (!FMain.Logout())
+        return false;
+    if (!Closing)
+        SetActiveView(1);
+    return true;
+}
+
+bool TfrmMain::CloseQuery()
+{
+    return FMain.CloseQuery();
+}
+
+void TfrmMain::KillCryptoClientProcess()
+{
+    client::KillCryptoClientProcess(IsFirstInstance());
+}

@@ -1,13 +1,48 @@
 #pragma once
 
+#include "client/MainSession.h"
 #include "foundation/LxForm.h"
+#include "foundation/LxSkinsGlobal.h"
+#include "foundation/LxViews.h"
 
+#include <QHash>
+#include <QIcon>
 #include <QMainWindow>
 
-// The client's main window. Its construction sets the whole window up; when the configuration cannot be read it
-// asks the program to end (foundation::requestTerminate) and the program block's loop ends at its first turn.
-// Main thread only.
-class TfrmMain : public foundation::TLxFormOf<QMainWindow>
+class QAction;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QTimer;
+class QTreeView;
+class TEmbeddedFormPanel;
+class TLxLabel;
+class TLxSkinSpeedButton;
+class TLxSkinStatusbar;
+class TLxSkinToolbar;
+
+namespace client {
+class StandInView;
+}
+
+namespace foundation {
+class ActionList;
+class SkinFrame;
+} // namespace foundation
+
+namespace platform::notify {
+class DesktopAlert;
+}
+
+// The client's main window: a frameless skinned window with the file list (its tool bar, folder line and list)
+// and the panel of the embedded views, over the status bar. It owns the session (through Main()) and is the
+// session's SessionWindow: what the session's routines ask of a window comes here.
+//
+// Its construction sets the whole window up; when the configuration cannot be read it asks the program to end
+// (foundation::requestTerminate) and the program block's loop ends at its first turn. The destructor stops the
+// timers and tears the session down (MainSession::Teardown). Its look comes from the skin's main set, read by the
+// window's own SkinModule. Main thread only.
+class TfrmMain : public foundation::TLxFormOf<QMainWindow>, public session::SessionWindow
 {
 public:
     explicit TfrmMain(QWidget* Owner = nullptr);
@@ -15,4 +50,123 @@ public:
 
     // Started with "/open": the window stays hidden, and a failed login from the shortcut closes it.
     bool OpenMode = false;
+
+    client::MainSession& Main() { return FMain; }
+    session::Session& Core() { return FMain.Core(); }
+
+    // The shown view: 1 welcome, 2 file list, 3 mail, 4 search, 5 blog, 6 web files; 0 before the first.
+    quint8 ActiveView = 0;
+    quint8 PreviousView = 0;
+
+    // Shows the view (and only that, for now): the view manager's view for 1, 3, 4 and 5, the file list for 2 and 6;
+    // the file list's actions run only in views 2 and 6.
+    void SetActiveView(quint8 View);
+
+    bool IsLoggedIn() { return Core().IsLoggedIn(); }
+    void SetSessionState(quint8 State);
+    // The file list's status text into the status bar.
+    void ShowStatusText();
+    bool IsFtpConnected() { return Core().IsFtpConnected(); }
+    bool InHomeFolder() { return Core().InHomeFolder(); }
+    // Asks the server for the folder on show and shows it in the folder line.
+    void UpdateRemoteDir();
+    // Logs out after asking; Closing: the window closes afterwards, so the welcome view is not shown again.
+    bool Logout(bool Closing);
+    void KillCryptoClientProcess();
+
+    // --- the session's window
+    void SessionStateChanged(quint8 State) override;
+    void SetAliveTimerEnabled(bool Enabled) override;
+    bool AliveTimerEnabled() const override;
+    void tmAliveTimer() override;
+    void BringToFront() override;
+    void RefreshList() override;
+    void UpdateUI() override;
+    void ShowBusyCursor() override;
+    void ShowDefaultCursor() override;
+    void SetStatusText(const QString& Text) override;
+    void ConnectionLost() override;
+    foundation::DialogService& Dialogs() override;
+    void ReleaseFileLock(const QString& Name) override;
+    bool UploadChangedFile(
+        const QString& Name, const QString& LocalFolder, const QString& RemoteFolder, bool& Cancelled) override;
+
+    // The skin of the window and of the windows it makes.
+    TSkinModule SkinModule;
+    foundation::SkinFrame* Frame = nullptr;
+
+    QWidget* pnlCenter = nullptr;
+    QWidget* pnlFiles = nullptr;
+    QWidget* pnlFilesTop = nullptr;
+    QWidget* pnlFilesListView = nullptr;
+    TLxSkinToolbar* tbFiles = nullptr;
+    TLxSkinSpeedButton* btnHome = nullptr;
+    TLxSkinSpeedButton* btnParentDir = nullptr;
+    TLxSkinSpeedButton* btnRefresh = nullptr;
+    TLxSkinSpeedButton* btnViews = nullptr;
+    TLxSkinSpeedButton* btnSearch = nullptr;
+    TLxSkinSpeedButton* btnViewWebFilesInWB = nullptr;
+    QMenu* pmViews = nullptr;
+    TLxLabel* lblDirectory = nullptr;
+    // Columns "Name", "Mode" (hidden), "Size" and "Modified".
+    QTreeView* lvFiles = nullptr;
+    TEmbeddedFormPanel* pnlView = nullptr;
+    TLxSkinStatusbar* sbFiles = nullptr;
+    QLabel* spFilesStatusText = nullptr;
+    QProgressBar* sgProgress = nullptr;
+
+    foundation::ActionList* amFiles = nullptr;
+    QAction* AcHomeDir = nullptr;
+    QAction* AcParentDir = nullptr;
+    QAction* AcRefreshDir = nullptr;
+    QAction* AcThumbnails = nullptr;
+    QAction* AcFilelistView = nullptr;
+    QAction* AcDesktopShortcut = nullptr;
+    QAction* AcSearch = nullptr;
+    QAction* AcOpenWith = nullptr;
+    QAction* AcContacts = nullptr;
+    QAction* acWebAccess = nullptr;
+    QAction* acViewWebFilesInWB = nullptr;
+    QAction* acUploadFolder = nullptr;
+    QAction* acDropboxSettings = nullptr;
+    QAction* acCalcFolderSize = nullptr;
+    foundation::ActionList* alViews = nullptr;
+    QAction* acVisitWebHome = nullptr;
+
+    QTimer* tmAlive = nullptr;
+    QTimer* tmStatusLabel = nullptr;
+    QTimer* tmProgress = nullptr;
+
+    platform::notify::DesktopAlert* MailDesktopAlert = nullptr;
+    // The header of every mail alert: "%s Mail" with the product name.
+    QString MailDesktopAlertHeader;
+
+    // The file list's icons of its own, by name: "..", the shared-folder mark "_XyAQ23__9ui", ".mp3" and the
+    // special folders but the blog's.
+    QHash<QString, QIcon> FolderIcons;
+
+    TLxViewManager ViewManager;
+    client::StandInView* WelcomeView = nullptr;
+    client::StandInView* SearchView = nullptr;
+    client::StandInView* BlogView = nullptr;
+    client::StandInView* MailView = nullptr;
+
+protected:
+    bool CloseQuery() override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void CreateComponents();
+    void CreateActions();
+    void InitMainForm();
+    void LoadUI();
+    void SetupFileListLook();
+    void LoadFolderIcons();
+    void FormShow();
+    void CascadeIfNotFirst();
+    void amFilesUpdate();
+
+    client::MainSession FMain;
+    bool FShown = false;
+    bool FBusyCursor = false;
 };

@@ -1,0 +1,210 @@
+#include "client/MainSession.h"
+
+#include "foundation/LxConfig.h"
+#include "foundation/LxDebugUtils.h"
+#include "foundation/LxRegistry.h"
+#include "foundation/LxSharedUtils.h"
+#include "foundation/LxVendor.h"
+#include "foundation/ProgramObjects.h"
+#include "foundation/Translate.h"
+#include "platform/shell/Launcher.h"
+#include "session/LxFtpUtils.h"
+#include "session/LxProcesses.h"
+#include "session/ReplyCodes.h"
+
+namespace client {
+
+namespace {
+
+// Set while a close query runs: the logout question it may ask lets events run, and a second close request
+// meanwhile must not ask again.
+bool closeQueryRunning = false;
+
+// Closes a connection unless a worker's command holds it (the FTP layer would refuse the call then anyway).
+void quitMainConnection(session::Session& Core)
+{
+    const auto lock = Core.LockCommand();
+    if (lock.owns_lock())
+        QuitIfConnected(Core.ftp());
+    else
+        DebugTrace(QStringLiteral("QuitIfConnected: the main connection is busy, nothing sent"));
+}
+
+} // namespace
+
+QSize firstWindowSize(const QSize& WorkArea, int DefaultWidth, int DefaultHeight)
+{
+    return QSize(WorkArea.width() < DefaultWidth ? WorkArea.width() - 40 : DefaultWidth,
+        WorkArea.height() < DefaultHeight ? WorkArea.height() - 40 : DefaultHeight);
+}
+
+QPoint cascadedPosition(const QPoint& Position, bool FirstInstance)
+{
+    return FirstInstance ? Position : Position + QPoint(28, 28);
+}
+
+bool startDefaultBackupJob(const TLxConfig& Config, const TLxRegistry& Registry)
+{
+    const QString flag = QStringLiteral("CreateDefaultJobShown");
+    if (Config.Campaign != QStringLiteral("brenvale") || Registry.ReadBool(flag))
+        return false;
+    const QString folder = ExeFolder();
+    const platform::shell::Launch launch = platform::shell::Launcher::instance().startProgram(
+        folder + VendorInfo().BackupAgentFn, { QStringLiteral("CREATEDEFAULTJOB") }, folder);
+    if (!launch.started())
+        DebugTrace(QStringLiteral("Couldn't start the backup agent for the default job: ") + launch.error);
+    if (!Registry.WriteBool(flag, true))
+        DebugTrace(QStringLiteral("Couldn't store CreateDefaultJobShown"));
+    return true;
+}
+
+void KillCryptoClientProcess(bool FirstInstance)
+{
+    if (FirstInstance)
+        KillProcesses(VendorInfo().CryptoClientFn);
+}
+
+void LoadFolderCaptions(session::Session& Core)
+{
+    Core.SpecialFolderCaptions = QStringList { _("My Backups"), _("My Music"), _("My Photo Album"), _("My Videos"),
+        _("My Work Files"), _("My Blog"), _("My Postslot") };
+    Core.SpecialFolders = QStringList { QStringLiteral("_mybackups_"), QStringLiteral("_mymusic_"),
+        QStringLiteral("_myphotoalbum_"), QStringLiteral("_myvideos_"), QStringLiteral("_myworkfiles_"),
+        QStringLiteral("_mydropbox_"), QStringLiteral("._myblog_") };
+}
+
+MainSession::MainSession(session::SessionWindow& Window, std::function<bool()> FirstInstance)
+    : FCore(std::make_unique<session::Session>(Window, std::move(FirstInstance)))
+{
+}
+
+MainSession::~MainSession()
+{
+    Teardown();
+}
+
+void MainSession::InitMainForm()
+{
+    FCore->session.QuotaKB = int(session::kFreeSpaceUnknown);
+    // A window made after another one's teardown (which stopped every watch) must let its own watches run.
+    AppMonitorTerminated = false;
+    ReplaceClientConfig();
+}
+
+bool MainSession::ReadConfiguration()
+{
+    TLxConfig& config = ClientConfig();
+    ConfigLoaded = config.ReadIniFile(QStringLiteral("data/Orvan.ini"));
+    FCore->ftp().SetHostName(config.Server);
+    FCore->ftp().SetPort(config.LocalPort);
+    FCore->session.ServerAddress = config.Server;
+    FCore->files.TempFolder = DefaultTempFolder();
+    return ConfigLoaded && !foundation::terminateRequested();
+}
+
+void MainSession::PrepareSession()
+{
+    FCore->SetSessionState(TLxSessionInfo::ssNotConnected);
+    LoadFolderCaptions(*FCore);
+    FCore->files.CleanTempFolder();
+}
+
+void MainSession::FinishSetUp()
+{
+    FCore->ftp().SetTimeout(60);
+    // The proxy listens on the loopback address whatever server it relays to.
+    FCore->ftp().SetHostName(QStringLiteral("127.0.0.1"));
+    startDefaultBackupJob(ClientConfig(), UserRegistry());
+}
+
+bool MainSession::Logout()
+{
+    session::Session& core = *FCore;
+    const foundation::MsgDlgButtons yesNo { foundation::MsgDlgBtn::Yes, foundation::MsgDlgBtn::No };
+    const bool bulkRuns = BulkTransfer && BulkTransfer->IsTransferring();
+    QString question;
+    if (core.files.OpenFileCount > 0)
+        question = _("Please make sure that you have saved all changes and closed all open files or else changes "
+                     "will be lost.\n\nAre you sure you want to log out?");
+    else if (bulkRuns)
+        question = _("Are you sure you want to log out? All file transfers will be cancelled.");
+    else
+        question = _("Are you sure you want to log out?");
+    if (core.Window().Dialogs().messageDialog(nullptr, question, foundation::MsgDlgType::Warning, yesNo, {}, {})
+        != foundation::mrYes)
+        return false;
+    if (bulkRuns && core.files.OpenFileCount <= 0)
+        BulkTransfer->CancelAll();
+
+    core.session.LoggingOut = true;
+    core.Window().SetStatusText(_("Logging out..."));
+    EndAppMonitorWatches(core);
+    core.SetSessionState(TLxSessionInfo::ssNotConnected);
+    quitMainConnection(core);
+    QuitIfConnected(core.TransferFtp());
+    core.files.OpenFileCount = 0;
+    core.files.CleanTempFolder();
+    core.session.LoggingOut = false;
+    return true;
+}
+
+bool MainSession::CloseQuery()
+{
+    if (closeQueryRunning)
+        return false;
+    closeQueryRunning = true;
+    const bool canClose = !FCore->IsLoggedIn() || Logout();
+    closeQueryRunning = false;
+    return canClose;
+}
+
+void MainSession::ConnectionLost()
+{
+    DebugTrace(QStringLiteral("ConnectionLost"));
+    FCore->SetSessionState(TLxSessionInfo::ssNotConnected);
+}
+
+bool MainSession::UpdateRemoteDir()
+{
+    const auto lock = FCore->LockCommand();
+    if (!lock.owns_lock() || !FCore->ftp().Pwd())
+        return false;
+    FCore->session.RemoteDir = FCore->ftp().DirResult();
+    return true;
+}
+
+void MainSession::ReleaseFileLock(const QString& Name)
+{
+    QString reply;
+    FCore->SiteCommand(QStringLiteral("rellock"), Name, reply);
+}
+
+bool MainSession::UploadChangedFile(
+    const QString& Name, const QString& LocalFolder, const QString& RemoteFolder, bool& Cancelled)
+{
+    Cancelled = false;
+    return MainTransfer && MainTransfer->UploadFile(Name, LocalFolder, RemoteFolder, Cancelled);
+}
+
+void MainSession::Teardown()
+{
+    if (!FCore)
+        return;
+    // Waited for rather than killed: the job may hold CommandLock in the middle of a command, and it may wait for
+    // the main thread, which WaitAll serves.
+    bossAlive.WaitAll(nullptr);
+    for (TLxTransfer* engine : { MainTransfer.get(), BulkTransfer.get() }) {
+        if (engine && engine->IsTransferring())
+            engine->CancelAll();
+    }
+    // The watches save through the session and its engine: they go before either.
+    StopAppMonitorThreads(MonitorThreads);
+    quitMainConnection(*FCore);
+    QuitIfConnected(FCore->TransferFtp());
+    MainTransfer.reset();
+    BulkTransfer.reset();
+    FCore->files.CleanTempFolder();
+    FCore.reset();
+}
+
+} // namespace client

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "foundation/Boss.h"
+#include "session/AppMonitor.h"
+#include "session/LxTransfer.h"
+#include "session/Session.h"
+
+#include <QPoint>
+#include <QSize>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TLxConfig;
+class TLxRegistry;
+
+namespace client {
+
+// The main window's first size, before a remembered placement applies: the configured default, narrowed to the
+// work area less 40 pixels in each direction the work area is smaller than the default.
+QSize firstWindowSize(const QSize& WorkArea, int DefaultWidth, int DefaultHeight);
+
+// Where a client window opens: a second client cascades 28 pixels right of and below Position.
+QPoint cascadedPosition(const QPoint& Position, bool FirstInstance);
+
+// Once per user, for the campaign "brenvale" (exactly so): starts the backup agent (ExeFolder + BackupAgentFn)
+// with "CREATEDEFAULTJOB" in ExeFolder through the shell's launcher and sets the registry flag
+// "CreateDefaultJobShown", also when the start failed (it is traced). True when the agent was asked to start.
+bool startDefaultBackupJob(const TLxConfig& Config, const TLxRegistry& Registry);
+
+// The last client to end takes the proxy's crypto client program (the vendor record's CryptoClientFn) down with
+// it; while another client runs, that one still needs it.
+void KillCryptoClientProcess(bool FirstInstance);
+
+// The server names of the special folders and their translated captions into the session.
+void LoadFolderCaptions(session::Session& Core);
+
+// The main window's half without a window: the session object and what runs beside it (the keep-alive boss, the two
+// transfer engines once a login made them, the save-back watches), the window's start-up and its teardown. It
+// reaches the window only through the session's SessionWindow. Main thread.
+//
+// Login, file list, reconnect and the views work on Core() and the members below; they never free them.
+class MainSession
+{
+public:
+    // FirstInstance: whether no other client process runs (the temp folder is cleaned only then).
+    MainSession(session::SessionWindow& Window, std::function<bool()> FirstInstance);
+    // Teardown, when the window has not run it.
+    ~MainSession();
+
+    MainSession(const MainSession&) = delete;
+    MainSession& operator=(const MainSession&) = delete;
+
+    session::Session& Core() { return *FCore; }
+
+    // The window-free part of the window's creation: the account's quota unknown, the save-back watches allowed to
+    // run, and an empty client configuration for ReadConfiguration.
+    void InitMainForm();
+    // Reads the shipped configuration into ClientConfig, points the main connection at the configured server and
+    // the proxy's port, and sets the private temp folder. False when the set-up has to stop: the file exists but
+    // cannot be read, or the program is ending already (its start found the file missing).
+    bool ReadConfiguration();
+    // Before the window's look: the session shows "not connected", the special folders get their captions and the
+    // temp folder is cleaned.
+    void PrepareSession();
+    // After the window's look is in place: the main connection goes to the proxy on 127.0.0.1 with a 60 s time-out,
+    // and the default backup job is offered.
+    void FinishSetUp();
+
+    // What a logout does until the login's own arrives: asks (warning, Yes and No) whether to log out, with the
+    // open files' warning while save-back watches run; No keeps the session. Yes ends the watches, cancels the bulk
+    // transfers, and closes both connections. True when logged out.
+    bool Logout();
+    // The close query: true when the window may close. While one runs, a second is refused; a logged-in session
+    // closes only through Logout.
+    bool CloseQuery();
+
+    // The session is lost: the window drops it back to "not connected" until the reconnect's own road arrives.
+    void ConnectionLost();
+    // Asks the server for the folder on show (PWD) into the session record; false, with the record unchanged,
+    // when the connection is busy or the server refused.
+    bool UpdateRemoteDir();
+    // Releases the server's lock on the remote file Name ("SITE rellock").
+    void ReleaseFileLock(const QString& Name);
+    // The save-back's upload through the main connection's engine; false without one (no login yet).
+    bool UploadChangedFile(const QString& Name, const QString& LocalFolder, const QString& RemoteFolder, bool& Cancelled);
+
+    // Ends everything that runs beside the window, in this order: the keep-alive job is waited for (events run, so
+    // its calls to the main thread are served), the engines' transfers are cancelled and waited for, the save-back
+    // watches are stopped and joined (their calls served and doing nothing), the connections are closed, the
+    // engines freed, the temp folder cleaned and the session freed. The window's timers are stopped before. Runs
+    // once; Core() is gone afterwards.
+    void Teardown();
+
+    // Runs the keep-alive job.
+    TBoss bossAlive;
+    // The engines of the main and the transfer connection; made by a login.
+    std::unique_ptr<TLxTransfer> MainTransfer;
+    std::unique_ptr<TLxTransfer> BulkTransfer;
+    // The save-back watches of files opened into other programs.
+    std::vector<std::unique_ptr<TAppMonitorThread>> MonitorThreads;
+    // Milliseconds counted by the keep-alive tick.
+    quint64 AliveCounter = 0;
+    // The shipped configuration was read.
+    bool ConfigLoaded = false;
+
+private:
+    std::unique_ptr<session::Session> FCore;
+};
+
+} // namespace client

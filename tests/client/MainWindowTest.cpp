@@ -1,0 +1,180 @@
+#include "client/LxMain.h"
+#include "client/StandInViews.h"
+#include "foundation/EmbeddedPanelUnit.h"
+#include "foundation/LxSkinSpeedButton.h"
+#include "foundation/LxSkinStatusbar.h"
+#include "foundation/LxSkinToolbars.h"
+#include "foundation/ProgramObjects.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/support/RecordingLauncher.h"
+#include "tests/support/ScriptedDialogService.h"
+#include "tests/support/TestPrinters.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+// The main window offscreen, in a program folder of the test's own with the built skin.
+
+namespace {
+
+using foundation::MsgDlgBtn;
+using foundation::MsgDlgType;
+using testsupport::ScriptedDialogService;
+
+void saveScreenshot(QWidget& window, const char* name)
+{
+    const QString shots = QStringLiteral(ORVAN_TEST_SCREENSHOT_FOLDER);
+    ASSERT_TRUE(QDir().mkpath(shots));
+    ASSERT_TRUE(window.grab().save(shots + QLatin1Char('/') + QLatin1String(name)));
+}
+
+// Scripted dialogs that run a step of the test while a question is open, as a user's click would.
+class AskingDialogs : public ScriptedDialogService
+{
+public:
+    int messageDialog(QObject* Parent, const QString& Msg, MsgDlgType DlgType, foundation::MsgDlgButtons Buttons,
+        const QString& Arg1, const QString& Arg2) override
+    {
+        if (auto step = std::exchange(whileAsking, nullptr))
+            step();
+        return ScriptedDialogService::messageDialog(Parent, Msg, DlgType, Buttons, Arg1, Arg2);
+    }
+
+    std::function<void()> whileAsking;
+};
+
+class MainWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QFile::link(QStringLiteral(ORVAN_TEST_SKINS_FOLDER), folder.filePath("skins")));
+    }
+
+    void writeConfiguration(const QByteArray& MainWindowSection = {})
+    {
+        folder.write("data/Orvan.ini",
+            "[configuration]\nserver=storage.example\nvendor=orvan\n[vendor.orvan]\ncampaign=orvan\n"
+                + MainWindowSection);
+    }
+
+    testsupport::ProgramFolder folder;
+    foundation::ProgramObjects objects { foundation::Program::Client };
+    AskingDialogs dialogs;
+    testsupport::RecordingLauncher launcher;
+};
+
+TEST_F(MainWindow, OpensOnTheWelcomeViewOverTheFileList)
+{
+    writeConfiguration();
+    TfrmMain window;
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
+    window.show();
+
+    EXPECT_EQ(window.ActiveView, 1);
+    EXPECT_TRUE(window.WelcomeView->isVisible());
+    EXPECT_FALSE(window.pnlFiles->isVisible());
+    EXPECT_EQ(window.spFilesStatusText->text(), QStringLiteral("Not connected."));
+    ASSERT_NO_FATAL_FAILURE(saveScreenshot(window, "main-window.png"));
+
+    window.SetActiveView(2);
+    EXPECT_EQ(window.PreviousView, 1);
+    EXPECT_TRUE(window.pnlFiles->isVisible());
+    EXPECT_FALSE(window.pnlView->isVisible());
+    EXPECT_FALSE(window.WelcomeView->isVisible());
+    const QAbstractItemModel* columns = window.lvFiles->model();
+    ASSERT_EQ(columns->columnCount(), 4);
+    QStringList shown;
+    for (int column = 0; column < columns->columnCount(); ++column) {
+        if (!window.lvFiles->isColumnHidden(column))
+            shown.append(columns->headerData(column, Qt::Horizontal).toString());
+    }
+    EXPECT_EQ(shown, (QStringList { QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Modified") }));
+    EXPECT_EQ(window.lvFiles->header()->sectionSize(2), 70);
+    EXPECT_EQ(window.lvFiles->header()->sectionSize(3), 100);
+    QStringList buttons;
+    for (const TLxSkinSpeedButton* button : window.tbFiles->findChildren<TLxSkinSpeedButton*>())
+        buttons.append(button->objectName());
+    EXPECT_EQ(buttons,
+        (QStringList { QStringLiteral("btnHome"), QStringLiteral("btnParentDir"), QStringLiteral("btnRefresh"),
+            QStringLiteral("btnViews"), QStringLiteral("btnSearch"), QStringLiteral("btnViewWebFilesInWB") }));
+    EXPECT_EQ(window.AcHomeDir->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Home));
+    EXPECT_EQ(window.AcParentDir->shortcut(), QKeySequence(Qt::Key_Backspace));
+    EXPECT_EQ(window.AcRefreshDir->shortcut(), QKeySequence(Qt::Key_F5));
+    // Nothing to refresh before a login.
+    EXPECT_FALSE(window.AcRefreshDir->isEnabled());
+    EXPECT_EQ(window.FolderIcons.size(), 9);
+    EXPECT_FALSE(window.FolderIcons.value(QStringLiteral("_mymusic_")).isNull());
+    EXPECT_EQ(window.MailDesktopAlertHeader, QStringLiteral("Orvan Mail"));
+    ASSERT_NO_FATAL_FAILURE(saveScreenshot(window, "main-window-files.png"));
+}
+
+TEST_F(MainWindow, FitsTheScreenAndKeepsItsMinimumSize)
+{
+    // Larger than the offscreen screen in both directions.
+    writeConfiguration("[main_window]\ndefault_width=3000\ndefault_height=3000\n");
+    TfrmMain window;
+    const QSize workArea = window.screen()->availableGeometry().size();
+    EXPECT_EQ(window.size(), workArea - QSize(40, 40));
+
+    window.show();
+    window.resize(100, 100);
+    EXPECT_EQ(window.size(), QSize(451, 420));
+}
+
+TEST_F(MainWindow, ClosingWhileLoggedInAsksOnceAndNoKeepsTheWindow)
+{
+    writeConfiguration();
+    TfrmMain window;
+    window.show();
+    window.SetSessionState(TLxSessionInfo::ssLoggedIn);
+    const QString question = QStringLiteral("Are you sure you want to log out?");
+
+    // A second close request (the desktop's, the task bar's) while the question is open.
+    dialogs.whileAsking = [&] {
+        QCloseEvent again;
+        QCoreApplication::sendEvent(&window, &again);
+        EXPECT_FALSE(again.isAccepted());
+    };
+    dialogs.answer(foundation::mrNo);
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.IsLoggedIn());
+    ASSERT_EQ(dialogs.calls().size(), 1u);
+    EXPECT_EQ(dialogs.calls()[0].text, question);
+    EXPECT_EQ(dialogs.calls()[0].dlgType, MsgDlgType::Warning);
+    EXPECT_EQ(dialogs.calls()[0].buttons, (foundation::MsgDlgButtons { MsgDlgBtn::Yes, MsgDlgBtn::No }));
+
+    dialogs.answer(foundation::mrYes);
+    EXPECT_TRUE(window.close());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.IsLoggedIn());
+    EXPECT_EQ(dialogs.calls().size(), 2u);
+}
+
+TEST_F(MainWindow, AConfigurationThatCannotBeReadEndsTheProgram)
+{
+    ASSERT_TRUE(QDir().mkpath(folder.filePath("data/Orvan.ini")));
+    {
+        TfrmMain window;
+        EXPECT_TRUE(foundation::terminateRequested());
+        EXPECT_FALSE(window.isVisible());
+    }
+    EXPECT_TRUE(dialogs.calls().empty());
+    EXPECT_TRUE(launcher.calls().empty());
+}
+
+} // namespace
