@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -162,9 +163,12 @@ protected:
     // Back to no settings, no tasks and no default folder.
     void removeAgentFiles()
     {
-        QFile::remove(settingsFile());
-        QDir(taskFolder()).removeRecursively();
-        QDir(defaultFolder()).removeRecursively();
+        for (const QString& path : { settingsFile(), taskFolder(), defaultFolder() }) {
+            if (QFileInfo(path).isDir())
+                QDir(path).removeRecursively();
+            else
+                QFile::remove(path);
+        }
         runnerStarts.clear();
     }
 

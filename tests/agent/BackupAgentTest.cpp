@@ -9,6 +9,7 @@
 #include "tests/support/ScriptedDialogService.h"
 
 #include <QJsonObject>
+#include <QLockFile>
 
 #include <gtest/gtest.h>
 
@@ -310,27 +311,43 @@ TEST_F(BackupAgentTest, TheDefaultJobComesWithItsTasksOnce)
 
 TEST_F(BackupAgentTest, TheDefaultJobIsNotMadeWhenDeclinedOrImpossible)
 {
+    enum class Obstacle { None, NoDesktop, UnreadableSettings, UnwritableTasks };
     struct Case : NamedCase
     {
+        Obstacle obstacle;
         bool display;
         bool confirm;
-        bool desktopExists;
         int exitCode;
-        std::optional<QString> message;
+        bool offered;
+        std::optional<QString> message; // a part of it
         std::string error; // on the standard error, without a display
     };
     const std::vector<Case> cases {
-        { { "declined" }, true, false, true, 0, std::nullopt, "" },
-        { { "no desktop folder to make it in" }, true, true, false, 1,
+        { { "declined" }, Obstacle::None, true, false, 0, true, std::nullopt, "" },
+        { { "no desktop folder to make it in" }, Obstacle::NoDesktop, true, true, 1, true,
             QStringLiteral("Could not create default backup folder on desktop!"), "" },
-        { { "no display to offer it on" }, false, true, true, 1, std::nullopt,
+        { { "no display to offer it on" }, Obstacle::None, false, true, 1, false, std::nullopt,
             "There is no display to offer the default backup job on; it was not created.\n" },
+        // The settings that cannot be read may hold the default job already.
+        { { "settings that cannot be read" }, Obstacle::UnreadableSettings, true, true, 1, false, std::nullopt, "" },
+        { { "a task store that cannot be written" }, Obstacle::UnwritableTasks, true, true, 1, true,
+            QStringLiteral("cannot create the task folder"), "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         removeAgentFiles();
-        if (!c.desktopExists) {
+        switch (c.obstacle) {
+        case Obstacle::None:
+            break;
+        case Obstacle::NoDesktop:
             ASSERT_TRUE(QDir(desktopFolder()).removeRecursively());
+            break;
+        case Obstacle::UnreadableSettings:
+            ASSERT_TRUE(QDir().mkpath(settingsFile()));
+            break;
+        case Obstacle::UnwritableTasks:
+            testsupport::writeFile(taskFolder(), "not a folder");
+            break;
         }
         RecordingAgentViews views;
         views.confirm = c.confirm;
@@ -346,16 +363,30 @@ TEST_F(BackupAgentTest, TheDefaultJobIsNotMadeWhenDeclinedOrImpossible)
         EXPECT_NE(errors.find(c.error), std::string::npos) << errors;
         ASSERT_EQ(dialogs.calls().size(), c.message ? 1u : 0u);
         if (c.message) {
-            EXPECT_EQ(dialogs.calls()[0].arg1, *c.message);
+            EXPECT_TRUE(dialogs.calls()[0].arg1.contains(*c.message)) << dialogs.calls()[0].arg1.toStdString();
             EXPECT_EQ(dialogs.calls()[0].dlgType, MsgDlgType::Error);
         }
-        EXPECT_EQ(views.run.calls, c.display ? QStringList { QStringLiteral("Offer") } : QStringList());
-        EXPECT_FALSE(QFileInfo::exists(settingsFile()));
+        EXPECT_EQ(views.run.calls, c.offered ? QStringList { QStringLiteral("Offer") } : QStringList());
+        EXPECT_FALSE(storedJob(defaultJob).found);
         EXPECT_TRUE(tasks().items.isEmpty());
-        EXPECT_FALSE(QFileInfo::exists(defaultFolder()));
         EXPECT_TRUE(runnerStarts.isEmpty());
         ASSERT_TRUE(QDir().mkpath(desktopFolder()));
     }
+}
+
+TEST_F(BackupAgentTest, ABackupWhoseJobCannotBeSavedIsAFailure)
+{
+    startServer();
+    addJob();
+    QLockFile otherSave(settingsFile() + QStringLiteral(".lock"));
+    ASSERT_TRUE(otherSave.tryLock(0));
+    RecordingAgentViews views;
+
+    EXPECT_EQ(runAgent({ QStringLiteral("My Job"), QStringLiteral("FULL") }, &views), 1);
+
+    EXPECT_EQ(remoteFiles().size(), 1) << "the backup itself was made";
+    otherSave.unlock();
+    EXPECT_EQ(storedJob().lastScheduled, 0);
 }
 
 } // namespace
