@@ -8,15 +8,18 @@
 
 namespace {
 
-// A scheduled task may start the agent where no desktop session is (a server, a login over ssh): it then runs
-// without windows instead of failing to open a display.
+// A scheduled task may start the agent where no desktop session is (a server, a login over ssh), or on a platform
+// that draws nowhere: it then runs without windows instead of failing to open a display or asking a question that
+// nobody can see.
 bool hasDisplay()
 {
-    for (const char* variable : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" }) {
-        if (!qEnvironmentVariableIsEmpty(variable))
-            return true;
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    for (const char* invisible : { "offscreen", "minimal" }) {
+        if (platform.startsWith(QLatin1String(invisible)))
+            return false;
     }
-    return false;
+    return !platform.isEmpty() || !qEnvironmentVariableIsEmpty("DISPLAY")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
 } // namespace

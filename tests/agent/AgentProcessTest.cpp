@@ -31,12 +31,16 @@ protected:
         QString errors;
     };
 
-    static Outcome start(const QString& program, const QStringList& arguments, const QString& workingFolder = {})
+    // Platform: a Qt platform that draws nowhere, or none.
+    static Outcome start(const QString& program, const QStringList& arguments, const QString& workingFolder = {},
+        const char* platform = "")
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char* display : { "QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY" })
             environment.remove(QString::fromLatin1(display));
+        if (*platform)
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromUtf8(platform));
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(workingFolder);
         process.start(program, arguments);
@@ -64,10 +68,14 @@ TEST_F(AgentProcessTest, WithoutADisplayItLogsNeverWaitsAndItsExitCodeTellsTheOu
         const char* errors; // among the trace lines there
         const char* lastLogLine; // empty: any
         bool saved = false;
+        const char* platform = "";
     };
     const std::vector<Case> cases {
         { { "a full run" }, { "My Job", "FULL" }, 0, "", "", "", true },
         { { "no account stored, nobody to ask" }, { "No Account", "incremental" }, 1, "", "", noAccount },
+        // Nobody sees what is drawn there: no question that nobody could answer.
+        { { "a platform that draws nowhere is no display either" }, { "No Account", "FULL" }, 1, "", "", noAccount,
+            false, "offscreen" },
         { { "an unknown job" }, { "Nobody", "FULL" }, 1, "",
             "Backup name \"Nobody\" not found - no backup to start!\n",
             "Backup name \"Nobody\" not found - no backup to start!" },
@@ -86,7 +94,7 @@ TEST_F(AgentProcessTest, WithoutADisplayItLogsNeverWaitsAndItsExitCodeTellsTheOu
         SCOPED_TRACE(c.name);
         const QStringList logBefore = logLines();
 
-        const Outcome outcome = start(builtAgent, testsupport::textList(c.arguments));
+        const Outcome outcome = start(builtAgent, testsupport::textList(c.arguments), {}, c.platform);
 
         ASSERT_TRUE(outcome.ended);
         EXPECT_EQ(outcome.exitCode, c.exitCode);

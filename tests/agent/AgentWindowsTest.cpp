@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -162,6 +163,24 @@ TEST_F(AgentWindowsTest, ARunShowsItsAlertsOnTheDesktop)
     EXPECT_GT(storedJob().lastScheduled, 0);
     EXPECT_EQ(remoteFiles().size(), 1);
     EXPECT_TRUE(dialogs.calls().empty());
+}
+
+TEST_F(AgentWindowsTest, TheLanguageIsTheOneBesideTheProgramWhateverTheCurrentFolder)
+{
+    m_program.write("data/Orvan.ini", "[configuration]\nlanguage=sv\n");
+    ASSERT_TRUE(QDir().mkpath(m_program.filePath("data/locale")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORVAN_TEST_PROGRAM_FOLDER "data/locale/sv.qm"),
+        m_program.filePath("data/locale/sv.qm")));
+    const QTemporaryDir elsewhere;
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    ScriptedDialogService dialogs;
+    dialogs.answer(foundation::mrOk);
+
+    EXPECT_EQ(runProgram({}), 1);
+
+    QDir::setCurrent(previous);
+    EXPECT_EQ(QCoreApplication::translate("", "&Yes"), QStringLiteral("&Ja"));
 }
 
 } // namespace
