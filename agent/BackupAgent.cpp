@@ -75,7 +75,7 @@ void setNoonTrigger(TLxTaskTrigger& Trigger, quint16 Weekdays, const QDate& Toda
 }
 
 // The two tasks of the default job, each only when no task of its name exists. The incremental task starts on no
-// day: the full task backs up every day.
+// day, since the full task backs up every day; the job keeps its incremental days for the editor.
 void createDefaultTasks(TLxBackup& Job, const AgentOptions& Options)
 {
     TLxTaskSchedule schedule(Options.StartRunner);
@@ -84,12 +84,11 @@ void createDefaultTasks(TLxBackup& Job, const AgentOptions& Options)
     if (!schedule.TaskExists(FullTaskName(Job.BackupName)))
         tasks.SetupTask(btFull);
     if (!schedule.TaskExists(IncrementalTaskName(Job.BackupName))) {
-        platform::tasks::WorkItem* item = tasks.SetupTask(btIncremental);
-        TLxTaskTrigger noDay;
-        noDay.SetTaskTrigger(Job.IncTrigger->GetTaskTrigger());
-        noDay.SetTypeUnion({ 1, 0, 0 });
-        TLxJobTasks::ReplaceTaskTrigger(*item, noDay);
-        schedule.SaveItem(*item);
+        // The task is saved once, with no day: a runner never sees it with the job's days.
+        const TLxTaskTrigger::TypeUnion jobDays = Job.IncTrigger->GetTypeUnion();
+        const auto restoreDays = qScopeGuard([&] { Job.IncTrigger->SetTypeUnion(jobDays); });
+        Job.IncTrigger->SetTypeUnion({ 1, 0, 0 });
+        tasks.SetupTask(btIncremental);
     }
 }
 
@@ -127,6 +126,7 @@ int createDefaultJob(AgentViews* Views, const AgentOptions& Options)
 
     const QDate today = backup::currentDateTime().date();
     setNoonTrigger(*job->FullTrigger, platform::tasks::DayBit::AllDays, today);
+    // The incremental trigger keeps the new job's days, Monday to Saturday.
     setNoonTrigger(*job->IncTrigger, job->IncTrigger->GetTypeUnion()[1], today);
     TLxBackup& added = *job;
     list.Add(std::move(job));
