@@ -63,7 +63,7 @@ void showUsage(AgentViews* Views, const QString& Program)
     tell(Views, lines.join(QLatin1Char('\n')) + QLatin1Char('\n'), MsgDlgType::Information, { MsgDlgBtn::OK });
 }
 
-// The default job's schedule: every Weekdays at 12:00 from today, every week.
+// The default job's schedule: at 12:00 on the days of the mask Weekdays, every week, from today.
 void setNoonTrigger(TLxTaskTrigger& Trigger, quint16 Weekdays, const QDate& Today)
 {
     Trigger.SetBeginYear(quint16(Today.year()));
