@@ -1,0 +1,146 @@
+#include "backup/LxTasks.h"
+#include "platform/tasks/CommandLine.h"
+#include "platform/tasks/TaskStore.h"
+#include "tests/agent/AgentFixture.h"
+#include "tests/agent/RecordingAgentViews.h"
+#include "tests/support/ScopedVariable.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::ScopedVariable;
+
+const QString builtAgent = QStringLiteral(ORVAN_TEST_PROGRAM_FOLDER "OrvanBackupAgent");
+constexpr const char* noAccount = "Aborting: User did not provide username and password.";
+
+// The built agent started as the task runner starts it, where there is no display: the test's program folder (the
+// fixture's, through the inherited ORVAN_EXE_FOLDER) and data folder, no variable that names a display.
+class AgentProcessTest : public testsupport::AgentFixture
+{
+protected:
+    struct Outcome
+    {
+        bool ended = false;
+        int exitCode = -1;
+        QString output;
+        QString errors;
+    };
+
+    // Platform: a Qt platform that draws nowhere, or none.
+    static Outcome start(const QString& program, const QStringList& arguments, const QString& workingFolder = {},
+        const char* platform = "")
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* display : { "QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY" })
+            environment.remove(QString::fromLatin1(display));
+        if (*platform)
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromUtf8(platform));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(workingFolder);
+        process.start(program, arguments);
+        Outcome outcome;
+        // A run against the local emulator takes a second or two; a minute means it waits for something.
+        outcome.ended = process.waitForFinished(60000);
+        if (!outcome.ended) {
+            process.kill();
+            process.waitForFinished();
+        }
+        outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        outcome.output = QString::fromLocal8Bit(process.readAllStandardOutput());
+        outcome.errors = QString::fromLocal8Bit(process.readAllStandardError());
+        return outcome;
+    }
+};
+
+TEST_F(AgentProcessTest, WithoutADisplayItLogsNeverWaitsAndItsExitCodeTellsTheOutcome)
+{
+    struct Case : NamedCase
+    {
+        std::vector<const char*> arguments;
+        int exitCode;
+        const char* output;
+        const char* errors; // among the trace lines there
+        const char* lastLogLine; // empty: any
+        bool saved = false;
+        const char* platform = "";
+    };
+    const std::vector<Case> cases {
+        { { "a full run" }, { "My Job", "FULL" }, 0, "", "", "", true },
+        { { "no account stored, nobody to ask" }, { "No Account", "incremental" }, 1, "", "", noAccount },
+        // Nobody sees what is drawn there: no question that nobody could answer.
+        { { "a platform that draws nowhere is no display either" }, { "No Account", "FULL" }, 1, "", "", noAccount,
+            false, "offscreen" },
+        { { "an unknown job" }, { "Nobody", "FULL" }, 1, "",
+            "Backup name \"Nobody\" not found - no backup to start!\n",
+            "Backup name \"Nobody\" not found - no backup to start!" },
+        { { "no arguments: the usage" }, {}, 1,
+            "Usage: OrvanBackupAgent <Name> <Type>\n<Name> - Name of backup job to run\n<Type> - Type of backup. "
+            "Specify 'Full' or 'Incremental'\n\nExample: OrvanBackupAgent MyBackup Incremental\nwill create an "
+            "incremental backup of your backup job 'MyBackup'.\n\n",
+            "", "" },
+        { { "the default job cannot be offered" }, { "CREATEDEFAULTJOB" }, 1, "",
+            "There is no display to offer the default backup job on; it was not created.\n", "" },
+    };
+    startServer();
+    addJob();
+    addJob(QStringLiteral("No Account"), false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList logBefore = logLines();
+
+        const Outcome outcome = start(builtAgent, testsupport::textList(c.arguments), {}, c.platform);
+
+        ASSERT_TRUE(outcome.ended);
+        EXPECT_EQ(outcome.exitCode, c.exitCode);
+        EXPECT_EQ(outcome.output, QString::fromUtf8(c.output));
+        // The standard error also carries the program's trace.
+        EXPECT_TRUE(outcome.errors.contains(QString::fromUtf8(c.errors))) << outcome.errors.toStdString();
+        const QStringList logged = logLines().mid(logBefore.size());
+        if (*c.lastLogLine) {
+            EXPECT_EQ(logged.value(logged.size() - 1), QString::fromUtf8(c.lastLogLine));
+        }
+        if (c.saved) {
+            EXPECT_GT(storedJob().lastScheduled, 0);
+        }
+    }
+    EXPECT_EQ(remoteFiles().size(), 1);
+    EXPECT_EQ(jobCount(), 2);
+}
+
+TEST_F(AgentProcessTest, TheDefaultJobsTasksStartTheBuiltAgent)
+{
+    startServer();
+    {
+        const ScopedVariable builtFolder("ORVAN_EXE_FOLDER", QStringLiteral(ORVAN_TEST_PROGRAM_FOLDER));
+        testsupport::RecordingAgentViews views;
+        ASSERT_EQ(runAgent({ QStringLiteral("CREATEDEFAULTJOB") }, &views), 0);
+    }
+    const platform::tasks::StoreListing listing = tasks();
+    ASSERT_EQ(listing.items.size(), 2);
+    for (const platform::tasks::WorkItem& task : listing.items) {
+        SCOPED_TRACE(task.name.toStdString());
+        EXPECT_EQ(task.application, builtAgent);
+        EXPECT_TRUE(QFileInfo(task.application).isExecutable());
+        EXPECT_EQ(task.workingDirectory, QStringLiteral(ORVAN_TEST_PROGRAM_FOLDER));
+    }
+
+    // The runner's start of the full task: the job has no account yet, and nobody is there to give one.
+    const platform::tasks::WorkItem& full = listing.items.front().parameters.endsWith(QStringLiteral("FULL"))
+        ? listing.items.front()
+        : listing.items.back();
+    const Outcome outcome
+        = start(full.application, platform::tasks::splitCommandLine(full.parameters), full.workingDirectory);
+
+    ASSERT_TRUE(outcome.ended);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(logLines().value(logLines().size() - 1), QString::fromUtf8(noAccount));
+    EXPECT_TRUE(logLines().contains(QStringLiteral("Backup of Default Orvan Backup Job started")));
+}
+
+} // namespace
