@@ -26,14 +26,6 @@ namespace {
 
 constexpr int splashMilliseconds = 3500;
 
-// Paints the splash while the start holds it up, and lets no input through.
-void holdSplash(TSplash&)
-{
-    QEventLoop wait;
-    QTimer::singleShot(splashMilliseconds, &wait, &QEventLoop::quit);
-    wait.exec(QEventLoop::ExcludeUserInputEvents);
-}
-
 // Ends the event loop once the main window is closed, whatever other windows are still open. A close that the
 // window accepts hides it; a hidden main window (started with "/open") has nothing else to show, so a close of it
 // always ends the program. Looked at after the close has run, since the window itself decides whether it closes.
@@ -67,6 +59,17 @@ private:
 
 } // namespace
 
+namespace client {
+
+void holdSplash(TSplash&, int Milliseconds)
+{
+    QEventLoop wait;
+    QTimer::singleShot(Milliseconds, &wait, &QEventLoop::quit);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace client
+
 int RunClientProgram(const QStringList& Arguments, const client::StartSeams& Seams)
 {
     const TCommandLine commandLine = ParseCommandLine(Arguments);
@@ -92,7 +95,10 @@ int RunClientProgram(const QStringList& Arguments, const client::StartSeams& Sea
         Splash = std::make_unique<TSplash>(SkinModule, dmMain);
         Splash->show();
         Splash->repaint();
-        (Seams.SplashWait ? Seams.SplashWait : holdSplash)(*Splash);
+        if (Seams.SplashWait)
+            Seams.SplashWait(*Splash);
+        else
+            client::holdSplash(*Splash, splashMilliseconds);
     }
 
     DebugTrace(QStringLiteral("creating main form"));

@@ -13,9 +13,12 @@ struct StartSeams
 {
     // Whether no other client runs; the program asks the process list (IsFirstInstance).
     std::function<bool()> FirstInstance;
-    // Holds the shown splash up; the program waits 3500 ms in which the splash paints but no input is taken.
+    // Holds the shown splash up; the program's is holdSplash for 3500 ms.
     std::function<void(TSplash&)> SplashWait;
 };
+
+// Holds the shown splash up for Milliseconds: events run, so the splash paints, but input waits until afterwards.
+void holdSplash(TSplash& Splash, int Milliseconds);
 
 } // namespace client
 

@@ -32,13 +32,15 @@ QLabel* whiteLabel(const char* name, QWidget* parent)
 
 TSplash::TSplash(const TSkinModule& Skins, const TdmMain& DataModule, QWidget* Owner)
     : TLxFormOf(QStringLiteral("TSplash"), foundation::FormBorder::None, Owner,
-        Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+        Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput
+            | Qt::WindowDoesNotAcceptFocus)
 {
     setObjectName(QStringLiteral("Splash"));
     setAttribute(Qt::WA_TranslucentBackground);
+    // No input reaches it, but it is not disabled: a disabled window would draw its picture greyed.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     // Centred anew at every start: a remembered place would only go stale when the work area changes.
     SetStorePlacement(false);
-    setEnabled(false);
 
     imgSplash = new QLabel(this);
     imgSplash->setObjectName(QStringLiteral("imgSplash"));
