@@ -25,8 +25,8 @@ void holdSplash(TSplash& Splash, int Milliseconds);
 // The client's program block, from the command line to the end of its event loop; returns the exit code, 0 also
 // when the user cancelled the language question or the program was asked to end during the start. Arguments are
 // the program's arguments without its own name. Runs on the main thread with the application object, the client's
-// ProgramObjects and a dialog service in place, and leaves them as it found them apart from the language switched
-// and the proxy started; it never ends the process itself.
+// ProgramObjects and a dialog service in place, and leaves them as it found them apart from the language switched,
+// the proxy started and the application no longer quitting with its last window; it never ends the process itself.
 //
 // In order: the command line; the language (asked at the first start, and stored); the proxy; the splash when it
 // is a plain interactive start of the first client; the data and skin modules; the main window with the help,

@@ -143,7 +143,12 @@ private:
 class ClientProgram : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(emulator.start()) << emulator.errorString().toStdString(); }
+    void SetUp() override
+    {
+        // The program's own name, which gives its windows their X11 class and must move none of its folders.
+        QCoreApplication::setApplicationName(QStringLiteral("LxClient"));
+        ASSERT_TRUE(emulator.start()) << emulator.errorString().toStdString();
+    }
 
     QString emulatorAddress() const { return QStringLiteral("127.0.0.1:") + QString::number(emulator.port()); }
 
@@ -221,6 +226,7 @@ TEST_F(ClientProgram, TheLanguageIsAskedAtTheFirstStartOnly)
     };
     EXPECT_EQ(start(), 0);
     EXPECT_EQ(driver.languageQuestions, 1);
+    EXPECT_EQ(userFile(), qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Orvan/Orvan.ini"));
     EXPECT_EQ(testsupport::readFile(userFile()), QByteArray("[configuration]\nlanguage=sv\n"));
     EXPECT_EQ(_("Cancel"), QStringLiteral("Avbryt"));
     EXPECT_EQ(driver.mainWindowShows, 1);
