@@ -1,5 +1,6 @@
 #include "foundation/LanguageSetting.h"
 
+#include "foundation/LxDebugUtils.h"
 #include "foundation/LxPaths.h"
 #include "foundation/LxSharedUtils.h"
 #include "platform/ini/IniFile.h"
@@ -43,7 +44,10 @@ QString shippedSettingsFile()
 std::optional<QString> readLanguageSetting(const IniFile& shipped)
 {
     const auto chosen = userLanguage();
-    if (!chosen || !chosen->isEmpty())
+    if (!chosen)
+        DebugTrace(QStringLiteral("readLanguageSetting: cannot read ") + userSettingsFile()
+            + QStringLiteral(", the language comes from ") + shippedSettingsFile());
+    else if (!chosen->isEmpty())
         return chosen;
     return languageOf(shipped);
 }

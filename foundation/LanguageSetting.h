@@ -20,8 +20,9 @@ QString userSettingsFile();
 // The shipped file.
 QString shippedSettingsFile();
 
-// The language; '' when neither file holds one (an empty value counts as none). No value when a file that exists
-// cannot be read.
+// The language; '' when neither file holds one (an empty value counts as none). A user's file that exists but
+// cannot be read is traced and passed over, so the shipped file's language serves. No value when the shipped file
+// exists but cannot be read.
 std::optional<QString> readLanguageSetting();
 // The same, with the shipped file already read by the caller.
 std::optional<QString> readLanguageSetting(const platform::ini::IniFile& shipped);

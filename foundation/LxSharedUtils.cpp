@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QPointer>
 #include <QTranslator>
 
@@ -12,8 +13,9 @@
 
 namespace {
 
-// The translator that InitLanguage installed; the application object owns it.
+// The translators that InitLanguage installed, ours and Qt's own; the application object owns them.
 QPointer<QTranslator> installedCatalog;
+QPointer<QTranslator> installedQtCatalog;
 
 // Letters, digits, "_" and "-": a code read from a settings file never reaches outside the catalog folder.
 bool isPlainCode(const QString& code)
@@ -25,6 +27,20 @@ bool isPlainCode(const QString& code)
             return false;
     }
     return true;
+}
+
+// Installs the catalog Name from Folder, owned by Application; null, traced, when there is none. Given apart from
+// the folder, only the code is shortened in the search: "pt_BR" falls back to "pt".
+QTranslator* installCatalog(const QString& Name, const QString& Folder, QCoreApplication& Application)
+{
+    auto catalog = std::make_unique<QTranslator>();
+    if (!catalog->load(Name, Folder)) {
+        DebugTrace(QStringLiteral("InitLanguage: no catalog ") + Name + QStringLiteral(" in ") + Folder);
+        return nullptr;
+    }
+    catalog->setParent(&Application);
+    QCoreApplication::installTranslator(catalog.get());
+    return catalog.release();
 }
 
 } // namespace
@@ -47,21 +63,16 @@ bool InitLanguage(const QString& Language)
         return false;
     }
     delete installedCatalog.data();
+    delete installedQtCatalog.data();
 
     if (!isPlainCode(Language)) {
         if (!Language.isEmpty())
             DebugTrace(QStringLiteral("InitLanguage: not a language code: ") + Language);
         return false;
     }
-    const QString folder = ExeFolder() + QStringLiteral("data/locale");
-    auto catalog = std::make_unique<QTranslator>();
-    // Given apart from the folder, only the code is shortened in the search: "pt_BR" falls back to "pt".
-    if (!catalog->load(Language, folder)) {
-        DebugTrace(QStringLiteral("InitLanguage: no catalog for ") + Language + QStringLiteral(" in ") + folder);
-        return false;
-    }
-    catalog->setParent(application);
-    installedCatalog = catalog.release();
-    QCoreApplication::installTranslator(installedCatalog);
-    return true;
+    // Qt's own texts (the context menu of a text field, the buttons of its standard dialogs) in the same language.
+    installedQtCatalog = installCatalog(QStringLiteral("qt_") + Language,
+        QLibraryInfo::path(QLibraryInfo::TranslationsPath), *application);
+    installedCatalog = installCatalog(Language, ExeFolder() + QStringLiteral("data/locale"), *application);
+    return installedCatalog != nullptr;
 }

@@ -330,8 +330,10 @@ TEST_F(LxConfigTest, AUsersFileThatCannotBeReadIsNeitherReadNorReplaced)
 {
     ship(completeFile);
     ASSERT_TRUE(QDir().mkpath(userPath()));
-    EXPECT_EQ(foundation::readLanguageSetting(), std::nullopt);
-    EXPECT_EQ(TLxConfig().GetLanguage(), QString());
+    // The shipped file's language serves, and the trace names the user's file.
+    EXPECT_EQ(foundation::readLanguageSetting(), QStringLiteral("en"));
+    EXPECT_EQ(TLxConfig().GetLanguage(), QStringLiteral("en"));
+    EXPECT_TRUE(m_trace.lines().join(QLatin1Char('\n')).contains(userPath()));
     EXPECT_FALSE(TLxConfig().SetLanguage(QStringLiteral("sv")));
     EXPECT_TRUE(QFileInfo(userPath()).isDir());
 }

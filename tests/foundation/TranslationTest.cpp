@@ -73,6 +73,15 @@ TEST_F(Translation, SwedishReachesTextsAndDialogs)
     EXPECT_EQ(_("Not in any catalog"), QStringLiteral("Not in any catalog"));
 }
 
+// Qt's own texts, such as the context menu of a text field, come from Qt's catalogs of the same language.
+TEST_F(Translation, QtsOwnTextsFollowTheLanguage)
+{
+    ASSERT_TRUE(InitLanguage(QStringLiteral("sv")));
+    EXPECT_EQ(QCoreApplication::translate("QLineEdit", "&Undo"), QStringLiteral("&Ångra"));
+    EXPECT_FALSE(InitLanguage(QStringLiteral("en")));
+    EXPECT_EQ(QCoreApplication::translate("QLineEdit", "&Undo"), QStringLiteral("&Undo"));
+}
+
 TEST_F(Translation, UnknownLanguageLeavesEnglish)
 {
     EXPECT_FALSE(InitLanguage(QStringLiteral("xx")));
