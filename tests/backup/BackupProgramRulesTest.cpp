@@ -94,7 +94,7 @@ TEST(ReloadGate, AsksOnceAndNeverWhileAJobIsInUse)
     backup::ReloadGate gate;
     EXPECT_FALSE(gate.beginQuestion()) << "nothing changed";
 
-    // Two uses at once, as an editor opened from a question during a run would make.
+    // Uses nest: the question waits for the last one to end.
     gate.enterUse();
     gate.enterUse();
     gate.changed();
