@@ -274,6 +274,8 @@ void TFormLxBackup::acDeleteExecute()
             MsgDlgType::Confirmation, { MsgDlgBtn::Yes, MsgDlgBtn::No }, name, QString())
         != foundation::mrYes)
         return;
+    // The row goes with the job, so that nothing points at a freed job until the list is rebuilt.
+    qDeleteAll(lvJobs->selectedItems());
     Jobs->Remove(job);
     try {
         backup::deleteTasksOfJob(*Schedule, name);
@@ -357,6 +359,7 @@ void TFormLxBackup::askReloadWhenDue()
     Reload.questionAnswered();
     Jobs->Timer.start();
     if (answer == foundation::mrYes) {
+        lvJobs->clear(); // its rows point at the jobs the load frees
         Jobs->Load();
         acRefresh->trigger();
     }
