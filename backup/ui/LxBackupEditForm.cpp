@@ -121,7 +121,6 @@ TfrmEditBackup::TfrmEditBackup(QWidget* Owner, JobNameCheck JobNameExists, TLxTa
     ActionList->OnExecute(acFoldersAdd, [this] { acFoldersAddExecute(); });
     ActionList->OnExecute(acFoldersRemove, [this] { acFoldersRemoveExecute(); });
     ActionList->OnExecute(acFoldersChange, [this] { acFoldersChangeExecute(); });
-    ActionList->OnExecute(acFoldersEditExcludeList, [] {});
     ActionList->OnExecute(acToggleStorePassword, [this] { acToggleStorePasswordExecute(); });
     ActionList->OnExecute(acSave, [this] { acSaveExecute(); });
     ActionList->SetOnUpdate([this] { ActionListUpdate(); });
@@ -366,7 +365,7 @@ bool TfrmEditBackup::CheckNewName()
         return true;
     backup::NameCheck check = backup::NameCheck::Ok;
     try {
-        check = backup::checkJobName(name, FOriginalName, FJobNameExists, *Schedule);
+        check = backup::checkJobName(name, IsNew ? QString() : FOriginalName, FJobNameExists, *Schedule);
     } catch (const ETaskSchedulerError& error) {
         showError(error.Message());
         return false;
