@@ -355,6 +355,52 @@ TEST_F(BackupWindow, AnotherProgramsSaveIsOfferedForReloadOnce)
     EXPECT_EQ(row(*window, 0).at(2), QStringLiteral("1899-12-31 00:00:00")) << "the other program's last run";
 }
 
+namespace {
+
+// Notes whether the settings poll runs while each message is up.
+class PollWatchingDialogs : public ScriptedDialogService
+{
+public:
+    const QTimer* poll = nullptr;
+    QList<bool> pollActive;
+
+    int messageDialog(QObject* Parent, const QString& Msg, MsgDlgType DlgType, foundation::MsgDlgButtons Buttons,
+        const QString& Arg1, const QString& Arg2) override
+    {
+        pollActive << (poll && poll->isActive());
+        return ScriptedDialogService::messageDialog(Parent, Msg, DlgType, Buttons, Arg1, Arg2);
+    }
+};
+
+} // namespace
+
+TEST_F(BackupWindow, ThePollRestsWhileTheQuestionIsUp)
+{
+    addJob(baDisabled, QStringLiteral("Docs"));
+    ASSERT_TRUE(m_list.Save());
+    auto window = openWindow();
+    PollWatchingDialogs dialogs;
+    dialogs.poll = &window->Jobs->Timer;
+    ASSERT_TRUE(window->Jobs->Timer.isActive());
+
+    saveFromAnotherProcess(QStringLiteral("Docs"));
+    dialogs.answer(foundation::mrNo);
+    window->Jobs->TimerCheckFile();
+    EXPECT_EQ(dialogs.pollActive, QList<bool> { false });
+    EXPECT_TRUE(window->Jobs->Timer.isActive()) << "and runs again after the answer";
+
+    // A double click on a row edits its job.
+    QString edited;
+    testsupport::whenModal<TfrmEditBackup>([&](TfrmEditBackup& editor) {
+        edited = editor.edBackupName->text();
+        editor.btnCancel->click();
+    });
+    const QRect rowRect = window->lvJobs->visualItemRect(window->lvJobs->topLevelItem(0));
+    QTest::mouseClick(window->lvJobs->viewport(), Qt::LeftButton, {}, rowRect.center());
+    QTest::mouseDClick(window->lvJobs->viewport(), Qt::LeftButton, {}, rowRect.center());
+    EXPECT_EQ(edited, QStringLiteral("Docs"));
+}
+
 TEST_F(BackupWindow, TheReloadQuestionWaitsForTheRunAndTheEditor)
 {
     startServer();
