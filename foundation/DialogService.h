@@ -79,6 +79,12 @@ public:
                            int DefaultButton, int Seconds)
         = 0;
 
+    // A chooser of one existing local folder, starting at StartFolder (none: the chooser's own start). The
+    // user may also type a path; a typed path that names no folder is answered with "\"%s\" not found!" and
+    // the chooser stays open. Confirmed: Folder becomes the chosen folder (absolute, without a trailing "/") and
+    // the result is true. Cancelled: Folder is unchanged and the result false.
+    virtual bool chooseFolder(QObject* Parent, const QString& StartFolder, QString& Folder) = 0;
+
     // The installed service; null until a program or test installs one. Not owned.
     static DialogService* instance();
     static void setInstance(DialogService* service);

@@ -3,10 +3,50 @@
 #include "foundation/LxAutoDialogs.h"
 #include "foundation/LxInputQuery.h"
 #include "foundation/LxMessageDialog.h"
+#include "foundation/Translate.h"
 
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QWidget>
 
 namespace foundation {
+
+namespace {
+
+// Qt's own chooser, in its non-native form so that it looks and validates alike on every desktop: folders of the
+// file system only, an edit line for a typed path, no "new folder" button. A typed path that is no folder gets the
+// programs' own message instead of Qt's, and the chooser stays open.
+class FolderChooser : public QFileDialog
+{
+public:
+    FolderChooser(QWidget* parent, DialogService& messages)
+        : QFileDialog(parent)
+        , m_messages(messages)
+    {
+        setFileMode(QFileDialog::Directory);
+        setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
+    }
+
+    void accept() override
+    {
+        const QStringList chosen = selectedFiles();
+        const QString folder = chosen.isEmpty() ? QString() : chosen.first();
+        if (folder.isEmpty())
+            return;
+        if (!QFileInfo(folder).isDir()) {
+            m_messages.messageDialog(this, _("\"%s\" not found!"), MsgDlgType::Error,
+                { MsgDlgBtn::OK }, QDir::toNativeSeparators(folder), QString());
+            return;
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    DialogService& m_messages;
+};
+
+} // namespace
 
 int QtDialogService::messageDialog(QObject* Parent, const QString& Msg, MsgDlgType DlgType, MsgDlgButtons Buttons,
     const QString& Arg1, const QString& Arg2)
@@ -25,6 +65,19 @@ int QtDialogService::autoDialog(
     QObject* Form, const QString& Text, MsgDlgType DlgType, MsgDlgButtons Buttons, int DefaultButton, int Seconds)
 {
     return TLxAutoDlg::Execute(qobject_cast<QWidget*>(Form), Text, DlgType, Buttons, DefaultButton, Seconds);
+}
+
+bool QtDialogService::chooseFolder(QObject* Parent, const QString& StartFolder, QString& Folder)
+{
+    // Its message goes through the installed service, like every other message of the programs.
+    DialogService* installed = DialogService::instance();
+    FolderChooser chooser(qobject_cast<QWidget*>(Parent), installed ? *installed : *this);
+    if (!StartFolder.isEmpty())
+        chooser.setDirectory(StartFolder);
+    if (chooser.exec() != QDialog::Accepted)
+        return false;
+    Folder = QDir::cleanPath(QFileInfo(chooser.selectedFiles().first()).absoluteFilePath());
+    return true;
 }
 
 } // namespace foundation

@@ -4,8 +4,8 @@
 
 namespace foundation {
 
-// The dialog service of the programs: real Qt dialogs (ShowMessageDialogOn, InputQueryEx, TLxAutoDlg). Each
-// program installs one at start, before its first window. Main thread only.
+// The dialog service of the programs: real Qt dialogs (ShowMessageDialogOn, InputQueryEx, TLxAutoDlg, a folder
+// chooser). Each program installs one at start, before its first window. Main thread only.
 class QtDialogService : public DialogService
 {
 public:
@@ -14,6 +14,7 @@ public:
     bool inputQuery(const QString& Caption, const QString& Prompt, QString& Value, QChar PasswordChar) override;
     int autoDialog(QObject* Form, const QString& Text, MsgDlgType DlgType, MsgDlgButtons Buttons, int DefaultButton,
         int Seconds) override;
+    bool chooseFolder(QObject* Parent, const QString& StartFolder, QString& Folder) override;
 };
 
 } // namespace foundation

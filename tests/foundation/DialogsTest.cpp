@@ -4,13 +4,17 @@
 #include "foundation/LxMessageDialog.h"
 #include "foundation/QtDialogService.h"
 #include "tests/foundation/WhenModalShown.h"
+#include "tests/support/ScriptedDialogService.h"
 #include "tests/support/TestPrinters.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -486,3 +490,39 @@ TEST(QtDialogService, InputQueryAnswersThroughTheSeam)
 }
 
 } // namespace
+
+TEST(FolderChooser, TakesOnlyAFolderThatExists)
+{
+    QTemporaryDir root;
+    const QString photos = root.filePath(QStringLiteral("Photos"));
+    ASSERT_TRUE(QDir().mkpath(photos));
+    testsupport::ScriptedDialogService messages;
+    foundation::QtDialogService service;
+    QString chosen = QStringLiteral("unchanged");
+
+    whenModalShown([&](QDialog* dialog) {
+        auto* chooser = qobject_cast<QFileDialog*>(dialog);
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_EQ(chooser->directory().absolutePath(), root.path());
+        EXPECT_EQ(chooser->fileMode(), QFileDialog::Directory);
+        EXPECT_TRUE(chooser->testOption(QFileDialog::ShowDirsOnly));
+        // A typed path that names no folder: the message, and the chooser stays.
+        messages.answer(foundation::mrOk);
+        chooser->selectFile(root.filePath(QStringLiteral("Missing")));
+        dialog->accept();
+        EXPECT_TRUE(chooser->isVisible());
+        chooser->selectFile(photos);
+        dialog->accept();
+    });
+    EXPECT_TRUE(service.chooseFolder(nullptr, root.path(), chosen));
+    EXPECT_EQ(chosen, photos);
+    ASSERT_EQ(messages.calls().size(), 1u);
+    EXPECT_EQ(messages.calls().at(0).text, QStringLiteral("\"%s\" not found!"));
+    EXPECT_EQ(messages.calls().at(0).arg1, root.filePath(QStringLiteral("Missing")));
+    EXPECT_EQ(messages.calls().at(0).dlgType, foundation::MsgDlgType::Error);
+
+    chosen = QStringLiteral("unchanged");
+    whenModalShown([](QDialog* dialog) { dialog->reject(); });
+    EXPECT_FALSE(service.chooseFolder(nullptr, QString(), chosen));
+    EXPECT_EQ(chosen, QStringLiteral("unchanged"));
+}

@@ -82,6 +82,11 @@ public:
         runHook();
         return m_script.autoDialog(Form, Text, DlgType, Buttons, DefaultButton, Seconds);
     }
+    bool chooseFolder(QObject* Parent, const QString& StartFolder, QString& Folder) override
+    {
+        runHook();
+        return m_script.chooseFolder(Parent, StartFolder, Folder);
+    }
 
 private:
     void runHook()

@@ -15,6 +15,8 @@ const char* kindName(ScriptedDialogService::Kind kind)
         return "input dialog";
     case ScriptedDialogService::Kind::Auto:
         return "self-answering dialog";
+    case ScriptedDialogService::Kind::Folder:
+        return "folder chooser";
     }
     return "dialog";
 }
@@ -49,6 +51,16 @@ void ScriptedDialogService::cancelInput()
     m_answers.push_back({ AnswerKind::Cancel, foundation::mrCancel, {} });
 }
 
+void ScriptedDialogService::answerFolder(const QString& folder)
+{
+    m_answers.push_back({ AnswerKind::Folder, foundation::mrOk, folder });
+}
+
+void ScriptedDialogService::cancelFolder()
+{
+    m_answers.push_back({ AnswerKind::CancelFolder, foundation::mrCancel, {} });
+}
+
 void ScriptedDialogService::answerByTimeout()
 {
     m_answers.push_back({ AnswerKind::Timeout, foundation::mrNone, {} });
@@ -63,9 +75,19 @@ std::optional<ScriptedDialogService::Answer> ScriptedDialogService::takeAnswer(c
     }
     const Answer answer = m_answers.front();
     m_answers.pop_front();
-    const bool fits = call.kind == Kind::Input
-        ? (answer.kind == AnswerKind::Input || answer.kind == AnswerKind::Cancel)
-        : (answer.kind == AnswerKind::Result || (answer.kind == AnswerKind::Timeout && call.kind == Kind::Auto));
+    bool fits = false;
+    switch (call.kind) {
+    case Kind::Input:
+        fits = answer.kind == AnswerKind::Input || answer.kind == AnswerKind::Cancel;
+        break;
+    case Kind::Folder:
+        fits = answer.kind == AnswerKind::Folder || answer.kind == AnswerKind::CancelFolder;
+        break;
+    case Kind::Message:
+    case Kind::Auto:
+        fits = answer.kind == AnswerKind::Result || (answer.kind == AnswerKind::Timeout && call.kind == Kind::Auto);
+        break;
+    }
     if (!fits) {
         ADD_FAILURE() << "the scripted answer does not fit the " << kindName(call.kind) << ": "
                       << call.text.toStdString();
@@ -119,6 +141,16 @@ int ScriptedDialogService::autoDialog(QObject* Form, const QString& Text, founda
     return DefaultButton >= 0 && DefaultButton <= int(foundation::MsgDlgBtn::Help)
         ? foundation::modalResultOf(foundation::MsgDlgBtn(DefaultButton))
         : int(foundation::mrNone);
+}
+
+bool ScriptedDialogService::chooseFolder(QObject* Parent, const QString& StartFolder, QString& Folder)
+{
+    const std::optional<Answer> answer
+        = takeAnswer({ .kind = Kind::Folder, .parent = Parent, .value = StartFolder });
+    if (!answer || answer->kind != AnswerKind::Folder)
+        return false;
+    Folder = answer->value;
+    return true;
 }
 
 } // namespace testsupport

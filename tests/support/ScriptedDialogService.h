@@ -17,7 +17,7 @@ namespace testsupport {
 class ScriptedDialogService : public foundation::DialogService
 {
 public:
-    enum class Kind { Message, Input, Auto };
+    enum class Kind { Message, Input, Auto, Folder };
 
     // Every member has an initializer, so that a call built with designated initializers may leave any out.
     struct Call
@@ -32,7 +32,7 @@ public:
         foundation::MsgDlgButtons buttons {};
         int defaultButton = -1; // self-answering only
         int seconds = 0; // self-answering only
-        QString value {}; // the input's preset
+        QString value {}; // the input's preset; the folder chooser's start folder
         QChar passwordChar {};
     };
 
@@ -45,6 +45,10 @@ public:
     void answerInput(const QString& value);
     // The next input dialog is cancelled.
     void cancelInput();
+    // The next folder chooser is confirmed with this folder, as typed or picked.
+    void answerFolder(const QString& folder);
+    // The next folder chooser is cancelled.
+    void cancelFolder();
     // The next self-answering dialog runs out its countdown and returns its default button's result.
     void answerByTimeout();
 
@@ -55,9 +59,10 @@ public:
     bool inputQuery(const QString& Caption, const QString& Prompt, QString& Value, QChar PasswordChar) override;
     int autoDialog(QObject* Form, const QString& Text, foundation::MsgDlgType DlgType,
         foundation::MsgDlgButtons Buttons, int DefaultButton, int Seconds) override;
+    bool chooseFolder(QObject* Parent, const QString& StartFolder, QString& Folder) override;
 
 private:
-    enum class AnswerKind { Result, Input, Cancel, Timeout };
+    enum class AnswerKind { Result, Input, Cancel, Timeout, Folder, CancelFolder };
 
     struct Answer
     {

@@ -1,0 +1,11 @@
+#include "backup/ui/LxBackup.h"
+#include "foundation/QtDialogService.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    foundation::QtDialogService dialogs;
+    return LxBackupProgram(dialogs);
+}
