@@ -15,6 +15,7 @@ endfunction()
 #   session          orvan_include_layers(<target> platform foundation session)
 #   backup           orvan_include_layers(<target> platform foundation backup)
 #   client           orvan_include_layers(<target> platform foundation session client)
+#   mail, blog, player  orvan_include_layers(<target> platform foundation session <area>)
 # Tests, their helpers, fuzz targets and benchmarks see everything (ALL); orvan_add_test and orvan_add_benchmark
 # do that themselves. The root is PUBLIC: whoever links the target can compile its headers.
 function(orvan_include_layers target)
