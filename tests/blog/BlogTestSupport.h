@@ -1,7 +1,10 @@
 #pragma once
 
 #include "blog/BlogSession.h"
+#include "blog/BlogText.h"
 #include "blog/LxBlog.h"
+#include "blog/LxBlogEntry.h"
+#include "blog/LxBlogEntryList.h"
 #include "blog/LxBlogServerNotifier.h"
 #include "blog/NotifyTransport.h"
 #include "foundation/Windows1252.h"
@@ -25,6 +28,9 @@ namespace blogtest {
 
 const QString kHome = QStringLiteral("/users/alice");
 const QString kWebBlog = QStringLiteral("https://blog.orvan.example/");
+// The local clock of the blog's tests, and the server's clock that the emulator reports by default: the same minute.
+const TDateTime kNow = EncodeDateTime(2024, 3, 5, 14, 7, 0, 0);
+const QString kServerNow = QStringLiteral("2024-03-05 14:07");
 
 class RecordingTransport final : public blog::NotifyTransport
 {
@@ -49,23 +55,46 @@ inline QString diskName(const QByteArray& Name)
 class BlogServerTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { blog.reset(); }
-
-    // Starts the emulator with Config, logs in and makes the blog (whose SYSTIM the transcripts leave out).
-    void start(const QJsonObject& Config = {})
+    BlogServerTest() { blog::setClock([] { return kNow; }); }
+    ~BlogServerTest() override
     {
-        service = std::make_unique<testsupport::RelayedService>(Config);
+        lxBlog.reset();
+        blog::setClock({});
+    }
+
+    // Starts the emulator with Config (the server's clock at kNow unless it says otherwise), logs in and makes the
+    // blog (whose SYSTIM the transcripts leave out).
+    void start(QJsonObject Config = {})
+    {
+        ASSERT_NO_FATAL_FAILURE(setConfig(Config));
         ASSERT_TRUE(service->start()) << service->errorString().toStdString();
         testsupport::LoadStartState(core, kHome);
         service->configure(core.ftp());
         core.session.SessionState = 2;
         ASSERT_TRUE(core.ftp().Connect());
-        blog = std::make_unique<TLxBlog>(core, kWebBlog);
+        lxBlog = std::make_unique<TLxBlog>(core, kWebBlog);
         BlogServerNotifier->SetTransport(std::make_unique<RecordingTransport>(notifications));
-        blog->SetOnBusyChanged([this] {
+        lxBlog->SetOnBusyChanged([this] {
             busyEvents.append(QStringLiteral("%1 %2").arg(int(core.FIsTransferring)).arg(int(core.files.ActionsLocked)));
         });
         mark = service->server().commandLines().size();
+    }
+
+    // Replaces the emulator's config (the server's clock at kNow unless it says otherwise).
+    void setConfig(QJsonObject Config)
+    {
+        if (!Config.contains(QStringLiteral("server_time")))
+            Config.insert(QStringLiteral("server_time"), kServerNow);
+        ASSERT_TRUE(service->server().setConfig(Config)) << service->server().errorString().toStdString();
+    }
+
+    // An entry of the blog's list whose folder is Folder, as a load makes it.
+    std::unique_ptr<TLxBlogEntry> entryIn(const QByteArray& Folder)
+    {
+        auto entry = std::make_unique<TLxBlogEntry>(lxBlog->Blog(), &lxBlog->Entries());
+        entry->FolderName = Folder;
+        entry->Title = DecodeUtf8OrAnsi(Folder);
+        return entry;
     }
 
     // The command lines since the last call (or the start), data connections' PASV left out.
@@ -99,8 +128,9 @@ protected:
 
     testsupport::FakeSessionWindow window;
     session::Session core { window };
-    std::unique_ptr<testsupport::RelayedService> service;
-    std::unique_ptr<TLxBlog> blog;
+    // Made at once, so that a test can lay out the account's files before it starts the emulator.
+    std::unique_ptr<testsupport::RelayedService> service = std::make_unique<testsupport::RelayedService>();
+    std::unique_ptr<TLxBlog> lxBlog;
     QStringList notifications;
     QStringList busyEvents;
     qsizetype mark = 0;
