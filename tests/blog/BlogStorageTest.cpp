@@ -60,6 +60,7 @@ TEST_F(BlogServerTest, ListLoad)
     writeBlogFile(QStringLiteral("Zebra/comments.txt"), "1|a|b|one\r\n2|c|d|two\r\n"_b);
     writeBlogFile(diskName(kUmlaut) + QStringLiteral("/bodyText.txt"), "x\r\n"_b);
     writeBlogFile(QStringLiteral("Loose/bodyText.txt"), "y\r\n"_b);
+    writeBlogFile(diskName("Caf\xe9"_b) + QStringLiteral("/bodyText.txt"), "z\r\n"_b);
     writeBlogFile(QStringLiteral(".blogSettings"), "Name\r\n"_b);
     // Folders no file system holds: they must never become entries.
     ASSERT_NO_FATAL_FAILURE(start(extraListing(QStringLiteral("._myblog_"),
@@ -74,14 +75,17 @@ TEST_F(BlogServerTest, ListLoad)
     EXPECT_EQ(commands(),
         (QStringList { QStringLiteral("CWD ~"), QStringLiteral("SIZE ._myblog_"), QStringLiteral("CWD ._myblog_"),
             QStringLiteral("LIST ._myblog_"), QStringLiteral("RETR .blogIndex"), QStringLiteral("SITE BLOGCOMCNT") }));
-    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(changes, 4);
     EXPECT_EQ(entries.IndexLines.size(), 4);
 
     std::map<QByteArray, const TLxBlogEntry*> byFolder;
     for (int i = 0; i < entries.Count(); ++i)
         byFolder[entries.Items(i).FolderName] = &entries.Items(i);
-    ASSERT_EQ(byFolder.size(), size_t(3));
-    ASSERT_TRUE(byFolder.count("Zebra"_b) && byFolder.count(kUmlaut) && byFolder.count("Loose"_b));
+    ASSERT_EQ(byFolder.size(), size_t(4));
+    ASSERT_TRUE(byFolder.count("Zebra"_b) && byFolder.count(kUmlaut) && byFolder.count("Loose"_b)
+        && byFolder.count("Caf\xe9"_b));
+    // A name that is not UTF-8 shows in Windows-1252.
+    EXPECT_EQ(byFolder["Caf\xe9"_b]->Title, QStringLiteral(u"Café"));
 
     // The first index line of a folder counts.
     const TLxBlogEntry& zebra = *byFolder["Zebra"_b];
