@@ -17,6 +17,15 @@ HttpNotifyTransport::HttpNotifyTransport(int TimeoutMs)
 {
 }
 
+HttpNotifyTransport::~HttpNotifyTransport()
+{
+    // The requests still running end with the manager; their ends are no longer of interest to anyone.
+    for (QNetworkReply* reply : FManager.findChildren<QNetworkReply*>()) {
+        reply->disconnect();
+        reply->abort();
+    }
+}
+
 void HttpNotifyTransport::Get(const QUrl& Url, const QNetworkProxy& Proxy)
 {
     FManager.setProxy(Proxy);

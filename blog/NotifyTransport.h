@@ -25,6 +25,7 @@ class HttpNotifyTransport final : public NotifyTransport
 {
 public:
     explicit HttpNotifyTransport(int TimeoutMs = 15000);
+    ~HttpNotifyTransport() override;
     void Get(const QUrl& Url, const QNetworkProxy& Proxy) override;
 
 private:

@@ -130,4 +130,21 @@ TEST(BlogNotifierTest, OneRequestThroughTheProxyAndOnlyTracesItsEnd)
     }
 }
 
+TEST(BlogNotifierTest, ARequestStillRunningIsAbandonedWithItsNotifier)
+{
+    testsupport::HttpRecorder recorder(QJsonObject { { QStringLiteral("delay_ms"), 2000 } });
+    ASSERT_TRUE(recorder.start()) << recorder.errorString().toStdString();
+    TLxFtpClient ftp;
+    ftp.SetUserName(QStringLiteral("Anna"));
+    ftp.SetProxyServer(QStringLiteral("127.0.0.1"));
+    ftp.SetProxyPort(QString::number(recorder.port()));
+    testsupport::TraceCapture traces;
+    auto notifier = std::make_unique<TLxBlogServerNotifier>(ftp, QStringLiteral("blog.orvan.example"));
+    notifier->NotifyServer(QStringLiteral("deleteEntry"));
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !recorder.requestLines().isEmpty(); }));
+    notifier.reset();
+    testsupport::flushPostedEvents();
+    EXPECT_EQ(traces.lines(), QStringList());
+}
+
 } // namespace
