@@ -50,7 +50,8 @@ bool layOutBlog(const QString& Blog)
         const QByteArray title = QStringLiteral(u"Entry %1 – a title of some length").arg(i).toUtf8();
         // The emulator keeps a name as the Windows-1252 text of its bytes.
         const QString folder = Blog + QLatin1Char('/') + foundation::decodeWindows1252(title);
-        const QByteArray comments = i % 3 ? QByteArray() : QByteArray("1136073600|Anna|a@x|Nice[br]post\r\n").repeated(i % 7 + 1);
+        const QByteArray comments
+            = i % 3 ? QByteArray() : QByteArray("1136073600|Anna|a@x|Nice[br]post\r\n").repeated(i % 7 + 1);
         if (!writeBytes(folder + QStringLiteral("/bodyText.txt"), "body\r\n")
             || (!comments.isEmpty() && !writeBytes(folder + QStringLiteral("/comments.txt"), comments)))
             return false;

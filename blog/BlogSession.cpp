@@ -85,15 +85,42 @@ bool BlogSession::Run(bool (TLxFtpClient::*Call)())
     return done;
 }
 
-bool BlogSession::Cwd() { return Run(&TLxFtpClient::Cwd); }
-bool BlogSession::Dir() { return Run(&TLxFtpClient::Dir); }
-bool BlogSession::Get() { return Run(&TLxFtpClient::Get); }
-bool BlogSession::Put() { return Run(&TLxFtpClient::Put); }
-bool BlogSession::Size() { return Run(&TLxFtpClient::Size); }
-bool BlogSession::Mkd() { return Run(&TLxFtpClient::Mkd); }
-bool BlogSession::Rmd() { return Run(&TLxFtpClient::Rmd); }
-bool BlogSession::Dele() { return Run(&TLxFtpClient::Dele); }
-bool BlogSession::Ren() { return Run(&TLxFtpClient::Ren); }
+bool BlogSession::Cwd()
+{
+    return Run(&TLxFtpClient::Cwd);
+}
+bool BlogSession::Dir()
+{
+    return Run(&TLxFtpClient::Dir);
+}
+bool BlogSession::Get()
+{
+    return Run(&TLxFtpClient::Get);
+}
+bool BlogSession::Put()
+{
+    return Run(&TLxFtpClient::Put);
+}
+bool BlogSession::Size()
+{
+    return Run(&TLxFtpClient::Size);
+}
+bool BlogSession::Mkd()
+{
+    return Run(&TLxFtpClient::Mkd);
+}
+bool BlogSession::Rmd()
+{
+    return Run(&TLxFtpClient::Rmd);
+}
+bool BlogSession::Dele()
+{
+    return Run(&TLxFtpClient::Dele);
+}
+bool BlogSession::Ren()
+{
+    return Run(&TLxFtpClient::Ren);
+}
 
 bool BlogSession::Quote()
 {

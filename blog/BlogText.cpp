@@ -69,7 +69,8 @@ template <typename Text> bool readDecimal(const Text& Digits, qint64& Value)
     if (i == Digits.size())
         return false;
     quint64 magnitude = 0;
-    const quint64 limit = negative ? quint64(std::numeric_limits<qint64>::max()) + 1 : quint64(std::numeric_limits<qint64>::max());
+    const quint64 limit
+        = negative ? quint64(std::numeric_limits<qint64>::max()) + 1 : quint64(std::numeric_limits<qint64>::max());
     for (; i < Digits.size(); ++i) {
         const auto c = Digits[i];
         if (c < '0' || c > '9')

@@ -308,9 +308,8 @@ bool TLxBlogEntry::Delete()
 
 int TLxBlogEntry::CheckTitle() const
 {
-    const auto duplicates = [this](const TLxBlogEntry& Other) {
-        return &Other != this && &Other != CopiedFrom && Other.Title == Title;
-    };
+    const auto duplicates
+        = [this](const TLxBlogEntry& Other) { return &Other != this && &Other != CopiedFrom && Other.Title == Title; };
     const int count = Owner ? Owner->Count() : 0;
     if (count > 0 && duplicates(Owner->Items(0)))
         return TitleDuplicate;

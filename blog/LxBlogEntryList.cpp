@@ -183,9 +183,8 @@ void TLxBlogEntryList::SortBy(int Column)
     }
     const int column = FSortColumn;
     const int direction = CurrentSortDirection;
-    std::stable_sort(FItems.begin(), FItems.end(), [column, direction](const auto& A, const auto& B) {
-        return compareEntries(*A, *B, column) * direction < 0;
-    });
+    std::stable_sort(FItems.begin(), FItems.end(),
+        [column, direction](const auto& A, const auto& B) { return compareEntries(*A, *B, column) * direction < 0; });
     if (OnChange)
         OnChange();
 }

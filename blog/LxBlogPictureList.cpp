@@ -124,8 +124,8 @@ void TLxBlogPictureList::Assign(const TLxBlogPictureList& Source)
 
 void TLxBlogPictureList::Sort()
 {
-    std::stable_sort(FItems.begin(), FItems.end(),
-        [](const auto& a, const auto& b) { return a->DisplayName() > b->DisplayName(); });
+    std::stable_sort(
+        FItems.begin(), FItems.end(), [](const auto& a, const auto& b) { return a->DisplayName() > b->DisplayName(); });
 }
 
 void TLxBlogPictureList::Changed()

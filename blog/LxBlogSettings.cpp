@@ -26,8 +26,8 @@ void BlogSettingsText::ReadFile(const QByteArray& File, bool ReadOk)
 
 QByteArray BlogSettingsText::FileBytes() const
 {
-    return utf8Lines({ BlogName, Subtitle, DesignTemplate,
-        NotifySearchEngines ? QStringLiteral("1") : QStringLiteral("0") });
+    return utf8Lines(
+        { BlogName, Subtitle, DesignTemplate, NotifySearchEngines ? QStringLiteral("1") : QStringLiteral("0") });
 }
 
 } // namespace blog

@@ -39,7 +39,8 @@ void HttpNotifyTransport::Get(const QUrl& Url, const QNetworkProxy& Proxy)
             DebugTrace(QStringLiteral("Exception in NotifyServer, actionUrl=") + address);
             return;
         }
-        DebugTrace(QStringLiteral("NotifyServer response: ") + fileLines(reply->readAll()).join(QStringLiteral("\r\n")));
+        DebugTrace(
+            QStringLiteral("NotifyServer response: ") + fileLines(reply->readAll()).join(QStringLiteral("\r\n")));
         DebugTrace(QStringLiteral("(Response empty at time of implementation)"));
     });
 }

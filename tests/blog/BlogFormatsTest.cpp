@@ -36,7 +36,8 @@ TEST(BlogTextTest, FilesReadAsUtf8ElseWindows1252AndWriteCrLfAfterEveryLine)
     };
     const std::vector<Case> cases {
         { { "CR LF after the last line opens no line" }, "a\r\nb\r\n"_b, { QStringLiteral("a"), QStringLiteral("b") } },
-        { { "lone LF and lone CR break too" }, "a\nb\rc"_b, { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") } },
+        { { "lone LF and lone CR break too" }, "a\nb\rc"_b,
+            { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") } },
         { { "an empty line before the end stays" }, "a\r\n\r\n"_b, { QStringLiteral("a"), QString() } },
         { { "empty file" }, QByteArray(), {} },
         { { "UTF-8" }, "\xc3\x84pfel\r\n"_b, { QStringLiteral(u"Äpfel") } },
@@ -206,8 +207,8 @@ TEST(BlogTextTest, IndexLines)
         EXPECT_EQ(record.Modified, fromUnixSeconds(c.modified));
         EXPECT_EQ(record.Published, c.published);
     }
-    EXPECT_EQ(blog::indexLine(fromUnixSeconds(1), fromUnixSeconds(2), false, QStringLiteral(u"Ä|b")),
-        "1|2|0|\xc3\x84|b"_b);
+    EXPECT_EQ(
+        blog::indexLine(fromUnixSeconds(1), fromUnixSeconds(2), false, QStringLiteral(u"Ä|b")), "1|2|0|\xc3\x84|b"_b);
 }
 
 TEST(BlogTextTest, SystimReplies)
@@ -322,7 +323,8 @@ TEST_F(BlogEntriesTest, TitleRule)
         { { "a character outside them" }, QStringLiteral("50%"), TLxBlogEntry::TitleInvalid },
         { { "a tab" }, QStringLiteral("a\tb"), TLxBlogEntry::TitleInvalid },
         { { "numbered" }, QStringLiteral("Entry (2)"), TLxBlogEntry::TitleValid },
-        { { "the first entry is tested before the characters" }, QStringLiteral("First/"), TLxBlogEntry::TitleDuplicate },
+        { { "the first entry is tested before the characters" }, QStringLiteral("First/"),
+            TLxBlogEntry::TitleDuplicate },
         { { "later entries after them" }, QStringLiteral("Third/"), TLxBlogEntry::TitleInvalid },
         { { "a later duplicate" }, QStringLiteral("Second"), TLxBlogEntry::TitleDuplicate },
         { { "compared case-sensitively" }, QStringLiteral("second"), TLxBlogEntry::TitleValid },
@@ -373,7 +375,8 @@ TEST_F(BlogEntriesTest, SortByClicks)
         QStringList order;
     };
     const std::vector<Step> steps {
-        { { "right after a load: oldest first" }, 0, { QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b") } },
+        { { "right after a load: oldest first" }, 0,
+            { QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b") } },
         { { "column 4 once keeps that order" }, 4, { QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b") } },
         { { "column 4 again reverses it" }, 4, { QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c") } },
         { { "a new column sorts ascending" }, 1, { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") } },
@@ -441,8 +444,9 @@ TEST_F(BlogEntriesTest, PicturesStaySortedAndOwnTheirThumbnails)
     QStringList names;
     for (int i = 0; i < pictures.Count(); ++i)
         names.append(pictures.Items(i).DisplayName());
-    EXPECT_EQ(names, (QStringList { QStringLiteral(u"Ä.png"), QStringLiteral("c.JPG"), QStringLiteral("b.jpg"),
-                         QStringLiteral("a.gif") }));
+    EXPECT_EQ(names,
+        (QStringList {
+            QStringLiteral(u"Ä.png"), QStringLiteral("c.JPG"), QStringLiteral("b.jpg"), QStringLiteral("a.gif") }));
     EXPECT_EQ(changes, 4);
     EXPECT_EQ(pictures.TotalSize(), 5 + 6 + 5 + 5);
 

@@ -89,8 +89,8 @@ TEST(BlogNotifierTest, OneRequestThroughTheProxyAndOnlyTracesItsEnd)
     const QString failed = QStringLiteral("Exception in NotifyServer, actionUrl=") + kNotification;
     const std::vector<Case> cases {
         { { "answered" }, {}, 15000, answered },
-        { { "an error status" }, QJsonObject { { QStringLiteral("status"), QStringLiteral("500 Internal Server Error") } },
-            15000, failed },
+        { { "an error status" },
+            QJsonObject { { QStringLiteral("status"), QStringLiteral("500 Internal Server Error") } }, 15000, failed },
         { { "closed without an answer" }, QJsonObject { { QStringLiteral("close"), true } }, 15000, failed },
         { { "no answer within the time-out" }, QJsonObject { { QStringLiteral("delay_ms"), 3000 } }, 200, failed },
     };
@@ -110,8 +110,8 @@ TEST(BlogNotifierTest, OneRequestThroughTheProxyAndOnlyTracesItsEnd)
         notifier.NotifyServer(QStringLiteral("saveEntry"));
         // It returned before any answer could be read.
         EXPECT_EQ(traces.lines(), QStringList());
-        ASSERT_TRUE(testsupport::processEventsUntil(
-            [&] { return traces.lines().contains(c.trace); }, std::chrono::seconds(20)))
+        ASSERT_TRUE(
+            testsupport::processEventsUntil([&] { return traces.lines().contains(c.trace); }, std::chrono::seconds(20)))
             << traces.lines().join(QLatin1Char('\n')).toStdString();
         // Qt's network access sends a request again, twice at most, when the connection closes without an answer.
         const QStringList lines = recorder.requestLines();

@@ -37,11 +37,15 @@ TEST_F(BlogServerTest, ServerTime)
         { { "a day ahead" }, QJsonObject { { QStringLiteral("server_time"), QStringLiteral("2024-03-06 14:07") } },
             true, -86400, {} },
         { { "four numbers leave the delta 0" },
-            testsupport::replyRules({ testsupport::replyRule(QStringLiteral("SITE SYSTIM"), QStringLiteral("200 124 2 5 14")) }),
+            testsupport::replyRules(
+                { testsupport::replyRule(QStringLiteral("SITE SYSTIM"), QStringLiteral("200 124 2 5 14")) }),
             true, 0, { QStringLiteral("Failed to calculate server time delata") } },
         { { "a failed command" },
-            testsupport::replyRules({ testsupport::replyRule(QStringLiteral("SITE SYSTIM"), QStringLiteral("500 Unknown")) }),
-            false, 0, { QStringLiteral("SITE command SYSTIM failed."), QStringLiteral("Could not calculate server time delta.") } },
+            testsupport::replyRules(
+                { testsupport::replyRule(QStringLiteral("SITE SYSTIM"), QStringLiteral("500 Unknown")) }),
+            false, 0,
+            { QStringLiteral("SITE command SYSTIM failed."),
+                QStringLiteral("Could not calculate server time delta.") } },
     };
     ASSERT_NO_FATAL_FAILURE(start());
     for (const Case& c : cases) {
@@ -57,7 +61,8 @@ TEST_F(BlogServerTest, ServerTime)
     EXPECT_EQ(commands().filter(QStringLiteral("SYSTIM")).size(), int(cases.size()));
 
     // The blog's own clock: a new entry carries server time, and shows the local one.
-    ASSERT_NO_FATAL_FAILURE(setConfig(QJsonObject { { QStringLiteral("server_time"), QStringLiteral("2024-03-05 13:07") } }));
+    ASSERT_NO_FATAL_FAILURE(
+        setConfig(QJsonObject { { QStringLiteral("server_time"), QStringLiteral("2024-03-05 13:07") } }));
     ASSERT_TRUE(BlogTime->CalcServerTimeDelta());
     const TLxBlogEntry entry(lxBlog->Blog(), nullptr);
     EXPECT_EQ(blog::unixSeconds(entry.Created), blog::unixSeconds(kNow - kHour));
@@ -130,7 +135,12 @@ TEST_F(BlogServerTest, EachOperationIsOneBusySpanWithEveryCommandUnderTheLock)
         { { "comments save" }, [&] { return entry->Comments.Save(); }, true },
         { { "entry save" }, [&] { return entry->Save(); }, true },
         { { "index save" }, [&] { return entries.SaveBlogIndex(); }, true },
-        { { "settings load" }, [&] { lxBlog->Settings().Load(); return true; }, true },
+        { { "settings load" },
+            [&] {
+                lxBlog->Settings().Load();
+                return true;
+            },
+            true },
         { { "server time" }, [&] { return BlogTime->CalcServerTimeDelta(); }, true },
         { { "thumbnails" }, [&] { return entry->Pictures.LoadThumbnails(); }, true },
         { { "a failed load" }, [&] { return entryIn(QByteArray("Missing"))->Load(); }, false },

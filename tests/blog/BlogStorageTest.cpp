@@ -20,9 +20,9 @@
 
 namespace {
 
+using blog::fromUnixSeconds;
 using blogtest::BlogServerTest;
 using blogtest::diskName;
-using blog::fromUnixSeconds;
 
 QByteArray operator""_b(const char* Text, size_t Size)
 {
@@ -55,8 +55,8 @@ QByteArray picturePng()
 
 TEST_F(BlogServerTest, ListLoad)
 {
-    writeBlogFile(QStringLiteral(".blogIndex"),
-        "100|200|0|Zebra\r\n300|400|1|\xc3\x84\r\n1|2|0|Gone\r\n5|6|1|Zebra\r\n"_b);
+    writeBlogFile(
+        QStringLiteral(".blogIndex"), "100|200|0|Zebra\r\n300|400|1|\xc3\x84\r\n1|2|0|Gone\r\n5|6|1|Zebra\r\n"_b);
     writeBlogFile(QStringLiteral("Zebra/comments.txt"), "1|a|b|one\r\n2|c|d|two\r\n"_b);
     writeBlogFile(diskName(kUmlaut) + QStringLiteral("/bodyText.txt"), "x\r\n"_b);
     writeBlogFile(QStringLiteral("Loose/bodyText.txt"), "y\r\n"_b);
@@ -124,8 +124,8 @@ TEST_F(BlogServerTest, ListLoadFaults)
     };
     const std::vector<Case> cases {
         { { "an index the server cannot send fails the load" },
-            testsupport::replyRules({ testsupport::replyRule(QStringLiteral("RETR"),
-                QStringLiteral("450 Try later"), QStringLiteral(".blogIndex")) }),
+            testsupport::replyRules({ testsupport::replyRule(
+                QStringLiteral("RETR"), QStringLiteral("450 Try later"), QStringLiteral(".blogIndex")) }),
             true, true, false, { QStringLiteral("RETR .blogIndex") }, 0 },
         { { "a missing index does not" }, {}, true, false, true,
             { QStringLiteral("RETR .blogIndex"), QStringLiteral("SITE BLOGCOMCNT") }, 1 },
@@ -164,7 +164,8 @@ TEST_F(BlogServerTest, CommentCountReplies)
     const std::vector<Case> cases {
         { { "the emulator's own count" }, QJsonValue(), 1 },
         { { "two lines for one folder: the later wins" },
-            QJsonArray { QStringLiteral("200-Zebra\t1"), QStringLiteral("200-Zebra\t5"), QStringLiteral("200 OK") }, 5 },
+            QJsonArray { QStringLiteral("200-Zebra\t1"), QStringLiteral("200-Zebra\t5"), QStringLiteral("200 OK") },
+            5 },
         { { "a bad last line gives 0" }, QJsonArray { QStringLiteral("200-Zebra\t5"), QStringLiteral("200 Done") }, 0 },
         { { "a failed command gives 0" }, QStringLiteral("500 Unknown command"), 0 },
     };
@@ -174,8 +175,8 @@ TEST_F(BlogServerTest, CommentCountReplies)
         QJsonObject config;
         if (!c.reply.isNull()) {
             config.insert(QStringLiteral("replies"),
-                QJsonArray { QJsonObject {
-                    { QStringLiteral("command"), QStringLiteral("SITE BLOGCOMCNT") }, { QStringLiteral("reply"), c.reply } } });
+                QJsonArray { QJsonObject { { QStringLiteral("command"), QStringLiteral("SITE BLOGCOMCNT") },
+                    { QStringLiteral("reply"), c.reply } } });
         }
         ASSERT_NO_FATAL_FAILURE(setConfig(config));
         ASSERT_TRUE(lxBlog->Entries().Load());
@@ -261,8 +262,8 @@ TEST_F(BlogServerTest, FailingSavesAndDeletes)
                 QStringLiteral("SITE WEBPUBLISH .metaData"), QStringLiteral("STOR bodyText.txt") },
             "Full"_b },
         { { "a failed publish only traces" },
-            testsupport::replyRules({ testsupport::replyRule(
-                QStringLiteral("SITE WEBPUBLISH"), QStringLiteral("550 No such file")) }),
+            testsupport::replyRules(
+                { testsupport::replyRule(QStringLiteral("SITE WEBPUBLISH"), QStringLiteral("550 No such file")) }),
             QStringLiteral("Quiet"), true,
             { QStringLiteral("CWD ~"), QStringLiteral("MKD ._myblog_/Quiet"), QStringLiteral("CWD ._myblog_/Quiet"),
                 QStringLiteral("STOR .timestamp"), QStringLiteral("STOR .metaData"),
@@ -377,8 +378,8 @@ TEST_F(BlogServerTest, InterruptedMergesLoseNoBody)
 
     // A ".metaData" that is there but cannot be read fails the load: saved over, its lists would be gone.
     writeBlogFile(QStringLiteral("E/.metaData"), "1\r\n2\r\nkeep\r\n"_b);
-    ASSERT_NO_FATAL_FAILURE(setConfig(testsupport::replyRules({ testsupport::replyRule(
-        QStringLiteral("RETR"), QStringLiteral("450 Busy"), QStringLiteral(".metaData")) })));
+    ASSERT_NO_FATAL_FAILURE(setConfig(testsupport::replyRules(
+        { testsupport::replyRule(QStringLiteral("RETR"), QStringLiteral("450 Busy"), QStringLiteral(".metaData")) })));
     EXPECT_FALSE(entry->Load());
 }
 
@@ -390,7 +391,8 @@ TEST_F(BlogServerTest, CommentsSaveMergesVisitorsLines)
     TLxBlogCommentList& comments = entry->Comments;
     ASSERT_TRUE(comments.Load());
     EXPECT_EQ(commands(),
-        (QStringList { QStringLiteral("CWD ~"), QStringLiteral("CWD ._myblog_/E"), QStringLiteral("RETR comments.txt") }));
+        (QStringList {
+            QStringLiteral("CWD ~"), QStringLiteral("CWD ._myblog_/E"), QStringLiteral("RETR comments.txt") }));
     ASSERT_EQ(comments.Count(), 2);
     EXPECT_EQ(comments.LoadedLines, 2);
     EXPECT_EQ(comments.Items(1).Name, QStringLiteral("B"));
@@ -513,9 +515,10 @@ TEST_F(BlogServerTest, Pictures)
     for (const Case& c : cases) {
         SCOPED_TRACE(c);
         writeBlogFile(QStringLiteral("P/.B.PNG"), c.thumbnail);
-        ASSERT_NO_FATAL_FAILURE(setConfig(c.createReply.isEmpty() ? QJsonObject()
-                                                                  : testsupport::replyRules({ testsupport::replyRule(
-                                                                      QStringLiteral("SITE CREATETHUMB"), c.createReply) })));
+        ASSERT_NO_FATAL_FAILURE(setConfig(c.createReply.isEmpty()
+                ? QJsonObject()
+                : testsupport::replyRules(
+                    { testsupport::replyRule(QStringLiteral("SITE CREATETHUMB"), c.createReply) })));
         EXPECT_FALSE(pictures.LoadThumbnails());
         EXPECT_EQ(pictures.Items(1).Thumbnail.pixelColor(48, 48), QColor(Qt::white));
     }
@@ -565,13 +568,14 @@ TEST_F(BlogServerTest, Settings)
     settings.NotifySearchEngines = true;
     ASSERT_TRUE(settings.Save());
     EXPECT_EQ(commands(),
-        (QStringList { QStringLiteral("CWD ~"), QStringLiteral("CWD ._myblog_"), QStringLiteral("STOR .blogSettings") }));
+        (QStringList {
+            QStringLiteral("CWD ~"), QStringLiteral("CWD ._myblog_"), QStringLiteral("STOR .blogSettings") }));
     EXPECT_EQ(blogFile(QStringLiteral(".blogSettings")), "My blog\r\nAbout \xc3\xa4\r\nClassic\r\n1\r\n"_b);
     EXPECT_EQ(notified(), QStringList { QStringLiteral("saveSettings") });
 
     // A file that is there but cannot be read: nothing may be saved over it.
-    ASSERT_NO_FATAL_FAILURE(setConfig(testsupport::replyRules(
-        { testsupport::replyRule(QStringLiteral("RETR"), QStringLiteral("450 Busy"), QStringLiteral(".blogSettings")) })));
+    ASSERT_NO_FATAL_FAILURE(setConfig(testsupport::replyRules({ testsupport::replyRule(
+        QStringLiteral("RETR"), QStringLiteral("450 Busy"), QStringLiteral(".blogSettings")) })));
     settings.Load();
     EXPECT_TRUE(settings.Unreadable());
     commands();

@@ -55,7 +55,10 @@ inline QString diskName(const QByteArray& Name)
 class BlogServerTest : public ::testing::Test
 {
 protected:
-    BlogServerTest() { blog::setClock([] { return kNow; }); }
+    BlogServerTest()
+    {
+        blog::setClock([] { return kNow; });
+    }
     ~BlogServerTest() override
     {
         lxBlog.reset();
@@ -75,7 +78,8 @@ protected:
         lxBlog = std::make_unique<TLxBlog>(core, kWebBlog);
         BlogServerNotifier->SetTransport(std::make_unique<RecordingTransport>(notifications));
         lxBlog->SetOnBusyChanged([this] {
-            busyEvents.append(QStringLiteral("%1 %2").arg(int(core.FIsTransferring)).arg(int(core.files.ActionsLocked)));
+            busyEvents.append(
+                QStringLiteral("%1 %2").arg(int(core.FIsTransferring)).arg(int(core.files.ActionsLocked)));
         });
         mark = service->server().commandLines().size();
     }
@@ -118,7 +122,8 @@ protected:
 
     QString blogPath(const QString& Path = {}) const
     {
-        return service->server().homePath() + QStringLiteral("/._myblog_") + (Path.isEmpty() ? QString() : QLatin1Char('/') + Path);
+        return service->server().homePath() + QStringLiteral("/._myblog_")
+            + (Path.isEmpty() ? QString() : QLatin1Char('/') + Path);
     }
     void writeBlogFile(const QString& Path, const QByteArray& Bytes) const
     {
