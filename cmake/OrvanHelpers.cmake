@@ -16,6 +16,7 @@ endfunction()
 #   backup           orvan_include_layers(<target> platform foundation backup)
 #   client           orvan_include_layers(<target> platform foundation session client)
 #   agent            orvan_include_layers(<target> platform foundation backup agent)
+#   mail, blog, player  orvan_include_layers(<target> platform foundation session <area>)
 # Tests, their helpers, fuzz targets and benchmarks see everything (ALL); orvan_add_test and orvan_add_benchmark
 # do that themselves. The root is PUBLIC: whoever links the target can compile its headers.
 function(orvan_include_layers target)
