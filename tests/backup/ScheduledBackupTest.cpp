@@ -53,7 +53,6 @@ protected:
         BackupRunFixture::SetUp();
         backup::setClock({}); // the agent, a process of its own, runs on the real clock: so does the window
         FormatSettings::setCurrent(FormatSettings::invariant());
-        QDir(TaskStoreFolder()).removeRecursively();
         ASSERT_TRUE(QFile::link(builtAgent, m_program.filePath("OrvanBackupAgent")));
     }
     void TearDown() override
