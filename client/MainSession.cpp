@@ -117,38 +117,7 @@ void MainSession::FinishSetUp()
     startDefaultBackupJob(ClientConfig(), UserRegistry());
 }
 
-bool MainSession::Logout()
-{
-    session::Session& core = *FCore;
-    const foundation::MsgDlgButtons yesNo { foundation::MsgDlgBtn::Yes, foundation::MsgDlgBtn::No };
-    const bool bulkRuns = BulkTransfer && BulkTransfer->IsTransferring();
-    QString question;
-    if (core.files.OpenFileCount > 0)
-        question = _("Please make sure that you have saved all changes and closed all open files or else changes "
-                     "will be lost.\n\nAre you sure you want to log out?");
-    else if (bulkRuns)
-        question = _("Are you sure you want to log out? All file transfers will be cancelled.");
-    else
-        question = _("Are you sure you want to log out?");
-    if (core.Window().Dialogs().messageDialog(nullptr, question, foundation::MsgDlgType::Warning, yesNo, {}, {})
-        != foundation::mrYes)
-        return false;
-    if (bulkRuns && core.files.OpenFileCount <= 0)
-        BulkTransfer->CancelAll();
-
-    core.session.LoggingOut = true;
-    core.Window().SetStatusText(_("Logging out..."));
-    EndAppMonitorWatches(core);
-    core.SetSessionState(TLxSessionInfo::ssNotConnected);
-    quitMainConnection(core);
-    QuitIfConnected(core.TransferFtp());
-    core.files.OpenFileCount = 0;
-    core.files.CleanTempFolder();
-    core.session.LoggingOut = false;
-    return true;
-}
-
-bool MainSession::CloseQuery()
+bool MainSession::CloseQuery(const std::function<bool()>& Logout)
 {
     if (closeQueryRunning)
         return false;

@@ -68,13 +68,9 @@ public:
     // and the default backup job is offered.
     void FinishSetUp();
 
-    // What a logout does until the login's own arrives: asks (warning, Yes and No) whether to log out, with the
-    // open files' warning while save-back watches run; No keeps the session. Yes ends the watches, cancels the bulk
-    // transfers, and closes both connections. True when logged out.
-    bool Logout();
     // The close query: true when the window may close. While one runs, a second is refused; a logged-in session
-    // closes only through Logout.
-    bool CloseQuery();
+    // closes only when Logout (the window's, which asks) returns true.
+    bool CloseQuery(const std::function<bool()>& Logout);
 
     // The session is lost: the window drops it back to "not connected" until the reconnect's own road arrives.
     void ConnectionLost();
