@@ -56,16 +56,6 @@ void showError(session::Session& Core, const QString& Message)
         nullptr, Message, foundation::MsgDlgType::Error, { foundation::MsgDlgBtn::OK }, {}, {});
 }
 
-// QUIT on the main connection unless a worker's command holds it.
-void quitMainConnection(session::Session& Core)
-{
-    const auto lock = Core.LockCommand();
-    if (lock.owns_lock())
-        QuitIfConnected(Core.ftp());
-    else
-        DebugTrace(QStringLiteral("QuitIfConnected: the main connection is busy, nothing sent"));
-}
-
 } // namespace
 
 ViewActionStates viewActionStates(
@@ -339,7 +329,7 @@ void SessionLogin::Disconnect(bool LoadWelcome)
     FViews.ClearLoginFields();
     FViews.SetActiveView(1);
     FViews.ClosePlayer();
-    quitMainConnection(core);
+    QuitMainConnection(core);
     QuitIfConnected(core.TransferFtp());
     core.files.OpenFileCount = 0;
     core.files.CleanTempFolder();

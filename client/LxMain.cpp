@@ -455,6 +455,8 @@ void TfrmMain::UpdateRemoteDir()
 void TfrmMain::RefreshList()
 {
     UpdateRemoteDir();
+    // A listing ends with the default cursor, also the busy one of a login.
+    ShowDefaultCursor();
 }
 
 void TfrmMain::ShowBusyCursor()

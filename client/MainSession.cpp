@@ -20,16 +20,6 @@ namespace {
 // meanwhile must not ask again.
 bool closeQueryRunning = false;
 
-// Closes a connection unless a worker's command holds it (the FTP layer would refuse the call then anyway).
-void quitMainConnection(session::Session& Core)
-{
-    const auto lock = Core.LockCommand();
-    if (lock.owns_lock())
-        QuitIfConnected(Core.ftp());
-    else
-        DebugTrace(QStringLiteral("QuitIfConnected: the main connection is busy, nothing sent"));
-}
-
 } // namespace
 
 QSize firstWindowSize(const QSize& WorkArea, int DefaultWidth, int DefaultHeight)
@@ -62,6 +52,15 @@ void KillCryptoClientProcess(bool FirstInstance)
 {
     if (FirstInstance)
         KillProcesses(VendorInfo().CryptoClientFn);
+}
+
+void QuitMainConnection(session::Session& Core)
+{
+    const auto lock = Core.LockCommand();
+    if (lock.owns_lock())
+        QuitIfConnected(Core.ftp());
+    else
+        DebugTrace(QStringLiteral("QuitIfConnected: the main connection is busy, nothing sent"));
 }
 
 void LoadFolderCaptions(session::Session& Core)
@@ -168,7 +167,7 @@ void MainSession::Teardown()
     }
     // The watches save through the session and its engine: they go before either.
     StopAppMonitorThreads(MonitorThreads);
-    quitMainConnection(*FCore);
+    QuitMainConnection(*FCore);
     QuitIfConnected(FCore->TransferFtp());
     MainTransfer.reset();
     BulkTransfer.reset();

@@ -33,6 +33,9 @@ bool startDefaultBackupJob(const TLxConfig& Config, const TLxRegistry& Registry)
 // it; while another client runs, that one still needs it.
 void KillCryptoClientProcess(bool FirstInstance);
 
+// QUIT on the main connection unless a worker's command holds it (the FTP layer would refuse the call then anyway).
+void QuitMainConnection(session::Session& Core);
+
 // The server names of the special folders and their translated captions into the session.
 void LoadFolderCaptions(session::Session& Core);
 
