@@ -151,11 +151,10 @@ void SessionLogin::RetireEngines()
     QuitIfConnected(core.TransferFtp());
     std::unique_ptr<TLxFtpClient> oldTransferFtp = core.ReplaceTransferFtp();
     // A step of the old engines may still be on the stack below this login: they go when it has returned, the
-    // transfer connection with the bulk engine, whose destructor still unhooks it.
+    // transfer connection with the bulk engine, whose destructor still unhooks it. Without a bulk engine nothing
+    // uses that connection any more.
     if (engines[1])
         oldTransferFtp.release()->setParent(engines[1].get());
-    else
-        oldTransferFtp.release()->deleteLater();
     for (auto& engine : engines) {
         if (engine)
             engine.release()->deleteLater();
