@@ -1,4 +1,5 @@
 #include "client/ClientProgram.h"
+#include "client/LxUserData.h"
 #include "foundation/DialogService.h"
 #include "foundation/LxDebugUtils.h"
 #include "foundation/ProgramObjects.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("LxClient"));
     QApplication application(argc, argv);
     foundation::ProgramObjects objects(foundation::Program::Client);
+    TLxUserData userData;
     foundation::installTraceMessageHandler();
     foundation::QtDialogService dialogs;
     foundation::DialogService::setInstance(&dialogs);

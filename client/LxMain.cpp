@@ -1,6 +1,7 @@
 #include "client/LxMain.h"
 
 #include "client/LxGuiUtils.h"
+#include "client/LxUserData.h"
 #include "client/StandInViews.h"
 #include "foundation/ActionList.h"
 #include "foundation/DialogService.h"
@@ -19,6 +20,7 @@
 #include "foundation/Translate.h"
 #include "platform/notify/DesktopAlert.h"
 #include "session/LxProcesses.h"
+#include "session/TransferDlg.h"
 
 #include <QAction>
 #include <QApplication>
@@ -64,6 +66,7 @@ QVBoxLayout* columnLayout(QWidget* Panel)
 TfrmMain::TfrmMain(QWidget* Owner)
     : TLxFormOf(QStringLiteral("TfrmMain"), foundation::FormBorder::Sizeable, Owner)
     , FMain(*this, [] { return IsFirstInstance(); })
+    , FLogin(FMain, *this)
 {
     setObjectName(QStringLiteral("frmMain"));
     DebugTrace(QStringLiteral("FormCreate"));
@@ -239,7 +242,7 @@ void TfrmMain::CreateActions()
     alViews->setObjectName(QStringLiteral("alViews"));
     acVisitWebHome = makeAction("acVisitWebHome", QString(), QKeySequence(Qt::CTRL | Qt::Key_F5), nullptr);
     alViews->OnExecute(acVisitWebHome, [] {});
-    alViews->SetOnUpdate([this] { acVisitWebHome->setEnabled(false); });
+    alViews->SetOnUpdate([this] { alViewsUpdate(); });
 }
 
 void TfrmMain::InitMainForm()
@@ -378,16 +381,32 @@ void TfrmMain::SetSessionState(quint8 State)
 
 void TfrmMain::SessionStateChanged(quint8 State)
 {
-    if (State == TLxSessionInfo::ssNotConnected) {
-        SetStatusText(_("Not connected."));
+    if (State == TLxSessionInfo::ssNotConnected)
         lblDirectory->clear();
-    }
-    UpdateUI();
+    FLogin.SessionStateChanged(State);
 }
 
 void TfrmMain::UpdateUI()
 {
+    DebugTrace(QStringLiteral("UpdateUI"));
+    const client::ViewActionStates states = client::viewActionStates(IsLoggedIn(), Core().files.ActionsLocked,
+        UserData().IsKompisLogin, MailView->isEnabled(), MailLoggedIn(), ActiveView);
+    pnlFiles->setVisible(states.FilesPanel);
+    acVisitWebHome->setEnabled(states.VisitWebHome);
+    acViewWebFilesInWB->setEnabled(states.ViewWebFilesInBrowser);
+    btnViewWebFilesInWB->setVisible(states.ViewWebFilesInBrowser);
+    btnHome->setVisible(states.HomeButton);
     amFiles->UpdateActions();
+    if (!Core().FIsTransferring)
+        sgProgress->hide();
+    Frame->TitleStrip()->update();
+}
+
+void TfrmMain::alViewsUpdate()
+{
+    const client::ViewActionStates states = client::viewActionStates(IsLoggedIn(), Core().files.ActionsLocked,
+        UserData().IsKompisLogin, MailView->isEnabled(), MailLoggedIn(), ActiveView);
+    acVisitWebHome->setEnabled(states.VisitWebHome);
 }
 
 void TfrmMain::SetStatusText(const QString& Text)
@@ -436,6 +455,8 @@ void TfrmMain::UpdateRemoteDir()
 void TfrmMain::RefreshList()
 {
     UpdateRemoteDir();
+    // A listing ends with the default cursor, also the busy one of a login.
+    ShowDefaultCursor();
 }
 
 void TfrmMain::ShowBusyCursor()
@@ -478,18 +499,49 @@ bool TfrmMain::UploadChangedFile(
     return FMain.UploadChangedFile(Name, LocalFolder, RemoteFolder, Cancelled);
 }
 
-bool TfrmMain::Logout(bool Closing)
-{
-    if (!FMain.Logout())
-        return false;
-    if (!Closing)
-        SetActiveView(1);
-    return true;
-}
-
 bool TfrmMain::CloseQuery()
 {
-    return FMain.CloseQuery();
+    return FMain.CloseQuery([this] { return FLogin.Logout(true); });
+}
+
+void TfrmMain::CloseMainWindow()
+{
+    close();
+}
+
+void TfrmMain::SetApplicationTitle(const QString& Title)
+{
+    if (windowTitle() != Title)
+        setWindowTitle(Title);
+}
+
+void TfrmMain::EnableThumbnails()
+{
+    AcThumbnails->setEnabled(true);
+}
+
+void TfrmMain::AttachTransferWindow(TLxTransfer& Engine)
+{
+    auto* window = new TfrmTransfer(SkinModule.sdTransfer, this);
+    window->SetTransfer(&Engine);
+    FTransferWindows.emplace_back(window);
+    // The current login has two engines; the windows of an earlier login's go.
+    while (FTransferWindows.size() > 2) {
+        if (FTransferWindows.front())
+            FTransferWindows.front()->deleteLater();
+        FTransferWindows.erase(FTransferWindows.begin());
+    }
+}
+
+void TfrmMain::ClearFileList()
+{
+    if (auto* rows = qobject_cast<QStandardItemModel*>(lvFiles->model()))
+        rows->removeRows(0, rows->rowCount());
+}
+
+void TfrmMain::SetWelcomeStatusText(const QString& Text)
+{
+    WelcomeView->lblTopStatus->setText(Text);
 }
 
 void TfrmMain::KillCryptoClientProcess()

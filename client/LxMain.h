@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/LxLogin.h"
 #include "client/MainSession.h"
 #include "foundation/LxForm.h"
 #include "foundation/LxSkinsGlobal.h"
@@ -8,6 +9,9 @@
 #include <QHash>
 #include <QIcon>
 #include <QMainWindow>
+#include <QPointer>
+
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -20,6 +24,7 @@ class TLxLabel;
 class TLxSkinSpeedButton;
 class TLxSkinStatusbar;
 class TLxSkinToolbar;
+class TfrmTransfer;
 
 namespace client {
 class StandInView;
@@ -42,7 +47,7 @@ class DesktopAlert;
 // (foundation::requestTerminate) and the program block's loop ends at its first turn. The destructor stops the
 // timers and tears the session down (MainSession::Teardown). Its look comes from the skin's main set, read by the
 // window's own SkinModule. Main thread only.
-class TfrmMain : public foundation::TLxFormOf<QMainWindow>, public session::SessionWindow
+class TfrmMain : public foundation::TLxFormOf<QMainWindow>, public session::SessionWindow, public client::SessionViews
 {
 public:
     explicit TfrmMain(QWidget* Owner = nullptr);
@@ -53,6 +58,12 @@ public:
 
     client::MainSession& Main() { return FMain; }
     session::Session& Core() { return FMain.Core(); }
+    // Login, logout and disconnect of the session.
+    client::SessionLogin& LoginControl() { return FLogin; }
+    bool Login(const QString& UserName, const QString& Password, quint8& Reason)
+    {
+        return FLogin.Login(UserName, Password, Reason);
+    }
 
     // The shown view: 1 welcome, 2 file list, 3 mail, 4 search, 5 blog, 6 web files; 0 before the first.
     quint8 ActiveView = 0;
@@ -60,7 +71,7 @@ public:
 
     // Shows the view (and only that, for now): the view manager's view for 1, 3, 4 and 5, the file list for 2 and 6;
     // the file list's actions run only in views 2 and 6.
-    void SetActiveView(quint8 View);
+    void SetActiveView(quint8 View) override;
 
     bool IsLoggedIn() { return Core().IsLoggedIn(); }
     void SetSessionState(quint8 State);
@@ -71,7 +82,11 @@ public:
     // Asks the server for the folder on show and shows it in the folder line.
     void UpdateRemoteDir();
     // Logs out after asking; Closing: the window closes afterwards, so the welcome view is not shown again.
-    bool Logout(bool Closing);
+    bool Logout(bool Closing) { return FLogin.Logout(Closing); }
+    void acLogoutExecute() { FLogin.acLogoutExecute(); }
+    void miDisconnectClick() { FLogin.miDisconnectClick(); }
+    // The view actions' update: they follow the session (see UpdateUI).
+    void alViewsUpdate();
     void KillCryptoClientProcess();
 
     // --- the session's window
@@ -90,6 +105,32 @@ public:
     void ReleaseFileLock(const QString& Name) override;
     bool UploadChangedFile(
         const QString& Name, const QString& LocalFolder, const QString& RemoteFolder, bool& Cancelled) override;
+
+    // --- the views that the login drives; the welcome, help, mail, contacts, blog, search and player parts stand
+    // in (they do nothing) until those views exist
+    bool InOpenMode() const override { return OpenMode; }
+    void CloseMainWindow() override;
+    void SetApplicationTitle(const QString& Title) override;
+    void EnableThumbnails() override;
+    void AttachTransferWindow(TLxTransfer& Engine) override;
+    void ClearFileList() override;
+    void SetWelcomeStatusText(const QString& Text) override;
+    void ClearWelcomePassword() override { }
+    void ClearLoginFields() override { }
+    bool WelcomePageLoaded() const override { return true; }
+    void LoadWelcomePage() override { }
+    void NavigateHelp() override { }
+    void NavigateLogoutPage() override { }
+    bool MailLoggedIn() const override { return false; }
+    void LoadContacts() override { }
+    void LoadMailSettings() override { }
+    void SetMailDropHooks() override { }
+    void MailLogin() override { }
+    void MailLogout() override { }
+    void SaveMailSettings() override { }
+    void InitBlog() override { }
+    void ClearSearch() override { }
+    void ClosePlayer() override { }
 
     // The skin of the window and of the windows it makes.
     TSkinModule SkinModule;
@@ -167,6 +208,9 @@ private:
     void amFilesUpdate();
 
     client::MainSession FMain;
+    client::SessionLogin FLogin;
+    // The engines' progress windows, the current login's last.
+    std::vector<QPointer<TfrmTransfer>> FTransferWindows;
     bool FShown = false;
     bool FBusyCursor = false;
 };

@@ -20,16 +20,6 @@ namespace {
 // meanwhile must not ask again.
 bool closeQueryRunning = false;
 
-// Closes a connection unless a worker's command holds it (the FTP layer would refuse the call then anyway).
-void quitMainConnection(session::Session& Core)
-{
-    const auto lock = Core.LockCommand();
-    if (lock.owns_lock())
-        QuitIfConnected(Core.ftp());
-    else
-        DebugTrace(QStringLiteral("QuitIfConnected: the main connection is busy, nothing sent"));
-}
-
 } // namespace
 
 QSize firstWindowSize(const QSize& WorkArea, int DefaultWidth, int DefaultHeight)
@@ -62,6 +52,15 @@ void KillCryptoClientProcess(bool FirstInstance)
 {
     if (FirstInstance)
         KillProcesses(VendorInfo().CryptoClientFn);
+}
+
+void QuitMainConnection(session::Session& Core)
+{
+    const auto lock = Core.LockCommand();
+    if (lock.owns_lock())
+        QuitIfConnected(Core.ftp());
+    else
+        DebugTrace(QStringLiteral("QuitIfConnected: the main connection is busy, nothing sent"));
 }
 
 void LoadFolderCaptions(session::Session& Core)
@@ -117,38 +116,7 @@ void MainSession::FinishSetUp()
     startDefaultBackupJob(ClientConfig(), UserRegistry());
 }
 
-bool MainSession::Logout()
-{
-    session::Session& core = *FCore;
-    const foundation::MsgDlgButtons yesNo { foundation::MsgDlgBtn::Yes, foundation::MsgDlgBtn::No };
-    const bool bulkRuns = BulkTransfer && BulkTransfer->IsTransferring();
-    QString question;
-    if (core.files.OpenFileCount > 0)
-        question = _("Please make sure that you have saved all changes and closed all open files or else changes "
-                     "will be lost.\n\nAre you sure you want to log out?");
-    else if (bulkRuns)
-        question = _("Are you sure you want to log out? All file transfers will be cancelled.");
-    else
-        question = _("Are you sure you want to log out?");
-    if (core.Window().Dialogs().messageDialog(nullptr, question, foundation::MsgDlgType::Warning, yesNo, {}, {})
-        != foundation::mrYes)
-        return false;
-    if (bulkRuns && core.files.OpenFileCount <= 0)
-        BulkTransfer->CancelAll();
-
-    core.session.LoggingOut = true;
-    core.Window().SetStatusText(_("Logging out..."));
-    EndAppMonitorWatches(core);
-    core.SetSessionState(TLxSessionInfo::ssNotConnected);
-    quitMainConnection(core);
-    QuitIfConnected(core.TransferFtp());
-    core.files.OpenFileCount = 0;
-    core.files.CleanTempFolder();
-    core.session.LoggingOut = false;
-    return true;
-}
-
-bool MainSession::CloseQuery()
+bool MainSession::CloseQuery(const std::function<bool()>& Logout)
 {
     if (closeQueryRunning)
         return false;
@@ -199,7 +167,7 @@ void MainSession::Teardown()
     }
     // The watches save through the session and its engine: they go before either.
     StopAppMonitorThreads(MonitorThreads);
-    quitMainConnection(*FCore);
+    QuitMainConnection(*FCore);
     QuitIfConnected(FCore->TransferFtp());
     MainTransfer.reset();
     BulkTransfer.reset();

@@ -33,6 +33,9 @@ bool startDefaultBackupJob(const TLxConfig& Config, const TLxRegistry& Registry)
 // it; while another client runs, that one still needs it.
 void KillCryptoClientProcess(bool FirstInstance);
 
+// QUIT on the main connection unless a worker's command holds it (the FTP layer would refuse the call then anyway).
+void QuitMainConnection(session::Session& Core);
+
 // The server names of the special folders and their translated captions into the session.
 void LoadFolderCaptions(session::Session& Core);
 
@@ -68,13 +71,9 @@ public:
     // and the default backup job is offered.
     void FinishSetUp();
 
-    // What a logout does until the login's own arrives: asks (warning, Yes and No) whether to log out, with the
-    // open files' warning while save-back watches run; No keeps the session. Yes ends the watches, cancels the bulk
-    // transfers, and closes both connections. True when logged out.
-    bool Logout();
     // The close query: true when the window may close. While one runs, a second is refused; a logged-in session
-    // closes only through Logout.
-    bool CloseQuery();
+    // closes only when Logout (the window's, which asks) returns true.
+    bool CloseQuery(const std::function<bool()>& Logout);
 
     // The session is lost: the window drops it back to "not connected" until the reconnect's own road arrives.
     void ConnectionLost();

@@ -2,12 +2,20 @@
 
 #include "platform/net/IoWaiter.h"
 
+#include <utility>
+
 namespace session {
 
 Session::Session(SessionWindow& Window, std::function<bool()> FirstInstance)
     : files(*this, std::move(FirstInstance))
     , FWindow(Window)
+    , FTransferFtp(std::make_unique<TLxFtpClient>())
 {
+}
+
+std::unique_ptr<TLxFtpClient> Session::ReplaceTransferFtp()
+{
+    return std::exchange(FTransferFtp, std::make_unique<TLxFtpClient>());
 }
 
 std::unique_lock<std::recursive_mutex> Session::LockCommand()

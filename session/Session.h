@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -84,7 +85,10 @@ public:
     // The main connection `ftp`; the transfer engine tells it from the transfer connection by address.
     TLxFtpClient& ftp() { return FFtp; }
     // The transfer connection, used only by its transfer engine.
-    TLxFtpClient& TransferFtp() { return FTransferFtp; }
+    TLxFtpClient& TransferFtp() { return *FTransferFtp; }
+    // A new, unconnected transfer connection in place of the current one, which is handed back: its engine may still
+    // be on its way out and use it until it is gone.
+    std::unique_ptr<TLxFtpClient> ReplaceTransferFtp();
 
     // Takes CommandLock for one command: waiting for it on a worker thread, only when free on the main thread
     // (a worker's transfer may hold it for minutes, and the window must not freeze meanwhile). The caller
@@ -140,7 +144,7 @@ public:
 private:
     SessionWindow& FWindow;
     TLxFtpClient FFtp;
-    TLxFtpClient FTransferFtp;
+    std::unique_ptr<TLxFtpClient> FTransferFtp;
 };
 
 } // namespace session

@@ -227,52 +227,6 @@ TEST_F(MainSessionLoggedIn, TheFolderOnShowAndTheFileLockGoToTheServer)
     EXPECT_FALSE(cancelled);
 }
 
-struct LogoutCase : NamedCase
-{
-    int openFiles;
-    int answer;
-    const char* question;
-    bool loggedOut;
-};
-
-class Logout : public MainSessionLoggedIn, public ::testing::WithParamInterface<LogoutCase>
-{
-};
-
-TEST_P(Logout, AsksAndOnlyYesEndsTheSession)
-{
-    const LogoutCase& c = GetParam();
-    core.files.OpenFileCount = c.openFiles;
-    window.dialogs.answer(c.answer);
-
-    EXPECT_EQ(main.Logout(), c.loggedOut);
-
-    ASSERT_EQ(window.dialogs.calls().size(), 1u);
-    EXPECT_EQ(window.dialogs.calls()[0].text, QString::fromUtf8(c.question));
-    EXPECT_EQ(window.dialogs.calls()[0].dlgType, foundation::MsgDlgType::Warning);
-    EXPECT_EQ(core.IsLoggedIn(), !c.loggedOut);
-    EXPECT_FALSE(core.session.LoggingOut);
-    if (c.loggedOut) {
-        EXPECT_EQ(window.events,
-            (QStringList { QStringLiteral("Status Logging out..."), QStringLiteral("SetSessionState 0") }));
-        EXPECT_EQ(core.files.OpenFileCount, 0);
-        EXPECT_EQ(sent("alice").last(), QStringLiteral("QUIT"));
-        EXPECT_EQ(sent("alice_FTRANS").last(), QStringLiteral("QUIT"));
-    } else {
-        EXPECT_TRUE(window.events.isEmpty());
-        EXPECT_TRUE(core.IsFtpConnected());
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Answers, Logout,
-    ::testing::Values(LogoutCase { { "Yes" }, 0, foundation::mrYes, "Are you sure you want to log out?", true },
-        LogoutCase { { "No" }, 0, foundation::mrNo, "Are you sure you want to log out?", false },
-        LogoutCase { { "OpenFilesYes" }, 1, foundation::mrYes,
-            "Please make sure that you have saved all changes and closed all open files or else changes will be "
-            "lost.\n\nAre you sure you want to log out?",
-            true }),
-    [](const auto& instance) { return std::string(instance.param.name); });
-
 // ---------------------------------------------------------------------------------------------------------
 // The crypto client program ends with the last client.
 

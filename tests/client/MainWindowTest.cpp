@@ -3,14 +3,17 @@
 #include "foundation/EmbeddedPanelUnit.h"
 #include "foundation/LxSkinSpeedButton.h"
 #include "foundation/LxSkinStatusbar.h"
+#include "foundation/LxLabel.h"
 #include "foundation/LxSkinToolbars.h"
 #include "foundation/ProgramObjects.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/RecordingLauncher.h"
+#include "tests/support/RelayedService.h"
 #include "tests/support/ScriptedDialogService.h"
 #include "tests/support/TestPrinters.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -163,6 +166,37 @@ TEST_F(MainWindow, ClosingWhileLoggedInAsksOnceAndNoKeepsTheWindow)
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(window.IsLoggedIn());
     EXPECT_EQ(dialogs.calls().size(), 2u);
+}
+
+TEST_F(MainWindow, ALoginShowsTheFileListWithTheUserInTheTitle)
+{
+    testsupport::RelayedService service;
+    ASSERT_TRUE(service.start()) << service.errorString().toStdString();
+    writeConfiguration();
+    TfrmMain window;
+    window.show();
+    service.configure(window.Core().ftp());
+
+    quint8 reason = 99;
+    ASSERT_TRUE(window.Login(QStringLiteral("Alice"), QStringLiteral("secret"), reason));
+
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Orvan (alice)"));
+    EXPECT_EQ(window.ActiveView, 2);
+    EXPECT_TRUE(window.pnlFiles->isVisible());
+    EXPECT_TRUE(window.btnHome->isVisible());
+    EXPECT_FALSE(window.btnViewWebFilesInWB->isVisible());
+    EXPECT_TRUE(window.AcRefreshDir->isEnabled());
+    EXPECT_TRUE(window.acVisitWebHome->isEnabled());
+    EXPECT_EQ(window.lblDirectory->text(), QStringLiteral("/users/alice"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(saveScreenshot(window, "main-window-logged-in.png"));
+
+    dialogs.answer(foundation::mrYes);
+    window.acLogoutExecute();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Orvan"));
+    EXPECT_EQ(window.ActiveView, 1);
+    EXPECT_EQ(window.spFilesStatusText->text(), QStringLiteral("Not connected."));
+    EXPECT_FALSE(window.acVisitWebHome->isEnabled());
 }
 
 TEST_F(MainWindow, AConfigurationThatCannotBeReadEndsTheProgram)
