@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/MainSession.h"
+#include "client/SessionTimers.h"
 #include "foundation/LxForm.h"
 #include "foundation/LxSkinsGlobal.h"
 #include "foundation/LxViews.h"
@@ -66,7 +67,7 @@ public:
     void SetSessionState(quint8 State);
     // The file list's status text into the status bar.
     void ShowStatusText();
-    bool IsFtpConnected() { return Core().IsFtpConnected(); }
+    bool IsFtpConnected();
     bool InHomeFolder() { return Core().InHomeFolder(); }
     // Asks the server for the folder on show and shows it in the folder line.
     void UpdateRemoteDir();
@@ -90,6 +91,7 @@ public:
     void ReleaseFileLock(const QString& Name) override;
     bool UploadChangedFile(
         const QString& Name, const QString& LocalFolder, const QString& RemoteFolder, bool& Cancelled) override;
+    void ShowMailAlert(const QString& Message) override;
 
     // The skin of the window and of the windows it makes.
     TSkinModule SkinModule;
@@ -167,6 +169,7 @@ private:
     void amFilesUpdate();
 
     client::MainSession FMain;
+    client::SessionTimers FTimers { FMain };
     bool FShown = false;
     bool FBusyCursor = false;
 };
