@@ -1,4 +1,5 @@
 #include "client/LxMain.h"
+#include "client/LxStatus.h"
 #include "client/StandInViews.h"
 #include "foundation/EmbeddedPanelUnit.h"
 #include "foundation/LxSkinSpeedButton.h"
@@ -7,6 +8,7 @@
 #include "foundation/ProgramObjects.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/RecordingLauncher.h"
+#include "tests/support/RelayedService.h"
 #include "tests/support/ScriptedDialogService.h"
 #include "tests/support/TestPrinters.h"
 
@@ -17,6 +19,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -163,6 +166,28 @@ TEST_F(MainWindow, ClosingWhileLoggedInAsksOnceAndNoKeepsTheWindow)
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(window.IsLoggedIn());
     EXPECT_EQ(dialogs.calls().size(), 2u);
+}
+
+TEST_F(MainWindow, ShowsTheAccountsUsageOnceLoggedIn)
+{
+    testsupport::RelayedService service;
+    ASSERT_TRUE(service.start()) << service.errorString().toStdString();
+    writeConfiguration();
+    TfrmMain window;
+    window.show();
+    EXPECT_TRUE(window.tmAlive->isActive());
+    session::Session& core = window.Core();
+    service.configure(core.ftp());
+    ASSERT_TRUE(core.ftp().Connect());
+    core.session.CanWrite = true;
+    window.SetSessionState(TLxSessionInfo::ssLoggedIn);
+    window.SetActiveView(2);
+
+    client::RefreshStatus(core);
+
+    EXPECT_TRUE(window.IsFtpConnected());
+    EXPECT_EQ(window.spFilesStatusText->text(), QStringLiteral("alice: 1024.00 of 2048 MB used (1024.00 MB available)"));
+    ASSERT_NO_FATAL_FAILURE(saveScreenshot(window, "main-window-logged-in.png"));
 }
 
 TEST_F(MainWindow, AConfigurationThatCannotBeReadEndsTheProgram)
