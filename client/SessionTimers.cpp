@@ -22,10 +22,17 @@ constexpr quint64 kAliveCounterWrap = quint64(SessionTimers::kAliveTickMs) * 100
 
 constexpr quint64 kMailCheckMs = 60000;
 
-void traceFailure(const char* Where, const std::exception* Failure)
+// Runs a step of the keep-alive job; a failure ends the step (traced), never the job's clean-up after it.
+template <typename Step>
+void guarded(Step&& Run)
 {
-    DebugTrace(QLatin1String(Where) + QStringLiteral(": ")
-        + (Failure ? QString::fromLocal8Bit(Failure->what()) : QStringLiteral("unknown exception")));
+    try {
+        Run();
+    } catch (const std::exception& e) {
+        DebugTrace(QStringLiteral("DoAliveJob: ") + QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        DebugTrace(QStringLiteral("DoAliveJob: unknown exception"));
+    }
 }
 
 } // namespace
@@ -63,24 +70,20 @@ void SessionTimers::DoAliveJob(TWorker* Worker)
         transferIdle = !FMain.BulkTransfer || !FMain.BulkTransfer->IsTransferring();
         core.Window().SetAliveTimerEnabled(false);
     };
-    try {
+    guarded([&] {
         Worker->SyncCall(claim);
         if (started && !Worker->IsKilled()) {
             const auto lock = core.LockCommand();
-            DoFtpConnectionKeepAlive(counter, true, transferIdle);
+            DoFtpConnectionKeepAlive(counter, transferIdle);
         }
-    } catch (const std::exception& e) {
-        traceFailure("DoAliveJob", &e);
-    } catch (...) {
-        traceFailure("DoAliveJob", nullptr);
-    }
+    });
     if (!started)
         return;
 
     core.FIsTransferring = false;
     --AliveJobs;
     bool mailDue = false;
-    try {
+    guarded([&] {
         Worker->SyncCall([&](TWorker*) {
             if (!FStopped)
                 core.Window().SetAliveTimerEnabled(true);
@@ -88,19 +91,15 @@ void SessionTimers::DoAliveJob(TWorker* Worker)
         });
         if (mailDue && !Worker->IsKilled())
             CheckNewMail(Worker);
-    } catch (const std::exception& e) {
-        traceFailure("DoAliveJob", &e);
-    } catch (...) {
-        traceFailure("DoAliveJob", nullptr);
-    }
+    });
 }
 
-void SessionTimers::DoFtpConnectionKeepAlive(quint64 Counter, bool ListDone, bool TransferIdle)
+void SessionTimers::DoFtpConnectionKeepAlive(quint64 Counter, bool TransferIdle)
 {
     const TLxConfig& config = ClientConfig();
     session::Session& core = FMain.Core();
     const qint64 intervalMs = qint64(config.KeepAliveInterval) * 1000;
-    if (!config.KeepAliveEnabled || intervalMs <= 0 || !ListDone || core.IsReconnecting || !core.ftp().Connected()
+    if (!config.KeepAliveEnabled || intervalMs <= 0 || core.IsReconnecting || !core.ftp().Connected()
         || core.ftp().State() != platform::ftp::ftpReady || Counter % quint64(intervalMs) != 0)
         return;
     DebugTrace(QStringLiteral("DoFtpConnectionKeepAlive"));

@@ -52,10 +52,10 @@ public:
     // 60 s while the mail view is logged in.
     void DoAliveJob(TWorker* Worker);
     // Sends "keepalive" on `ftp`, then on the transfer connection, when the configuration enables it and Counter is
-    // a multiple of its interval (0 or below: never). Nothing while a listing runs, while the main connection is not
-    // ready or reconnects; the transfer connection only while connected and TransferIdle (its engine runs nothing).
-    // The caller holds CommandLock.
-    void DoFtpConnectionKeepAlive(quint64 Counter, bool ListDone, bool TransferIdle);
+    // a multiple of its interval (0 or below: never). Nothing while the main connection is not ready or reconnects;
+    // the transfer connection only while connected and TransferIdle (its engine runs nothing). The caller holds
+    // CommandLock and found no listing running.
+    void DoFtpConnectionKeepAlive(quint64 Counter, bool TransferIdle);
     // Asks the mail view for new messages and shows the mail alert for them; true when it was shown. Nothing for a
     // login with the secondary password. Runs on Worker's thread.
     bool CheckNewMail(TWorker* Worker);
