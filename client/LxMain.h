@@ -53,6 +53,8 @@ public:
     bool OpenMode = false;
 
     client::MainSession& Main() { return FMain; }
+    // The keep-alive and status ticks; the mail view hands itself to them.
+    client::SessionTimers& Timers() { return FTimers; }
     session::Session& Core() { return FMain.Core(); }
 
     // The shown view: 1 welcome, 2 file list, 3 mail, 4 search, 5 blog, 6 web files; 0 before the first.
