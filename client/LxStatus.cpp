@@ -109,8 +109,8 @@ bool CheckUploadQuota(session::Session& Core, const QString& LocalFile)
     const qint64 size = QFileInfo(LocalFile).size() / 1024;
     if (IsQuotaUnknown(free) || free >= size)
         return false;
-    showError(Core, _("You don't have enough free space on your account to upload the file."),
-        foundation::MsgDlgType::Error);
+    showError(
+        Core, _("You don't have enough free space on your account to upload the file."), foundation::MsgDlgType::Error);
     return true;
 }
 

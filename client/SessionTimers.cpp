@@ -23,8 +23,7 @@ constexpr quint64 kAliveCounterWrap = quint64(SessionTimers::kAliveTickMs) * 100
 constexpr quint64 kMailCheckMs = 60000;
 
 // Runs a step of the keep-alive job; a failure ends the step (traced), never the job's clean-up after it.
-template <typename Step>
-void guarded(Step&& Run)
+template <typename Step> void guarded(Step&& Run)
 {
     try {
         Run();
@@ -131,8 +130,8 @@ void SessionTimers::tmStatusLabelTimer()
     if (core.FIsTransferring || !core.files.ListDone || AliveJobs > 0)
         return;
     QCoreApplication::processEvents();
-    if (core.ftp().Connected() && !core.FIsTransferring && core.files.ListDone && StatusTicks % 12 == 0
-        && FileListShown && FileListShown())
+    if (core.ftp().Connected() && !core.FIsTransferring && core.files.ListDone && StatusTicks % 12 == 0 && FileListShown
+        && FileListShown())
         RefreshStatus(core);
     ++StatusTicks;
 }

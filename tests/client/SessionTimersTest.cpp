@@ -1,5 +1,5 @@
-#include "client/MainSession.h"
 #include "client/SessionTimers.h"
+#include "client/MainSession.h"
 #include "foundation/LxConfig.h"
 #include "foundation/ProgramObjects.h"
 #include "session/LxFtpUtils.h"
@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 // The keep-alive and status ticks of a logged-in session, driven by hand against the emulator.
 
@@ -37,6 +38,29 @@ public:
     bool loggedIn = true;
     int newMessages = 0;
     int checks = 0;
+};
+
+// Scripted dialogs that run a step of the test while a question is open.
+class AskingDialogs : public testsupport::ScriptedDialogService
+{
+public:
+    int messageDialog(QObject* Parent, const QString& Msg, foundation::MsgDlgType DlgType,
+        foundation::MsgDlgButtons Buttons, const QString& Arg1, const QString& Arg2) override
+    {
+        if (auto step = std::exchange(whileAsking, nullptr))
+            step();
+        return ScriptedDialogService::messageDialog(Parent, Msg, DlgType, Buttons, Arg1, Arg2);
+    }
+
+    std::function<void()> whileAsking;
+};
+
+class AskingWindow : public testsupport::FakeSessionWindow
+{
+public:
+    foundation::DialogService& Dialogs() override { return asking; }
+
+    AskingDialogs asking;
 };
 
 class SessionTimersTest : public ::testing::Test
@@ -91,12 +115,15 @@ protected:
         return sending;
     }
 
-    int getspSent() { return service.server().commandLines(QStringLiteral("alice")).count(QStringLiteral("SITE getsp")); }
+    int getspSent()
+    {
+        return service.server().commandLines(QStringLiteral("alice")).count(QStringLiteral("SITE getsp"));
+    }
 
     testsupport::ProgramFolder folder;
     foundation::ProgramObjects objects { foundation::Program::Client };
     testsupport::RelayedService service;
-    testsupport::FakeSessionWindow window;
+    AskingWindow window;
     QTemporaryDir temp;
     MainSession main { window, [] { return true; } };
     session::Session& core = main.Core();
@@ -137,8 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Intervals, KeepAliveInterval,
     ::testing::Values(IntervalCase { { "Every30Seconds" }, true, 30, 13, { 6, 12 } },
         // The first multiple of both 5 s and 7 s: every 35 s.
         IntervalCase { { "Every7SecondsGoesOutEvery35" }, true, 7, 15, { 7, 14 } },
-        IntervalCase { { "ZeroNever" }, true, 0, 13, {} },
-        IntervalCase { { "NegativeNever" }, true, -30, 13, {} },
+        IntervalCase { { "ZeroNever" }, true, 0, 13, {} }, IntervalCase { { "NegativeNever" }, true, -30, 13, {} },
         IntervalCase { { "Disabled" }, false, 30, 13, {} }),
     [](const auto& instance) { return std::string(instance.param.name); });
 
@@ -196,7 +222,8 @@ TEST_P(KeepAliveWhileBusy, SendsNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Occupations, KeepAliveWhileBusy,
-    ::testing::Values(BusyCase { { "Transferring" }, [](session::Session& Core) { Core.FIsTransferring = true; }, false },
+    ::testing::Values(
+        BusyCase { { "Transferring" }, [](session::Session& Core) { Core.FIsTransferring = true; }, false },
         BusyCase { { "Listing" }, [](session::Session& Core) { Core.files.ListDone = false; }, false },
         BusyCase { { "LoggingIn" },
             [](session::Session& Core) { Core.session.SessionState = TLxSessionInfo::ssLoggingIn; }, false },
@@ -220,6 +247,27 @@ TEST_F(SessionTimersTest, ABusyTransferConnectionIsLeftAlone)
 
     main.BulkTransfer->CancelAll();
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return !main.BulkTransfer->IsTransferring(); }));
+}
+
+TEST_F(SessionTimersTest, ATransferEngineAskingTheUserKeepsItsConnection)
+{
+    // Nothing runs on the transfer connection while the engine's question is open: only the engine's state tells
+    // that the connection is its own.
+    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(service.server().homePath() + QStringLiteral("/report.txt"), "old"));
+    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(temp.filePath(QStringLiteral("report.txt")), "new"));
+    main.BulkTransfer = std::make_unique<TLxTransfer>(core, core.TransferFtp());
+    main.AliveCounter = 25000;
+    window.asking.whileAsking = [&] { aliveTick(); };
+    window.asking.answer(foundation::mrNo);
+
+    main.BulkTransfer->StartTransfer(
+        { QStringLiteral("report.txt") }, temp.path(), QStringLiteral("/users/alice"), {}, tdUpload, 1);
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !main.BulkTransfer->IsTransferring(); }));
+
+    ASSERT_EQ(window.asking.calls().size(), 1u);
+    EXPECT_EQ(main.AliveCounter, 30000u);
+    EXPECT_EQ(keepAlives("alice"), 1);
+    EXPECT_EQ(keepAlives("alice_FTRANS"), 0);
 }
 
 TEST_F(SessionTimersTest, AJobThatFailsGivesBackTheFlagTheTimerAndTheLock)

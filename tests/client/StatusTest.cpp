@@ -9,6 +9,7 @@
 #include "tests/support/TestPrinters.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
@@ -51,7 +52,10 @@ protected:
         FormatSettings::setCurrent(comma);
     }
 
-    int getspSent() { return service.server().commandLines(QStringLiteral("alice")).count(QStringLiteral("SITE getsp")); }
+    int getspSent()
+    {
+        return service.server().commandLines(QStringLiteral("alice")).count(QStringLiteral("SITE getsp"));
+    }
 
     const FormatSettings settings = FormatSettings::current();
     testsupport::ProgramFolder folder;
@@ -126,6 +130,12 @@ TEST_F(StatusTest, ARefusedQueryKeepsTheQuota)
 
     account(1048576, 4194304);
     EXPECT_EQ(client::GetQuotaLeft(core, false), 1048576);
+    EXPECT_EQ(core.session.QuotaKB, 4194304);
+
+    // No reply at all: the connection went during the query.
+    ASSERT_TRUE(service.server().setConfig(QJsonObject { { QStringLiteral("drop_on"),
+        QJsonArray { QJsonObject { { QStringLiteral("command"), QStringLiteral("SITE getsp") } } } } }));
+    EXPECT_EQ(client::GetQuotaLeft(core, false), session::kFreeSpaceUnknown);
     EXPECT_EQ(core.session.QuotaKB, 4194304);
 }
 
@@ -214,7 +224,8 @@ TEST_F(StatusTest, TheListingCheckShowsTheUsageAndNeedsALogin)
 {
     account(1048576, 2097152);
     EXPECT_TRUE(client::CheckQuota(core));
-    EXPECT_EQ(window.events, QStringList { QStringLiteral("Status alice: 1024.00 of 2048 MB used (1024.00 MB available)") });
+    EXPECT_EQ(
+        window.events, QStringList { QStringLiteral("Status alice: 1024.00 of 2048 MB used (1024.00 MB available)") });
     EXPECT_EQ(getspSent(), 1);
 
     core.session.SessionState = TLxSessionInfo::ssNotConnected;
