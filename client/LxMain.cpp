@@ -1,6 +1,7 @@
 #include "client/LxMain.h"
 
 #include "client/LxGuiUtils.h"
+#include "client/LxStatus.h"
 #include "client/LxUserData.h"
 #include "client/StandInViews.h"
 #include "foundation/ActionList.h"
@@ -36,6 +37,9 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// How long the new-mail alert shows.
+constexpr int kMailAlertMs = 5000;
 
 // The file list's columns.
 enum FileColumn { colName, colMode, colSize, colModified };
@@ -95,6 +99,7 @@ TfrmMain::~TfrmMain()
     tmAlive->stop();
     tmStatusLabel->stop();
     tmProgress->stop();
+    FTimers.Stop();
     FMain.Teardown();
     // After the session's QUIT, which still went through the proxy.
     KillCryptoClientProcess();
@@ -190,7 +195,7 @@ void TfrmMain::CreateComponents()
     connect(tmAlive, &QTimer::timeout, this, [this] { tmAliveTimer(); });
     tmStatusLabel = new QTimer(this);
     tmStatusLabel->setObjectName(QStringLiteral("tmStatusLabel"));
-    connect(tmStatusLabel, &QTimer::timeout, this, [this] { ShowStatusText(); });
+    connect(tmStatusLabel, &QTimer::timeout, this, [this] { FTimers.tmStatusLabelTimer(); });
     tmProgress = new QTimer(this);
     tmProgress->setObjectName(QStringLiteral("tmProgress"));
 }
@@ -250,9 +255,11 @@ void TfrmMain::InitMainForm()
     FMain.InitMainForm();
     lblDirectory->clear();
     tmProgress->setInterval(1000);
-    tmAlive->setInterval(5000);
+    tmAlive->setInterval(client::SessionTimers::kAliveTickMs);
+    tmAlive->start();
     tmStatusLabel->setInterval(15000);
     tmStatusLabel->start();
+    FTimers.FileListShown = [this] { return ActiveView == 2; };
 
     session::Session& core = Core();
     WelcomeView = new client::StandInView(pnlView, core, QStringLiteral("WelcomeView"), _("Welcome"));
@@ -435,7 +442,18 @@ bool TfrmMain::AliveTimerEnabled() const
 
 void TfrmMain::tmAliveTimer()
 {
-    // Nothing to keep alive before a login can be made.
+    FTimers.tmAliveTimer();
+}
+
+bool TfrmMain::IsFtpConnected()
+{
+    return client::IsFtpConnected(Core());
+}
+
+void TfrmMain::ShowMailAlert(const QString& Message)
+{
+    if (MailDesktopAlert)
+        MailDesktopAlert->show(MailDesktopAlertHeader, Message, kMailAlertMs);
 }
 
 void TfrmMain::BringToFront()
@@ -455,6 +473,8 @@ void TfrmMain::UpdateRemoteDir()
 void TfrmMain::RefreshList()
 {
     UpdateRemoteDir();
+    // As after every listing, the usage goes into the status bar (and a full account is told).
+    client::CheckQuota(Core());
     // A listing ends with the default cursor, also the busy one of a login.
     ShowDefaultCursor();
 }

@@ -2,6 +2,7 @@
 
 #include "client/LxLogin.h"
 #include "client/MainSession.h"
+#include "client/SessionTimers.h"
 #include "foundation/LxForm.h"
 #include "foundation/LxSkinsGlobal.h"
 #include "foundation/LxViews.h"
@@ -57,6 +58,8 @@ public:
     bool OpenMode = false;
 
     client::MainSession& Main() { return FMain; }
+    // The keep-alive and status ticks; the mail view hands itself to them.
+    client::SessionTimers& Timers() { return FTimers; }
     session::Session& Core() { return FMain.Core(); }
     // Login, logout and disconnect of the session.
     client::SessionLogin& LoginControl() { return FLogin; }
@@ -77,7 +80,7 @@ public:
     void SetSessionState(quint8 State);
     // The file list's status text into the status bar.
     void ShowStatusText();
-    bool IsFtpConnected() { return Core().IsFtpConnected(); }
+    bool IsFtpConnected();
     bool InHomeFolder() { return Core().InHomeFolder(); }
     // Asks the server for the folder on show and shows it in the folder line.
     void UpdateRemoteDir();
@@ -105,6 +108,7 @@ public:
     void ReleaseFileLock(const QString& Name) override;
     bool UploadChangedFile(
         const QString& Name, const QString& LocalFolder, const QString& RemoteFolder, bool& Cancelled) override;
+    void ShowMailAlert(const QString& Message) override;
 
     // --- the views that the login drives; the welcome, help, mail, contacts, blog, search and player parts stand
     // in (they do nothing) until those views exist
@@ -211,6 +215,7 @@ private:
     client::SessionLogin FLogin;
     // The engines' progress windows, the current login's last.
     std::vector<QPointer<TfrmTransfer>> FTransferWindows;
+    client::SessionTimers FTimers { FMain };
     bool FShown = false;
     bool FBusyCursor = false;
 };

@@ -84,7 +84,7 @@ MainSession::~MainSession()
 
 void MainSession::InitMainForm()
 {
-    FCore->session.QuotaKB = int(session::kFreeSpaceUnknown);
+    FCore->session.QuotaKB = session::kFreeSpaceUnknown;
     // A window made after another one's teardown (which stopped every watch) must let its own watches run.
     AppMonitorTerminated = false;
     ReplaceClientConfig();

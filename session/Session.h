@@ -59,6 +59,9 @@ public:
     virtual bool UploadChangedFile(
         const QString& Name, const QString& LocalFolder, const QString& RemoteFolder, bool& Cancelled)
         = 0;
+
+    // Shows the desktop alert of new mail with Message.
+    virtual void ShowMailAlert(const QString& Message) = 0;
 };
 
 // One logged-in account as every part of the client shares it: the main connection `ftp` and the transfer

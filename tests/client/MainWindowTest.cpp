@@ -1,4 +1,5 @@
 #include "client/LxMain.h"
+#include "client/LxStatus.h"
 #include "client/StandInViews.h"
 #include "foundation/EmbeddedPanelUnit.h"
 #include "foundation/LxSkinSpeedButton.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -168,13 +170,14 @@ TEST_F(MainWindow, ClosingWhileLoggedInAsksOnceAndNoKeepsTheWindow)
     EXPECT_EQ(dialogs.calls().size(), 2u);
 }
 
-TEST_F(MainWindow, ALoginShowsTheFileListWithTheUserInTheTitle)
+TEST_F(MainWindow, ALoginShowsTheFileListWithTheUserInTheTitleAndTheAccountsUsage)
 {
     testsupport::RelayedService service;
     ASSERT_TRUE(service.start()) << service.errorString().toStdString();
     writeConfiguration();
     TfrmMain window;
     window.show();
+    EXPECT_TRUE(window.tmAlive->isActive());
     service.configure(window.Core().ftp());
 
     quint8 reason = 99;
@@ -188,6 +191,11 @@ TEST_F(MainWindow, ALoginShowsTheFileListWithTheUserInTheTitle)
     EXPECT_TRUE(window.AcRefreshDir->isEnabled());
     EXPECT_TRUE(window.acVisitWebHome->isEnabled());
     EXPECT_EQ(window.lblDirectory->text(), QStringLiteral("/users/alice"));
+    EXPECT_TRUE(window.IsFtpConnected());
+    // The folder's rights come with the listing; a writable folder shows the account's usage.
+    window.Core().session.CanWrite = true;
+    window.RefreshList();
+    EXPECT_EQ(window.spFilesStatusText->text(), QStringLiteral("alice: 1024.00 of 2048 MB used (1024.00 MB available)"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     ASSERT_NO_FATAL_FAILURE(saveScreenshot(window, "main-window-logged-in.png"));
 

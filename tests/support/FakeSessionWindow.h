@@ -32,6 +32,7 @@ public:
     void ReleaseFileLock(const QString& Name) override;
     bool UploadChangedFile(
         const QString& Name, const QString& LocalFolder, const QString& RemoteFolder, bool& Cancelled) override;
+    void ShowMailAlert(const QString& Message) override { events.append(QStringLiteral("MailAlert ") + Message); }
 
     ScriptedDialogService dialogs;
     QStringList events;
