@@ -123,7 +123,8 @@ EntryEditorState entryEditorState(
         break;
     }
     state.AddEnabled = !Busy;
-    state.RemoveEnabled = SelectedPictures == 1;
+    // A delete while a fetch or an upload waits on the connection would send its commands into that transfer.
+    state.RemoveEnabled = !Busy && SelectedPictures == 1;
     return state;
 }
 

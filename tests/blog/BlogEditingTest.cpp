@@ -86,7 +86,7 @@ TEST(EntryEditorState, FollowsTheTitleCheckTheFieldsAndTheSelection)
             true, false },
         { "invalid", TLxBlogEntry::TitleInvalid, "a<b", "Body", true, 2, true, false,
             "Invalid character in Blog Title.", false, false },
-        { "busy", TLxBlogEntry::TitleValid, "Trip", "Body", true, 1, false, true, "", false, true },
+        { "busy", TLxBlogEntry::TitleValid, "Trip", "Body", true, 1, false, true, "", false, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
