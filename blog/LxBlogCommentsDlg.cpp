@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -79,6 +80,9 @@ TDlgComments::TDlgComments(TLxBlogEntry& Entry, QWidget* Owner)
     BtnSave->setObjectName(QStringLiteral("BtnSave"));
     BtnCancel = new QPushButton(_("&Cancel"), this);
     BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+    // Enter belongs to the list (it edits the selected comment): no button takes it.
+    for (QPushButton* pushButton : { BtnNew, BtnEdit, BtnRemove, BtnSave, BtnCancel })
+        pushButton->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(BtnNew);
     buttons->addWidget(BtnEdit);
@@ -97,6 +101,10 @@ TDlgComments::TDlgComments(TLxBlogEntry& Entry, QWidget* Owner)
     connect(AcCommentEdit, &QAction::triggered, this, &TDlgComments::AcCommentEditExecute);
     connect(AcCommentRemove, &QAction::triggered, this, &TDlgComments::AcCommentRemoveExecute);
     connect(Lv, &QTreeWidget::itemDoubleClicked, this, &TDlgComments::AcCommentEditExecute);
+    for (const int key : { Qt::Key_Return, Qt::Key_Enter }) {
+        auto* enter = new QShortcut(QKeySequence(key), Lv, nullptr, nullptr, Qt::WidgetShortcut);
+        connect(enter, &QShortcut::activated, AcCommentEdit, &QAction::trigger);
+    }
     connect(Lv, &QTreeWidget::itemSelectionChanged, this, &TDlgComments::ALUpdate);
     ALUpdate();
 }

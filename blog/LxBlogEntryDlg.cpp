@@ -196,13 +196,13 @@ TDlgBlogEntry::TDlgBlogEntry(TLxBlogEntry& Entry, QWidget* Owner)
     buttons->addWidget(BtnCancel);
 
     auto* body = new QHBoxLayout;
-    body->addWidget(GbEntry, 3);
-    body->addWidget(GbPictures, 2);
+    body->addWidget(GbEntry, 2);
+    body->addWidget(GbPictures, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(GbTitle);
     layout->addLayout(body, 1);
     layout->addLayout(buttons);
-    resize(820, 520);
+    resize(920, 540);
 
     connect(AcSave, &QAction::triggered, this, &QDialog::accept);
     connect(AcSave, &QAction::changed, BtnSave, [this] { BtnSave->setEnabled(AcSave->isEnabled()); });

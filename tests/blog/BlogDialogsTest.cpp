@@ -398,6 +398,8 @@ TEST_F(BlogDialogsTest, CommentsShowEditRemoveAndNew)
     // Edit the two-line comment; New cancelled adds nothing; New saved is appended with the server's time.
     whenModalShown([&](QDialog* Dialog) {
         auto& comments = dynamic_cast<TDlgComments&>(*Dialog);
+        comments.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&comments));
         whenModalShown([](QDialog* Editor) {
             auto& editor = dynamic_cast<TDlgBlogCommentEditor&>(*Editor);
             EXPECT_EQ(editor.MoComment->toPlainText(), QStringLiteral("first\nsecond"));
@@ -405,8 +407,9 @@ TEST_F(BlogDialogsTest, CommentsShowEditRemoveAndNew)
             editor.MoComment->setPlainText(QStringLiteral("one\ntwo"));
             editor.BtnSave->click();
         });
-        comments.Lv->topLevelItem(1)->setSelected(true);
-        comments.AcCommentEdit->trigger();
+        comments.Lv->setCurrentItem(comments.Lv->topLevelItem(1));
+        comments.Lv->setFocus();
+        QTest::keyClick(comments.Lv, Qt::Key_Return);
         EXPECT_EQ(comments.Lv->topLevelItem(1)->text(3), QStringLiteral("one\ntwo"));
 
         whenModalShown([](QDialog* Editor) { dynamic_cast<TDlgBlogCommentEditor&>(*Editor).BtnCancel->click(); });
