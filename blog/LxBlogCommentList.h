@@ -20,6 +20,7 @@ public:
     explicit TLxBlogCommentList(TLxBlogEntry& Owner);
     ~TLxBlogCommentList();
 
+    TLxBlogEntry& Owner() const { return FOwner; }
     int Count() const { return int(FItems.size()); }
     TLxBlogComment& Items(int Index) const { return *FItems.at(size_t(Index)); }
     void Add(std::unique_ptr<TLxBlogComment> Comment);

@@ -55,6 +55,16 @@ bool TLxBlogPicture::Delete()
     return true;
 }
 
+bool TLxBlogPicture::DeleteThumbnail()
+{
+    blog::BlogSession& blog = Owner->Blog();
+    const blog::BlogSession::Span span(blog);
+    if (!Owner->ChangeToFolder())
+        return false;
+    blog.ftp().SetHostFileName(blog::wireName('.' + FileName));
+    return blog.Dele();
+}
+
 bool TLxBlogPicture::SetThumbnailData(const QByteArray& Data)
 {
     QImage picture;

@@ -29,6 +29,8 @@ public:
     // DELE of the picture and of its thumbnail (whose result does not count); notifies "deletePicture". One busy
     // span.
     bool Delete();
+    // DELE of the thumbnail alone, so that the server makes a new one at the next fetch. One busy span.
+    bool DeleteThumbnail();
 
     // Decodes Data by its content and draws it centred into an emptied thumbnail; false, the thumbnail left
     // as it was, when Data is no picture Qt can read.

@@ -31,6 +31,8 @@ class TLxBlogSettings : public blog::BlogSettingsText
 public:
     explicit TLxBlogSettings(blog::BlogSession& Blog);
 
+    blog::BlogSession& Blog() const { return *FBlog; }
+
     // The names of "SITE LISTCSS".
     QStringList DesignTemplates;
     // The last load could not read an existing file whole (a missing file reads whole, as empty).

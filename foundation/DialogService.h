@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <initializer_list>
 
@@ -84,6 +85,12 @@ public:
     // the chooser stays open. Confirmed: Folder becomes the chosen folder (absolute, without a trailing "/") and
     // the result is true. Cancelled: Folder is unchanged and the result false.
     virtual bool chooseFolder(QObject* Parent, const QString& StartFolder, QString& Folder) = 0;
+
+    // A chooser of one or more existing local files. Filter holds the offered filters, separated by ";;", each
+    // a text followed by its patterns in parentheses, separated by blanks ("All (*.png *.jpg)"); the patterns
+    // match without regard to letter case. Confirmed: Files becomes the chosen files (absolute paths, in the
+    // chooser's order) and the result is true. Cancelled: Files is unchanged and the result false.
+    virtual bool chooseFiles(QObject* Parent, const QString& Caption, const QString& Filter, QStringList& Files) = 0;
 
     // The installed service; null until a program or test installs one. Not owned.
     static DialogService* instance();

@@ -80,4 +80,17 @@ bool QtDialogService::chooseFolder(QObject* Parent, const QString& StartFolder, 
     return true;
 }
 
+bool QtDialogService::chooseFiles(QObject* Parent, const QString& Caption, const QString& Filter, QStringList& Files)
+{
+    // Qt's own chooser, so that it looks and matches alike on every desktop.
+    QFileDialog chooser(qobject_cast<QWidget*>(Parent), Caption);
+    chooser.setFileMode(QFileDialog::ExistingFiles);
+    chooser.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
+    chooser.setNameFilters(Filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts));
+    if (chooser.exec() != QDialog::Accepted)
+        return false;
+    Files = chooser.selectedFiles();
+    return true;
+}
+
 } // namespace foundation

@@ -5,7 +5,7 @@
 namespace foundation {
 
 // The dialog service of the programs: real Qt dialogs (ShowMessageDialogOn, InputQueryEx, TLxAutoDlg, a folder
-// chooser). Each program installs one at start, before its first window. Main thread only.
+// chooser, a files chooser). Each program installs one at start, before its first window. Main thread only.
 class QtDialogService : public DialogService
 {
 public:
@@ -15,6 +15,7 @@ public:
     int autoDialog(QObject* Form, const QString& Text, MsgDlgType DlgType, MsgDlgButtons Buttons, int DefaultButton,
         int Seconds) override;
     bool chooseFolder(QObject* Parent, const QString& StartFolder, QString& Folder) override;
+    bool chooseFiles(QObject* Parent, const QString& Caption, const QString& Filter, QStringList& Files) override;
 };
 
 } // namespace foundation

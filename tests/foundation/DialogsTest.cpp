@@ -5,6 +5,7 @@
 #include "foundation/QtDialogService.h"
 #include "tests/foundation/WhenModalShown.h"
 #include "tests/support/ScriptedDialogService.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestPrinters.h"
 
 #include <QDir>
@@ -525,4 +526,36 @@ TEST(FolderChooser, TakesOnlyAFolderThatExists)
     whenModalShown([](QDialog* dialog) { dialog->reject(); });
     EXPECT_FALSE(service.chooseFolder(nullptr, QString(), chosen));
     EXPECT_EQ(chosen, QStringLiteral("unchanged"));
+}
+
+TEST(FilesChooser, ReturnsEveryChosenFileAndNothingWhenCancelled)
+{
+    QTemporaryDir root;
+    for (const char* name : { "a.png", "B.PNG", "notes.txt" })
+        testsupport::writeFile(root.filePath(QString::fromLatin1(name)), "x");
+    foundation::QtDialogService service;
+    QStringList chosen { QStringLiteral("unchanged") };
+
+    whenModalShown([&](QDialog* dialog) {
+        auto* chooser = qobject_cast<QFileDialog*>(dialog);
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_EQ(chooser->windowTitle(), QStringLiteral("Pick"));
+        EXPECT_EQ(chooser->fileMode(), QFileDialog::ExistingFiles);
+        EXPECT_TRUE(chooser->testOption(QFileDialog::DontUseNativeDialog));
+        EXPECT_EQ(chooser->nameFilters(),
+            QStringList({ QStringLiteral("All (*.png *.gif)"), QStringLiteral("GIF Image File (*.gif)") }));
+        chooser->setDirectory(root.path());
+        auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QStringLiteral("\"B.PNG\" \"a.png\""));
+        dialog->accept();
+    });
+    EXPECT_TRUE(service.chooseFiles(
+        nullptr, QStringLiteral("Pick"), QStringLiteral("All (*.png *.gif);;GIF Image File (*.gif)"), chosen));
+    EXPECT_EQ(chosen, QStringList({ root.filePath(QStringLiteral("B.PNG")), root.filePath(QStringLiteral("a.png")) }));
+
+    chosen = QStringList { QStringLiteral("unchanged") };
+    whenModalShown([](QDialog* dialog) { dialog->reject(); });
+    EXPECT_FALSE(service.chooseFiles(nullptr, QStringLiteral("Pick"), QStringLiteral("All (*)"), chosen));
+    EXPECT_EQ(chosen, QStringList { QStringLiteral("unchanged") });
 }

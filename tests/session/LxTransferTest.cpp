@@ -87,6 +87,11 @@ public:
         runHook();
         return m_script.chooseFolder(Parent, StartFolder, Folder);
     }
+    bool chooseFiles(QObject* Parent, const QString& Caption, const QString& Filter, QStringList& Files) override
+    {
+        runHook();
+        return m_script.chooseFiles(Parent, Caption, Filter, Files);
+    }
 
 private:
     void runHook()

@@ -17,6 +17,8 @@ const char* kindName(ScriptedDialogService::Kind kind)
         return "self-answering dialog";
     case ScriptedDialogService::Kind::Folder:
         return "folder chooser";
+    case ScriptedDialogService::Kind::Files:
+        return "files chooser";
     }
     return "dialog";
 }
@@ -61,6 +63,16 @@ void ScriptedDialogService::cancelFolder()
     m_answers.push_back({ AnswerKind::CancelFolder, foundation::mrCancel, {} });
 }
 
+void ScriptedDialogService::answerFiles(const QStringList& files)
+{
+    m_answers.push_back({ AnswerKind::Files, foundation::mrOk, {}, files });
+}
+
+void ScriptedDialogService::cancelFiles()
+{
+    m_answers.push_back({ AnswerKind::CancelFiles, foundation::mrCancel, {}, {} });
+}
+
 void ScriptedDialogService::answerByTimeout()
 {
     m_answers.push_back({ AnswerKind::Timeout, foundation::mrNone, {} });
@@ -82,6 +94,9 @@ std::optional<ScriptedDialogService::Answer> ScriptedDialogService::takeAnswer(c
         break;
     case Kind::Folder:
         fits = answer.kind == AnswerKind::Folder || answer.kind == AnswerKind::CancelFolder;
+        break;
+    case Kind::Files:
+        fits = answer.kind == AnswerKind::Files || answer.kind == AnswerKind::CancelFiles;
         break;
     case Kind::Message:
     case Kind::Auto:
@@ -150,6 +165,17 @@ bool ScriptedDialogService::chooseFolder(QObject* Parent, const QString& StartFo
     if (!answer || answer->kind != AnswerKind::Folder)
         return false;
     Folder = answer->value;
+    return true;
+}
+
+bool ScriptedDialogService::chooseFiles(
+    QObject* Parent, const QString& Caption, const QString& Filter, QStringList& Files)
+{
+    const std::optional<Answer> answer
+        = takeAnswer({ .kind = Kind::Files, .parent = Parent, .caption = Caption, .value = Filter });
+    if (!answer || answer->kind != AnswerKind::Files)
+        return false;
+    Files = answer->files;
     return true;
 }
 

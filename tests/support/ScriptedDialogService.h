@@ -3,6 +3,7 @@
 #include "foundation/DialogService.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 #include <optional>
@@ -17,7 +18,7 @@ namespace testsupport {
 class ScriptedDialogService : public foundation::DialogService
 {
 public:
-    enum class Kind { Message, Input, Auto, Folder };
+    enum class Kind { Message, Input, Auto, Folder, Files };
 
     // Every member has an initializer, so that a call built with designated initializers may leave any out.
     struct Call
@@ -32,7 +33,7 @@ public:
         foundation::MsgDlgButtons buttons {};
         int defaultButton = -1; // self-answering only
         int seconds = 0; // self-answering only
-        QString value {}; // the input's preset; the folder chooser's start folder
+        QString value {}; // the input's preset; the folder chooser's start folder; the files chooser's filter
         QChar passwordChar {};
     };
 
@@ -49,6 +50,10 @@ public:
     void answerFolder(const QString& folder);
     // The next folder chooser is cancelled.
     void cancelFolder();
+    // The next files chooser is confirmed with these files.
+    void answerFiles(const QStringList& files);
+    // The next files chooser is cancelled.
+    void cancelFiles();
     // The next self-answering dialog runs out its countdown and returns its default button's result.
     void answerByTimeout();
 
@@ -60,15 +65,17 @@ public:
     int autoDialog(QObject* Form, const QString& Text, foundation::MsgDlgType DlgType,
         foundation::MsgDlgButtons Buttons, int DefaultButton, int Seconds) override;
     bool chooseFolder(QObject* Parent, const QString& StartFolder, QString& Folder) override;
+    bool chooseFiles(QObject* Parent, const QString& Caption, const QString& Filter, QStringList& Files) override;
 
 private:
-    enum class AnswerKind { Result, Input, Cancel, Timeout, Folder, CancelFolder };
+    enum class AnswerKind { Result, Input, Cancel, Timeout, Folder, CancelFolder, Files, CancelFiles };
 
     struct Answer
     {
         AnswerKind kind = AnswerKind::Result;
         int result = foundation::mrNone;
         QString value;
+        QStringList files {};
     };
 
     // Records the call and takes the next answer, when there is one that fits it; fails the test otherwise.
