@@ -9,19 +9,6 @@
 #include "foundation/ProgramObjects.h"
 #include "foundation/Translate.h"
 
-namespace {
-
-void showError(const QString& Text)
-{
-    if (foundation::DialogService* dialogs = foundation::DialogService::instance())
-        dialogs->messageDialog(
-            nullptr, Text, foundation::MsgDlgType::Error, { foundation::MsgDlgBtn::OK }, QString(), QString());
-    else
-        DebugTrace(Text);
-}
-
-} // namespace
-
 TCommandLine ParseCommandLine(const QStringList& Arguments)
 {
     const QString open = QStringLiteral("/open");
@@ -82,7 +69,7 @@ void InitCryptoClient()
     if (foundation::terminateRequested())
         return;
     if (server.isEmpty()) {
-        showError(_("No server set in ini file!"));
+        foundation::showErrorMessage(_("No server set in ini file!"));
         foundation::requestTerminate();
         return;
     }
@@ -93,6 +80,6 @@ void InitCryptoClient()
     // The loader gives no port as a number below 1.
     if (port <= 0) {
         DebugTrace(QStringLiteral("startorvancrypt failed."));
-        showError(_("Failed starting crypto client."));
+        foundation::showErrorMessage(_("Failed starting crypto client."));
     }
 }

@@ -11,19 +11,6 @@
 
 #include <QDir>
 
-namespace {
-
-void showError(const QString& Text)
-{
-    if (foundation::DialogService* dialogs = foundation::DialogService::instance())
-        dialogs->messageDialog(
-            nullptr, Text, foundation::MsgDlgType::Error, { foundation::MsgDlgBtn::OK }, QString(), QString());
-    else
-        DebugTrace(Text);
-}
-
-} // namespace
-
 bool IsFolderItem(const TFileFoundData* Entry)
 {
     return Entry && !Entry->IsPlainFile();
@@ -85,11 +72,11 @@ bool IsValidPassword(const QString& Password, bool AllowEmpty)
     if (Password.isEmpty() && AllowEmpty)
         return true;
     if (Password.size() < 5 || Password.size() > 12) {
-        showError(_("The password must be between 5 and 12 characters long."));
+        foundation::showErrorMessage(_("The password must be between 5 and 12 characters long."));
         return false;
     }
     if (!IsValidName(Password)) {
-        showError(_("The password contains invalid characters!"));
+        foundation::showErrorMessage(_("The password contains invalid characters!"));
         return false;
     }
     return true;

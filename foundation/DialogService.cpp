@@ -1,5 +1,7 @@
 #include "foundation/DialogService.h"
 
+#include "foundation/LxDebugUtils.h"
+
 #include <atomic>
 
 namespace foundation {
@@ -49,6 +51,14 @@ DialogService* DialogService::instance()
 void DialogService::setInstance(DialogService* service)
 {
     installed.store(service);
+}
+
+void showErrorMessage(const QString& Text)
+{
+    if (DialogService* dialogs = DialogService::instance())
+        dialogs->messageDialog(nullptr, Text, MsgDlgType::Error, { MsgDlgBtn::OK }, QString(), QString());
+    else
+        DebugTrace(Text);
 }
 
 } // namespace foundation

@@ -97,4 +97,8 @@ public:
     static void setInstance(DialogService* service);
 };
 
+// An error message with an OK button through the installed service; only traced while none is installed (a
+// program starting without windows).
+void showErrorMessage(const QString& Text);
+
 } // namespace foundation
