@@ -14,6 +14,7 @@
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestPrinters.h"
 #include "tests/support/TraceCapture.h"
+#include "tests/support/WatchedEditor.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -510,22 +511,8 @@ TEST_F(Login, DisconnectReleasesTheWatchesLocksBeforeItQuitsBothConnections)
     window.lockSession = &core;
     window.mailLoggedIn = true;
     // A file opened into a program that keeps running.
-    const QString localFolder = core.files.NewTempFolder();
-    const QString localPath = localFolder + QStringLiteral("/report.txt");
-    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(localPath, "as on the server"));
     QProcess editor;
-    editor.start(QStringLiteral("cat"), {});
-    ASSERT_TRUE(editor.waitForStarted());
-    TLxBaseTransferItem item;
-    item.SourceName = QStringLiteral("report.txt");
-    item.SourceFolder = QStringLiteral("/users/alice");
-    item.DestName = item.SourceName;
-    item.DestFolder = localFolder;
-    item.Direction = tdOpen;
-    main.MonitorThreads.push_back(std::make_unique<TAppMonitorThread>(item));
-    main.MonitorThreads.back()->Setup(core, editor.processId(), localPath, QStringLiteral("/users/alice/report.txt"));
-    main.MonitorThreads.back()->start();
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return core.files.OpenFileCount == 1; }));
+    ASSERT_NO_FATAL_FAILURE(testsupport::startWatchedEditor(core, main.MonitorThreads, editor));
     window.events.clear();
 
     login.Disconnect(false);

@@ -11,6 +11,7 @@
 #include "tests/support/RelayedService.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestPrinters.h"
+#include "tests/support/WatchedEditor.h"
 
 #include <QDir>
 #include <QFile>
@@ -297,22 +298,8 @@ TEST(MainSessionTeardown, WaitsForTheKeepAliveJobAndJoinsTheWatchesBeforeTheConn
     core.session.SessionState = TLxSessionInfo::ssLoggedIn;
 
     // The file opened into a program that keeps running.
-    const QString localFolder = core.files.NewTempFolder();
-    const QString localPath = localFolder + QStringLiteral("/report.txt");
-    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(localPath, "as on the server"));
     QProcess editor;
-    editor.start(QStringLiteral("cat"), {});
-    ASSERT_TRUE(editor.waitForStarted());
-    TLxBaseTransferItem item;
-    item.SourceName = QStringLiteral("report.txt");
-    item.SourceFolder = QStringLiteral("/users/alice");
-    item.DestName = item.SourceName;
-    item.DestFolder = localFolder;
-    item.Direction = tdOpen;
-    main->MonitorThreads.push_back(std::make_unique<TAppMonitorThread>(item));
-    main->MonitorThreads.back()->Setup(core, editor.processId(), localPath, QStringLiteral("/users/alice/report.txt"));
-    main->MonitorThreads.back()->start();
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return core.files.OpenFileCount == 1; }));
+    ASSERT_NO_FATAL_FAILURE(testsupport::startWatchedEditor(core, main->MonitorThreads, editor));
 
     // A keep-alive job that is still on its way when the window goes: it asks the main thread for something,
     // then sends its command.
