@@ -117,7 +117,8 @@ TEST_F(WebAccessTest, AMissingPasswordFileIsNoPassword)
 TEST_F(WebAccessTest, TheLegalWarningIsAcceptedOnce)
 {
     ASSERT_NO_FATAL_FAILURE(start(false));
-    ASSERT_FALSE(UserRegistry().ReadBool(kFlag));
+    // A user who never accepted it (another test of this program may have).
+    ASSERT_TRUE(UserRegistry().WriteBool(kFlag, false));
     EXPECT_EQ(apply(true, false, QString(), false), DialogOutcome::StayOpen);
     EXPECT_EQ(warnings, 1);
     EXPECT_TRUE(newCommands().isEmpty());
