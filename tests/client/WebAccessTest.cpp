@@ -135,6 +135,14 @@ TEST_F(WebAccessTest, TheLegalWarningIsAcceptedOnce)
     EXPECT_EQ(warnings, 2);
 }
 
+TEST_F(WebAccessTest, ADeclinedWarningKeepsTheDialogOpenButStoresThePassword)
+{
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    ASSERT_TRUE(UserRegistry().WriteBool(kFlag, false));
+    EXPECT_EQ(apply(true, true, QStringLiteral("webpw2"), false), DialogOutcome::StayOpen);
+    EXPECT_EQ(newCommands(), QStringList { QStringLiteral("STOR Docs/.orvanpassword") });
+}
+
 TEST_F(WebAccessTest, ATakenWebNameIsAskedForUntilTheLinkIsMade)
 {
     ASSERT_NO_FATAL_FAILURE(start(false, QString(),
