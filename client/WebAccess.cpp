@@ -126,7 +126,7 @@ bool WebAccess::ConfirmLegalWarning(const std::function<bool()>& AskLegalWarning
 bool WebAccess::EnableWebAccess()
 {
     bool cancelled = false;
-    // A cancelled question still sends the link once more under the same name, as the service has always seen it.
+    // A cancelled question still sends the link once more under the unchanged name before the loop ends.
     while (!CreateWebLink(FCore, FCore.ftp(), FItemName, FWebName) && !cancelled) {
         QString name = FWebName;
         const QString prompt = _("There already exists a file/folder with the web access name \"%s\" in the Web "
