@@ -6,6 +6,7 @@
 #include "session/LxFtpUtils.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/FakeSessionWindow.h"
+#include "tests/support/LoggedInSession.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/RecordingLauncher.h"
 #include "tests/support/RelayedService.h"
@@ -193,12 +194,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(service.start()) << service.errorString().toStdString();
-        testsupport::LoadStartState(core, QStringLiteral("/users/alice"));
-        core.files.TempFolder = temp.filePath(QStringLiteral("Orvan"));
-        service.configure(core.ftp());
-        ASSERT_TRUE(core.ftp().Connect());
-        ASSERT_TRUE(ConnectFtpTransfer(&core.TransferFtp(), core.ftp()));
-        core.session.SessionState = TLxSessionInfo::ssLoggedIn;
+        ASSERT_NO_FATAL_FAILURE(testsupport::logInDirectly(core, service, temp.filePath(QStringLiteral("Orvan"))));
     }
 
     QStringList sent(const char* user) { return service.server().commandLines(QString::fromLatin1(user)); }
@@ -291,11 +287,8 @@ TEST(MainSessionTeardown, WaitsForTheKeepAliveJobAndJoinsTheWatchesBeforeTheConn
     QTemporaryDir temp;
     auto main = std::make_unique<MainSession>(window, [] { return true; });
     session::Session& core = main->Core();
-    testsupport::LoadStartState(core, QStringLiteral("/users/alice"));
-    core.files.TempFolder = temp.filePath(QStringLiteral("Orvan"));
-    service.configure(core.ftp());
-    ASSERT_TRUE(core.ftp().Connect());
-    core.session.SessionState = TLxSessionInfo::ssLoggedIn;
+    ASSERT_NO_FATAL_FAILURE(testsupport::logInDirectly(
+        core, service, temp.filePath(QStringLiteral("Orvan")), testsupport::TransferConnection::Closed));
 
     // The file opened into a program that keeps running.
     QProcess editor;
@@ -342,12 +335,7 @@ TEST(MainSessionTeardown, CancelsARunningUploadAndLeavesNoPartOfItOnTheServer)
     QTemporaryDir temp;
     auto main = std::make_unique<MainSession>(window, [] { return true; });
     session::Session& core = main->Core();
-    testsupport::LoadStartState(core, QStringLiteral("/users/alice"));
-    core.files.TempFolder = temp.filePath(QStringLiteral("Orvan"));
-    service.configure(core.ftp());
-    ASSERT_TRUE(core.ftp().Connect());
-    ASSERT_TRUE(ConnectFtpTransfer(&core.TransferFtp(), core.ftp()));
-    core.session.SessionState = TLxSessionInfo::ssLoggedIn;
+    ASSERT_NO_FATAL_FAILURE(testsupport::logInDirectly(core, service, temp.filePath(QStringLiteral("Orvan"))));
     main->BulkTransfer = std::make_unique<TLxTransfer>(core, core.TransferFtp());
     ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(temp.filePath(QStringLiteral("big.bin")), QByteArray(4 << 20, 'x')));
 

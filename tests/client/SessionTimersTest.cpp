@@ -5,6 +5,7 @@
 #include "session/LxFtpUtils.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/FakeSessionWindow.h"
+#include "tests/support/LoggedInSession.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/RelayedService.h"
 #include "tests/support/TestFiles.h"
@@ -69,12 +70,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(service.start()) << service.errorString().toStdString();
-        testsupport::LoadStartState(core, QStringLiteral("/users/alice"));
-        core.files.TempFolder = temp.filePath(QStringLiteral("Orvan"));
-        service.configure(core.ftp());
-        ASSERT_TRUE(core.ftp().Connect());
-        ASSERT_TRUE(ConnectFtpTransfer(&core.TransferFtp(), core.ftp()));
-        core.session.SessionState = TLxSessionInfo::ssLoggedIn;
+        ASSERT_NO_FATAL_FAILURE(testsupport::logInDirectly(core, service, temp.filePath(QStringLiteral("Orvan"))));
         core.session.CanWrite = true;
         keepAliveEvery(30);
         timers.Mail = &mail;

@@ -4,6 +4,7 @@
 #include "foundation/ProgramObjects.h"
 #include "session/LxFtpUtils.h"
 #include "tests/support/FakeSessionWindow.h"
+#include "tests/support/LoggedInSession.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/RelayedService.h"
 #include "tests/support/TestPrinters.h"
@@ -29,10 +30,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(service.start()) << service.errorString().toStdString();
-        testsupport::LoadStartState(core, QStringLiteral("/users/alice"));
-        service.configure(core.ftp());
-        ASSERT_TRUE(core.ftp().Connect());
-        core.session.SessionState = TLxSessionInfo::ssLoggedIn;
+        ASSERT_NO_FATAL_FAILURE(
+            testsupport::logInDirectly(core, service, QString(), testsupport::TransferConnection::Closed));
         core.session.CanWrite = true;
         core.session.QuotaKB = session::kFreeSpaceUnknown;
     }
