@@ -57,23 +57,9 @@ void tick(QListWidget* list, int day, bool on = true)
     list->item(day)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
 }
 
-class BackupEditor : public testsupport::BackupRunFixture
+class BackupEditor : public testsupport::BackupWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        BackupRunFixture::SetUp();
-        FormatSettings::setCurrent(FormatSettings::invariant());
-        backup::setWindowsUserName(QStringLiteral("user1"));
-        QDir(TaskStoreFolder()).removeRecursively();
-    }
-    void TearDown() override
-    {
-        backup::setWindowsUserName({});
-        FormatSettings::setCurrent(m_formats);
-        BackupRunFixture::TearDown();
-    }
-
     // Opens the editor on Job; User acts on it as the user would and closes it. The result of Execute.
     bool edit(TLxBackup& job, const std::function<void(TfrmEditBackup&)>& user)
     {
@@ -102,7 +88,6 @@ protected:
     const ScriptedDialogService::Call& lastDialog() const { return m_dialogs.calls().back(); }
 
     ScriptedDialogService m_dialogs;
-    FormatSettings m_formats = FormatSettings::current();
 };
 
 } // namespace

@@ -37,23 +37,9 @@ namespace {
 // Tuesday, 15 December 2026, 10:20:30, as the run fixture's clock.
 const QDateTime now(QDate(2026, 12, 15), QTime(10, 20, 30));
 
-class BackupWindow : public testsupport::BackupRunFixture
+class BackupWindow : public testsupport::BackupWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        BackupRunFixture::SetUp();
-        FormatSettings::setCurrent(FormatSettings::invariant());
-        backup::setWindowsUserName(QStringLiteral("user1"));
-        QDir(TaskStoreFolder()).removeRecursively();
-    }
-    void TearDown() override
-    {
-        backup::setWindowsUserName({});
-        FormatSettings::setCurrent(m_formats);
-        BackupRunFixture::TearDown();
-    }
-
     std::unique_ptr<TFormLxBackup> openWindow(const TSkinData* skin = nullptr)
     {
         auto window = std::make_unique<TFormLxBackup>(skin, nullptr, testsupport::noRunner(), [] { return now; });
@@ -100,7 +86,6 @@ protected:
     }
 
     ScriptedDialogService m_dialogs;
-    FormatSettings m_formats = FormatSettings::current();
 };
 
 } // namespace

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "backup/LxTasks.h"
+#include "foundation/FormatSettings.h"
 #include "platform/tasks/TaskStore.h"
+#include "tests/backup/BackupRunFixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,6 +19,28 @@
 #include <optional>
 
 namespace testsupport {
+
+// The backup windows' tests: the run fixture with fixed number formats, a known user name and an empty task store.
+class BackupWindowFixture : public BackupRunFixture
+{
+protected:
+    void SetUp() override
+    {
+        BackupRunFixture::SetUp();
+        FormatSettings::setCurrent(FormatSettings::invariant());
+        backup::setWindowsUserName(QStringLiteral("user1"));
+        QDir(TaskStoreFolder()).removeRecursively();
+    }
+    void TearDown() override
+    {
+        backup::setWindowsUserName({});
+        FormatSettings::setCurrent(m_formats);
+        BackupRunFixture::TearDown();
+    }
+
+private:
+    FormatSettings m_formats = FormatSettings::current();
+};
 
 inline void saveScreenshot(QWidget& window, const char* name)
 {
