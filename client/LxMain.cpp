@@ -28,10 +28,13 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListView>
 #include <QMenu>
+#include <QMimeDatabase>
 #include <QProgressBar>
 #include <QScreen>
-#include <QStandardItemModel>
+#include <QStyledItemDelegate>
+#include <QPainter>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -49,6 +52,21 @@ QColor fromBgr(quint32 Value)
 {
     return QColor(int(Value & 0xFF), int((Value >> 8) & 0xFF), int((Value >> 16) & 0xFF));
 }
+
+// Draws a row's own background (the web colour), which the skin's item rules would otherwise cover.
+class RowBackgroundDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* Painter, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
+    {
+        const QVariant background = Index.data(Qt::BackgroundRole);
+        if (background.canConvert<QColor>())
+            Painter->fillRect(Option.rect, background.value<QColor>());
+        QStyledItemDelegate::paint(Painter, Option, Index);
+    }
+};
 
 QWidget* makePanel(const QString& Name, QWidget* Parent)
 {
@@ -165,10 +183,22 @@ void TfrmMain::CreateComponents()
     lvFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lvFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvFiles->setAlternatingRowColors(true);
-    auto* columns = new QStandardItemModel(0, 4, lvFiles);
-    columns->setHorizontalHeaderLabels({ _("Name"), _("Mode"), _("Size"), _("Modified") });
-    lvFiles->setModel(columns);
-    columnLayout(pnlFilesListView)->addWidget(lvFiles);
+    lvThumbnails = new QListView(pnlFilesListView);
+    lvThumbnails->setObjectName(QStringLiteral("lvThumbnails"));
+    lvThumbnails->setViewMode(QListView::IconMode);
+    lvThumbnails->setResizeMode(QListView::Adjust);
+    lvThumbnails->setMovement(QListView::Static);
+    lvThumbnails->setUniformItemSizes(true);
+    lvThumbnails->setWordWrap(true);
+    lvThumbnails->setIconSize(QSize(client::kThumbnailSize, client::kThumbnailSize));
+    lvThumbnails->setGridSize(QSize(client::kThumbnailSize + 24, client::kThumbnailSize + 40));
+    lvThumbnails->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lvThumbnails->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvThumbnails->hide();
+    SetupFileListViews();
+    QVBoxLayout* listLayout = columnLayout(pnlFilesListView);
+    listLayout->addWidget(lvFiles);
+    listLayout->addWidget(lvThumbnails);
     files->addWidget(pnlFilesListView, 1);
     center->addWidget(pnlFiles, 0, 0);
 
@@ -236,11 +266,20 @@ void TfrmMain::CreateActions()
         = makeAction("acCalcFolderSize", _("Calculate size"), QKeySequence(Qt::ALT | Qt::Key_Return), nullptr);
     // Listed without a handler of their own yet, so that the list's suspension and update reach them; the update
     // keeps them disabled.
-    for (QAction* action : { AcHomeDir, AcParentDir, AcThumbnails, AcFilelistView, AcDesktopShortcut, AcSearch,
-             AcOpenWith, AcContacts, acWebAccess, acViewWebFilesInWB, acUploadFolder, acDropboxSettings,
+    for (QAction* action : { AcDesktopShortcut, AcSearch, AcOpenWith, AcContacts, acWebAccess, acViewWebFilesInWB, acUploadFolder, acDropboxSettings,
              acCalcFolderSize })
         amFiles->OnExecute(action, [] {});
-    amFiles->OnExecute(AcRefreshDir, [this] { RefreshList(); });
+    amFiles->OnExecute(AcRefreshDir, [this] { FListing.AcRefreshDirExecute(); });
+    amFiles->OnExecute(AcParentDir, [this] { FListing.AcParentDirExecute(); });
+    amFiles->OnExecute(AcHomeDir, [this] { FListing.AcHomeDirExecute(); });
+    amFiles->OnExecute(AcThumbnails, [this] {
+        SetListStyle(true);
+        FListing.AcRefreshDirExecute();
+    });
+    amFiles->OnExecute(AcFilelistView, [this] {
+        SetListStyle(false);
+        FListing.AcRefreshDirExecute();
+    });
     amFiles->SetOnUpdate([this] { amFilesUpdate(); });
 
     alViews = new foundation::ActionList(this);
@@ -314,7 +353,8 @@ void TfrmMain::LoadFolderIcons()
     const std::pair<const char*, const char*> icons[] = { { "..", "folder-up" },
         { "_XyAQ23__9ui", "folder-shared" }, { ".mp3", "file-mp3" }, { "_mybackups_", "folder-backups" },
         { "_mymusic_", "folder-music" }, { "_myphotoalbum_", "folder-photos" }, { "_myvideos_", "folder-videos" },
-        { "_myworkfiles_", "folder-work" }, { "_mydropbox_", "folder-postslot" } };
+        { "_myworkfiles_", "folder-work" }, { "_mydropbox_", "folder-postslot" }, { "folder", "folder" },
+        { "file", "file" } };
     for (const auto& [name, file] : icons)
         FolderIcons.insert(QLatin1String(name),
             QIcon(SkinModule.SkinPath(QStringLiteral("images/") + QLatin1String(file) + QStringLiteral(".png"))));
@@ -377,7 +417,13 @@ void TfrmMain::amFilesUpdate()
     // The file list's other actions arrive with their handlers.
     for (QAction* action : amFiles->actions())
         action->setEnabled(false);
-    AcRefreshDir->setEnabled((ActiveView == 2 || ActiveView == 6) && IsLoggedIn());
+    const client::FileListing::ActionStates states = FListing.NavigationStates();
+    const bool loggedIn = IsLoggedIn();
+    AcRefreshDir->setEnabled(states.Refresh && loggedIn);
+    AcParentDir->setEnabled(states.Parent && loggedIn);
+    AcHomeDir->setEnabled(states.Home && loggedIn);
+    AcThumbnails->setEnabled(states.Refresh && loggedIn);
+    AcFilelistView->setEnabled(states.Refresh && loggedIn);
     btnViews->setEnabled(AcThumbnails->isEnabled() || AcFilelistView->isEnabled());
 }
 
@@ -466,17 +512,13 @@ void TfrmMain::BringToFront()
 
 void TfrmMain::UpdateRemoteDir()
 {
-    if (FMain.UpdateRemoteDir())
-        lblDirectory->setText(Core().session.RemoteDir);
+    FMain.UpdateRemoteDir();
+    client::ShowCurrentDir(Core());
 }
 
 void TfrmMain::RefreshList()
 {
-    UpdateRemoteDir();
-    // As after every listing, the usage goes into the status bar (and a full account is told).
-    client::CheckQuota(Core());
-    // A listing ends with the default cursor, also the busy one of a login.
-    ShowDefaultCursor();
+    FListing.RefreshList();
 }
 
 void TfrmMain::ShowBusyCursor()
@@ -535,6 +577,143 @@ void TfrmMain::SetApplicationTitle(const QString& Title)
         setWindowTitle(Title);
 }
 
+void TfrmMain::SetDirectoryCaption(const QString& Text)
+{
+    lblDirectory->setText(Text);
+    lblDirectory->setToolTip(Text);
+}
+
+void TfrmMain::SetupFileListViews()
+{
+    FFilesModel->DecorationProvider
+        = [this](const client::FileListRow& Row, bool ThumbnailMode) { return RowPicture(Row, ThumbnailMode); };
+    lvFiles->setModel(FFilesModel);
+    lvThumbnails->setModel(FFilesModel);
+    lvFiles->setItemDelegate(new RowBackgroundDelegate(lvFiles));
+    lvThumbnails->setSelectionModel(lvFiles->selectionModel());
+    lvFiles->header()->setSortIndicatorShown(true);
+    lvFiles->header()->setSectionsClickable(true);
+    connect(lvFiles->header(), &QHeaderView::sectionClicked, this, [this](int Column) {
+        FListing.lvFilesColumnClick(Column);
+        const TLxAppFiles& files = Core().files;
+        lvFiles->header()->setSortIndicator(files.SortColumn, files.SortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    });
+    for (QAbstractItemView* view : { static_cast<QAbstractItemView*>(lvFiles), static_cast<QAbstractItemView*>(lvThumbnails) })
+        connect(view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& Index) { lvFilesDblClick(Index); });
+}
+
+QIcon TfrmMain::RowIcon(const client::FileIcon& Icon)
+{
+    switch (Icon.kind) {
+    case client::FileIcon::Own:
+        return FolderIcons.value(Icon.Name);
+    case client::FileIcon::Folder:
+        return FolderIcons.value(QStringLiteral("folder"));
+    case client::FileIcon::FileType:
+        break;
+    }
+    auto cached = FRowIcons.constFind(Icon.Name);
+    if (cached != FRowIcons.cend())
+        return *cached;
+    static const QMimeDatabase types;
+    const QMimeType type = types.mimeTypeForName(Icon.Name);
+    const QIcon generic = FolderIcons.value(QStringLiteral("file"));
+    const QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(), generic));
+    FRowIcons.insert(Icon.Name, icon);
+    return icon;
+}
+
+QVariant TfrmMain::RowPicture(const client::FileListRow& Row, bool ThumbnailMode)
+{
+    const QIcon icon = RowIcon(Row.Icon);
+    if (!ThumbnailMode)
+        return icon;
+    const QString key = QString::number(Row.Icon.kind) + Row.Icon.Name;
+    auto framed = FFramedIcons.constFind(key);
+    if (framed == FFramedIcons.cend())
+        framed = FFramedIcons.insert(key,
+            client::FramedThumbnail(
+                icon.pixmap(32, 32).toImage().scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation),
+                QPoint(32, 32)));
+    return *framed;
+}
+
+QAbstractItemView* TfrmMain::ShownFileView() const
+{
+    return FFilesModel->ThumbnailMode() ? static_cast<QAbstractItemView*>(lvThumbnails) : lvFiles;
+}
+
+void TfrmMain::SetListStyle(bool Large)
+{
+    Core().session.LargeIcons = Large;
+    FFilesModel->SetThumbnailMode(Large);
+    lvFiles->setVisible(!Large);
+    lvThumbnails->setVisible(Large);
+    AcThumbnails->setChecked(Large);
+    AcFilelistView->setChecked(!Large);
+}
+
+void TfrmMain::lvFilesDblClick(const QModelIndex& Index)
+{
+    if (!Index.isValid())
+        return;
+    // A copy: the open lists the folder anew, which replaces the rows.
+    const TFileFoundData entry = FFilesModel->Row(Index.row()).Entry;
+    FListing.OpenItem(&entry);
+}
+
+TFileFoundList TfrmMain::SelectedEntries() const
+{
+    QModelIndexList rows = lvFiles->selectionModel()->selectedRows(client::FileListModel::colName);
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& A, const QModelIndex& B) { return A.row() < B.row(); });
+    TFileFoundList entries;
+    for (const QModelIndex& index : rows) {
+        const TFileFoundData& entry = FFilesModel->Row(index.row()).Entry;
+        if (entry.Name() != QLatin1String(".."))
+            entries.push_back(entry);
+    }
+    return entries;
+}
+
+std::optional<TFileFoundData> TfrmMain::FocusedEntry() const
+{
+    const QModelIndex index = lvFiles->selectionModel()->currentIndex();
+    if (!index.isValid() || index.row() >= FFilesModel->rowCount())
+        return std::nullopt;
+    const TFileFoundData& entry = FFilesModel->Row(index.row()).Entry;
+    if (entry.Name() == QLatin1String(".."))
+        return std::nullopt;
+    return entry;
+}
+
+void TfrmMain::SetListEnabled(bool Enabled)
+{
+    lvFiles->setEnabled(Enabled);
+    lvThumbnails->setEnabled(Enabled);
+}
+
+void TfrmMain::FocusList()
+{
+    QAbstractItemView* view = ShownFileView();
+    if (!isVisible() || !view->isVisible())
+        return;
+    view->setFocus();
+    if (!view->selectionModel()->currentIndex().isValid() && FFilesModel->rowCount() > 0)
+        view->selectionModel()->setCurrentIndex(FFilesModel->index(0, 0), QItemSelectionModel::NoUpdate);
+}
+
+void TfrmMain::PlayFiles(const QStringList& Names, const QString& Folder)
+{
+    // The player arrives with its own view; until then nothing plays.
+    DebugTrace(QStringLiteral("PlayFiles: ") + Names.join(QLatin1Char(',')) + QStringLiteral(" in ") + Folder);
+}
+
+void TfrmMain::OpenFile(const TFileFoundData& Entry)
+{
+    // Opening a file in its program comes with the transfers of the main window; until then nothing opens.
+    DebugTrace(QStringLiteral("ExecuteFile ") + Entry.Name());
+}
+
 void TfrmMain::EnableThumbnails()
 {
     AcThumbnails->setEnabled(true);
@@ -555,8 +734,7 @@ void TfrmMain::AttachTransferWindow(TLxTransfer& Engine)
 
 void TfrmMain::ClearFileList()
 {
-    if (auto* rows = qobject_cast<QStandardItemModel*>(lvFiles->model()))
-        rows->removeRows(0, rows->rowCount());
+    FFilesModel->Clear();
 }
 
 void TfrmMain::SetWelcomeStatusText(const QString& Text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/FileListing.h"
 #include "client/LxLogin.h"
 #include "client/MainSession.h"
 #include "client/SessionTimers.h"
@@ -12,13 +13,17 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <optional>
+
 #include <vector>
 
 class QAction;
 class QLabel;
+class QListView;
 class QMenu;
 class QProgressBar;
 class QTimer;
+class QAbstractItemView;
 class QTreeView;
 class TEmbeddedFormPanel;
 class TLxLabel;
@@ -48,7 +53,10 @@ class DesktopAlert;
 // (foundation::requestTerminate) and the program block's loop ends at its first turn. The destructor stops the
 // timers and tears the session down (MainSession::Teardown). Its look comes from the skin's main set, read by the
 // window's own SkinModule. Main thread only.
-class TfrmMain : public foundation::TLxFormOf<QMainWindow>, public session::SessionWindow, public client::SessionViews
+class TfrmMain : public foundation::TLxFormOf<QMainWindow>,
+                 public session::SessionWindow,
+                 public client::SessionViews,
+                 public client::FileListView
 {
 public:
     explicit TfrmMain(QWidget* Owner = nullptr);
@@ -109,6 +117,7 @@ public:
     bool UploadChangedFile(
         const QString& Name, const QString& LocalFolder, const QString& RemoteFolder, bool& Cancelled) override;
     void ShowMailAlert(const QString& Message) override;
+    void SetDirectoryCaption(const QString& Text) override;
 
     // --- the views that the login drives; the welcome, help, mail, contacts, blog, search and player parts stand
     // in (they do nothing) until those views exist
@@ -136,6 +145,22 @@ public:
     void ClearSearch() override { }
     void ClosePlayer() override { }
 
+    // --- the file list
+    // The selected rows' entries in the list's order, without "..".
+    TFileFoundList SelectedEntries() const;
+    // The entry of the row that has the focus; none without one, and for "..".
+    std::optional<TFileFoundData> FocusedEntry() const;
+    client::FileListing& Listing() { return FListing; }
+    client::FileListModel& FilesModel() { return *FFilesModel; }
+    // Large: thumbnails (the list of pictures), else the details; the next listing shows it.
+    void SetListStyle(bool Large);
+    void lvFilesDblClick(const QModelIndex& Index);
+    quint8 ShownView() const override { return ActiveView; }
+    void SetListEnabled(bool Enabled) override;
+    void FocusList() override;
+    void PlayFiles(const QStringList& Names, const QString& Folder) override;
+    void OpenFile(const TFileFoundData& Entry) override;
+
     // The skin of the window and of the windows it makes.
     TSkinModule SkinModule;
     foundation::SkinFrame* Frame = nullptr;
@@ -155,6 +180,8 @@ public:
     TLxLabel* lblDirectory = nullptr;
     // Columns "Name", "Mode" (hidden), "Size" and "Modified".
     QTreeView* lvFiles = nullptr;
+    // The same rows as pictures, shown in place of lvFiles in thumbnail mode.
+    QListView* lvThumbnails = nullptr;
     TEmbeddedFormPanel* pnlView = nullptr;
     TLxSkinStatusbar* sbFiles = nullptr;
     QLabel* spFilesStatusText = nullptr;
@@ -186,8 +213,8 @@ public:
     // The header of every mail alert: "%s Mail" with the product name.
     QString MailDesktopAlertHeader;
 
-    // The file list's icons of its own, by name: "..", the shared-folder mark "_XyAQ23__9ui", ".mp3" and the
-    // special folders but the blog's.
+    // The file list's icons of its own, by name: "..", the shared-folder mark "_XyAQ23__9ui", ".mp3", the special
+    // folders but the blog's, and "folder" and "file" for entries that the icon theme has nothing for.
     QHash<QString, QIcon> FolderIcons;
 
     TLxViewManager ViewManager;
@@ -210,12 +237,22 @@ private:
     void FormShow();
     void CascadeIfNotFirst();
     void amFilesUpdate();
+    void SetupFileListViews();
+    QVariant RowPicture(const client::FileListRow& Row, bool ThumbnailMode);
+    QIcon RowIcon(const client::FileIcon& Icon);
+    // The view of the list style on show.
+    QAbstractItemView* ShownFileView() const;
 
     client::MainSession FMain;
     client::SessionLogin FLogin;
     // The engines' progress windows, the current login's last.
     std::vector<QPointer<TfrmTransfer>> FTransferWindows;
     client::SessionTimers FTimers { FMain };
+    client::FileListModel* FFilesModel = new client::FileListModel(this);
+    client::FileListing FListing { FMain.Core(), *FFilesModel, *this };
+    // The pictures of the rows' icons by icon, as icons and framed for the thumbnails.
+    QHash<QString, QIcon> FRowIcons;
+    QHash<QString, QImage> FFramedIcons;
     bool FShown = false;
     bool FBusyCursor = false;
 };

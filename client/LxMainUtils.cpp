@@ -1,5 +1,7 @@
 #include "client/LxMainUtils.h"
 
+#include "client/FileListModel.h"
+
 #include "foundation/DialogService.h"
 #include "foundation/LxDebugUtils.h"
 #include "foundation/LxSharedUtils.h"
@@ -11,17 +13,17 @@
 
 #include <QDir>
 
-bool IsFolderItem(const TFileFoundData* Entry)
+bool IsFolderItem(const TFileFoundData& Entry)
 {
-    return Entry && !Entry->IsPlainFile();
+    return !Entry.IsPlainFile();
 }
 
-std::vector<TLxAppFiles::ItemName> ListItemsToStrings(const std::vector<FileListRow>& Rows)
+std::vector<TLxAppFiles::ItemName> ListItemsToStrings(const std::vector<client::FileListRow>& Rows)
 {
     std::vector<TLxAppFiles::ItemName> names;
     names.reserve(Rows.size());
-    for (const FileListRow& row : Rows)
-        names.push_back({ row.Caption, row.Entry && row.Entry->IsPlainFile() });
+    for (const client::FileListRow& row : Rows)
+        names.push_back({ row.Caption, row.Entry.IsPlainFile() });
     return names;
 }
 

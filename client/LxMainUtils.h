@@ -9,21 +9,18 @@
 
 class TFileFoundData;
 
+namespace client {
+struct FileListRow;
+}
+
 // Small routines that the main window and its dialogs share. Plain functions; IsValidPassword (through the dialog
 // service) and OpenLocalFile run on the main thread, the others on any thread.
 
-// The file list's row entry is a folder (".." among them); false for a row without an entry.
-bool IsFolderItem(const TFileFoundData* Entry);
+// The file list's row entry is a folder (".." among them).
+bool IsFolderItem(const TFileFoundData& Entry);
 
-// A row of the file list: its caption and its entry (none for a row without one).
-struct FileListRow
-{
-    QString Caption;
-    const TFileFoundData* Entry = nullptr;
-};
-
-// Every row's caption with whether its entry is a plain file.
-std::vector<TLxAppFiles::ItemName> ListItemsToStrings(const std::vector<FileListRow>& Rows);
+// Every row's caption with whether its entry is a plain file, in row order.
+std::vector<TLxAppFiles::ItemName> ListItemsToStrings(const std::vector<client::FileListRow>& Rows);
 
 // Opens the local file FileName in its program and returns the program's process id, so that the caller can
 // watch it: the desktop's default program for the file's type, started with the file as its one argument. Without

@@ -1,5 +1,7 @@
 #include "client/MainSession.h"
 
+#include "client/FileListing.h"
+
 #include "foundation/LxConfig.h"
 #include "foundation/LxDebugUtils.h"
 #include "foundation/LxRegistry.h"
@@ -134,11 +136,7 @@ void MainSession::ConnectionLost()
 
 bool MainSession::UpdateRemoteDir()
 {
-    const auto lock = FCore->LockCommand();
-    if (!lock.owns_lock() || !FCore->ftp().Pwd())
-        return false;
-    FCore->session.RemoteDir = FCore->ftp().DirResult();
-    return true;
+    return client::UpdateRemoteDir(*FCore);
 }
 
 void MainSession::ReleaseFileLock(const QString& Name)

@@ -77,8 +77,8 @@ public:
 
     // The session is lost: the window drops it back to "not connected" until the reconnect's own road arrives.
     void ConnectionLost();
-    // Asks the server for the folder on show (PWD) into the session record; false, with the record unchanged,
-    // when the connection is busy or the server refused.
+    // Asks the server for the folder on show (PWD) into the session record, and for its rights; false, with the
+    // record unchanged, when the connection is busy or the server refused (see client::UpdateRemoteDir).
     bool UpdateRemoteDir();
     // Releases the server's lock on the remote file Name ("SITE rellock").
     void ReleaseFileLock(const QString& Name);

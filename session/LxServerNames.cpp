@@ -132,7 +132,8 @@ bool IsSpecialFolderHere(const session::Session& Core, const QString& Name)
 
 bool HasWebLink(const session::Session& Core, const QString& Name)
 {
-    return Core.session.WebLinks.HasLink(Name);
+    // The server names linked items by their whole path.
+    return Core.session.WebLinks.HasLink(JoinRemoteDir(Core, Name));
 }
 
 bool IsOrdinaryEntry(const session::Session& Core, const QString& Name)

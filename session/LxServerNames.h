@@ -37,6 +37,7 @@ bool IsGroupFolder(const session::Session& Core, const QString& Name);
 bool IsSharedFolder(const session::Session& Core, const QString& Name);
 // A special folder, and the home folder is on show.
 bool IsSpecialFolderHere(const session::Session& Core, const QString& Name);
+// The entry Name of the folder on show has web access.
 bool HasWebLink(const session::Session& Core, const QString& Name);
 // None of the four above: an entry the user may treat like any other.
 bool IsOrdinaryEntry(const session::Session& Core, const QString& Name);

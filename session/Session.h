@@ -62,6 +62,9 @@ public:
 
     // Shows the desktop alert of new mail with Message.
     virtual void ShowMailAlert(const QString& Message) = 0;
+
+    // The folder line above the file list: its text and its hint.
+    virtual void SetDirectoryCaption(const QString& Text) = 0;
 };
 
 // One logged-in account as every part of the client shares it: the main connection `ftp` and the transfer

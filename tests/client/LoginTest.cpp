@@ -1,3 +1,4 @@
+#include "client/FileListing.h"
 #include "client/LxLogin.h"
 #include "client/LxUserData.h"
 #include "client/MainSession.h"
@@ -6,6 +7,7 @@
 #include "platform/netstate/NetState.h"
 #include "session/AppMonitor.h"
 #include "session/LxFtpUtils.h"
+#include "tests/client/RecordingListView.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/FakeSessionWindow.h"
 #include "tests/support/ProgramFolder.h"
@@ -79,6 +81,12 @@ public:
     }
     void SetActiveView(quint8 View) override { events.append(QStringLiteral("View ") + QString::number(View)); }
     void EnableThumbnails() override { log("EnableThumbnails"); }
+    void RefreshList() override
+    {
+        FakeSessionWindow::RefreshList();
+        if (listing)
+            listing->RefreshList();
+    }
     void AttachTransferWindow(TLxTransfer&) override { log("AttachTransferWindow"); }
     void ClearFileList() override { log("ClearFileList"); }
     void SetWelcomeStatusText(const QString& Text) override { events.append(QStringLiteral("Welcome ") + Text); }
@@ -100,6 +108,8 @@ public:
     void ClosePlayer() override { log("ClosePlayer"); }
 
     SessionLogin* login = nullptr;
+    // The real listing behind RefreshList, when set.
+    client::FileListing* listing = nullptr;
     bool openMode = false;
     bool welcomeLoaded = false;
     bool mailLoggedIn = false;
@@ -139,11 +149,13 @@ protected:
         testsupport::LoadStartState(core);
         service.configure(core.ftp());
         window.login = &login;
+        window.listing = &listing;
     }
 
     void TearDown() override
     {
         window.login = nullptr;
+        window.listing = nullptr;
         // The engines of a login that another replaced.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -177,6 +189,9 @@ protected:
     client::MainSession main { window, [] { return true; } };
     session::Session& core = main.Core();
     SessionLogin login { main, window };
+    client::FileListModel rows;
+    testsupport::RecordingListView listView;
+    client::FileListing listing { core, rows, listView };
     quint8 reason = 99;
 };
 
@@ -190,8 +205,12 @@ TEST_F(Login, SetsTheSessionUpInOrder)
         (QStringList { QStringLiteral("alice: USER alice"), QStringLiteral("alice: PASS ***"),
             QStringLiteral("alice: TYPE I"), QStringLiteral("alice_FTRANS: USER alice_FTRANS"),
             QStringLiteral("alice_FTRANS: PASS ***"), QStringLiteral("alice_FTRANS: TYPE I"),
-            QStringLiteral("alice: PWD"), QStringLiteral("alice: SITE SYSTIM"), QStringLiteral("alice: STARTMP3"),
-            QStringLiteral("alice: SIZE _mydropbox_"), QStringLiteral("alice: MKD /users/alice/_mydropbox_") }));
+            QStringLiteral("alice: PWD"), QStringLiteral("alice: SITE GETPERMS"), QStringLiteral("alice: SITE SYSTIM"),
+            QStringLiteral("alice: STARTMP3"), QStringLiteral("alice: SIZE _mydropbox_"),
+            QStringLiteral("alice: MKD /users/alice/_mydropbox_"), QStringLiteral("alice: SITE GETSHARED"),
+            QStringLiteral("alice: SITE ENCF 1"), QStringLiteral("alice: SITE GETWEBLINKS"), QStringLiteral("alice: TYPE A"),
+            QStringLiteral("alice: PASV"), QStringLiteral("alice: LIST"), QStringLiteral("alice: TYPE I"),
+            QStringLiteral("alice: SITE getsp") }));
     EXPECT_TRUE(QFileInfo(service.server().homePath() + QStringLiteral("/_mydropbox_")).isDir());
 
     EXPECT_TRUE(inOrder(window.events,

@@ -1,3 +1,4 @@
+#include "client/FileListModel.h"
 #include "client/LxMainUtils.h"
 #include "client/MailRecipients.h"
 #include "session/FileFoundData.h"
@@ -79,19 +80,20 @@ TEST(MainUtils, FolderRowsAndPlainFileFlags)
     // The listing may not mark ".." as a folder; it is one all the same.
     const TFileFoundData up(QStringLiteral(".."), false, 0, TDateTime());
 
-    EXPECT_FALSE(IsFolderItem(&file));
-    EXPECT_TRUE(IsFolderItem(&folder));
-    EXPECT_TRUE(IsFolderItem(&up));
-    EXPECT_FALSE(IsFolderItem(nullptr));
+    EXPECT_FALSE(IsFolderItem(file));
+    EXPECT_TRUE(IsFolderItem(folder));
+    EXPECT_TRUE(IsFolderItem(up));
 
+    const auto row = [](const char* Caption, const TFileFoundData& Entry) {
+        return client::FileListRow { Entry, QLatin1String(Caption), {}, {}, {}, false, {}, 0 };
+    };
     const std::vector<TLxAppFiles::ItemName> names = ListItemsToStrings({
-        { QStringLiteral("a.txt"), &file },
-        { QStringLiteral("My Photos"), &folder },
-        { QStringLiteral("Up one directory"), &up },
-        { QStringLiteral("no entry"), nullptr },
+        row("a.txt", file),
+        row("My Photos", folder),
+        row("Up one directory", up),
     });
-    ASSERT_EQ(names.size(), 4u);
-    const bool plain[] = { true, false, false, false };
+    ASSERT_EQ(names.size(), 3u);
+    const bool plain[] = { true, false, false };
     for (size_t i = 0; i < names.size(); ++i)
         EXPECT_EQ(names[i].IsPlainFile, plain[i]) << names[i].Caption.toStdString();
     EXPECT_EQ(names[1].Caption, QStringLiteral("My Photos"));

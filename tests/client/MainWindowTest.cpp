@@ -11,6 +11,7 @@
 #include "tests/support/RecordingLauncher.h"
 #include "tests/support/RelayedService.h"
 #include "tests/support/ScriptedDialogService.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestPrinters.h"
 
 #include <QAction>
@@ -21,6 +22,9 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListView>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTimer>
 #include <QTreeView>
 
@@ -121,8 +125,9 @@ TEST_F(MainWindow, OpensOnTheWelcomeViewOverTheFileList)
     EXPECT_EQ(window.AcRefreshDir->shortcut(), QKeySequence(Qt::Key_F5));
     // Nothing to refresh before a login.
     EXPECT_FALSE(window.AcRefreshDir->isEnabled());
-    EXPECT_EQ(window.FolderIcons.size(), 9);
-    EXPECT_FALSE(window.FolderIcons.value(QStringLiteral("_mymusic_")).isNull());
+    EXPECT_EQ(window.FolderIcons.size(), 11);
+    for (const char* name : { "_mymusic_", "folder", "file" })
+        EXPECT_FALSE(window.FolderIcons.value(QLatin1String(name)).isNull()) << name;
     EXPECT_EQ(window.MailDesktopAlertHeader, QStringLiteral("Orvan Mail"));
     ASSERT_NO_FATAL_FAILURE(saveScreenshot(window, "main-window-files.png"));
 }
@@ -190,7 +195,7 @@ TEST_F(MainWindow, ALoginShowsTheFileListWithTheUserInTheTitleAndTheAccountsUsag
     EXPECT_FALSE(window.btnViewWebFilesInWB->isVisible());
     EXPECT_TRUE(window.AcRefreshDir->isEnabled());
     EXPECT_TRUE(window.acVisitWebHome->isEnabled());
-    EXPECT_EQ(window.lblDirectory->text(), QStringLiteral("/users/alice"));
+    EXPECT_EQ(window.lblDirectory->text(), QStringLiteral("Home directory"));
     EXPECT_TRUE(window.IsFtpConnected());
     // The folder's rights come with the listing; a writable folder shows the account's usage.
     window.Core().session.CanWrite = true;
@@ -205,6 +210,76 @@ TEST_F(MainWindow, ALoginShowsTheFileListWithTheUserInTheTitleAndTheAccountsUsag
     EXPECT_EQ(window.ActiveView, 1);
     EXPECT_EQ(window.spFilesStatusText->text(), QStringLiteral("Not connected."));
     EXPECT_FALSE(window.acVisitWebHome->isEnabled());
+}
+
+TEST_F(MainWindow, TheFileListInDetailsAndInThumbnails)
+{
+    testsupport::RelayedService service;
+    ASSERT_TRUE(service.start()) << service.errorString().toStdString();
+    const QString home = service.server().homePath();
+    for (const char* name : { "_mymusic_", "_myphotoalbum_", "Team", "Pictures" })
+        ASSERT_TRUE(QDir().mkpath(home + QLatin1Char('/') + QLatin1String(name)));
+    for (const char* name : { "Pictures/beach.jpg", "Pictures/notes.txt", "Pictures/song.mp3", "Pictures/report.pdf" })
+        ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(home + QLatin1Char('/') + QLatin1String(name), "picture"));
+    ASSERT_TRUE(service.server().setConfig(QJsonObject { { QStringLiteral("shared"), QJsonArray { QStringLiteral("Team") } },
+        { QStringLiteral("weblinks"),
+            QJsonObject { { QStringLiteral("Pictures/beach.jpg"), QStringLiteral("http://h/alice/beach") } } } }));
+    writeConfiguration();
+    TfrmMain window;
+    window.resize(640, 420);
+    window.show();
+    service.configure(window.Core().ftp());
+    quint8 reason = 99;
+    ASSERT_TRUE(window.Login(QStringLiteral("alice"), QStringLiteral("secret"), reason));
+
+    // With the postslot folder that the login made.
+    EXPECT_EQ(window.FilesModel().rowCount(), 5);
+    EXPECT_FALSE(window.AcParentDir->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(saveScreenshot(window, "file-list-home.png"));
+
+    const QModelIndex pictures = window.FilesModel().index(3, 0);
+    ASSERT_EQ(pictures.data(client::FileListModel::EntryRole).toString(), QStringLiteral("Pictures"));
+    window.lvFilesDblClick(pictures);
+
+    EXPECT_EQ(window.lblDirectory->text(), QStringLiteral("Pictures"));
+    EXPECT_EQ(window.FilesModel().rowCount(), 5);
+    EXPECT_TRUE(window.AcParentDir->isEnabled());
+    EXPECT_EQ(window.FilesModel().index(0, 0).data().toString(), QStringLiteral("Up one directory"));
+    // The web-linked picture is marked in the hidden Mode column and drawn on the web colour.
+    EXPECT_EQ(window.FilesModel().index(1, client::FileListModel::colMode).data().toString(), QStringLiteral("Web"));
+    EXPECT_EQ(window.FilesModel().index(1, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(0xB1, 0xDF, 0xE4));
+    // Every row but ".." selected: the entries come in the list's order; the focus stays on the first row.
+    window.lvFiles->selectAll();
+    QStringList selected;
+    for (const TFileFoundData& entry : window.SelectedEntries())
+        selected.append(entry.Name());
+    EXPECT_EQ(selected,
+        (QStringList { QStringLiteral("beach.jpg"), QStringLiteral("notes.txt"), QStringLiteral("report.pdf"),
+            QStringLiteral("song.mp3") }));
+    EXPECT_FALSE(window.FocusedEntry().has_value());
+    window.lvFiles->setCurrentIndex(window.FilesModel().index(2, 0));
+    ASSERT_TRUE(window.FocusedEntry().has_value());
+    EXPECT_EQ(window.FocusedEntry()->Name(), QStringLiteral("notes.txt"));
+    window.lvFiles->clearSelection();
+    ASSERT_NO_FATAL_FAILURE(saveScreenshot(window, "file-list-details.png"));
+
+    window.AcThumbnails->trigger();
+
+    EXPECT_TRUE(window.lvThumbnails->isVisible());
+    EXPECT_FALSE(window.lvFiles->isVisible());
+    EXPECT_TRUE(window.AcThumbnails->isChecked());
+    const QStringList thumbs = service.server().commandLines(QStringLiteral("alice")).filter(QStringLiteral("CREATETHUMB"));
+    EXPECT_EQ(thumbs.size(), 4);
+    const QImage beach = window.FilesModel().index(1, 0).data(Qt::DecorationRole).value<QImage>();
+    EXPECT_EQ(beach.size(), QSize(96, 96));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(saveScreenshot(window, "file-list-thumbnails.png"));
+
+    window.AcFilelistView->trigger();
+    EXPECT_TRUE(window.lvFiles->isVisible());
+    EXPECT_FALSE(window.lvThumbnails->isVisible());
+    window.AcHomeDir->trigger();
+    EXPECT_EQ(window.lblDirectory->text(), QStringLiteral("Home directory"));
 }
 
 TEST_F(MainWindow, AConfigurationThatCannotBeReadEndsTheProgram)

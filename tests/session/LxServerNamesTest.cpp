@@ -152,7 +152,8 @@ TEST_F(LxServerNamesTest, OrdinaryEntries)
 {
     core.SharedFolders = QStringList { QStringLiteral("Team") };
     core.GroupFolders = QStringList { QStringLiteral("Group") };
-    core.session.WebLinks.Names = QStringList { QStringLiteral("Pub") };
+    // GETWEBLINKS names an item by its whole path; the names asked about are the folder's entries.
+    core.session.WebLinks.Names = QStringList { QStringLiteral("/users/alice/Pub") };
     core.session.WebLinks.Urls = QStringList { QStringLiteral("http://h/alice/pub") };
     struct Case
     {

@@ -33,6 +33,7 @@ public:
     bool UploadChangedFile(
         const QString& Name, const QString& LocalFolder, const QString& RemoteFolder, bool& Cancelled) override;
     void ShowMailAlert(const QString& Message) override { events.append(QStringLiteral("MailAlert ") + Message); }
+    void SetDirectoryCaption(const QString& Text) override { events.append(QStringLiteral("Folder ") + Text); }
 
     ScriptedDialogService dialogs;
     QStringList events;
