@@ -13,6 +13,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <numeric>
 
 namespace client {
 
@@ -195,8 +196,16 @@ void FileListModel::Sort(int Column, bool Ascending)
     images.reserve(size_t(before.size()));
     for (const QModelIndex& index : before)
         images.push_back(FRows[size_t(index.row())].ImageIndex);
-    std::stable_sort(FRows.begin(), FRows.end(),
-        [&](const FileListRow& A, const FileListRow& B) { return CompareRows(A, B, Column, Ascending) < 0; });
+    // Indexes are sorted, not the rows: a row is many strings, and moving it costs more than comparing it.
+    std::vector<size_t> order(FRows.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(),
+        [&](size_t A, size_t B) { return CompareRows(FRows[A], FRows[B], Column, Ascending) < 0; });
+    std::vector<FileListRow> sorted;
+    sorted.reserve(FRows.size());
+    for (size_t index : order)
+        sorted.push_back(std::move(FRows[index]));
+    FRows = std::move(sorted);
     QHash<int, int> rowOfImage;
     rowOfImage.reserve(qsizetype(FRows.size()));
     for (size_t i = 0; i < FRows.size(); ++i)

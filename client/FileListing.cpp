@@ -32,7 +32,7 @@ bool inHome(const QString& Path, const QString& Home)
     return !Home.isEmpty() && (Path == Home || Path.startsWith(Home + QLatin1Char('/')));
 }
 
-QElapsedTimer& clock()
+QElapsedTimer& statusClock()
 {
     static QElapsedTimer timer;
     if (!timer.isValid())
@@ -195,6 +195,7 @@ void FileListing::RefreshList()
     FCore.session.WebLinks = GetWebLinks(FCore, ftp);
     const quint8 view = FView.ShownView();
     FContext = RowContext { view == 6, view == 4 };
+    FToday = QDate::currentDate();
     listed = ListFolder();
 
     const bool parentWanted = view == 2 || (view == 6 && folder != WebFilesFolder());
@@ -233,15 +234,14 @@ bool FileListing::ListFolder()
 
 void FileListing::ftpDisplayFile(const QString& Line)
 {
-    static const QDate today = QDate::currentDate();
     TFtpParse parsed;
-    if (!ParseFtpListLine(parsed, Line, today))
+    if (!ParseFtpListLine(parsed, Line, FToday))
         return;
     if (parsed.Name == QLatin1String("._myblog_") || parsed.Name == kWebFolder)
         return;
     TLxAppFiles& files = FCore.files;
     ++files.ListCount;
-    const qint64 now = clock().elapsed();
+    const qint64 now = statusClock().elapsed();
     const bool showStatus = now - FLastStatusMs >= kStatusIntervalMs;
     if (showStatus)
         FLastStatusMs = now;

@@ -3,6 +3,7 @@
 #include "client/FileListModel.h"
 #include "session/LxListedFiles.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -111,6 +112,8 @@ private:
     // The rows of the running listing, shown at its end.
     std::vector<FileListRow> FPending;
     RowContext FContext;
+    // One day for every line of a listing: lines without a year take theirs from it.
+    QDate FToday;
     bool FOpening = false;
     qint64 FLastStatusMs = 0;
 };

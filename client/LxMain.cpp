@@ -590,6 +590,7 @@ void TfrmMain::SetupFileListViews()
     lvFiles->setModel(FFilesModel);
     lvThumbnails->setModel(FFilesModel);
     lvFiles->setItemDelegate(new RowBackgroundDelegate(lvFiles));
+    lvThumbnails->setItemDelegate(new RowBackgroundDelegate(lvThumbnails));
     lvThumbnails->setSelectionModel(lvFiles->selectionModel());
     lvFiles->header()->setSortIndicatorShown(true);
     lvFiles->header()->setSectionsClickable(true);
