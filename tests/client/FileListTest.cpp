@@ -98,6 +98,7 @@ TEST_F(FileList, RowsOfTheHomeFolderAndOfASubFolder)
         { QStringLiteral("listing_extra"),
             QJsonObject { { kHome,
                 QJsonArray { QStringLiteral("-rw-r--r--   1 alice users 3221225472 Jan 01  2020 big.iso"),
+                    QStringLiteral("-rw-r--r--   1 alice users 99999999999999999999 Jan 01  2020 huge.bin"),
                     QStringLiteral("this line is no listing line") } } } },
     });
 
@@ -107,10 +108,10 @@ TEST_F(FileList, RowsOfTheHomeFolderAndOfASubFolder)
     EXPECT_EQ(names(),
         (QStringList { QStringLiteral("Crypt"), QStringLiteral("Docs"), QStringLiteral("_mymusic_"),
             QStringLiteral("Pub"), QStringLiteral("Team"), QStringLiteral("a.txt"), QStringLiteral("big.iso"),
-            QStringLiteral("song.MP3") }));
-    EXPECT_EQ(core.ListedFiles.size(), 8u);
+            QStringLiteral("huge.bin"), QStringLiteral("song.MP3") }));
+    EXPECT_EQ(core.ListedFiles.size(), 9u);
     // The rejected line is not counted.
-    EXPECT_EQ(core.files.ListCount, 8);
+    EXPECT_EQ(core.files.ListCount, 9);
     EXPECT_EQ(row(QStringLiteral("_mymusic_"))->Caption, QStringLiteral("My Music"));
     EXPECT_EQ(row(QStringLiteral("_mymusic_"))->Icon, (FileIcon { FileIcon::Own, QStringLiteral("_mymusic_") }));
     const FileIcon shared { FileIcon::Own, QStringLiteral("_XyAQ23__9ui") };
@@ -122,6 +123,11 @@ TEST_F(FileList, RowsOfTheHomeFolderAndOfASubFolder)
     EXPECT_TRUE(row(QStringLiteral("Team"))->Mode.isEmpty());
     EXPECT_EQ(row(QStringLiteral("big.iso"))->Entry.Size(), 3221225472LL);
     EXPECT_EQ(row(QStringLiteral("big.iso"))->SizeText, FormatByteSize(3221225472LL));
+    // A size the listing could not give shows nothing.
+    EXPECT_TRUE(row(QStringLiteral("huge.bin"))->SizeText.isEmpty());
+    // The search view shows shared folders with the plain folder icon.
+    EXPECT_EQ(client::MakeListRow(core, row(QStringLiteral("Team"))->Entry, client::RowContext { false, true }).Icon,
+        (FileIcon { FileIcon::Folder, QString() }));
     EXPECT_EQ(row(QStringLiteral("song.MP3"))->Icon, (FileIcon { FileIcon::Own, QStringLiteral(".mp3") }));
     EXPECT_EQ(row(QStringLiteral("a.txt"))->Icon, (FileIcon { FileIcon::FileType, QStringLiteral("text/plain") }));
     EXPECT_TRUE(row(QStringLiteral("Docs"))->SizeText.isEmpty());
