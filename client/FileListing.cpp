@@ -394,11 +394,13 @@ bool FileListing::LoadThumbnail(const QString& File, int Index)
 {
     DebugTrace(QStringLiteral("Loading thumbnail ") + File);
     QImage picture;
-    const bool loaded = picture.load(File);
-    if (!loaded)
+    if (!picture.load(File)) {
+        // The row keeps its icon rather than an empty frame.
         DebugTrace(QStringLiteral("LoadJpegToBitmap failed, filename = ") + File);
+        return false;
+    }
     FModel.SetThumbnail(Index, FramedThumbnail(picture, QPoint(0, 0)));
-    return loaded;
+    return true;
 }
 
 void FileListing::AcRefreshDirExecute()

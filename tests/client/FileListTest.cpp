@@ -397,6 +397,8 @@ TEST_F(Thumbnails, AReplyNamingAnotherFolderStaysInsideTheTemporaryFolder)
 
     EXPECT_TRUE(names.contains(QStringLiteral("../x.jpg")));
     EXPECT_TRUE(QFileInfo::exists(core.files.TempFolder + QStringLiteral("/Thumbnailx.jpg")));
+    // What came is no picture: the row keeps its icon.
+    EXPECT_TRUE(model.Thumbnail(row(QStringLiteral("b.jpg"))->ImageIndex).isNull());
     EXPECT_EQ(QDir(parent).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     EXPECT_EQ(QDir(core.files.TempFolder).entryList(QDir::Files).filter(QStringLiteral("..")).size(), 0);
 }
