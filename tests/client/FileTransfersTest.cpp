@@ -118,9 +118,9 @@ TEST_F(FileTransfersTest, ChosenFilesAndAChosenFolderGoUpIntoTheFolderOnShow)
     EXPECT_EQ(testsupport::readFile(served(QStringLiteral("docs/x.txt"))), "ex");
     // In name order, each announced before it is stored.
     EXPECT_EQ(transferLines().filter(QRegularExpression(QStringLiteral("^(STOR|SITE SETSTORESIZE) "))),
-        QStringList({ QStringLiteral("SITE SETSTORESIZE a.txt 2"), QStringLiteral("STOR /users/alice/a.txt"),
-            QStringLiteral("SITE SETSTORESIZE b.txt 3"), QStringLiteral("STOR /users/alice/b.txt"),
-            QStringLiteral("SITE SETSTORESIZE x.txt 2"), QStringLiteral("STOR /users/alice/docs/x.txt") }));
+        QStringList({ QStringLiteral("SITE SETSTORESIZE size=2 fname=a.txt"), QStringLiteral("STOR /users/alice/a.txt"),
+            QStringLiteral("SITE SETSTORESIZE size=3 fname=b.txt"), QStringLiteral("STOR /users/alice/b.txt"),
+            QStringLiteral("SITE SETSTORESIZE size=2 fname=x.txt"), QStringLiteral("STOR /users/alice/docs/x.txt") }));
     ASSERT_EQ(window.dialogs.calls().size(), 2u);
     EXPECT_EQ(window.dialogs.calls()[0].kind, ScriptedDialogService::Kind::Files);
     EXPECT_EQ(window.dialogs.calls()[1].kind, ScriptedDialogService::Kind::Folder);
