@@ -1,6 +1,7 @@
 #include "client/LxMain.h"
 
 #include "client/LxGuiUtils.h"
+#include "client/LxMainUtils.h"
 #include "client/LxStatus.h"
 #include "client/LxUserData.h"
 #include "client/StandInViews.h"
@@ -20,7 +21,9 @@
 #include "foundation/SkinFrame.h"
 #include "foundation/Translate.h"
 #include "platform/notify/DesktopAlert.h"
+#include "session/LxFtpUtils.h"
 #include "session/LxProcesses.h"
+#include "session/SingleTransfers.h"
 #include "session/TransferDlg.h"
 
 #include <QAction>
@@ -228,6 +231,7 @@ void TfrmMain::CreateComponents()
     connect(tmStatusLabel, &QTimer::timeout, this, [this] { FTimers.tmStatusLabelTimer(); });
     tmProgress = new QTimer(this);
     tmProgress->setObjectName(QStringLiteral("tmProgress"));
+    connect(tmProgress, &QTimer::timeout, this, [this] { Core().Single().tmProgressTimer(); });
 }
 
 void TfrmMain::CreateActions()
@@ -266,8 +270,8 @@ void TfrmMain::CreateActions()
         = makeAction("acCalcFolderSize", _("Calculate size"), QKeySequence(Qt::ALT | Qt::Key_Return), nullptr);
     // Listed without a handler of their own yet, so that the list's suspension and update reach them; the update
     // keeps them disabled.
-    for (QAction* action : { AcDesktopShortcut, AcSearch, AcOpenWith, AcContacts, acWebAccess, acViewWebFilesInWB, acUploadFolder, acDropboxSettings,
-             acCalcFolderSize })
+    for (QAction* action : { AcDesktopShortcut, AcSearch, AcOpenWith, AcContacts, acWebAccess, acViewWebFilesInWB,
+             acDropboxSettings, acCalcFolderSize })
         amFiles->OnExecute(action, [] {});
     amFiles->OnExecute(AcRefreshDir, [this] { FListing.AcRefreshDirExecute(); });
     amFiles->OnExecute(AcParentDir, [this] { FListing.AcParentDirExecute(); });
@@ -280,6 +284,7 @@ void TfrmMain::CreateActions()
         SetListStyle(false);
         FListing.AcRefreshDirExecute();
     });
+    amFiles->OnExecute(acUploadFolder, [this] { acUploadFolderExecute(); });
     amFiles->SetOnUpdate([this] { amFilesUpdate(); });
 
     alViews = new foundation::ActionList(this);
@@ -424,6 +429,7 @@ void TfrmMain::amFilesUpdate()
     AcHomeDir->setEnabled(states.Home && loggedIn);
     AcThumbnails->setEnabled(states.Refresh && loggedIn);
     AcFilelistView->setEnabled(states.Refresh && loggedIn);
+    acUploadFolder->setEnabled(AcRefreshDir->isEnabled());
     btnViews->setEnabled(AcThumbnails->isEnabled() || AcFilelistView->isEnabled());
 }
 
@@ -500,6 +506,61 @@ void TfrmMain::ShowMailAlert(const QString& Message)
 {
     if (MailDesktopAlert)
         MailDesktopAlert->show(MailDesktopAlertHeader, Message, kMailAlertMs);
+}
+
+void TfrmMain::SetProgressTimerEnabled(bool Enabled)
+{
+    if (Enabled)
+        tmProgress->start();
+    else
+        tmProgress->stop();
+}
+
+void TfrmMain::ShowProgressGauge(bool Visible)
+{
+    sgProgress->setVisible(Visible);
+}
+
+void TfrmMain::SetProgressGauge(int Percent)
+{
+    sgProgress->setValue(Percent);
+}
+
+void TfrmMain::SetFileListEnabled(bool Enabled)
+{
+    SetListEnabled(Enabled);
+    tbFiles->setEnabled(Enabled);
+}
+
+void TfrmMain::miUploadClick()
+{
+    client::miUploadClick(FMain, this);
+}
+
+void TfrmMain::acUploadFolderExecute()
+{
+    client::acUploadFolderExecute(FMain, this);
+}
+
+void TfrmMain::miDownloadClick()
+{
+    client::miDownloadClick(FMain, SelectedEntries(), this);
+}
+
+void TfrmMain::miOpenClick()
+{
+    const std::optional<TFileFoundData> entry = FocusedEntry();
+    if (!entry)
+        return;
+    if (IsFolderItem(&*entry))
+        FListing.OpenItem(&*entry);
+    else
+        ExecuteFile(*entry, client::emOpen);
+}
+
+void TfrmMain::ExecuteFile(const TFileFoundData& Entry, client::ExecuteMode Mode)
+{
+    client::ExecuteFile(FMain, Entry, Mode);
 }
 
 void TfrmMain::BringToFront()
@@ -705,14 +766,12 @@ void TfrmMain::FocusList()
 
 void TfrmMain::PlayFiles(const QStringList& Names, const QString& Folder)
 {
-    // The player arrives with its own view; until then nothing plays.
-    DebugTrace(QStringLiteral("PlayFiles: ") + Names.join(QLatin1Char(',')) + QStringLiteral(" in ") + Folder);
+    client::PlayFiles(Names, Folder);
 }
 
 void TfrmMain::OpenFile(const TFileFoundData& Entry)
 {
-    // Opening a file in its program comes with the transfers of the main window; until then nothing opens.
-    DebugTrace(QStringLiteral("ExecuteFile ") + Entry.Name());
+    ExecuteFile(Entry, client::emOpen);
 }
 
 void TfrmMain::EnableThumbnails()
@@ -746,4 +805,9 @@ void TfrmMain::SetWelcomeStatusText(const QString& Text)
 void TfrmMain::KillCryptoClientProcess()
 {
     client::KillCryptoClientProcess(IsFirstInstance());
+}
+
+void TfrmMain::ShowCurrentDir()
+{
+    client::ShowCurrentDir(Core());
 }
