@@ -550,12 +550,8 @@ void TfrmMain::miDownloadClick()
 void TfrmMain::miOpenClick()
 {
     const std::optional<TFileFoundData> entry = FocusedEntry();
-    if (!entry)
-        return;
-    if (IsFolderItem(&*entry))
+    if (entry)
         FListing.OpenItem(&*entry);
-    else
-        ExecuteFile(*entry, client::emOpen);
 }
 
 void TfrmMain::ExecuteFile(const TFileFoundData& Entry, client::ExecuteMode Mode)
