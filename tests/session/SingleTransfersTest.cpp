@@ -98,7 +98,7 @@ TEST_F(SingleTransfersTest, ADownloadArrivesWholeAndShowsWhatItDoes)
         QStringLiteral("ProgressTimer on"), QStringLiteral("Gauge 0"), QStringLiteral("Gauge shown"),
         QStringLiteral("FileList off"), QStringLiteral("FileList on"), QStringLiteral("ProgressTimer off"),
         QStringLiteral("Gauge hidden"), QStringLiteral("ShowCurrentDir") };
-    EXPECT_EQ(window.events.filter(QRegularExpression(QStringLiteral("^(Caption|ProgressTimer|Gauge [0a-z]|FileList|ShowCurrentDir)"))),
+    EXPECT_EQ(window.events.filter(QRegularExpression(QStringLiteral("^(Folder|ProgressTimer|Gauge [0a-z]|FileList|ShowCurrentDir)"))),
         expected);
     ASSERT_FALSE(events(QStringLiteral("Status")).isEmpty());
     EXPECT_EQ(events(QStringLiteral("Status")).last(),
