@@ -19,6 +19,7 @@
 #include "foundation/QtDialogService.h"
 #include "foundation/SkinFrame.h"
 #include "foundation/Translate.h"
+#include "mail/ContactsForm.h"
 #include "platform/notify/DesktopAlert.h"
 #include "session/LxProcesses.h"
 #include "session/TransferDlg.h"
@@ -71,6 +72,9 @@ TfrmMain::TfrmMain(QWidget* Owner)
     : TLxFormOf(QStringLiteral("TfrmMain"), foundation::FormBorder::Sizeable, Owner)
     , FMain(*this, [] { return IsFirstInstance(); })
     , FLogin(FMain, *this)
+    // The main connection's single download arrives with the file list; until then no contacts file is fetched and
+    // a load leaves the book as it was.
+    , FContacts(FMain.Core(), UserData().Contacts, [](const QString&, const QString&) { return false; })
 {
     setObjectName(QStringLiteral("frmMain"));
     DebugTrace(QStringLiteral("FormCreate"));
@@ -96,6 +100,10 @@ TfrmMain::TfrmMain(QWidget* Owner)
 
 TfrmMain::~TfrmMain()
 {
+    TLxContacts& contacts = UserData().Contacts;
+    contacts.OnStore = nullptr;
+    contacts.OnReload = nullptr;
+    contacts.OnSelectContacts = nullptr;
     tmAlive->stop();
     tmStatusLabel->stop();
     tmProgress->stop();
@@ -237,10 +245,11 @@ void TfrmMain::CreateActions()
     // Listed without a handler of their own yet, so that the list's suspension and update reach them; the update
     // keeps them disabled.
     for (QAction* action : { AcHomeDir, AcParentDir, AcThumbnails, AcFilelistView, AcDesktopShortcut, AcSearch,
-             AcOpenWith, AcContacts, acWebAccess, acViewWebFilesInWB, acUploadFolder, acDropboxSettings,
+             AcOpenWith, acWebAccess, acViewWebFilesInWB, acUploadFolder, acDropboxSettings,
              acCalcFolderSize })
         amFiles->OnExecute(action, [] {});
     amFiles->OnExecute(AcRefreshDir, [this] { RefreshList(); });
+    amFiles->OnExecute(AcContacts, [this] { AcContactsExecute(); });
     amFiles->SetOnUpdate([this] { amFilesUpdate(); });
 
     alViews = new foundation::ActionList(this);
@@ -260,6 +269,10 @@ void TfrmMain::InitMainForm()
     tmStatusLabel->setInterval(15000);
     tmStatusLabel->start();
     FTimers.FileListShown = [this] { return ActiveView == 2; };
+    TLxContacts& contacts = UserData().Contacts;
+    contacts.OnStore = [this] { SaveContacts(); };
+    contacts.OnReload = [this] { LoadContacts(); };
+    contacts.OnSelectContacts = [this](QStringList& Selection) { return ShowContacts(Selection); };
 
     session::Session& core = Core();
     WelcomeView = new client::StandInView(pnlView, core, QStringLiteral("WelcomeView"), _("Welcome"));
@@ -370,6 +383,23 @@ void TfrmMain::SetActiveView(quint8 View)
         foundation::FormBehaviour::SafeSetFocus(lvFiles);
     }
     ShowStatusText();
+}
+
+std::unique_ptr<TLxContacts> TfrmMain::ShowContacts(QStringList& Selection)
+{
+    TfrmContacts form(this);
+    TLxContacts& contacts = UserData().Contacts;
+    if (form.SelectContacts(contacts, Selection) == QDialog::Accepted && form.Changed) {
+        contacts.StoreChanges();
+        contacts.Reload();
+    }
+    return form.GetSelectedContacts();
+}
+
+void TfrmMain::AcContactsExecute()
+{
+    QStringList selection;
+    ShowContacts(selection);
 }
 
 void TfrmMain::amFilesUpdate()

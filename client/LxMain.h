@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/ContactsExchange.h"
 #include "client/LxLogin.h"
 #include "client/MainSession.h"
 #include "client/SessionTimers.h"
@@ -12,6 +13,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -126,7 +128,13 @@ public:
     void NavigateHelp() override { }
     void NavigateLogoutPage() override { }
     bool MailLoggedIn() const override { return false; }
-    void LoadContacts() override { }
+    // The address book's server exchange (the book's reload and store events) and its window.
+    void LoadContacts() override { FContacts.LoadContacts(); }
+    void SaveContacts() { FContacts.SaveContacts(); }
+    // The address book window in select mode, ticking Selection's Ids; the ticked contacts come back, and Selection
+    // holds their Ids. Changes confirmed with OK are stored and the book is reloaded.
+    std::unique_ptr<TLxContacts> ShowContacts(QStringList& Selection);
+    void AcContactsExecute();
     void LoadMailSettings() override { }
     void SetMailDropHooks() override { }
     void MailLogin() override { }
@@ -216,6 +224,7 @@ private:
     // The engines' progress windows, the current login's last.
     std::vector<QPointer<TfrmTransfer>> FTransferWindows;
     client::SessionTimers FTimers { FMain };
+    client::ContactsExchange FContacts;
     bool FShown = false;
     bool FBusyCursor = false;
 };
