@@ -8,6 +8,7 @@
 #include "platform/net/EventPump.h"
 #include "session/LxFtpUtils.h"
 #include "session/Session.h"
+#include "session/SingleTransfers.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,10 +49,9 @@ bool replyTaken(int Code)
 
 } // namespace
 
-ContactsExchange::ContactsExchange(session::Session& Core, TLxContacts& Contacts, Download Fetch)
+ContactsExchange::ContactsExchange(session::Session& Core, TLxContacts& Contacts)
     : FCore(Core)
     , FContacts(Contacts)
-    , FFetch(std::move(Fetch))
 {
 }
 
@@ -73,7 +73,7 @@ void ContactsExchange::LoadContacts()
         platform::net::processQueuedEvents();
         const QString remote = FCore.session.HomeDir + QLatin1Char('/') + name;
         const QString local = FCore.files.TempFileName(name);
-        const bool fetched = !local.isEmpty() && FFetch && FFetch(remote, local);
+        const bool fetched = !local.isEmpty() && FCore.Single().ProtectedDownload(remote, local, true);
         platform::net::processQueuedEvents();
         DeleteRemoteFile(FCore, remote, true);
         platform::net::processQueuedEvents();

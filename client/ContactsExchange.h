@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <functional>
-
 class TLxContacts;
 
 namespace session {
@@ -13,16 +11,14 @@ class Session;
 namespace client {
 
 // The address book's traffic with the server, on the session's main connection: the load ("GETCONTACTS", the
-// contacts file it names downloaded, deleted on the server, read and deleted locally) and the store (one SITE
+// contacts file it names downloaded quietly into the temporary folder, deleted on the server, read and deleted
+// locally) and the store (one SITE
 // command per contact that is new, changed or deleted). The main window puts the two into the book's events. Main
 // thread; the store lets events run between contacts, while the book refuses to sort.
 class ContactsExchange
 {
 public:
-    // Fetches the server file RemoteName into the local file LocalFile; true when it arrived whole.
-    using Download = std::function<bool(const QString& RemoteName, const QString& LocalFile)>;
-
-    ContactsExchange(session::Session& Core, TLxContacts& Contacts, Download Fetch);
+    ContactsExchange(session::Session& Core, TLxContacts& Contacts);
 
     // Replaces the book with the server's: 200 loads the named contacts file, 201 and 202 empty the book, and any
     // other reply, a file name that is not a plain name, or a failed download leave the book as it was.
@@ -36,7 +32,6 @@ private:
 
     session::Session& FCore;
     TLxContacts& FContacts;
-    Download FFetch;
 };
 
 } // namespace client

@@ -1,6 +1,7 @@
 #include "client/LxMain.h"
 
 #include "client/LxGuiUtils.h"
+#include "client/LxMainUtils.h"
 #include "client/LxStatus.h"
 #include "client/LxUserData.h"
 #include "client/StandInViews.h"
@@ -21,7 +22,9 @@
 #include "foundation/Translate.h"
 #include "mail/ContactsForm.h"
 #include "platform/notify/DesktopAlert.h"
+#include "session/LxFtpUtils.h"
 #include "session/LxProcesses.h"
+#include "session/SingleTransfers.h"
 #include "session/TransferDlg.h"
 
 #include <QAction>
@@ -72,9 +75,7 @@ TfrmMain::TfrmMain(QWidget* Owner)
     : TLxFormOf(QStringLiteral("TfrmMain"), foundation::FormBorder::Sizeable, Owner)
     , FMain(*this, [] { return IsFirstInstance(); })
     , FLogin(FMain, *this)
-    // The main connection's single download arrives with the file list; until then no contacts file is fetched and
-    // a load leaves the book as it was.
-    , FContacts(FMain.Core(), UserData().Contacts, [](const QString&, const QString&) { return false; })
+    , FContacts(FMain.Core(), UserData().Contacts)
 {
     setObjectName(QStringLiteral("frmMain"));
     DebugTrace(QStringLiteral("FormCreate"));
@@ -206,6 +207,7 @@ void TfrmMain::CreateComponents()
     connect(tmStatusLabel, &QTimer::timeout, this, [this] { FTimers.tmStatusLabelTimer(); });
     tmProgress = new QTimer(this);
     tmProgress->setObjectName(QStringLiteral("tmProgress"));
+    connect(tmProgress, &QTimer::timeout, this, [this] { Core().Single().tmProgressTimer(); });
 }
 
 void TfrmMain::CreateActions()
@@ -245,10 +247,10 @@ void TfrmMain::CreateActions()
     // Listed without a handler of their own yet, so that the list's suspension and update reach them; the update
     // keeps them disabled.
     for (QAction* action : { AcHomeDir, AcParentDir, AcThumbnails, AcFilelistView, AcDesktopShortcut, AcSearch,
-             AcOpenWith, acWebAccess, acViewWebFilesInWB, acUploadFolder, acDropboxSettings,
-             acCalcFolderSize })
+             AcOpenWith, acWebAccess, acViewWebFilesInWB, acDropboxSettings, acCalcFolderSize })
         amFiles->OnExecute(action, [] {});
     amFiles->OnExecute(AcRefreshDir, [this] { RefreshList(); });
+    amFiles->OnExecute(acUploadFolder, [this] { acUploadFolderExecute(); });
     amFiles->OnExecute(AcContacts, [this] { AcContactsExecute(); });
     amFiles->SetOnUpdate([this] { amFilesUpdate(); });
 
@@ -408,6 +410,7 @@ void TfrmMain::amFilesUpdate()
     for (QAction* action : amFiles->actions())
         action->setEnabled(false);
     AcRefreshDir->setEnabled((ActiveView == 2 || ActiveView == 6) && IsLoggedIn());
+    acUploadFolder->setEnabled(AcRefreshDir->isEnabled());
     btnViews->setEnabled(AcThumbnails->isEnabled() || AcFilelistView->isEnabled());
 }
 
@@ -484,6 +487,61 @@ void TfrmMain::ShowMailAlert(const QString& Message)
 {
     if (MailDesktopAlert)
         MailDesktopAlert->show(MailDesktopAlertHeader, Message, kMailAlertMs);
+}
+
+void TfrmMain::SetProgressTimerEnabled(bool Enabled)
+{
+    if (Enabled)
+        tmProgress->start();
+    else
+        tmProgress->stop();
+}
+
+void TfrmMain::ShowProgressGauge(bool Visible)
+{
+    sgProgress->setVisible(Visible);
+}
+
+void TfrmMain::SetProgressGauge(int Percent)
+{
+    sgProgress->setValue(Percent);
+}
+
+void TfrmMain::SetFileListEnabled(bool Enabled)
+{
+    lvFiles->setEnabled(Enabled);
+    tbFiles->setEnabled(Enabled);
+}
+
+void TfrmMain::miUploadClick()
+{
+    client::miUploadClick(FMain, this);
+}
+
+void TfrmMain::acUploadFolderExecute()
+{
+    client::acUploadFolderExecute(FMain, this);
+}
+
+void TfrmMain::miDownloadClick()
+{
+    client::miDownloadClick(FMain, SelectedEntries(), this);
+}
+
+void TfrmMain::miOpenClick()
+{
+    const std::optional<TFileFoundData> entry = FocusedEntry();
+    if (!entry)
+        return;
+    if (IsFolderItem(&*entry))
+        OpenItem(*entry);
+    else
+        ExecuteFile(*entry, client::emOpen);
+}
+
+void TfrmMain::ExecuteFile(const TFileFoundData& Entry, client::ExecuteMode Mode)
+{
+    client::ExecuteFile(FMain, Entry, Mode);
 }
 
 void TfrmMain::BringToFront()
@@ -597,4 +655,38 @@ void TfrmMain::SetWelcomeStatusText(const QString& Text)
 void TfrmMain::KillCryptoClientProcess()
 {
     client::KillCryptoClientProcess(IsFirstInstance());
+}
+
+// --- The file list's half in its smallest form: the list holds no entries yet, so nothing is selected or focused,
+// and the folder line shows the folder the server reported last. The file list's own model replaces this block.
+
+TFileFoundList TfrmMain::SelectedEntries() const
+{
+    return {};
+}
+
+std::optional<TFileFoundData> TfrmMain::FocusedEntry() const
+{
+    return std::nullopt;
+}
+
+void TfrmMain::OpenItem(const TFileFoundData& Entry)
+{
+    if (IsFolderItem(&Entry))
+        DebugTrace(QStringLiteral("OpenItem: folders are not entered yet: ") + Entry.Name());
+    else
+        ExecuteFile(Entry, client::emOpen);
+}
+
+void TfrmMain::SetDirectoryCaption(const QString& Text)
+{
+    lblDirectory->setText(Text);
+    lblDirectory->setToolTip(Text);
+}
+
+void TfrmMain::ShowCurrentDir()
+{
+    QString text;
+    CurrentRemoteDir(Core(), text);
+    SetDirectoryCaption(text.isEmpty() ? _("Home directory") : text);
 }

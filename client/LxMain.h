@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/ContactsExchange.h"
+#include "client/FileTransfers.h"
 #include "client/LxLogin.h"
 #include "client/MainSession.h"
 #include "client/SessionTimers.h"
@@ -14,6 +15,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -111,6 +113,26 @@ public:
     bool UploadChangedFile(
         const QString& Name, const QString& LocalFolder, const QString& RemoteFolder, bool& Cancelled) override;
     void ShowMailAlert(const QString& Message) override;
+    void SetProgressTimerEnabled(bool Enabled) override;
+    void ShowProgressGauge(bool Visible) override;
+    void SetProgressGauge(int Percent) override;
+    void SetFileListEnabled(bool Enabled) override;
+    void SetDirectoryCaption(const QString& Text) override;
+    void ShowCurrentDir() override;
+
+    // --- uploads, downloads and opening files (see client/FileTransfers.h)
+    void miUploadClick();
+    void acUploadFolderExecute();
+    void miDownloadClick();
+    // The focused entry: a folder opens like a double-click, a file in its program.
+    void miOpenClick();
+    void ExecuteFile(const TFileFoundData& Entry, client::ExecuteMode Mode = client::emOpen);
+
+    // The selected rows' entries, ".." left out, and the focused row's.
+    TFileFoundList SelectedEntries() const;
+    std::optional<TFileFoundData> FocusedEntry() const;
+    // Opens a folder entry in the list, a file entry in its program.
+    void OpenItem(const TFileFoundData& Entry);
 
     // --- the views that the login drives; the welcome, help, mail, contacts, blog, search and player parts stand
     // in (they do nothing) until those views exist

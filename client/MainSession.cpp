@@ -10,11 +10,18 @@
 #include "platform/shell/Launcher.h"
 #include "session/LxFtpUtils.h"
 #include "session/LxProcesses.h"
+#include "session/LxWaitWithMessages.h"
 #include "session/ReplyCodes.h"
+#include "session/SingleTransfers.h"
+
+#include <QDeadlineTimer>
 
 namespace client {
 
 namespace {
+
+// How long a lock release waits for an abort of the main connection's transfer to take effect.
+constexpr int kAbortWaitMs = 20000;
 
 // Set while a close query runs: the logout question it may ask lets events run, and a second close request
 // meanwhile must not ask again.
@@ -143,15 +150,28 @@ bool MainSession::UpdateRemoteDir()
 
 void MainSession::ReleaseFileLock(const QString& Name)
 {
+    // An abort asked of the main connection's transfer ends at that transfer's next step; the release waits for it,
+    // but not for ever: with no transfer running nothing would ever end it.
+    const QDeadlineTimer limit(kAbortWaitMs);
+    while (FCore->files.AbortState != TLxAppFiles::asReady && !limit.hasExpired()) {
+        DebugTrace(QStringLiteral("ReleaseFileLock: waiting for transfer to be aborted...."));
+        WaitWithMessages(100);
+    }
     QString reply;
-    FCore->SiteCommand(QStringLiteral("rellock"), Name, reply);
+    if (session::classifyReply(SendSiteCommand(*FCore, FCore->ftp(), QStringLiteral("rellock"), Name, reply))
+        == session::ReplyOutcome::Ok)
+        DebugTrace(QStringLiteral("File lock released for ") + Name);
+    else
+        DebugTrace(QStringLiteral("Error releasing file lock for ") + Name);
 }
 
 bool MainSession::UploadChangedFile(
     const QString& Name, const QString& LocalFolder, const QString& RemoteFolder, bool& Cancelled)
 {
     Cancelled = false;
-    return MainTransfer && MainTransfer->UploadFile(Name, LocalFolder, RemoteFolder, Cancelled);
+    const bool uploaded = MainTransfer && MainTransfer->UploadFile(Name, LocalFolder, RemoteFolder, Cancelled);
+    FCore->Single().AttachEvents();
+    return uploaded;
 }
 
 void MainSession::Teardown()

@@ -1,5 +1,6 @@
 #include "session/LxFtpUtils.h"
 
+#include "foundation/DateTime.h"
 #include "foundation/DialogService.h"
 #include "foundation/Format.h"
 #include "foundation/LxDebugUtils.h"
@@ -11,7 +12,9 @@
 #include "session/ReplyCodes.h"
 #include "session/ReplyWords.h"
 #include "session/Session.h"
+#include "session/ftp_parse.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QScopeGuard>
 
@@ -417,6 +420,34 @@ void QuitIfConnected(TLxFtpClient& Client)
 {
     if (Client.Connected())
         Client.Quit();
+}
+
+bool ListFolderEntries(TLxFtpClient& Client, TFileFoundList& Entries)
+{
+    Entries.clear();
+    // LIST sends HostFileName as its argument and writes into the local stream: neither may be left from a file.
+    Client.SetHostFileName(QString());
+    Client.SetLocalFileName(QString());
+    Client.SetLocalStream(nullptr);
+    const auto savedLines = Client.OnDisplayFile;
+    const QDate today = QDate::currentDate();
+    Client.OnDisplayFile = [&Entries, today](platform::ftp::FtpClient&, const QString& Line) {
+        TFtpParse parsed;
+        if (ParseFtpListLine(parsed, Line, today) != 1 || parsed.Name.isEmpty())
+            return;
+        Entries.emplace_back(
+            parsed.Name, parsed.IsDir, parsed.Size, QDateTimeToDateTime(QDateTime::currentDateTime()));
+        DebugTrace(parsed.Name);
+    };
+    Client.SetBinary(false);
+    Client.TypeSet();
+    Client.SetDisplayFileFlag(true);
+    const bool listed = Client.Dir();
+    Client.SetDisplayFileFlag(false);
+    Client.SetBinary(true);
+    Client.TypeSet();
+    Client.OnDisplayFile = savedLines;
+    return listed;
 }
 
 bool RemotePathExists(TLxFtpClient& Client, const QString& Path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/LxWebLinks.h"
+#include "session/LxListedFiles.h"
 
 #include <QString>
 #include <QStringList>
@@ -92,5 +93,8 @@ void CurrentRemoteDir(session::Session& Core, QString& Text);
 void AbortTransfer(
     session::Session& Core, TLxFtpClient& Client, std::chrono::milliseconds WaitLimit = std::chrono::seconds(20));
 void QuitIfConnected(TLxFtpClient& Client);
+// The entries of Client's current folder (TYPE A, LIST, TYPE I) into Entries, each line that parses and names
+// something; the caller holds what serialises the client. Whether LIST succeeded.
+bool ListFolderEntries(TLxFtpClient& Client, TFileFoundList& Entries);
 // SIZE of Path: true for a size of 0 or more.
 bool RemotePathExists(TLxFtpClient& Client, const QString& Path);

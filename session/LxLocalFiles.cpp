@@ -74,6 +74,12 @@ bool DeleteLocalFile(const QString& LocalPath)
     return !LocalPath.isEmpty() && QFile::remove(LocalPath);
 }
 
+bool IsUnsafeListedName(const QString& Name)
+{
+    return Name.isEmpty() || Name == u"." || Name == u".." || Name.contains(QLatin1Char('/'))
+        || Name.contains(QChar(u'\0'));
+}
+
 QString JoinLocalPath(const QString& Name, const QString& Folder)
 {
     return joinPath(Name, Folder);

@@ -23,6 +23,10 @@ bool ForceLocalDirectory(const QString& LocalPath);
 // Deletes the file (a symbolic link itself, never its target); false for a folder or a failure.
 bool DeleteLocalFile(const QString& LocalPath);
 
+// A name from a listing that must never become a local name: empty, ".", "..", or holding "/" or NUL, it would
+// leave the folder it is meant for.
+bool IsUnsafeListedName(const QString& Name);
+
 // Folder + "/" + Name, without doubling a "/" that ends Folder; Name alone when Folder is empty.
 QString JoinLocalPath(const QString& Name, const QString& Folder);
 // The same for server paths.

@@ -158,6 +158,7 @@ void TLxTransfer::StartTransfer(const QStringList& Names, const QString& SourceF
     BeginRun();
     DebugTrace(QStringLiteral("Set IsTransferring true"));
     FItem = *first;
+    FSelfAnswered = 0;
     if (FTransferWindow)
         FTransferWindow->ShowTransferWindow(false);
     TransferItem();
@@ -547,6 +548,7 @@ void TLxTransfer::StartNextTransfer()
         return;
     }
     FItem = *first;
+    FSelfAnswered = 0;
     DebugTrace(QStringLiteral("Starting next transfer"));
     // From the event loop rather than from inside the item that just ended: a long run of items that end at once
     // (skipped, folders) would otherwise nest ever deeper, and the window would not repaint meanwhile.
@@ -735,6 +737,7 @@ void TLxTransfer::BeginSingleTransfer(TLxTransferDirection Direction, TLxTransfe
     BeginRun();
     FOverwriteMode = omAsk;
     FSingleFailed = false;
+    FSelfAnswered = 0;
     FItem.Clear();
     FItem.Direction = Direction;
     FItem.Activity = Activity;

@@ -158,6 +158,8 @@ public:
 
     // Seconds after which the retry question answers Yes by itself.
     void SetRetrySeconds(int Seconds) { FRetrySeconds = Seconds; }
+    // How many retry questions about one item answer themselves; the next ones wait for the user.
+    static constexpr int kSelfAnsweredRetries = 3;
 
 private:
     using RunRef = std::shared_ptr<session::TransferRun>;
@@ -212,8 +214,6 @@ private:
     void DownloadFolder();
     void UploadFolder();
     bool ListRemoteFolder();
-    // A name from a listing that must never become a local path: it would leave the folder it is meant for.
-    static bool IsUnsafeListedName(const QString& Name);
 
     // --- the questions to the user (LxTransferQuestions.cpp)
     bool CheckFreeSpace();
@@ -254,4 +254,7 @@ private:
     quint64 FLastJobId = 0;
     QEventLoop* FModalLoop = nullptr;
     int FRetrySeconds = 10;
+    // Retry questions with a countdown asked about the current item: a failure that cannot heal (a file gone from
+    // the server) must not be retried for ever while nobody is there to answer.
+    int FSelfAnswered = 0;
 };

@@ -3,21 +3,12 @@
 // step goes on only while its run does.
 #include "session/LxTransfer.h"
 
-#include "foundation/DateTime.h"
 #include "foundation/LxDebugUtils.h"
 #include "foundation/LxStrUtils.h"
 #include "session/LxFtpClient.h"
+#include "session/LxFtpUtils.h"
 #include "session/LxLocalFiles.h"
 #include "session/LxServerNames.h"
-#include "session/ftp_parse.h"
-
-#include <QDateTime>
-
-bool TLxTransfer::IsUnsafeListedName(const QString& Name)
-{
-    return Name.isEmpty() || Name == u"." || Name == u".." || Name.contains(QLatin1Char('/'))
-        || Name.contains(QChar(u'\0'));
-}
 
 void TLxTransfer::DownloadFolder()
 {
@@ -84,31 +75,5 @@ void TLxTransfer::UploadFolder()
 bool TLxTransfer::ListRemoteFolder()
 {
     FRemoteListing.clear();
-    TLxFtpClient& ftp = *FFtp;
-    // LIST sends HostFileName as its argument and writes into the local stream: neither may be left from a file.
-    ftp.SetHostFileName(QString());
-    ftp.SetLocalFileName(QString());
-    ftp.SetLocalStream(nullptr);
-    const auto savedLines = ftp.OnDisplayFile;
-    const QDate today = QDate::currentDate();
-    ftp.OnDisplayFile = [this, today](platform::ftp::FtpClient&, const QString& Line) {
-        TFtpParse parsed;
-        if (ParseFtpListLine(parsed, Line, today) != 1 || parsed.Name.isEmpty())
-            return;
-        FRemoteListing.emplace_back(
-            parsed.Name, parsed.IsDir, parsed.Size, QDateTimeToDateTime(QDateTime::currentDateTime()));
-        DebugTrace(parsed.Name);
-    };
-    const bool listed = RunCommand([&ftp] {
-        ftp.SetBinary(false);
-        ftp.TypeSet();
-        ftp.SetDisplayFileFlag(true);
-        const bool ok = ftp.Dir();
-        ftp.SetDisplayFileFlag(false);
-        ftp.SetBinary(true);
-        ftp.TypeSet();
-        return ok;
-    });
-    ftp.OnDisplayFile = savedLines;
-    return listed;
+    return RunCommand([this] { return ListFolderEntries(*FFtp, FRemoteListing); });
 }

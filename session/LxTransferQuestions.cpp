@@ -109,9 +109,12 @@ void TLxTransfer::ReportFailure()
         const QString question = Format(text, { path })
             + (cause.isEmpty() ? QStringLiteral(" ") : QLatin1Char('\n') + cause + QLatin1Char('\n'))
             + _("Want to retry?");
+        const int seconds = FSelfAnswered < kSelfAnsweredRetries ? FRetrySeconds : 0;
+        if (seconds > 0)
+            ++FSelfAnswered;
         const int answer = Asked([&] {
             return FSession.Window().Dialogs().autoDialog(
-                DialogOwner(), question, MsgDlgType::Error, { MsgDlgBtn::Yes, MsgDlgBtn::No }, 0, FRetrySeconds);
+                DialogOwner(), question, MsgDlgType::Error, { MsgDlgBtn::Yes, MsgDlgBtn::No }, 0, seconds);
         });
         if (!run->GoesOn())
             return;

@@ -1,6 +1,7 @@
 #include "session/Session.h"
 
 #include "platform/net/IoWaiter.h"
+#include "session/SingleTransfers.h"
 
 #include <utility>
 
@@ -10,8 +11,11 @@ Session::Session(SessionWindow& Window, std::function<bool()> FirstInstance)
     : files(*this, std::move(FirstInstance))
     , FWindow(Window)
     , FTransferFtp(std::make_unique<TLxFtpClient>())
+    , FSingle(std::make_unique<SingleTransfers>(*this))
 {
 }
+
+Session::~Session() = default;
 
 std::unique_ptr<TLxFtpClient> Session::ReplaceTransferFtp()
 {

@@ -16,6 +16,10 @@
 
 class TAppMonitorThread;
 
+namespace session {
+class SingleTransfers;
+}
+
 namespace foundation {
 class DialogService;
 }
@@ -62,6 +66,16 @@ public:
 
     // Shows the desktop alert of new mail with Message.
     virtual void ShowMailAlert(const QString& Message) = 0;
+
+    // What a single transfer on the main connection shows (SingleTransfers): the gauge in the status bar and its
+    // one-second timer, the file list and its tool bar taking no input meanwhile, and the folder line, which names
+    // the transfer and then shows the folder on show again.
+    virtual void SetProgressTimerEnabled(bool Enabled) = 0;
+    virtual void ShowProgressGauge(bool Visible) = 0;
+    virtual void SetProgressGauge(int Percent) = 0;
+    virtual void SetFileListEnabled(bool Enabled) = 0;
+    virtual void SetDirectoryCaption(const QString& Text) = 0;
+    virtual void ShowCurrentDir() = 0;
 };
 
 // One logged-in account as every part of the client shares it: the main connection `ftp` and the transfer
@@ -79,6 +93,7 @@ class Session
 public:
     // FirstInstance tells the file state whether no other client process runs (see TLxAppFiles).
     explicit Session(SessionWindow& Window, std::function<bool()> FirstInstance = {});
+    ~Session();
 
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -107,6 +122,9 @@ public:
 
     // Sets the session state and tells the window.
     void SetSessionState(quint8 State);
+    // The transfers that run on `ftp` itself, with their progress display.
+    SingleTransfers& Single() { return *FSingle; }
+
     // The session state is ssLoggedIn.
     bool IsLoggedIn() const { return session.SessionState == TLxSessionInfo::ssLoggedIn; }
     // The main connection's control connection is open. Any thread; takes no lock.
@@ -148,6 +166,7 @@ private:
     SessionWindow& FWindow;
     TLxFtpClient FFtp;
     std::unique_ptr<TLxFtpClient> FTransferFtp;
+    std::unique_ptr<SingleTransfers> FSingle;
 };
 
 } // namespace session

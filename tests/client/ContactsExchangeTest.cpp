@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -61,17 +60,6 @@ protected:
         mark = service->server().commandLines().size();
     }
 
-    // The download as the main connection will make it: the emulator's file, read from its disk.
-    ContactsExchange::Download download()
-    {
-        return [this](const QString& Remote, const QString& Local) {
-            downloads.append(Remote);
-            fetchedTo = Local;
-            return !failDownload
-                && QFile::copy(service->server().homePath() + QLatin1Char('/') + QFileInfo(Remote).fileName(), Local);
-        };
-    }
-
     QStringList newLines()
     {
         const QStringList lines = service->server().commandLines().mid(mark);
@@ -96,10 +84,7 @@ protected:
     session::Session core { window };
     std::unique_ptr<testsupport::RelayedService> service;
     TLxContacts book;
-    ContactsExchange exchange { core, book, download() };
-    QStringList downloads;
-    QString fetchedTo;
-    bool failDownload = false;
+    ContactsExchange exchange { core, book };
     qsizetype mark = 0;
 };
 
@@ -112,19 +97,21 @@ TEST_F(ContactsExchangeTest, LoadFetchesTheNamedFileAndCleansUp)
 
     EXPECT_EQ(describe(book), (QStringList { QStringLiteral("1 2 Ann  ann@x"), QStringLiteral("2 2 Bo  bo@x"),
                                   QStringLiteral("3 2 Cy  cy@x") }));
-    ASSERT_EQ(downloads.size(), 1);
-    EXPECT_TRUE(downloads.first().startsWith(QStringLiteral("/users/alice/contacts_")));
-    EXPECT_TRUE(fetchedTo.startsWith(temp.path() + QLatin1Char('/')));
-    EXPECT_EQ(newLines(), (QStringList { QStringLiteral("SITE GETCONTACTS"), QStringLiteral("DELE ") + downloads.first() }));
+    const QStringList lines = newLines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.first(), QStringLiteral("SITE GETCONTACTS"));
+    const QStringList retr = lines.filter(QStringLiteral("RETR /users/alice/contacts_"));
+    ASSERT_EQ(retr.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
+    const QString remote = retr.first().mid(5);
+    EXPECT_EQ(lines.last(), QStringLiteral("DELE ") + remote);
     EXPECT_EQ(leftFiles(), QStringList());
 }
 
 struct LoadCase : NamedCase
 {
     const char* reply; // the emulator's answer to GETCONTACTS; none: its own
-    bool failDownload;
     bool cleared; // else the book stays as it was
-    QStringList commands; // after "SITE GETCONTACTS"; "DELE *" is the named file's deletion
+    bool deleted; // the named file was downloaded and deleted; else nothing follows "SITE GETCONTACTS"
 };
 
 class LoadReplies : public ContactsExchangeTest, public ::testing::WithParamInterface<LoadCase>
@@ -134,10 +121,9 @@ class LoadReplies : public ContactsExchangeTest, public ::testing::WithParamInte
 TEST_P(LoadReplies, KeepOrClearTheBook)
 {
     const LoadCase& c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(start(c.reply ? testsupport::replyRules({ testsupport::replyRule(
-                                                QStringLiteral("SITE GETCONTACTS"), QString::fromUtf8(c.reply)) })
-                                          : QJsonObject {}));
-    failDownload = c.failDownload;
+    ASSERT_NO_FATAL_FAILURE(start(testsupport::replyRules({ c.reply
+            ? testsupport::replyRule(QStringLiteral("SITE GETCONTACTS"), QString::fromUtf8(c.reply))
+            : testsupport::replyRule(QStringLiteral("RETR"), QStringLiteral("550 Gone")) })));
     book.AddOrMerge(std::make_shared<TLxContact>());
 
     exchange.LoadContacts();
@@ -146,22 +132,24 @@ TEST_P(LoadReplies, KeepOrClearTheBook)
     QStringList commands = newLines();
     ASSERT_FALSE(commands.isEmpty());
     EXPECT_EQ(commands.takeFirst(), QStringLiteral("SITE GETCONTACTS"));
-    for (QString& line : commands)
-        if (line.startsWith(QStringLiteral("DELE /users/alice/contacts_")))
-            line = QStringLiteral("DELE *");
-    EXPECT_EQ(commands, c.commands);
+    // The download's own steps are the download's business; what matters is whether the server file goes.
+    EXPECT_EQ(commands.filter(QStringLiteral("DELE /users/alice/contacts_")).size(), c.deleted ? 1 : 0)
+        << commands.join(QLatin1Char('\n')).toStdString();
+    if (!c.deleted) {
+        EXPECT_EQ(commands, QStringList());
+    }
     EXPECT_EQ(leftFiles(), QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LoadReplies,
-    ::testing::Values(LoadCase { { "none_found" }, "201 No contacts found", false, true, {} },
-        LoadCase { { "failed" }, "202 Failed", false, true, {} },
-        LoadCase { { "other_reply" }, "500 Unknown command", false, false, {} },
+    ::testing::Values(LoadCase { { "none_found" }, "201 No contacts found", true, false },
+        LoadCase { { "failed" }, "202 Failed", true, false },
+        LoadCase { { "other_reply" }, "500 Unknown command", false, false },
         // A name that would leave the temporary folder counts as unreadable: nothing is fetched or deleted.
-        LoadCase { { "name_with_path" }, "200 ../x", false, false, {} },
-        LoadCase { { "no_name" }, "200", false, false, {} },
+        LoadCase { { "name_with_path" }, "200 ../x", false, false },
+        LoadCase { { "no_name" }, "200", false, false },
         // The server file goes all the same; the book keeps what it had.
-        LoadCase { { "download_fails" }, nullptr, true, false, { QStringLiteral("DELE *") } }),
+        LoadCase { { "download_fails" }, nullptr, false, true }),
     ::testing::PrintToStringParamName());
 
 TEST_F(ContactsExchangeTest, StoreSendsOneCommandPerChangedContact)

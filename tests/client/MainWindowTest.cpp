@@ -7,6 +7,7 @@
 #include "foundation/LxLabel.h"
 #include "foundation/LxSkinToolbars.h"
 #include "foundation/ProgramObjects.h"
+#include "session/SingleTransfers.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/RecordingLauncher.h"
 #include "tests/support/RelayedService.h"
@@ -20,7 +21,10 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QJsonObject>
 #include <QLabel>
+#include <QProgressBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 
@@ -205,6 +209,51 @@ TEST_F(MainWindow, ALoginShowsTheFileListWithTheUserInTheTitleAndTheAccountsUsag
     EXPECT_EQ(window.ActiveView, 1);
     EXPECT_EQ(window.spFilesStatusText->text(), QStringLiteral("Not connected."));
     EXPECT_FALSE(window.acVisitWebHome->isEnabled());
+}
+
+// A download on the main connection shows its progress in the status bar and keeps the list from input meanwhile.
+TEST_F(MainWindow, ADownloadShowsItsGaugeAndTheBytesReceived)
+{
+    testsupport::RelayedService service(QJsonObject { { QStringLiteral("throttle_bps"), 400000 } });
+    ASSERT_TRUE(service.start()) << service.errorString().toStdString();
+    const QByteArray content(1000 * 1000, 'd');
+    ASSERT_TRUE(QDir().mkpath(service.server().homePath()));
+    QFile served(service.server().homePath() + QStringLiteral("/holiday.avi"));
+    ASSERT_TRUE(served.open(QIODevice::WriteOnly) && served.write(content) == content.size());
+    served.close();
+    writeConfiguration();
+    TfrmMain window;
+    window.show();
+    service.configure(window.Core().ftp());
+    quint8 reason = 99;
+    ASSERT_TRUE(window.Login(QStringLiteral("alice"), QStringLiteral("secret"), reason));
+    QTemporaryDir local;
+
+    bool seen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (seen || window.sgProgress->value() <= 0 || window.spFilesStatusText->text().isEmpty())
+            return;
+        seen = true;
+        EXPECT_TRUE(window.sgProgress->isVisible());
+        EXPECT_FALSE(window.lvFiles->isEnabled());
+        EXPECT_EQ(window.lblDirectory->text(), QStringLiteral("Downloading \"holiday.avi\"..."));
+        EXPECT_TRUE(window.spFilesStatusText->text().endsWith(QStringLiteral(" of 976.56 kB sent/received (Press Esc to cancel)")))
+            << window.spFilesStatusText->text().toStdString();
+        ASSERT_NO_FATAL_FAILURE(saveScreenshot(window, "main-window-download-gauge.png"));
+    });
+    watch.start(50);
+
+    EXPECT_TRUE(window.Core().Single().ProtectedDownload(
+        QStringLiteral("/users/alice/holiday.avi"), local.filePath(QStringLiteral("holiday.avi")), false));
+
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(window.sgProgress->isVisible());
+    EXPECT_TRUE(window.lvFiles->isEnabled());
+    EXPECT_FALSE(window.tmProgress->isActive());
+    QFile received(local.filePath(QStringLiteral("holiday.avi")));
+    ASSERT_TRUE(received.open(QIODevice::ReadOnly));
+    EXPECT_EQ(received.readAll(), content);
 }
 
 TEST_F(MainWindow, AConfigurationThatCannotBeReadEndsTheProgram)

@@ -510,6 +510,40 @@ TEST_F(LxTransferTest, AFailureIsRetriedWhenTheQuestionAnswersItself)
     EXPECT_EQ(engine->UploadedCount(), 1);
 }
 
+// A file that vanished from the server after its folder was listed fails every time: three questions count down and
+// retry by themselves, the fourth waits for the user, and the queue behind it is still there when the user answers.
+TEST_F(LxTransferTest, AFileThatVanishedIsRetriedThreeTimesByItselfThenWaitsForTheUser)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("after.txt")), "after"));
+    for (int i = 0; i < TLxTransfer::kSelfAnsweredRetries; ++i)
+        window.dialogs.answerByTimeout();
+    window.dialogs.answer(foundation::mrYes);
+    // The user comes back at the fourth question, once the file is there again.
+    int asked = 0;
+    std::function<void()> beforeQuestion = [&] {
+        if (++asked <= TLxTransfer::kSelfAnsweredRetries)
+            window.hooked.beforeNext = beforeQuestion;
+        else
+            writeFile(served(QStringLiteral("gone.txt")), "back");
+    };
+    window.hooked.beforeNext = beforeQuestion;
+
+    download({ QStringLiteral("gone.txt"), QStringLiteral("after.txt") },
+        { entry(QStringLiteral("gone.txt"), 4), entry(QStringLiteral("after.txt"), 5) }, local(QStringLiteral("in")));
+    ASSERT_TRUE(runEnds());
+
+    const auto& calls = window.dialogs.calls();
+    ASSERT_EQ(calls.size(), size_t(TLxTransfer::kSelfAnsweredRetries + 1));
+    for (size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i].kind, ScriptedDialogService::Kind::Auto);
+        EXPECT_EQ(calls[i].seconds, i < size_t(TLxTransfer::kSelfAnsweredRetries) ? 1 : 0) << i;
+    }
+    EXPECT_EQ(transferLines().filter(QStringLiteral("RETR ") + kHome + QStringLiteral("/gone.txt")).size(), 5);
+    EXPECT_EQ(readFile(local(QStringLiteral("in/gone.txt"))), "back");
+    EXPECT_EQ(readFile(local(QStringLiteral("in/after.txt"))), "after");
+}
+
 TEST_F(LxTransferTest, ADroppedTransferConnectionIsReportedOnce)
 {
     ASSERT_NO_FATAL_FAILURE(start(QJsonObject { { QStringLiteral("drop_connection_after_bytes"), 4096 } }));

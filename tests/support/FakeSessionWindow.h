@@ -33,6 +33,21 @@ public:
     bool UploadChangedFile(
         const QString& Name, const QString& LocalFolder, const QString& RemoteFolder, bool& Cancelled) override;
     void ShowMailAlert(const QString& Message) override { events.append(QStringLiteral("MailAlert ") + Message); }
+    void SetProgressTimerEnabled(bool Enabled) override
+    {
+        events.append(Enabled ? QStringLiteral("ProgressTimer on") : QStringLiteral("ProgressTimer off"));
+    }
+    void ShowProgressGauge(bool Visible) override
+    {
+        events.append(Visible ? QStringLiteral("Gauge shown") : QStringLiteral("Gauge hidden"));
+    }
+    void SetProgressGauge(int Percent) override { events.append(QStringLiteral("Gauge ") + QString::number(Percent)); }
+    void SetFileListEnabled(bool Enabled) override
+    {
+        events.append(Enabled ? QStringLiteral("FileList on") : QStringLiteral("FileList off"));
+    }
+    void SetDirectoryCaption(const QString& Text) override { events.append(QStringLiteral("Caption ") + Text); }
+    void ShowCurrentDir() override { events.append(QStringLiteral("ShowCurrentDir")); }
 
     ScriptedDialogService dialogs;
     QStringList events;

@@ -1,0 +1,189 @@
+#include "client/FileTransfers.h"
+
+#include "client/LxMainUtils.h"
+#include "client/LxStatus.h"
+#include "client/MainSession.h"
+#include "foundation/DialogService.h"
+#include "foundation/Format.h"
+#include "foundation/LxDebugUtils.h"
+#include "foundation/Translate.h"
+#include "session/AppMonitor.h"
+#include "session/LxFtpUtils.h"
+#include "session/LxLocalFiles.h"
+#include "session/LxTransfer.h"
+#include "session/LxWaitWithMessages.h"
+#include "session/Session.h"
+#include "session/SingleTransfers.h"
+
+#include <QFileInfo>
+#include <QScopeGuard>
+
+using foundation::MsgDlgBtn;
+using foundation::MsgDlgType;
+
+namespace client {
+
+namespace {
+
+// Every caller of the engine's queue passes this.
+constexpr int kQueueOptions = 1;
+
+foundation::DialogService& dialogs(MainSession& Main)
+{
+    return Main.Core().Window().Dialogs();
+}
+
+} // namespace
+
+void StartTransfer(MainSession& Main, const QStringList& Names, const QString& SourceFolder, int Options,
+    TLxTransferDirection Direction, const QString& DestFolder, const TFileFoundList& Entries)
+{
+    if (!Main.BulkTransfer) {
+        DebugTrace(QStringLiteral("StartTransfer: no transfer engine (not logged in)"));
+        return;
+    }
+    Main.BulkTransfer->StartTransfer(Names, SourceFolder, DestFolder, Entries, Direction, Options);
+}
+
+void UploadFiles(MainSession& Main, const QStringList& LocalPaths)
+{
+    if (LocalPaths.isEmpty())
+        return;
+    StartTransfer(Main, ExtractFileNames(LocalPaths), QFileInfo(LocalPaths.first()).absolutePath(), kQueueOptions,
+        tdUpload, Main.Core().session.RemoteDir);
+}
+
+void miUploadClick(MainSession& Main, QObject* Parent)
+{
+    QStringList files;
+    if (!dialogs(Main).chooseFiles(Parent, _("Upload"), _("All files (*)"), files))
+        return;
+    files.sort();
+    UploadFiles(Main, files);
+}
+
+void acUploadFolderExecute(MainSession& Main, QObject* Parent)
+{
+    QString folder;
+    if (dialogs(Main).chooseFolder(Parent, QString(), folder))
+        UploadFiles(Main, { folder });
+}
+
+void miDownloadClick(MainSession& Main, const TFileFoundList& Selected, QObject* Parent)
+{
+    session::Session& core = Main.Core();
+    if (CheckQuotaExceeded(core))
+        return;
+    QString folder;
+    if (!dialogs(Main).chooseFolder(Parent, QString(), folder))
+        return;
+    QStringList selected;
+    for (const TFileFoundData& entry : Selected)
+        selected.append(entry.Name());
+    const QStringList names = SelectedFileNames(selected);
+    if (names.isEmpty()) {
+        DebugTrace(QStringLiteral("miDownloadClick: filenames.Count = 0 !!!"));
+        return;
+    }
+    StartTransfer(Main, names, core.session.RemoteDir, kQueueOptions, tdDownload, folder, Selected);
+}
+
+QString GetFilesTargetDir(const session::Session& Core, const std::optional<TFileFoundData>& Target)
+{
+    if (Target && Target->IsDirectory())
+        return Core.session.RemoteDir + QLatin1Char('/') + Target->Name();
+    return Core.session.RemoteDir;
+}
+
+void PlayFiles(const QStringList& Names, const QString& Folder)
+{
+    DebugTrace(Format(QStringLiteral("PlayFiles: %d file(s) of %s, no player yet"), { Names.size(), Folder }));
+}
+
+bool FilesOpen(MainSession& Main, const QString& Name, const QString& DestFolder)
+{
+    if (Name.isEmpty()) {
+        DebugTrace(QStringLiteral("FilesOpen: Empty filename!"));
+        return false;
+    }
+    if (!Main.MainTransfer)
+        return false;
+    session::Session& core = Main.Core();
+    const bool cancelled = Main.MainTransfer->OpenFile(Name, Name, core.session.RemoteDir, DestFolder);
+    core.Single().AttachEvents();
+    return cancelled;
+}
+
+void ExecuteFile(MainSession& Main, const TFileFoundData& Entry, ExecuteMode Mode)
+{
+    session::Session& core = Main.Core();
+    session::SessionWindow& window = core.Window();
+    const QString name = Entry.Name();
+    DebugTrace(QStringLiteral("ExecuteFile ") + name);
+    if (CheckQuotaExceeded(core))
+        return;
+    if (IsMp3(name)) {
+        PlayFiles({ name }, core.session.RemoteDir);
+        return;
+    }
+    // The name comes from the server: as a local name it must stay inside its temporary folder.
+    if (IsUnsafeListedName(name) || Entry.IsDirectory())
+        return;
+    const QString remotePath = JoinRemotePath(name, core.session.RemoteDir);
+    window.SetAliveTimerEnabled(false);
+    bool lockTaken = false;
+    const auto finally = qScopeGuard([&] {
+        if (lockTaken) {
+            core.Single().AttachEvents();
+            window.ReleaseFileLock(remotePath);
+        }
+        window.SetAliveTimerEnabled(true);
+        window.ShowDefaultCursor();
+    });
+    bool readOnly = true;
+    if (!CheckFileLock(core, core.ftp(), remotePath, readOnly))
+        return;
+    if (!readOnly) {
+        if (!AcquireFileLock(core, core.ftp(), remotePath, readOnly))
+            return;
+        lockTaken = !readOnly;
+    }
+
+    const QString folder = core.files.NewTempFolder();
+    bool cancelled = false;
+    if (!folder.isEmpty()) {
+        core.FIsTransferring = true;
+        cancelled = FilesOpen(Main, name, folder);
+        core.FIsTransferring = false;
+    }
+    if (cancelled)
+        return;
+    const QString localPath = JoinLocalPath(name, folder);
+    if (folder.isEmpty() || !QFileInfo(localPath).isFile()) {
+        window.Dialogs().messageDialog(nullptr, _("The download was not successful, please try again."),
+            MsgDlgType::Error, { MsgDlgBtn::OK }, QString(), QString());
+        return;
+    }
+    // Another operation on the main connection may have begun while the download's window was open.
+    while (core.FIsTransferring)
+        WaitWithMessages(10);
+    const qint64 process = OpenLocalFile(localPath, Mode == emChooseProgram);
+    if (process <= 0 || !lockTaken)
+        return;
+
+    window.ShowDefaultCursor();
+    TLxBaseTransferItem item;
+    item.SourceName = name;
+    item.SourceFolder = core.session.RemoteDir;
+    item.DestName = name;
+    item.DestFolder = folder;
+    item.Direction = tdOpen;
+    auto watch = std::make_unique<TAppMonitorThread>(item);
+    watch->Setup(core, process, localPath, remotePath);
+    Main.MonitorThreads.push_back(std::move(watch));
+    // From here the watch owns the lock and releases it when it ends.
+    lockTaken = false;
+    Main.MonitorThreads.back()->start();
+}
+
+} // namespace client
