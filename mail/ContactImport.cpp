@@ -3,6 +3,8 @@
 #include "foundation/Format.h"
 #include "foundation/Translate.h"
 
+#include <utility>
+
 namespace mail {
 
 namespace {
