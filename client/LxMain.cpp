@@ -20,6 +20,7 @@
 #include "foundation/QtDialogService.h"
 #include "foundation/SkinFrame.h"
 #include "foundation/Translate.h"
+#include "mail/ContactsForm.h"
 #include "platform/notify/DesktopAlert.h"
 #include "session/LxFtpUtils.h"
 #include "session/LxProcesses.h"
@@ -92,6 +93,7 @@ TfrmMain::TfrmMain(QWidget* Owner)
     : TLxFormOf(QStringLiteral("TfrmMain"), foundation::FormBorder::Sizeable, Owner)
     , FMain(*this, [] { return IsFirstInstance(); })
     , FLogin(FMain, *this)
+    , FContacts(FMain.Core(), UserData().Contacts)
 {
     setObjectName(QStringLiteral("frmMain"));
     DebugTrace(QStringLiteral("FormCreate"));
@@ -117,6 +119,10 @@ TfrmMain::TfrmMain(QWidget* Owner)
 
 TfrmMain::~TfrmMain()
 {
+    TLxContacts& contacts = UserData().Contacts;
+    contacts.OnStore = nullptr;
+    contacts.OnReload = nullptr;
+    contacts.OnSelectContacts = nullptr;
     tmAlive->stop();
     tmStatusLabel->stop();
     tmProgress->stop();
@@ -270,7 +276,7 @@ void TfrmMain::CreateActions()
         = makeAction("acCalcFolderSize", _("Calculate size"), QKeySequence(Qt::ALT | Qt::Key_Return), nullptr);
     // Listed without a handler of their own yet, so that the list's suspension and update reach them; the update
     // keeps them disabled.
-    for (QAction* action : { AcDesktopShortcut, AcSearch, AcOpenWith, AcContacts, acWebAccess, acViewWebFilesInWB,
+    for (QAction* action : { AcDesktopShortcut, AcSearch, AcOpenWith, acWebAccess, acViewWebFilesInWB,
              acDropboxSettings, acCalcFolderSize })
         amFiles->OnExecute(action, [] {});
     amFiles->OnExecute(AcRefreshDir, [this] { FListing.AcRefreshDirExecute(); });
@@ -285,6 +291,7 @@ void TfrmMain::CreateActions()
         FListing.AcRefreshDirExecute();
     });
     amFiles->OnExecute(acUploadFolder, [this] { acUploadFolderExecute(); });
+    amFiles->OnExecute(AcContacts, [this] { AcContactsExecute(); });
     amFiles->SetOnUpdate([this] { amFilesUpdate(); });
 
     alViews = new foundation::ActionList(this);
@@ -304,6 +311,10 @@ void TfrmMain::InitMainForm()
     tmStatusLabel->setInterval(15000);
     tmStatusLabel->start();
     FTimers.FileListShown = [this] { return ActiveView == 2; };
+    TLxContacts& contacts = UserData().Contacts;
+    contacts.OnStore = [this] { SaveContacts(); };
+    contacts.OnReload = [this] { LoadContacts(); };
+    contacts.OnSelectContacts = [this](QStringList& Selection) { return ShowContacts(Selection); };
 
     session::Session& core = Core();
     WelcomeView = new client::StandInView(pnlView, core, QStringLiteral("WelcomeView"), _("Welcome"));
@@ -415,6 +426,23 @@ void TfrmMain::SetActiveView(quint8 View)
         foundation::FormBehaviour::SafeSetFocus(lvFiles);
     }
     ShowStatusText();
+}
+
+std::unique_ptr<TLxContacts> TfrmMain::ShowContacts(QStringList& Selection)
+{
+    TfrmContacts form(this);
+    TLxContacts& contacts = UserData().Contacts;
+    if (form.SelectContacts(contacts, Selection) == QDialog::Accepted && form.Changed) {
+        contacts.StoreChanges();
+        contacts.Reload();
+    }
+    return form.GetSelectedContacts();
+}
+
+void TfrmMain::AcContactsExecute()
+{
+    QStringList selection;
+    ShowContacts(selection);
 }
 
 void TfrmMain::amFilesUpdate()

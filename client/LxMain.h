@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/ContactsExchange.h"
 #include "client/FileListing.h"
 #include "client/FileTransfers.h"
 #include "client/LxLogin.h"
@@ -14,6 +15,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -148,7 +150,13 @@ public:
     void NavigateHelp() override { }
     void NavigateLogoutPage() override { }
     bool MailLoggedIn() const override { return false; }
-    void LoadContacts() override { }
+    // The address book's server exchange (the book's reload and store events) and its window.
+    void LoadContacts() override { FContacts.LoadContacts(); }
+    void SaveContacts() { FContacts.SaveContacts(); }
+    // The address book window in select mode, ticking Selection's Ids; the ticked contacts come back, and Selection
+    // holds their Ids. Changes confirmed with OK are stored and the book is reloaded.
+    std::unique_ptr<TLxContacts> ShowContacts(QStringList& Selection);
+    void AcContactsExecute();
     void LoadMailSettings() override { }
     void SetMailDropHooks() override { }
     void MailLogin() override { }
@@ -266,6 +274,7 @@ private:
     // The pictures of the rows' icons by icon, as icons and framed for the thumbnails.
     QHash<QString, QIcon> FRowIcons;
     QHash<QString, QImage> FFramedIcons;
+    client::ContactsExchange FContacts;
     bool FShown = false;
     bool FBusyCursor = false;
 };

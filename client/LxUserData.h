@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mail/LxContacts.h"
+
 #include <QString>
 
 // The signed-in user of this client process: who the current or last login was. The program makes the one
@@ -22,6 +24,8 @@ public:
     // The login used the account's secondary password: no address book, mail, web files, blog or mobile view, and
     // no web upload folder.
     bool IsKompisLogin = false;
+    // The user's address book for the session: loaded after each login, kept until the program ends.
+    TLxContacts Contacts;
 
 private:
     TLxUserData* FPrevious;

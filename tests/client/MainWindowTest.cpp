@@ -1,5 +1,6 @@
 #include "client/LxMain.h"
 #include "client/LxStatus.h"
+#include "client/LxUserData.h"
 #include "client/StandInViews.h"
 #include "foundation/EmbeddedPanelUnit.h"
 #include "foundation/LxSkinSpeedButton.h"
@@ -7,7 +8,9 @@
 #include "foundation/LxLabel.h"
 #include "foundation/LxSkinToolbars.h"
 #include "foundation/ProgramObjects.h"
+#include "mail/ContactsForm.h"
 #include "session/SingleTransfers.h"
+#include "tests/foundation/WhenModalShown.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/RecordingLauncher.h"
 #include "tests/support/RelayedService.h"
@@ -30,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -283,6 +287,56 @@ TEST_F(MainWindow, TheFileListInDetailsAndInThumbnails)
     EXPECT_FALSE(window.lvThumbnails->isVisible());
     window.AcHomeDir->trigger();
     EXPECT_EQ(window.lblDirectory->text(), QStringLiteral("Home directory"));
+}
+
+// The login loads the address book; the contacts action shows it for choosing, and a removal confirmed with OK
+// reaches the server.
+TEST_F(MainWindow, TheContactsActionShowsTheLoadedBookForChoosing)
+{
+    const auto contact = [](int Id, const char* First) {
+        return QJsonObject { { QStringLiteral("id"), Id }, { QStringLiteral("firstname"), QString::fromUtf8(First) },
+            { QStringLiteral("email"), QString::fromUtf8(First) + QStringLiteral("@x") } };
+    };
+    testsupport::RelayedService service(QJsonObject { { QStringLiteral("contacts"),
+        QJsonObject { { QStringLiteral("alice"), QJsonArray { contact(1, "Ann"), contact(2, "Bo") } } } } });
+    ASSERT_TRUE(service.start()) << service.errorString().toStdString();
+    writeConfiguration();
+    TLxUserData userData;
+    {
+        TfrmMain window;
+        window.show();
+        service.configure(window.Core().ftp());
+        quint8 reason = 99;
+        ASSERT_TRUE(window.Login(QStringLiteral("alice"), QStringLiteral("secret"), reason));
+        ASSERT_EQ(userData.Contacts.Count(), 2);
+
+        dialogs.answer(foundation::mrYes);
+        whenModalShownOf<TfrmContacts>([](TfrmContacts& Form) {
+            EXPECT_EQ(Form.windowTitle(), QStringLiteral("Select contacts"));
+            ASSERT_EQ(Form.lvContacts->topLevelItemCount(), 2);
+            for (int row = 0; row < 2; ++row)
+                EXPECT_EQ(Form.lvContacts->topLevelItem(row)->checkState(0), Qt::Unchecked);
+            Form.lvContacts->topLevelItem(1)->setSelected(true);
+            Form.AcRemove->trigger();
+            Form.lvContacts->topLevelItem(0)->setCheckState(0, Qt::Checked);
+            Form.AcOK->trigger();
+        });
+        window.AcContactsExecute();
+
+        EXPECT_EQ(service.server().commandLines().filter(QStringLiteral("DELCONTACT")),
+            QStringList { QStringLiteral("SITE DELCONTACT cid=2") });
+        ASSERT_EQ(userData.Contacts.Count(), 1);
+        EXPECT_EQ(userData.Contacts.Items(0)->FirstName, QStringLiteral("Ann"));
+        QStringList selection { QStringLiteral("1") };
+        whenModalShownOf<TfrmContacts>([](TfrmContacts& Form) { Form.AcCancel->trigger(); });
+        const std::unique_ptr<TLxContacts> chosen = userData.Contacts.OnSelectContacts(selection);
+        ASSERT_EQ(chosen->Count(), 1);
+        EXPECT_EQ(chosen->Items(0), userData.Contacts.Items(0));
+    }
+    // The book outlives the window, which takes its handlers along.
+    EXPECT_FALSE(userData.Contacts.OnReload);
+    EXPECT_FALSE(userData.Contacts.OnStore);
+    EXPECT_FALSE(userData.Contacts.OnSelectContacts);
 }
 
 // A download on the main connection shows its progress in the status bar and keeps the list from input meanwhile.
