@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -36,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 // The main window offscreen, in a program folder of the test's own with the built skin.
 
@@ -72,7 +74,8 @@ protected:
     foundation::ProgramObjects objects { foundation::Program::Client };
     testsupport::AskingDialogs dialogs;
     testsupport::RecordingLauncher launcher;
-    testsupport::FakePaneFactory panes;
+    // Reset by the one test that shows the page with the web engine.
+    std::optional<testsupport::FakePaneFactory> panes { std::in_place };
     testsupport::FakeProbes probes;
 };
 
@@ -200,6 +203,35 @@ TEST_F(MainWindow, ALoginShowsTheFileListWithTheUserInTheTitleAndTheAccountsUsag
     EXPECT_EQ(window.ActiveView, 1);
     EXPECT_EQ(window.spFilesStatusText->text(), QStringLiteral("Not connected."));
     EXPECT_FALSE(window.acVisitWebHome->isEnabled());
+}
+
+TEST_F(MainWindow, TheWelcomeViewShowsTheLocalPageWithTheWebEngine)
+{
+    panes.reset();
+    probes.serverAnswer = false;
+    writeConfiguration();
+    TfrmMain window;
+    QSignalSpy loaded(&window.WelcomeView->WebPane, &platform::web::WebPane::loadFinished);
+    window.show();
+    // The engine's first start takes seconds on a loaded machine.
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !loaded.isEmpty(); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(loaded.first().first().toBool());
+    // The engine draws the loaded page a moment later; the page is drawn once the pane shows more than one colour.
+    QWidget* browser = window.WelcomeView->findChild<QWidget*>(QStringLiteral("WebBrowserPane"));
+    ASSERT_NE(browser, nullptr);
+    const auto drawn = [&] {
+        const QImage shot = browser->grab().toImage();
+        for (int y = 0; y < shot.height(); y += 4) {
+            for (int x = 0; x < shot.width(); x += 4) {
+                if (shot.pixel(x, y) != shot.pixel(0, 0))
+                    return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(testsupport::processEventsUntil(drawn, std::chrono::seconds(30)));
+    ASSERT_NO_FATAL_FAILURE(saveScreenshot(window, "welcome-view.png"));
+    EXPECT_TRUE(dialogs.calls().empty());
 }
 
 TEST_F(MainWindow, AConfigurationThatCannotBeReadEndsTheProgram)
@@ -360,9 +392,9 @@ TEST_F(WelcomeView, ThePageChosenBeforeTheWindowShowsReachesThePaneMadeAfterAndF
     EXPECT_EQ(probes.calls()[0].server, QStringLiteral("storage.example"));
     EXPECT_EQ(probes.calls()[1].page, welcome);
     EXPECT_TRUE(window->WelcomePageLoaded());
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !panes.panes().isEmpty(); }));
-    ASSERT_EQ(panes.panes().size(), 1);
-    testsupport::FakeWebPane& pane = *panes.panes().first();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !panes->panes().isEmpty(); }));
+    ASSERT_EQ(panes->panes().size(), 1);
+    testsupport::FakeWebPane& pane = *panes->panes().first();
     EXPECT_EQ(pane.navigations(), (std::vector<testsupport::FakeWebPane::Navigation> { { welcome, {} } }));
 
     probes.serverAnswer = false;
