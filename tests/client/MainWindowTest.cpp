@@ -211,6 +211,7 @@ TEST_F(MainWindow, TheWelcomeViewShowsTheLocalPageWithTheWebEngine)
     probes.serverAnswer = false;
     writeConfiguration();
     TfrmMain window;
+    auto* help = new TfrmHelp(&window);
     QSignalSpy loaded(&window.WelcomeView->WebPane, &platform::web::WebPane::loadFinished);
     window.show();
     // The engine's first start takes seconds on a loaded machine.
@@ -232,6 +233,13 @@ TEST_F(MainWindow, TheWelcomeViewShowsTheLocalPageWithTheWebEngine)
     EXPECT_TRUE(testsupport::processEventsUntil(drawn, std::chrono::seconds(30)));
     ASSERT_NO_FATAL_FAILURE(saveScreenshot(window, "welcome-view.png"));
     EXPECT_TRUE(dialogs.calls().empty());
+
+    // F1 inside the page opens the help.
+    window.WelcomeView->WebPane.focusPage();
+    ASSERT_NE(browser->focusProxy(), nullptr);
+    EXPECT_FALSE(help->isVisible());
+    QTest::keyClick(browser->focusProxy(), Qt::Key_F1);
+    EXPECT_TRUE(help->isVisible());
 }
 
 TEST_F(MainWindow, AConfigurationThatCannotBeReadEndsTheProgram)
