@@ -5,6 +5,7 @@
 #include "client/LxStatus.h"
 #include "client/LxUserData.h"
 #include "client/StandInViews.h"
+#include "client/ViewWelcome.h"
 #include "foundation/ActionList.h"
 #include "foundation/DialogService.h"
 #include "foundation/EmbeddedPanelUnit.h"
@@ -32,13 +33,14 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMimeDatabase>
+#include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
 #include <QStyledItemDelegate>
-#include <QPainter>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -317,11 +319,11 @@ void TfrmMain::InitMainForm()
     contacts.OnSelectContacts = [this](QStringList& Selection) { return ShowContacts(Selection); };
 
     session::Session& core = Core();
-    WelcomeView = new client::StandInView(pnlView, core, QStringLiteral("WelcomeView"), _("Welcome"));
+    WelcomeView = new TWelcomeView(pnlView, *this);
     SearchView = new client::StandInView(pnlView, core, QStringLiteral("SearchView"), _("Search"));
     BlogView = new client::StandInView(pnlView, core, QStringLiteral("BlogView"), _("Blog"));
     MailView = new client::StandInView(pnlView, core, QStringLiteral("MailView"), _("Mail"));
-    for (client::StandInView* view : { SearchView, WelcomeView, BlogView, MailView })
+    for (TLxView* view : std::initializer_list<TLxView*> { SearchView, WelcomeView, BlogView, MailView })
         ViewManager.Add(view);
     alViews->UpdateActions();
 }
@@ -349,6 +351,7 @@ void TfrmMain::LoadUI()
 
     setStyleSheet(SkinModule.sdMain.StyleSheet);
     SetupFileListLook();
+    WelcomeView->LoadWelcomePage();
 }
 
 void TfrmMain::SetupFileListLook()
@@ -389,6 +392,9 @@ void TfrmMain::FormShow()
 {
     CascadeIfNotFirst();
     SetActiveView(1);
+    // The web engine starts with the first pane, after the window has been drawn, so that it does not hold up the
+    // start.
+    QTimer::singleShot(0, WelcomeView, &TWelcomeView::CreateWebPane);
 }
 
 void TfrmMain::CascadeIfNotFirst()
@@ -823,7 +829,35 @@ void TfrmMain::ClearFileList()
 
 void TfrmMain::SetWelcomeStatusText(const QString& Text)
 {
-    WelcomeView->lblTopStatus->setText(Text);
+    WelcomeView->SetStatusText(Text);
+}
+
+void TfrmMain::ClearWelcomePassword()
+{
+    WelcomeView->edPassword->clear();
+}
+
+void TfrmMain::ClearLoginFields()
+{
+    WelcomeView->ClearLoginFields();
+}
+
+bool TfrmMain::WelcomePageLoaded() const
+{
+    return WelcomeView->WelcomePageLoaded();
+}
+
+void TfrmMain::LoadWelcomePage()
+{
+    WelcomeView->LoadWelcomePage();
+}
+
+void TfrmMain::acHelpExecute()
+{
+    if (auto* help = findChild<QWidget*>(QStringLiteral("frmHelp"), Qt::FindDirectChildrenOnly)) {
+        help->show();
+        help->raise();
+    }
 }
 
 void TfrmMain::KillCryptoClientProcess()

@@ -33,6 +33,7 @@ class TLxSkinSpeedButton;
 class TLxSkinStatusbar;
 class TLxSkinToolbar;
 class TfrmTransfer;
+class TWelcomeView;
 
 namespace client {
 class StandInView;
@@ -100,6 +101,8 @@ public:
     void miDisconnectClick() { FLogin.miDisconnectClick(); }
     // The view actions' update: they follow the session (see UpdateUI).
     void alViewsUpdate();
+    // Shows the help window; F1 in the welcome page comes here too.
+    void acHelpExecute();
     void KillCryptoClientProcess();
 
     // --- the session's window
@@ -134,8 +137,8 @@ public:
     void miOpenClick();
     void ExecuteFile(const TFileFoundData& Entry, client::ExecuteMode Mode = client::emOpen);
 
-    // --- the views that the login drives; the welcome, help, mail, contacts, blog, search and player parts stand
-    // in (they do nothing) until those views exist
+    // --- the views that the login drives; the help, mail, contacts, blog, search and player parts stand in (they
+    // do nothing) until those views exist
     bool InOpenMode() const override { return OpenMode; }
     void CloseMainWindow() override;
     void SetApplicationTitle(const QString& Title) override;
@@ -143,10 +146,10 @@ public:
     void AttachTransferWindow(TLxTransfer& Engine) override;
     void ClearFileList() override;
     void SetWelcomeStatusText(const QString& Text) override;
-    void ClearWelcomePassword() override { }
-    void ClearLoginFields() override { }
-    bool WelcomePageLoaded() const override { return true; }
-    void LoadWelcomePage() override { }
+    void ClearWelcomePassword() override;
+    void ClearLoginFields() override;
+    bool WelcomePageLoaded() const override;
+    void LoadWelcomePage() override;
     void NavigateHelp() override { }
     void NavigateLogoutPage() override { }
     bool MailLoggedIn() const override { return false; }
@@ -239,7 +242,7 @@ public:
     QHash<QString, QIcon> FolderIcons;
 
     TLxViewManager ViewManager;
-    client::StandInView* WelcomeView = nullptr;
+    TWelcomeView* WelcomeView = nullptr;
     client::StandInView* SearchView = nullptr;
     client::StandInView* BlogView = nullptr;
     client::StandInView* MailView = nullptr;

@@ -1,0 +1,9 @@
+#include "platform/web/WebPane.h"
+
+namespace platform::web {
+
+WebPane::WebPane(QObject* parent) : QObject(parent) {}
+
+WebPane::~WebPane() = default;
+
+} // namespace platform::web
