@@ -1,5 +1,6 @@
 #include "client/LxMain.h"
 
+#include "client/HelpForm.h"
 #include "client/LxGuiUtils.h"
 #include "client/LxStatus.h"
 #include "client/LxUserData.h"
@@ -454,6 +455,52 @@ void TfrmMain::ShowMailAlert(const QString& Message)
 {
     if (MailDesktopAlert)
         MailDesktopAlert->show(MailDesktopAlertHeader, Message, kMailAlertMs);
+}
+
+void TfrmMain::acHelpExecute()
+{
+    if (!frmHelp || frmHelp->slider->Sliding())
+        return;
+    if (!HelpShown)
+        frmHelp->NavigateHelp();
+    frmHelp->Toggle();
+    HelpShown = !HelpShown;
+    UpdateUI();
+}
+
+void TfrmMain::imgHelpCloseClick()
+{
+    if (!frmHelp || frmHelp->slider->Sliding())
+        return;
+    frmHelp->HidePanel();
+    HelpShown = false;
+    UpdateUI();
+}
+
+void TfrmMain::NavigateHelp()
+{
+    if (HelpShown && frmHelp)
+        frmHelp->NavigateHelp();
+}
+
+void TfrmMain::NavigateLogoutPage()
+{
+    if (frmHelp)
+        frmHelp->NavigateLogoutPage();
+}
+
+void TfrmMain::moveEvent(QMoveEvent* event)
+{
+    TLxFormOf::moveEvent(event);
+    if (frmHelp)
+        frmHelp->slider->Realign();
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* event)
+{
+    TLxFormOf::resizeEvent(event);
+    if (frmHelp)
+        frmHelp->slider->Realign();
 }
 
 void TfrmMain::BringToFront()

@@ -25,6 +25,7 @@ class TLxLabel;
 class TLxSkinSpeedButton;
 class TLxSkinStatusbar;
 class TLxSkinToolbar;
+class TfrmHelp;
 class TfrmTransfer;
 
 namespace client {
@@ -92,6 +93,16 @@ public:
     void alViewsUpdate();
     void KillCryptoClientProcess();
 
+    // The help panel beside the window; the program block makes it after the window.
+    QPointer<TfrmHelp> frmHelp;
+    // The user wants the help panel out: it is out or coming out.
+    bool HelpShown = false;
+    // Help pressed: the panel comes out with the session's help page, or goes in. Ignored while the panel slides,
+    // so HelpShown keeps telling what the panel does.
+    void acHelpExecute();
+    // The panel's close: it goes in. Ignored while it slides, as help pressed is.
+    void imgHelpCloseClick();
+
     // --- the session's window
     void SessionStateChanged(quint8 State) override;
     void SetAliveTimerEnabled(bool Enabled) override;
@@ -123,8 +134,8 @@ public:
     void ClearLoginFields() override { }
     bool WelcomePageLoaded() const override { return true; }
     void LoadWelcomePage() override { }
-    void NavigateHelp() override { }
-    void NavigateLogoutPage() override { }
+    void NavigateHelp() override;
+    void NavigateLogoutPage() override;
     bool MailLoggedIn() const override { return false; }
     void LoadContacts() override { }
     void LoadMailSettings() override { }
@@ -199,6 +210,8 @@ public:
 protected:
     bool CloseQuery() override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void CreateComponents();
