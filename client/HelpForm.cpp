@@ -32,8 +32,11 @@ TfrmHelp::TfrmHelp(TfrmMain& Main, client::MonotonicClock Clock)
     , FPages(new client::HelpPages(*FPane, [&Main] { Main.acHelpExecute(); }, this))
 {
     setObjectName(QStringLiteral("frmHelp"));
+    // Frameless, the panel's edge comes from the skin's help set, drawn around the page.
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(Main.SkinModule.sdHelp.StyleSheet);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(1, 1, 1, 1);
     resize(433, 413);
     InitPanel();
 }

@@ -5,6 +5,7 @@
 #include "client/LxStatus.h"
 #include "client/LxUserData.h"
 #include "client/StandInViews.h"
+#include "client/ViewWelcome.h"
 #include "foundation/ActionList.h"
 #include "foundation/DialogService.h"
 #include "foundation/EmbeddedPanelUnit.h"
@@ -29,6 +30,7 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QScreen>
@@ -263,11 +265,11 @@ void TfrmMain::InitMainForm()
     FTimers.FileListShown = [this] { return ActiveView == 2; };
 
     session::Session& core = Core();
-    WelcomeView = new client::StandInView(pnlView, core, QStringLiteral("WelcomeView"), _("Welcome"));
+    WelcomeView = new TWelcomeView(pnlView, *this);
     SearchView = new client::StandInView(pnlView, core, QStringLiteral("SearchView"), _("Search"));
     BlogView = new client::StandInView(pnlView, core, QStringLiteral("BlogView"), _("Blog"));
     MailView = new client::StandInView(pnlView, core, QStringLiteral("MailView"), _("Mail"));
-    for (client::StandInView* view : { SearchView, WelcomeView, BlogView, MailView })
+    for (TLxView* view : std::initializer_list<TLxView*> { SearchView, WelcomeView, BlogView, MailView })
         ViewManager.Add(view);
     alViews->UpdateActions();
 }
@@ -295,6 +297,7 @@ void TfrmMain::LoadUI()
 
     setStyleSheet(SkinModule.sdMain.StyleSheet);
     SetupFileListLook();
+    WelcomeView->LoadWelcomePage();
 }
 
 void TfrmMain::SetupFileListLook()
@@ -334,6 +337,9 @@ void TfrmMain::FormShow()
 {
     CascadeIfNotFirst();
     SetActiveView(1);
+    // The web engine starts with the first pane, after the window has been drawn, so that it does not hold up the
+    // start.
+    QTimer::singleShot(0, WelcomeView, &TWelcomeView::CreateWebPane);
 }
 
 void TfrmMain::CascadeIfNotFirst()
@@ -608,7 +614,27 @@ void TfrmMain::ClearFileList()
 
 void TfrmMain::SetWelcomeStatusText(const QString& Text)
 {
-    WelcomeView->lblTopStatus->setText(Text);
+    WelcomeView->SetStatusText(Text);
+}
+
+void TfrmMain::ClearWelcomePassword()
+{
+    WelcomeView->edPassword->clear();
+}
+
+void TfrmMain::ClearLoginFields()
+{
+    WelcomeView->ClearLoginFields();
+}
+
+bool TfrmMain::WelcomePageLoaded() const
+{
+    return WelcomeView->WelcomePageLoaded();
+}
+
+void TfrmMain::LoadWelcomePage()
+{
+    WelcomeView->LoadWelcomePage();
 }
 
 void TfrmMain::KillCryptoClientProcess()

@@ -27,6 +27,7 @@ class TLxSkinStatusbar;
 class TLxSkinToolbar;
 class TfrmHelp;
 class TfrmTransfer;
+class TWelcomeView;
 
 namespace client {
 class StandInView;
@@ -121,8 +122,8 @@ public:
         const QString& Name, const QString& LocalFolder, const QString& RemoteFolder, bool& Cancelled) override;
     void ShowMailAlert(const QString& Message) override;
 
-    // --- the views that the login drives; the welcome, help, mail, contacts, blog, search and player parts stand
-    // in (they do nothing) until those views exist
+    // --- the views that the login drives; the help, mail, contacts, blog, search and player parts stand in (they
+    // do nothing) until those views exist
     bool InOpenMode() const override { return OpenMode; }
     void CloseMainWindow() override;
     void SetApplicationTitle(const QString& Title) override;
@@ -130,10 +131,10 @@ public:
     void AttachTransferWindow(TLxTransfer& Engine) override;
     void ClearFileList() override;
     void SetWelcomeStatusText(const QString& Text) override;
-    void ClearWelcomePassword() override { }
-    void ClearLoginFields() override { }
-    bool WelcomePageLoaded() const override { return true; }
-    void LoadWelcomePage() override { }
+    void ClearWelcomePassword() override;
+    void ClearLoginFields() override;
+    bool WelcomePageLoaded() const override;
+    void LoadWelcomePage() override;
     void NavigateHelp() override;
     void NavigateLogoutPage() override;
     bool MailLoggedIn() const override { return false; }
@@ -202,7 +203,7 @@ public:
     QHash<QString, QIcon> FolderIcons;
 
     TLxViewManager ViewManager;
-    client::StandInView* WelcomeView = nullptr;
+    TWelcomeView* WelcomeView = nullptr;
     client::StandInView* SearchView = nullptr;
     client::StandInView* BlogView = nullptr;
     client::StandInView* MailView = nullptr;

@@ -9,6 +9,7 @@
 #include "foundation/Translate.h"
 #include "platform/ini/IniFile.h"
 #include "tests/foundation/WhenModalShown.h"
+#include "tests/support/FakePaneFactory.h"
 #include "tests/support/FtpFixtureServer.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedDialogService.h"
@@ -76,7 +77,7 @@ void install(const ProgramFolder& Folder, const Installation& Setup)
 {
     ASSERT_TRUE(QDir().mkpath(Folder.filePath("data")));
     QStringList links = { QStringLiteral("data/vendor.ini"), QStringLiteral("data/gui.Orvan"),
-        QStringLiteral("data/locale"), QStringLiteral("skins") };
+        QStringLiteral("data/locale"), QStringLiteral("data/welcome"), QStringLiteral("skins") };
     if (Setup.proxy)
         links << QStringLiteral("liborvancrypt.so");
     for (const QString& link : links)
@@ -165,6 +166,8 @@ protected:
     FtpFixtureServer emulator;
     ProgramFolder folder;
     ScriptedDialogService dialogs;
+    // The welcome view's pane is the engine's only in the web pane's own tests.
+    testsupport::FakePaneFactory panes;
     std::optional<ProgramObjects> objects;
     StartDriver driver;
     int splashWaits = 0;

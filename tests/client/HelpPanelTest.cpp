@@ -2,6 +2,7 @@
 #include "client/LxMain.h"
 #include "foundation/ProgramObjects.h"
 #include "tests/support/FakePaneFactory.h"
+#include "tests/support/FakeProbes.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/RecordingLauncher.h"
 #include "tests/support/RelayedService.h"
@@ -9,6 +10,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -25,6 +27,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(QFile::link(QStringLiteral(ORVAN_TEST_SKINS_FOLDER), folder.filePath("skins")));
+        ASSERT_TRUE(QDir().mkpath(folder.filePath("data")));
+        ASSERT_TRUE(QFile::link(QStringLiteral(ORVAN_TEST_WELCOME_FOLDER), folder.filePath("data/welcome")));
         folder.write("data/Orvan.ini",
             "[configuration]\nserver=storage.example\nvendor=orvan\nlanguage=en\n"
             "[vendor.orvan]\ncampaign=orvan\n"
@@ -39,6 +43,16 @@ protected:
     }
 
     TfrmHelp& help() { return *window->frmHelp; }
+
+    // The pane in the panel, beside the welcome view's; null while the panel has none.
+    FakeWebPane* helpPane()
+    {
+        for (FakeWebPane* pane : panes.panes()) {
+            if (pane && pane->parent() && pane->parent()->parent() == &help())
+                return pane;
+        }
+        return nullptr;
+    }
     int state() { return help().slider->State(); }
 
     // Runs the slide to its end, as its timer would.
@@ -59,6 +73,7 @@ protected:
     testsupport::ScriptedDialogService dialogs;
     testsupport::RecordingLauncher launcher;
     testsupport::FakePaneFactory panes;
+    testsupport::FakeProbes probes;
     qint64 now = 0;
     std::unique_ptr<TfrmMain> window;
 };
@@ -69,14 +84,13 @@ TEST_F(HelpPanel, HelpComesOutBesideTheMainWindowFollowsItAndGoesBackIn)
     EXPECT_TRUE(help().windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(help().width(), 300);
     EXPECT_EQ(help().height(), window->minimumHeight());
-    EXPECT_TRUE(panes.panes().isEmpty()); // the web engine starts only when the panel first shows
+    EXPECT_EQ(helpPane(), nullptr); // the web engine starts only when the panel first shows
 
     window->acHelpExecute();
     EXPECT_TRUE(window->HelpShown);
     EXPECT_EQ(state(), TLxFormSlider::SlidingOut);
     EXPECT_TRUE(help().isVisible());
-    ASSERT_EQ(panes.panes().size(), 1);
-    FakeWebPane* pane = panes.panes().first();
+    FakeWebPane* pane = helpPane();
     ASSERT_NE(pane, nullptr);
     const FakeWebPane::Navigation offline { QUrl(QStringLiteral("http://help.test/en/offline.html")),
         { { QByteArrayLiteral("Accept-Language"), QByteArrayLiteral("en") } } };
@@ -138,8 +152,8 @@ TEST_F(HelpPanel, ALoginShowsTheOnlineHelpInTheOpenPanelAndALogoutItsPage)
     ASSERT_TRUE(service.start()) << service.errorString().toStdString();
     window->acHelpExecute();
     finishSlide();
-    ASSERT_EQ(panes.panes().size(), 1);
-    FakeWebPane* pane = panes.panes().first();
+    FakeWebPane* pane = helpPane();
+    ASSERT_NE(pane, nullptr);
     service.configure(window->Core().ftp());
 
     quint8 reason = 99;

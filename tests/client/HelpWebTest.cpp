@@ -1,8 +1,10 @@
 #include "client/HelpForm.h"
 #include "client/LxMain.h"
+#include "client/ViewWelcome.h"
 #include "foundation/ProgramObjects.h"
 #include "platform/web/WebPane.h"
 #include "tests/support/EventWait.h"
+#include "tests/support/FakeProbes.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/RecordingLauncher.h"
 #include "tests/support/ScriptedDialogService.h"
@@ -16,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-// The help panel with the real web engine, offscreen.
+// The welcome page and the help panel with the real web engine, offscreen.
 
 namespace {
 
@@ -33,6 +35,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(QFile::link(QStringLiteral(ORVAN_TEST_SKINS_FOLDER), folder.filePath("skins")));
+        ASSERT_TRUE(QDir().mkpath(folder.filePath("data")));
+        ASSERT_TRUE(QFile::link(QStringLiteral(ORVAN_TEST_WELCOME_FOLDER), folder.filePath("data/welcome")));
+        // The server does not answer: the welcome view shows its local page.
+        probes.serverAnswer = false;
         folder.write("data/gui.Orvan", "controlpanel.width=433\ncontrolpanel.top=80\ncontrolpanel.slidespeed=500\n");
         folder.write("data/help/offline.en.html",
             "<html><body style='font-family: sans-serif; background: #f4f7fb'>"
@@ -57,10 +63,10 @@ protected:
         return processEventsUntil([&] { return help().slider->State() == State; }, kSlideBound);
     }
 
-    // The widget of the panel's page that takes the keys.
-    QWidget* page()
+    // The widget of a page that takes the keys.
+    static QWidget* page(QWidget& Holder)
     {
-        auto* view = help().findChild<QWebEngineView*>();
+        auto* view = Holder.findChild<QWebEngineView*>();
         return view ? view->focusProxy() : nullptr;
     }
 
@@ -68,12 +74,20 @@ protected:
     foundation::ProgramObjects objects { foundation::Program::Client };
     testsupport::ScriptedDialogService dialogs;
     testsupport::RecordingLauncher launcher;
+    testsupport::FakeProbes probes;
     std::unique_ptr<TfrmMain> window;
 };
 
-TEST_F(HelpWeb, F1AndCtrl4InThePanelsPageCloseIt)
+TEST_F(HelpWeb, F1InTheWelcomePageOpensThePanelAndF1OrCtrl4InThePanelCloseIt)
 {
-    window->acHelpExecute();
+    QSignalSpy welcomeLoaded(&window->WelcomeView->WebPane, &platform::web::WebPane::loadFinished);
+    ASSERT_TRUE(processEventsUntil([&] { return !welcomeLoaded.isEmpty(); }, kLoadBound));
+    QWidget* welcome = page(*window->WelcomeView);
+    ASSERT_NE(welcome, nullptr);
+    QTest::keyClick(welcome, Qt::Key_F1);
+    EXPECT_TRUE(window->HelpShown);
+    EXPECT_NE(help().slider->State(), TLxFormSlider::Hidden);
+
     QSignalSpy loaded(&help().Pane(), &platform::web::WebPane::loadFinished);
     ASSERT_TRUE(processEventsUntil([&] { return !loaded.isEmpty(); }, kLoadBound));
     EXPECT_TRUE(loaded.first().first().toBool());
@@ -99,8 +113,9 @@ TEST_F(HelpWeb, F1AndCtrl4InThePanelsPageCloseIt)
             window->acHelpExecute();
             ASSERT_TRUE(slidTo(TLxFormSlider::Shown));
         }
-        ASSERT_NE(page(), nullptr);
-        QTest::keyClick(page(), key.key(), key.keyboardModifiers());
+        QWidget* panel = page(help());
+        ASSERT_NE(panel, nullptr);
+        QTest::keyClick(panel, key.key(), key.keyboardModifiers());
         EXPECT_FALSE(window->HelpShown);
         ASSERT_TRUE(slidTo(TLxFormSlider::Hidden));
         EXPECT_FALSE(help().isVisible());

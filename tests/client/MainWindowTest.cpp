@@ -1,16 +1,21 @@
+#include "client/HelpForm.h"
 #include "client/LxMain.h"
 #include "client/LxStatus.h"
 #include "client/StandInViews.h"
+#include "client/ViewWelcome.h"
 #include "foundation/EmbeddedPanelUnit.h"
 #include "foundation/LxSkinSpeedButton.h"
 #include "foundation/LxSkinStatusbar.h"
 #include "foundation/LxLabel.h"
 #include "foundation/LxSkinToolbars.h"
 #include "foundation/ProgramObjects.h"
+#include "tests/support/AskingDialogs.h"
+#include "tests/support/EventWait.h"
+#include "tests/support/FakePaneFactory.h"
+#include "tests/support/FakeProbes.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/RecordingLauncher.h"
 #include "tests/support/RelayedService.h"
-#include "tests/support/ScriptedDialogService.h"
 #include "tests/support/TestPrinters.h"
 
 #include <QAction>
@@ -20,15 +25,19 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
-#include <utility>
+#include <optional>
 
 // The main window offscreen, in a program folder of the test's own with the built skin.
 
@@ -36,7 +45,6 @@ namespace {
 
 using foundation::MsgDlgBtn;
 using foundation::MsgDlgType;
-using testsupport::ScriptedDialogService;
 
 void saveScreenshot(QWidget& window, const char* name)
 {
@@ -45,40 +53,30 @@ void saveScreenshot(QWidget& window, const char* name)
     ASSERT_TRUE(window.grab().save(shots + QLatin1Char('/') + QLatin1String(name)));
 }
 
-// Scripted dialogs that run a step of the test while a question is open, as a user's click would.
-class AskingDialogs : public ScriptedDialogService
-{
-public:
-    int messageDialog(QObject* Parent, const QString& Msg, MsgDlgType DlgType, foundation::MsgDlgButtons Buttons,
-        const QString& Arg1, const QString& Arg2) override
-    {
-        if (auto step = std::exchange(whileAsking, nullptr))
-            step();
-        return ScriptedDialogService::messageDialog(Parent, Msg, DlgType, Buttons, Arg1, Arg2);
-    }
-
-    std::function<void()> whileAsking;
-};
-
 class MainWindow : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(QFile::link(QStringLiteral(ORVAN_TEST_SKINS_FOLDER), folder.filePath("skins")));
+        ASSERT_TRUE(QDir().mkpath(folder.filePath("data")));
+        ASSERT_TRUE(QFile::link(QStringLiteral(ORVAN_TEST_WELCOME_FOLDER), folder.filePath("data/welcome")));
     }
 
     void writeConfiguration(const QByteArray& MainWindowSection = {})
     {
         folder.write("data/Orvan.ini",
-            "[configuration]\nserver=storage.example\nvendor=orvan\n[vendor.orvan]\ncampaign=orvan\n"
+            "[configuration]\nserver=storage.example\nlanguage=en\nvendor=orvan\n[vendor.orvan]\ncampaign=orvan\n"
                 + MainWindowSection);
     }
 
     testsupport::ProgramFolder folder;
     foundation::ProgramObjects objects { foundation::Program::Client };
-    AskingDialogs dialogs;
+    testsupport::AskingDialogs dialogs;
     testsupport::RecordingLauncher launcher;
+    // Reset by the one test that shows the page with the web engine.
+    std::optional<testsupport::FakePaneFactory> panes { std::in_place };
+    testsupport::FakeProbes probes;
 };
 
 TEST_F(MainWindow, OpensOnTheWelcomeViewOverTheFileList)
@@ -207,6 +205,35 @@ TEST_F(MainWindow, ALoginShowsTheFileListWithTheUserInTheTitleAndTheAccountsUsag
     EXPECT_FALSE(window.acVisitWebHome->isEnabled());
 }
 
+TEST_F(MainWindow, TheWelcomeViewShowsTheLocalPageWithTheWebEngine)
+{
+    panes.reset();
+    probes.serverAnswer = false;
+    writeConfiguration();
+    TfrmMain window;
+    QSignalSpy loaded(&window.WelcomeView->WebPane, &platform::web::WebPane::loadFinished);
+    window.show();
+    // The engine's first start takes seconds on a loaded machine.
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !loaded.isEmpty(); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(loaded.first().first().toBool());
+    // The engine draws the loaded page a moment later; the page is drawn once the pane shows more than one colour.
+    QWidget* browser = window.WelcomeView->findChild<QWidget*>(QStringLiteral("WebBrowserPane"));
+    ASSERT_NE(browser, nullptr);
+    const auto drawn = [&] {
+        const QImage shot = browser->grab().toImage();
+        for (int y = 0; y < shot.height(); y += 4) {
+            for (int x = 0; x < shot.width(); x += 4) {
+                if (shot.pixel(x, y) != shot.pixel(0, 0))
+                    return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(testsupport::processEventsUntil(drawn, std::chrono::seconds(30)));
+    ASSERT_NO_FATAL_FAILURE(saveScreenshot(window, "welcome-view.png"));
+    EXPECT_TRUE(dialogs.calls().empty());
+}
+
 TEST_F(MainWindow, AConfigurationThatCannotBeReadEndsTheProgram)
 {
     ASSERT_TRUE(QDir().mkpath(folder.filePath("data/Orvan.ini")));
@@ -217,6 +244,171 @@ TEST_F(MainWindow, AConfigurationThatCannotBeReadEndsTheProgram)
     }
     EXPECT_TRUE(dialogs.calls().empty());
     EXPECT_TRUE(launcher.calls().empty());
+}
+
+// --- the welcome view and its login strip
+
+class WelcomeView : public MainWindow
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(MainWindow::SetUp());
+        ASSERT_TRUE(service.start()) << service.errorString().toStdString();
+        folder.write("data/Orvan.ini",
+            "[configuration]\nserver=storage.example\nlanguage=en\nvendor=orvan\n[vendor.orvan]\ncampaign=orvan\n"
+            "url.welcome=https://www.orvan.example/client/welcome.%LANG.html\n");
+        folder.write("data/gui.Orvan", "controlpanel.width=433\ncontrolpanel.top=80\ncontrolpanel.slidespeed=500\n");
+        window = std::make_unique<TfrmMain>();
+        window->frmHelp = new TfrmHelp(*window);
+        view = window->WelcomeView;
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        service.configure(window->Core().ftp());
+    }
+
+    // Types into the login strip as the user would, after whatever the edits held.
+    void type(const QString& user, const QString& password)
+    {
+        view->edUsername->clear();
+        view->edPassword->clear();
+        QTest::keyClicks(view->edUsername, user);
+        QTest::keyClicks(view->edPassword, password);
+    }
+
+    QStringList passwordsSent()
+    {
+        return service.server().commandLines().filter(QRegularExpression(QStringLiteral("^PASS\\b")));
+    }
+
+    testsupport::RelayedService service;
+    std::unique_ptr<TfrmMain> window;
+    TWelcomeView* view = nullptr;
+};
+
+TEST_F(WelcomeView, CheckLoginFieldsRefusesWhatCannotBeSentAndFocusesTheField)
+{
+    struct Case
+    {
+        const char* user;
+        const char* password;
+        const char* message; // null: may be sent
+        const char* focus;
+    };
+    const Case cases[] = {
+        { "", "secret", "You must enter a username.", "edUsername" },
+        { "", "", "You must enter a username.", "edUsername" }, // the name is checked first
+        { "alice@orvan.example", "secret", "You have entered an email address instead of a username.",
+            "edUsername" },
+        { "alice", "abcd", "You must enter a valid password.", "edPassword" },
+        { "alice", "abcde", nullptr, nullptr },
+        // As typed: blanks count, and go before sending.
+        { "alice", "     ", nullptr, nullptr },
+        { " ", "secret", nullptr, nullptr },
+    };
+    for (const Case& c : cases) {
+        type(QString::fromUtf8(c.user), QString::fromUtf8(c.password));
+        view->btnLogin->setFocus();
+        if (c.message)
+            dialogs.answer(foundation::mrOk);
+        const size_t before = dialogs.calls().size();
+
+        EXPECT_EQ(view->CheckLoginFields(), c.message == nullptr) << c.user << "/" << c.password;
+        if (!c.message) {
+            EXPECT_EQ(dialogs.calls().size(), before) << c.user << "/" << c.password;
+            continue;
+        }
+        ASSERT_EQ(dialogs.calls().size(), before + 1) << c.user << "/" << c.password;
+        EXPECT_EQ(dialogs.calls().back().text, QString::fromUtf8(c.message));
+        EXPECT_EQ(dialogs.calls().back().dlgType, MsgDlgType::Error);
+        EXPECT_EQ(dialogs.calls().back().buttons, foundation::MsgDlgButtons { MsgDlgBtn::OK });
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QLatin1String(c.focus)) << c.user << "/" << c.password;
+    }
+    EXPECT_TRUE(passwordsSent().isEmpty());
+}
+
+TEST_F(WelcomeView, EnterKeysLogInWithTheBlanksRemovedAndALogoutEmptiesTheStrip)
+{
+    type(QStringLiteral(" al ice "), QStringLiteral("sec ret"));
+    view->edUsername->setFocus();
+    QTest::keyClick(view->edUsername, Qt::Key_Return);
+    EXPECT_TRUE(view->edPassword->hasFocus());
+    EXPECT_TRUE(passwordsSent().isEmpty());
+
+    QTest::keyClick(view->edPassword, Qt::Key_Enter);
+    EXPECT_EQ(window->ActiveView, 2);
+    EXPECT_TRUE(window->IsLoggedIn());
+    EXPECT_EQ(view->edUsername->text(), QStringLiteral("alice"));
+    EXPECT_EQ(view->edPassword->text(), QStringLiteral("secret"));
+    EXPECT_EQ(view->StatusText(), QStringLiteral("Logging in..."));
+    EXPECT_TRUE(view->acLogin->isEnabled());
+    EXPECT_EQ(service.server().commandLines(QStringLiteral("alice")).filter(QStringLiteral("USER")).size(), 1);
+
+    dialogs.answer(foundation::mrYes);
+    window->acLogoutExecute();
+    EXPECT_EQ(window->ActiveView, 1);
+    EXPECT_TRUE(view->edUsername->text().isEmpty());
+    EXPECT_TRUE(view->edPassword->text().isEmpty());
+    EXPECT_EQ(view->StatusText(), QStringLiteral("Not connected."));
+    EXPECT_EQ(view->spStatusText->text(), QStringLiteral("Not connected."));
+}
+
+TEST_F(WelcomeView, ARefusedPasswordIsEmptiedAndFocusedAndNoSecondLoginRunsMeanwhile)
+{
+    ASSERT_TRUE(service.server().setConfig(QJsonObject {
+        { QStringLiteral("refuse_login"), QJsonObject { { QStringLiteral("code"), 530 } } } }));
+    // Five blanks pass the check and are sent as an empty password.
+    type(QStringLiteral("alice"), QStringLiteral("     "));
+    bool enabledWhileRunning = true;
+    dialogs.whileAsking = [&] {
+        enabledWhileRunning = view->acLogin->isEnabled();
+        view->acLogin->trigger();
+        QTest::keyClick(view->edPassword, Qt::Key_Return);
+    };
+    dialogs.answer(foundation::mrOk);
+
+    view->acLoginExecute();
+
+    EXPECT_FALSE(enabledWhileRunning);
+    ASSERT_EQ(dialogs.calls().size(), 1u);
+    EXPECT_EQ(dialogs.calls()[0].text,
+        QStringLiteral("You have entered an incorrect username or password. Please check that you have entered them "
+                       "correctly (they are case sensitive)."));
+    EXPECT_EQ(passwordsSent().size(), 1);
+    EXPECT_EQ(window->Core().ftp().PassWord(), QString());
+    EXPECT_EQ(view->edUsername->text(), QStringLiteral("alice"));
+    EXPECT_TRUE(view->edPassword->text().isEmpty());
+    EXPECT_TRUE(view->edPassword->hasFocus());
+    EXPECT_TRUE(view->acLogin->isEnabled());
+    EXPECT_FALSE(window->IsLoggedIn());
+}
+
+TEST_F(WelcomeView, ThePageChosenBeforeTheWindowShowsReachesThePaneMadeAfterAndF1OpensTheHelp)
+{
+    // The set-up's road ran before the window showed, in the configured language.
+    const QUrl welcome(QStringLiteral("https://www.orvan.example/client/welcome.en.html"));
+    ASSERT_EQ(probes.calls().size(), 2u);
+    EXPECT_EQ(probes.calls()[0].server, QStringLiteral("storage.example"));
+    EXPECT_EQ(probes.calls()[1].page, welcome);
+    EXPECT_TRUE(window->WelcomePageLoaded());
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !panes->panes().isEmpty(); }));
+    ASSERT_EQ(panes->panes().size(), 1);
+    testsupport::FakeWebPane& pane = *panes->panes().first();
+    EXPECT_EQ(pane.navigations(), (std::vector<testsupport::FakeWebPane::Navigation> { { welcome, {} } }));
+
+    probes.serverAnswer = false;
+    window->LoadWelcomePage();
+    EXPECT_EQ(pane.lastUrl(), QUrl::fromLocalFile(folder.filePath("data/welcome/orvan/server_unreachable.en.html")));
+    EXPECT_TRUE(dialogs.calls().empty());
+
+    auto* help = window->findChild<QWidget*>(QStringLiteral("frmHelp"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_FALSE(help->isVisible());
+    EXPECT_TRUE(pane.pressKey(QKeyCombination(Qt::Key_F1)));
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(window->HelpShown);
 }
 
 } // namespace
