@@ -41,8 +41,6 @@ TfrmHelp::TfrmHelp(TfrmMain& Main, client::MonotonicClock Clock)
     InitPanel();
 }
 
-TfrmHelp::~TfrmHelp() = default;
-
 void TfrmHelp::InitPanel()
 {
     const client::HelpPanelValues values = client::ReadHelpPanelValues();

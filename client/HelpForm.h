@@ -26,7 +26,6 @@ class TfrmHelp : public QWidget, public client::SlidWindows
 public:
     // Without a clock the slide runs on a clock of its own.
     explicit TfrmHelp(TfrmMain& Main, client::MonotonicClock Clock = {});
-    ~TfrmHelp() override;
 
     TLxFormSlider* slider;
 

@@ -93,8 +93,7 @@ TEST(ClientStart, WindowPlatformChoice)
         { "the user's choice stands", texts({ "WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0", "QT_QPA_PLATFORM=wayland" }),
             "" },
         // Qt itself takes an empty variable for an unset one.
-        { "an empty choice is none", texts({ "WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0", "QT_QPA_PLATFORM=" }),
-            "xcb" },
+        { "an empty choice is none", texts({ "WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0", "QT_QPA_PLATFORM=" }), "xcb" },
         { "an empty display is none", texts({ "WAYLAND_DISPLAY=wayland-0", "DISPLAY=" }), "" },
     };
     for (const Case& c : cases) {

@@ -69,8 +69,8 @@ TEST_F(HelpPagesTest, TheLogoutPageOnlyWhenOneIsConfigured)
 
     ClientConfig().UrlHelpLogout = QStringLiteral("http://help.test/%LANG/bye.html");
     pages.NavigateLogoutPage();
-    EXPECT_EQ(pane.navigations(),
-        (std::vector<Navigation> { { QUrl(QStringLiteral("http://help.test/sv/bye.html")), {} } }));
+    EXPECT_EQ(
+        pane.navigations(), (std::vector<Navigation> { { QUrl(QStringLiteral("http://help.test/sv/bye.html")), {} } }));
     // The help page stays the one last asked for.
     EXPECT_TRUE(pages.Url().isEmpty());
 }

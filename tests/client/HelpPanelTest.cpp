@@ -163,7 +163,8 @@ TEST_F(HelpPanel, ALoginShowsTheOnlineHelpInTheOpenPanelAndALogoutItsPage)
 
     dialogs.answer(foundation::mrYes);
     window->acLogoutExecute();
-    EXPECT_EQ(pane->navigations().back(), (FakeWebPane::Navigation { QUrl(QStringLiteral("http://help.test/en/logout.html")), {} }));
+    EXPECT_EQ(pane->navigations().back(),
+        (FakeWebPane::Navigation { QUrl(QStringLiteral("http://help.test/en/logout.html")), {} }));
     EXPECT_TRUE(window->HelpShown);
 }
 
