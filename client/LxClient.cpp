@@ -1,4 +1,5 @@
 #include "client/ClientProgram.h"
+#include "client/LxClientStart.h"
 #include "client/LxUserData.h"
 #include "foundation/DialogService.h"
 #include "foundation/LxDebugUtils.h"
@@ -13,7 +14,13 @@ int main(int argc, char** argv)
     // Qt names the X11 window class after the application; the program's folders never follow this name (they
     // come from the data folder and the registry file).
     QApplication::setApplicationName(QStringLiteral("LxClient"));
+    const QString platform = ChosenWindowPlatform(QProcessEnvironment::systemEnvironment());
+    if (!platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", platform.toLatin1());
     QApplication application(argc, argv);
+    // The programs the client starts choose their window system themselves.
+    if (!platform.isEmpty())
+        qunsetenv("QT_QPA_PLATFORM");
     foundation::ProgramObjects objects(foundation::Program::Client);
     TLxUserData userData;
     foundation::installTraceMessageHandler();

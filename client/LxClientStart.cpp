@@ -45,6 +45,14 @@ bool SplashWanted(const TCommandLine& CommandLine, const std::function<bool()>& 
     return !CommandLine.CmdOpen && !CommandLine.CmdNoSplash && FirstInstance() && IsWindowsNT();
 }
 
+QString ChosenWindowPlatform(const QProcessEnvironment& Environment)
+{
+    const auto set = [&](const char* Name) { return !Environment.value(QLatin1String(Name)).isEmpty(); };
+    if (set("WAYLAND_DISPLAY") && set("DISPLAY") && !set("QT_QPA_PLATFORM"))
+        return QStringLiteral("xcb");
+    return {};
+}
+
 std::optional<QString> GetStartLanguage(const std::function<std::optional<QString>()>& SelectLanguage)
 {
     QString language = ClientConfig().GetLanguage();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -54,3 +55,8 @@ std::optional<QString> GetStartLanguage(const std::function<std::optional<QStrin
 // "No server set in ini file!" and the program is asked to end. A failed start: the error "Failed starting crypto
 // client." and the start goes on. Once the program is ending, nothing is started or shown.
 void InitCryptoClient();
+
+// The window system to ask Qt for: "xcb" when the session offers both Wayland and X11 (WAYLAND_DISPLAY and
+// DISPLAY set) and QT_QPA_PLATFORM does not choose, since only X11 lets a program place its windows (the help
+// panel beside the main window, the splash, the cascade of a second window); '' leaves the choice to Qt.
+QString ChosenWindowPlatform(const QProcessEnvironment& Environment);

@@ -1,5 +1,6 @@
 #include "client/LxMain.h"
 
+#include "client/HelpForm.h"
 #include "client/LxGuiUtils.h"
 #include "client/LxMainUtils.h"
 #include "client/LxStatus.h"
@@ -593,6 +594,52 @@ void TfrmMain::ExecuteFile(const TFileFoundData& Entry, client::ExecuteMode Mode
     client::ExecuteFile(FMain, Entry, Mode);
 }
 
+void TfrmMain::acHelpExecute()
+{
+    if (!frmHelp || frmHelp->slider->Sliding())
+        return;
+    if (!HelpShown)
+        frmHelp->NavigateHelp();
+    frmHelp->Toggle();
+    HelpShown = !HelpShown;
+    UpdateUI();
+}
+
+void TfrmMain::imgHelpCloseClick()
+{
+    if (!frmHelp || frmHelp->slider->Sliding())
+        return;
+    frmHelp->HidePanel();
+    HelpShown = false;
+    UpdateUI();
+}
+
+void TfrmMain::NavigateHelp()
+{
+    if (HelpShown && frmHelp)
+        frmHelp->NavigateHelp();
+}
+
+void TfrmMain::NavigateLogoutPage()
+{
+    if (frmHelp)
+        frmHelp->NavigateLogoutPage();
+}
+
+void TfrmMain::moveEvent(QMoveEvent* event)
+{
+    TLxFormOf::moveEvent(event);
+    if (frmHelp)
+        frmHelp->slider->Realign();
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* event)
+{
+    TLxFormOf::resizeEvent(event);
+    if (frmHelp)
+        frmHelp->slider->Realign();
+}
+
 void TfrmMain::BringToFront()
 {
     if (isMinimized())
@@ -850,14 +897,6 @@ bool TfrmMain::WelcomePageLoaded() const
 void TfrmMain::LoadWelcomePage()
 {
     WelcomeView->LoadWelcomePage();
-}
-
-void TfrmMain::acHelpExecute()
-{
-    if (auto* help = findChild<QWidget*>(QStringLiteral("frmHelp"), Qt::FindDirectChildrenOnly)) {
-        help->show();
-        help->raise();
-    }
 }
 
 void TfrmMain::KillCryptoClientProcess()

@@ -32,6 +32,7 @@ class TLxLabel;
 class TLxSkinSpeedButton;
 class TLxSkinStatusbar;
 class TLxSkinToolbar;
+class TfrmHelp;
 class TfrmTransfer;
 class TWelcomeView;
 
@@ -101,9 +102,17 @@ public:
     void miDisconnectClick() { FLogin.miDisconnectClick(); }
     // The view actions' update: they follow the session (see UpdateUI).
     void alViewsUpdate();
-    // Shows the help window; F1 in the welcome page comes here too.
-    void acHelpExecute();
     void KillCryptoClientProcess();
+
+    // The help panel beside the window; the program block makes it after the window.
+    QPointer<TfrmHelp> frmHelp;
+    // The user wants the help panel out: it is out or coming out.
+    bool HelpShown = false;
+    // Help pressed: the panel comes out with the session's help page, or goes in. Ignored while the panel slides,
+    // so HelpShown keeps telling what the panel does.
+    void acHelpExecute();
+    // The panel's close: it goes in. Ignored while it slides, as help pressed is.
+    void imgHelpCloseClick();
 
     // --- the session's window
     void SessionStateChanged(quint8 State) override;
@@ -150,8 +159,8 @@ public:
     void ClearLoginFields() override;
     bool WelcomePageLoaded() const override;
     void LoadWelcomePage() override;
-    void NavigateHelp() override { }
-    void NavigateLogoutPage() override { }
+    void NavigateHelp() override;
+    void NavigateLogoutPage() override;
     bool MailLoggedIn() const override { return false; }
     // The address book's server exchange (the book's reload and store events) and its window.
     void LoadContacts() override { FContacts.LoadContacts(); }
@@ -250,6 +259,8 @@ public:
 protected:
     bool CloseQuery() override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void CreateComponents();

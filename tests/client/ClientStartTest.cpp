@@ -77,6 +77,33 @@ TEST(ClientStart, TranslationsEntries)
     EXPECT_TRUE(ParseTranslations({}).empty());
 }
 
+TEST(ClientStart, WindowPlatformChoice)
+{
+    struct Case
+    {
+        const char* name;
+        QStringList variables;
+        const char* platform;
+    };
+    const Case cases[] = {
+        { "Wayland with X11 beside it", texts({ "WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0" }), "xcb" },
+        { "Wayland alone", texts({ "WAYLAND_DISPLAY=wayland-0" }), "" },
+        { "X11 alone", texts({ "DISPLAY=:0" }), "" },
+        { "no display at all", {}, "" },
+        { "the user's choice stands", texts({ "WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0", "QT_QPA_PLATFORM=wayland" }),
+            "" },
+        // Qt itself takes an empty variable for an unset one.
+        { "an empty choice is none", texts({ "WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0", "QT_QPA_PLATFORM=" }), "xcb" },
+        { "an empty display is none", texts({ "WAYLAND_DISPLAY=wayland-0", "DISPLAY=" }), "" },
+    };
+    for (const Case& c : cases) {
+        QProcessEnvironment environment;
+        for (const QString& variable : c.variables)
+            environment.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
+        EXPECT_EQ(ChosenWindowPlatform(environment), QString::fromUtf8(c.platform)) << c.name;
+    }
+}
+
 TEST(ClientStart, SplashDecision)
 {
     struct Case

@@ -388,7 +388,7 @@ TEST_F(MainWindow, TheWelcomeViewShowsTheLocalPageWithTheWebEngine)
     probes.serverAnswer = false;
     writeConfiguration();
     TfrmMain window;
-    auto* help = new TfrmHelp(&window);
+    window.frmHelp = new TfrmHelp(window);
     QSignalSpy loaded(&window.WelcomeView->WebPane, &platform::web::WebPane::loadFinished);
     window.show();
     // The engine's first start takes seconds on a loaded machine.
@@ -414,9 +414,9 @@ TEST_F(MainWindow, TheWelcomeViewShowsTheLocalPageWithTheWebEngine)
     // F1 inside the page opens the help.
     window.WelcomeView->WebPane.focusPage();
     ASSERT_NE(browser->focusProxy(), nullptr);
-    EXPECT_FALSE(help->isVisible());
+    EXPECT_FALSE(window.HelpShown);
     QTest::keyClick(browser->focusProxy(), Qt::Key_F1);
-    EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(window.HelpShown);
 }
 
 TEST_F(MainWindow, AConfigurationThatCannotBeReadEndsTheProgram)
@@ -443,8 +443,9 @@ protected:
         folder.write("data/Orvan.ini",
             "[configuration]\nserver=storage.example\nlanguage=en\nvendor=orvan\n[vendor.orvan]\ncampaign=orvan\n"
             "url.welcome=https://www.orvan.example/client/welcome.%LANG.html\n");
+        folder.write("data/gui.Orvan", "controlpanel.width=433\ncontrolpanel.top=80\ncontrolpanel.slidespeed=500\n");
         window = std::make_unique<TfrmMain>();
-        new TfrmHelp(window.get());
+        window->frmHelp = new TfrmHelp(*window);
         view = window->WelcomeView;
         window->show();
         window->activateWindow();
@@ -592,6 +593,7 @@ TEST_F(WelcomeView, ThePageChosenBeforeTheWindowShowsReachesThePaneMadeAfterAndF
     EXPECT_FALSE(help->isVisible());
     EXPECT_TRUE(pane.pressKey(QKeyCombination(Qt::Key_F1)));
     EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(window->HelpShown);
 }
 
 } // namespace
