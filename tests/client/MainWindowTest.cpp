@@ -387,6 +387,7 @@ TEST_F(MainWindow, TheWelcomeViewShowsTheLocalPageWithTheWebEngine)
     panes.reset();
     probes.serverAnswer = false;
     writeConfiguration();
+    folder.write("data/gui.Orvan", "controlpanel.width=433\ncontrolpanel.top=80\ncontrolpanel.slidespeed=500\n");
     TfrmMain window;
     window.frmHelp = new TfrmHelp(window);
     QSignalSpy loaded(&window.WelcomeView->WebPane, &platform::web::WebPane::loadFinished);
