@@ -218,7 +218,8 @@ void TfrmMain::CreateComponents()
     pnlView->setObjectName(QStringLiteral("pnlView"));
     center->addWidget(pnlView, 0, 0);
 
-    sbFiles = new TLxSkinStatusbar(this);
+    // The file list's own status bar: the welcome and search views show theirs instead.
+    sbFiles = new TLxSkinStatusbar(pnlFiles);
     sbFiles->setObjectName(QStringLiteral("sbFiles"));
     sbFiles->SetSizeGrip(true);
     spFilesStatusText = new QLabel(sbFiles);
@@ -230,7 +231,7 @@ void TfrmMain::CreateComponents()
     sgProgress->setFixedWidth(130);
     sgProgress->hide();
     sbFiles->addPermanentWidget(sgProgress);
-    setStatusBar(sbFiles);
+    files->addWidget(sbFiles);
 
     tmAlive = new QTimer(this);
     tmAlive->setObjectName(QStringLiteral("tmAlive"));
