@@ -7,7 +7,12 @@
 #include <QFile>
 #include <QProcess>
 
+#include <cerrno>
+#include <vector>
+
+#include <poll.h>
 #include <pwd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -102,7 +107,7 @@ void DovecotServer::stop()
         stopFixtureProcess(*m_process, kStopMs);
 }
 
-bool DovecotServer::runDoveadm(const QStringList& arguments)
+bool DovecotServer::runDoveadm(const QStringList& arguments, QByteArray* output)
 {
     QProcess doveadm;
     doveadm.setProcessChannelMode(QProcess::MergedChannels);
@@ -114,12 +119,43 @@ bool DovecotServer::runDoveadm(const QStringList& arguments)
                       .arg(arguments.join(u' '), QString::fromLocal8Bit(doveadm.readAll()));
         return false;
     }
+    if (output)
+        *output = doveadm.readAll();
     return true;
 }
 
 bool DovecotServer::kick(const QString& user)
 {
-    return runDoveadm({ QStringLiteral("kick"), user });
+    // doveadm only signals the session processes; until one has exited it may still answer a command, so
+    // the sessions are held by their process ids and waited for.
+    QByteArray sessions;
+    if (!runDoveadm({ QStringLiteral("-f"), QStringLiteral("flow"), QStringLiteral("who"), QStringLiteral("-1"), user },
+            &sessions))
+        return false;
+    std::vector<int> exits;
+    for (const QByteArray& field : sessions.simplified().split(' ')) {
+        if (!field.startsWith("pid="))
+            continue;
+        // Debian 12's <sys/pidfd.h> declares pidfd_open without C linkage, so C++ cannot link against it.
+        const int pidfd = int(::syscall(SYS_pidfd_open, pid_t(field.mid(4).toLongLong()), 0));
+        if (pidfd >= 0)
+            exits.push_back(pidfd);
+    }
+    const bool kicked = runDoveadm({ QStringLiteral("kick"), user });
+    const QDeadlineTimer deadline(kStopMs);
+    bool ended = true;
+    for (const int pidfd : exits) {
+        pollfd exit { pidfd, POLLIN, 0 };
+        int ready = 0;
+        do
+            ready = ::poll(&exit, 1, int(deadline.remainingTime()));
+        while (ready < 0 && errno == EINTR);
+        ended = ended && ready > 0;
+        ::close(pidfd);
+    }
+    if (kicked && !ended)
+        m_error = QStringLiteral("the kicked sessions of %1 were still running after %2 s").arg(user).arg(kStopMs / 1000);
+    return kicked && ended;
 }
 
 QString DovecotServer::maildirPath(const QString& user, const QString& wireFolder) const

@@ -35,7 +35,8 @@ public:
     qint64 processId() const;
     QString folder() const { return m_dir.path(); }
 
-    // Ends every session of the user from the server's side (doveadm kick).
+    // Ends every session of the user from the server's side (doveadm kick) and returns once their processes
+    // have exited, so that the client's next read finds the connection closed.
     bool kick(const QString& user);
     // Puts a message into a folder ("INBOX", "INBOX.Sent") as newly delivered mail: it counts as recent.
     bool seedMessage(const QString& user, const QString& folder, const QByteArray& message);
@@ -44,7 +45,7 @@ public:
 
 private:
     void stop();
-    bool runDoveadm(const QStringList& arguments);
+    bool runDoveadm(const QStringList& arguments, QByteArray* output = nullptr);
     bool makeMailPath(const QString& path);
 
     QTemporaryDir m_dir;

@@ -42,7 +42,8 @@ TEST(ZipLargeFileTest, FileAbove4GiBUsesZip64Records)
 
     QString unzipOutput;
     EXPECT_TRUE(testWithUnzip(archive, &unzipOutput)) << unzipOutput.toStdString();
-    const ReadBack read = readWithZipfile(archive);
+    // unzip has inflated the 4 GiB and checked its CRC; zipfile still reads every header and the small entry.
+    const ReadBack read = readWithZipfile(archive, CrcCheck::ReturnedEntries);
     ASSERT_TRUE(read.ok) << read.problem.toStdString();
     EXPECT_EQ(read.entries.value(storedName(big)).size, kBigSize);
     EXPECT_EQ(read.entries.value(storedName(tree + QStringLiteral("/z.txt"))).content, "after the big file");

@@ -13,7 +13,7 @@ const char* const kReader = R"(
 import base64, json, sys, zipfile
 entries = []
 with zipfile.ZipFile(sys.argv[1]) as archive:
-    bad = archive.testzip()
+    bad = archive.testzip() if sys.argv[2] == "every" else None
     for info in archive.infolist():
         content = archive.read(info) if info.file_size <= 4096 else b""
         entries.append([info.filename, bool(info.flag_bits & 0x800), info.file_size,
@@ -23,11 +23,13 @@ print(json.dumps({"bad": bad, "entries": entries}))
 
 } // namespace
 
-ReadBack readWithZipfile(const QString& archive)
+ReadBack readWithZipfile(const QString& archive, CrcCheck check)
 {
     ReadBack result;
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), { QStringLiteral("-c"), QString::fromUtf8(kReader), archive });
+    python.start(QStringLiteral("/usr/bin/python3"),
+        { QStringLiteral("-c"), QString::fromUtf8(kReader), archive,
+            check == CrcCheck::EveryEntry ? QStringLiteral("every") : QStringLiteral("returned") });
     if (!python.waitForFinished(300000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
         result.problem = QString::fromUtf8(python.readAllStandardError());
         return result;
