@@ -27,6 +27,10 @@ void resetPeak();
 // Processor time (user and system) of RUSAGE_SELF or RUSAGE_CHILDREN, in seconds.
 double cpuSeconds(int who);
 
+// Processor time of the calling thread, in milliseconds: the client's share of a run whose servers are threads or
+// processes of their own.
+double threadCpuMs();
+
 // Wall seconds that run took, or a negative number with error set (run returns an error text, empty on success);
 // *cpu gains the processor time of `who` (this process for our code, its waited-for children for the tools), which a
 // machine busy with other work does not inflate.

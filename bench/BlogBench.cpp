@@ -6,6 +6,7 @@
 // load_2000_entries gives the whole load's time; its counter client_ms is the CPU time of the thread that loads
 // (the client's own work: parsing, matching and building the entries; the relay and the emulator run elsewhere).
 
+#include "bench/BenchTree.h"
 #include "blog/LxBlog.h"
 #include "blog/LxBlogEntryList.h"
 #include "foundation/Windows1252.h"
@@ -22,18 +23,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <ctime>
-
 namespace {
 
 constexpr int kEntries = 2000;
-
-double threadCpuMs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
 
 bool writeBytes(const QString& Path, const QByteArray& Bytes)
 {
@@ -81,9 +73,9 @@ void loadEntries(benchmark::State& state)
     TLxBlog lxBlog(core, QStringLiteral("https://blog.orvan.example/"));
     double clientMs = 0;
     for (auto _ : state) {
-        const double started = threadCpuMs();
+        const double started = benchtree::threadCpuMs();
         const bool loaded = lxBlog.Entries().Load();
-        clientMs += threadCpuMs() - started;
+        clientMs += benchtree::threadCpuMs() - started;
         if (!loaded || lxBlog.Entries().Count() != kEntries) {
             state.SkipWithError("the blog did not load whole");
             return;

@@ -23,18 +23,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <ctime>
-
 namespace {
 
 constexpr int kEntries = 20000;
-
-double threadCpuMs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
 
 // Files of several kinds and sizes, and a folder every 50 entries.
 bool layOutFolder(const QString& Folder)
@@ -110,10 +101,10 @@ void listEntries(benchmark::State& state)
     benchtree::resetPeak();
     double clientMs = 0;
     for (auto _ : state) {
-        const double started = threadCpuMs();
+        const double started = benchtree::threadCpuMs();
         listing.RefreshList();
         QCoreApplication::processEvents();
-        clientMs += threadCpuMs() - started;
+        clientMs += benchtree::threadCpuMs() - started;
         if (model.rowCount() != kEntries + 1) {
             state.SkipWithError(QStringLiteral("the folder listed %1 rows").arg(model.rowCount()).toStdString().c_str());
             return;
