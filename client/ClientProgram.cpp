@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QIcon>
 #include <QTimer>
 
 #include <memory>
@@ -89,6 +90,8 @@ int RunClientProgram(const QStringList& Arguments, const client::StartSeams& Sea
     TdmMain dmMain;
     TSkinModule SkinModule;
     SkinModule.LoadSkins();
+    // A PNG of the skin, as Qt reads the installed SVG icon only with a further module.
+    QApplication::setWindowIcon(QIcon(SkinModule.SkinPath(QStringLiteral("images/orvan.png"))));
 
     std::unique_ptr<TSplash> Splash;
     if (splashShown) {

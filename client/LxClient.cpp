@@ -14,6 +14,8 @@ int main(int argc, char** argv)
     // Qt names the X11 window class after the application; the program's folders never follow this name (they
     // come from the data folder and the registry file).
     QApplication::setApplicationName(QStringLiteral("LxClient"));
+    // Wayland matches the windows to the installed desktop entry by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("orvan"));
     const QString platform = ChosenWindowPlatform(QProcessEnvironment::systemEnvironment());
     if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform.toLatin1());

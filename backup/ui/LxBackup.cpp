@@ -11,6 +11,7 @@
 #include "foundation/Translate.h"
 
 #include <QApplication>
+#include <QIcon>
 
 namespace {
 
@@ -43,10 +44,13 @@ int LxBackupProgram(foundation::DialogService& Dialogs)
 
     // The application name is the X11 window class of every window, which the desktop file names.
     QCoreApplication::setApplicationName(TFormLxBackup::CreateParams());
+    // Wayland matches the windows to the installed desktop entry by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("orvan-backup"));
     QGuiApplication::setApplicationDisplayName(Format(_("%s Backup"), { VendorInfo().AppName }));
 
     TSkinModule skin;
     skin.LoadSkins();
+    QApplication::setWindowIcon(QIcon(skin.SkinPath(QStringLiteral("images/orvan-backup.png"))));
     TFormLxBackup window(&skin.sdMain);
     window.show();
     return QApplication::exec();
