@@ -246,6 +246,36 @@ TEST(InstalledTree, DesktopEntriesAreValidAndStartTheInstalledLinks)
     }
 }
 
+// A package build installs into a staging folder (DESTDIR) for a prefix that may hold any character: the entries
+// name the final links, escaped as the desktop entry format wants them, and the links stay relative.
+TEST(InstalledTree, AStagedInstallationForAnOddPrefixGivesValidEntriesNamingItsLinks)
+{
+    const QTemporaryDir stage;
+    // CMake itself cannot install below a folder name with a backslash.
+    const QString oddPrefix = QStringLiteral("/opt/a b\"c$d%e`f");
+    QProcess install;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DESTDIR"), stage.path());
+    install.setProcessEnvironment(environment);
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(QStringLiteral(ORVAN_CMAKE_COMMAND),
+        { QStringLiteral("--install"), QStringLiteral(ORVAN_BUILD_DIR), QStringLiteral("--prefix"), oddPrefix });
+    ASSERT_TRUE(install.waitForFinished(120000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+
+    const QString staged = stage.path() + oddPrefix;
+    for (const char* link : { "orvan", "orvan-backup" }) {
+        SCOPED_TRACE(link);
+        const QString entry = staged + QStringLiteral("/share/applications/") + QLatin1String(link) + QStringLiteral(".desktop");
+        const auto [code, complaints] = runTool(QStringLiteral("desktop-file-validate"), { entry });
+        EXPECT_EQ(code, 0) << complaints.toStdString();
+        // Quoted for the command line (\" \$ \`, %%), then each backslash doubled as in any string value.
+        EXPECT_EQ(desktopEntry(entry).value(QStringLiteral("Exec")).toStdString(),
+            std::string("\"/opt/a b\\\\\"c\\\\$d%%e\\\\`f/bin/") + link + "\"");
+        EXPECT_TRUE(QFileInfo(staged + QStringLiteral("/bin/") + QLatin1String(link)).isExecutable());
+    }
+}
+
 // The client as a user starts it: through its link, reading the installed shipped settings (the server the
 // emulator, the language Swedish), its web addresses unreachable so that its own Swedish page shows.
 TEST(InstalledPrograms, ClientStartedThroughItsLinkShowsItsSkinnedWindowInSwedish)
