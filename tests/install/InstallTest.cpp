@@ -128,7 +128,7 @@ private:
     QString m_output;
 };
 
-// Replaces the value of each key (a line "key=...") of the installed client's shipped settings.
+// Rewrites the installed client's shipped settings, each line through edit.
 void editShippedSettings(const std::function<QString(const QString& line)>& edit)
 {
     const QString fileName = installed(QStringLiteral("lib/orvan/data/Orvan.ini"));
