@@ -98,14 +98,14 @@ TEST_F(MainWindow, OpensOnTheWelcomeViewOverTheFileList)
     EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
     window.show();
 
-    EXPECT_EQ(window.ActiveView, 1);
+    EXPECT_EQ(window.Views().ActiveView, 1);
     EXPECT_TRUE(window.WelcomeView->isVisible());
     EXPECT_FALSE(window.pnlFiles->isVisible());
     EXPECT_EQ(window.spFilesStatusText->text(), QStringLiteral("Not connected."));
     ASSERT_NO_FATAL_FAILURE(saveScreenshot(window, "main-window.png"));
 
     window.SetActiveView(2);
-    EXPECT_EQ(window.PreviousView, 1);
+    EXPECT_EQ(window.Views().PreviousView, 1);
     EXPECT_TRUE(window.pnlFiles->isVisible());
     EXPECT_FALSE(window.pnlView->isVisible());
     EXPECT_FALSE(window.WelcomeView->isVisible());
@@ -194,7 +194,7 @@ TEST_F(MainWindow, ALoginShowsTheFileListWithTheUserInTheTitleAndTheAccountsUsag
     ASSERT_TRUE(window.Login(QStringLiteral("Alice"), QStringLiteral("secret"), reason));
 
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Orvan (alice)"));
-    EXPECT_EQ(window.ActiveView, 2);
+    EXPECT_EQ(window.Views().ActiveView, 2);
     EXPECT_TRUE(window.pnlFiles->isVisible());
     EXPECT_TRUE(window.btnHome->isVisible());
     EXPECT_FALSE(window.btnViewWebFilesInWB->isVisible());
@@ -212,7 +212,7 @@ TEST_F(MainWindow, ALoginShowsTheFileListWithTheUserInTheTitleAndTheAccountsUsag
     dialogs.answer(foundation::mrYes);
     window.acLogoutExecute();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Orvan"));
-    EXPECT_EQ(window.ActiveView, 1);
+    EXPECT_EQ(window.Views().ActiveView, 1);
     EXPECT_EQ(window.spFilesStatusText->text(), QStringLiteral("Not connected."));
     EXPECT_FALSE(window.acVisitWebHome->isEnabled());
 }
@@ -524,7 +524,7 @@ TEST_F(WelcomeView, EnterKeysLogInWithTheBlanksRemovedAndALogoutEmptiesTheStrip)
     EXPECT_TRUE(passwordsSent().isEmpty());
 
     QTest::keyClick(view->edPassword, Qt::Key_Enter);
-    EXPECT_EQ(window->ActiveView, 2);
+    EXPECT_EQ(window->Views().ActiveView, 2);
     EXPECT_TRUE(window->IsLoggedIn());
     EXPECT_EQ(view->edUsername->text(), QStringLiteral("alice"));
     EXPECT_EQ(view->edPassword->text(), QStringLiteral("secret"));
@@ -534,7 +534,7 @@ TEST_F(WelcomeView, EnterKeysLogInWithTheBlanksRemovedAndALogoutEmptiesTheStrip)
 
     dialogs.answer(foundation::mrYes);
     window->acLogoutExecute();
-    EXPECT_EQ(window->ActiveView, 1);
+    EXPECT_EQ(window->Views().ActiveView, 1);
     EXPECT_TRUE(view->edUsername->text().isEmpty());
     EXPECT_TRUE(view->edPassword->text().isEmpty());
     EXPECT_EQ(view->StatusText(), QStringLiteral("Not connected."));
