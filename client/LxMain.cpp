@@ -36,6 +36,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QHeaderView>
@@ -367,21 +368,29 @@ void TfrmMain::CreateTitleButtons()
     struct TitleButton
     {
         const char* Name;
-        QString Caption;
+        const char* Picture;
         QString Hint;
     };
     const TitleButton buttons[] = {
-        { "btnAppFiles", _("Files"), _("Files (Ctrl+F1)") },
-        { "btnAppMail", _("Mail"), _("Mail (Ctrl+F2)") },
-        { "btnAppMobile", _("Web Files / Blog"), _("Web Files / Blog") },
-        { "btnPlayer", _("Player"), _("Player (Ctrl+1)") },
-        { "btnBackup", _("Backup"), _("Backup (Ctrl+2)") },
-        { "btnNewWindow", _("New window"), _("Open a new window (Ctrl+3)") },
-        { "btnHelp", _("Help"), _("Help (Ctrl+4 or F1)") },
-        { "btnLogout", _("Logout"), _("Logout (Ctrl+5)") },
+        { "btnAppFiles", "files", _("Files (Ctrl+F1)") },
+        { "btnAppMail", "mail", _("Mail (Ctrl+F2)") },
+        { "btnAppMobile", "mobile", _("Web Files / Blog") },
+        { "btnPlayer", "player", _("Player (Ctrl+1)") },
+        { "btnBackup", "backup", _("Backup (Ctrl+2)") },
+        { "btnNewWindow", "newwindow", _("Open a new window (Ctrl+3)") },
+        { "btnHelp", "help", _("Help (Ctrl+4 or F1)") },
+        { "btnLogout", "logout", _("Logout (Ctrl+5)") },
     };
-    for (const TitleButton& button : buttons)
-        Frame->AddButton(QLatin1String(button.Name), button.Hint)->setText(button.Caption);
+    for (const TitleButton& button : buttons) {
+        QPushButton* object = Frame->AddButton(QLatin1String(button.Name), button.Hint);
+        const QString picture
+            = SkinModule.SkinPath(QStringLiteral("images/title-") + QLatin1String(button.Picture) + QStringLiteral(".png"));
+        // Without the skin's picture the button still says what it does.
+        if (QFileInfo::exists(picture))
+            object->setIcon(QIcon(picture));
+        else
+            object->setText(button.Hint);
+    }
     DSF = new foundation::SkinObjects(Frame->TitleStrip());
     connect(DSF, &foundation::SkinObjects::MouseDownEvent, this, &TfrmMain::DSFMouseDownEvent);
 }
@@ -625,8 +634,14 @@ void TfrmMain::UpdateUI()
     DSF->SetEnabled(QStringLiteral("btnAppMobile"), states.Mobile);
     DSF->SetEnabled(QStringLiteral("btnPlayer"), states.Player);
     DSF->SetEnabled(QStringLiteral("btnLogout"), states.LogoutButton);
-    btnViewWebFilesInWB->setVisible(states.ViewWebFilesInBrowser);
-    btnHome->setVisible(states.HomeButton);
+    // A tool bar shows its buttons by their actions: a button hidden by itself shows again at the next layout.
+    for (QAction* action : tbFiles->actions()) {
+        const QWidget* button = tbFiles->widgetForAction(action);
+        if (button == btnViewWebFilesInWB)
+            action->setVisible(states.ViewWebFilesInBrowser);
+        else if (button == btnHome)
+            action->setVisible(states.HomeButton);
+    }
     amFiles->UpdateActions();
     if (!Core().FIsTransferring)
         sgProgress->hide();
