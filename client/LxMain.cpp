@@ -14,8 +14,8 @@
 #include "foundation/Format.h"
 #include "foundation/LxConfig.h"
 #include "foundation/LxDebugUtils.h"
-#include "foundation/LxSharedUtils.h"
 #include "foundation/LxLabel.h"
+#include "foundation/LxSharedUtils.h"
 #include "foundation/LxSkinSpeedButton.h"
 #include "foundation/LxSkinStatusbar.h"
 #include "foundation/LxSkinToolbars.h"
@@ -38,16 +38,16 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMimeDatabase>
 #include <QPainter>
-#include <QPushButton>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -321,14 +321,15 @@ void TfrmMain::CreateActions()
 
     alViews = new foundation::ActionList(this);
     alViews->setObjectName(QStringLiteral("alViews"));
-    const auto viewAction = [&](const char* Name, const QString& Caption, const QKeySequence& Shortcut,
-                                std::function<void()> Handler) {
-        QAction* action = makeAction(Name, Caption, Shortcut, nullptr);
-        alViews->OnExecute(action, std::move(Handler));
-        return action;
-    };
+    const auto viewAction
+        = [&](const char* Name, const QString& Caption, const QKeySequence& Shortcut, std::function<void()> Handler) {
+              QAction* action = makeAction(Name, Caption, Shortcut, nullptr);
+              alViews->OnExecute(action, std::move(Handler));
+              return action;
+          };
     acWelcome = viewAction("acWelcome", QString(), {}, [this] { FViews.acWelcomeExecute(); });
-    acFiles = viewAction("acFiles", QString(), QKeySequence(Qt::CTRL | Qt::Key_F1), [this] { FViews.AcFilesExecute(); });
+    acFiles
+        = viewAction("acFiles", QString(), QKeySequence(Qt::CTRL | Qt::Key_F1), [this] { FViews.AcFilesExecute(); });
     acMail = viewAction("acMail", QString(), QKeySequence(Qt::CTRL | Qt::Key_F2), [this] { FViews.AcMailExecute(); });
     // Its button opens pmMobile instead.
     acMobile = viewAction("acMobile", QString(), {}, [] {});
@@ -383,8 +384,8 @@ void TfrmMain::CreateTitleButtons()
     };
     for (const TitleButton& button : buttons) {
         QPushButton* object = Frame->AddButton(QLatin1String(button.Name), button.Hint);
-        const QString picture
-            = SkinModule.SkinPath(QStringLiteral("images/title-") + QLatin1String(button.Picture) + QStringLiteral(".png"));
+        const QString picture = SkinModule.SkinPath(
+            QStringLiteral("images/title-") + QLatin1String(button.Picture) + QStringLiteral(".png"));
         // Without the skin's picture the button still says what it does.
         if (QFileInfo::exists(picture))
             object->setIcon(QIcon(picture));
@@ -551,18 +552,20 @@ void TfrmMain::DSFMouseDownEvent(const QString& IDName, const QRect& ObjectRect)
         { QStringLiteral("btnPlayer"), QStringLiteral("acPlayer") },
         { QStringLiteral("btnBackup"), QStringLiteral("acBackup") },
         { QStringLiteral("btnNewWindow"), QStringLiteral("acNewWindow") },
-        { QStringLiteral("btnHelp"), QStringLiteral("acHelp") }, { QStringLiteral("btnLogout"), QStringLiteral("acLogout") } };
+        { QStringLiteral("btnHelp"), QStringLiteral("acHelp") },
+        { QStringLiteral("btnLogout"), QStringLiteral("acLogout") } };
     const QString name = actions.value(IDName);
     QAction* action = name.isEmpty() ? nullptr : findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
     if (!action || !action->isEnabled())
         return;
+    // The press is the button's whole click: what it opens (a menu, a question) takes the mouse, and the button
+    // must not stay pressed.
+    if (auto* button = qobject_cast<QAbstractButton*>(DSF->FindSkinObject(IDName)))
+        button->setDown(false);
     if (action != acMobile) {
         action->trigger();
         return;
     }
-    // The menu takes the mouse from here on, so the button would stay pressed.
-    if (auto* button = qobject_cast<QAbstractButton*>(DSF->FindSkinObject(IDName)))
-        button->setDown(false);
     pmMobile->popup(Frame->TitleStrip()->mapToGlobal(ObjectRect.bottomLeft() + QPoint(0, 1)));
 }
 
@@ -586,7 +589,8 @@ void TfrmMain::AcContactsExecute()
 void TfrmMain::amFilesUpdate()
 {
     // The file list's other actions arrive with their handlers.
-    for (QAction* action : { AcDesktopShortcut, AcOpenWith, AcContacts, acWebAccess, acDropboxSettings, acCalcFolderSize })
+    for (QAction* action :
+        { AcDesktopShortcut, AcOpenWith, AcContacts, acWebAccess, acDropboxSettings, acCalcFolderSize })
         action->setEnabled(false);
     const client::FileListing::ActionStates states = FListing.NavigationStates();
     const bool loggedIn = IsLoggedIn();
@@ -939,8 +943,7 @@ bool TfrmMain::lvFilesKeyDown(QKeyEvent& Key)
         const QModelIndex focused = list->currentIndex();
         if (!focused.isValid())
             return false;
-        list->selectionModel()->select(
-            focused, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        list->selectionModel()->select(focused, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         lvFilesDblClick(focused);
         return true;
     }

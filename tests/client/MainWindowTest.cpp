@@ -7,11 +7,11 @@
 #include "client/ViewWelcome.h"
 #include "foundation/EmbeddedPanelUnit.h"
 #include "foundation/FormPlacement.h"
+#include "foundation/LxLabel.h"
+#include "foundation/LxSharedUtils.h"
 #include "foundation/LxSkinSpeedButton.h"
 #include "foundation/LxSkinStatusbar.h"
-#include "foundation/LxLabel.h"
 #include "foundation/LxSkinToolbars.h"
-#include "foundation/LxSharedUtils.h"
 #include "foundation/ProgramObjects.h"
 #include "foundation/QtDialogService.h"
 #include "foundation/SkinFrame.h"
@@ -46,8 +46,8 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -640,7 +640,9 @@ protected:
     }
     QStringList listings()
     {
-        return service.server().commandLines(QStringLiteral("alice")).filter(QRegularExpression(QStringLiteral("^LIST")));
+        return service.server()
+            .commandLines(QStringLiteral("alice"))
+            .filter(QRegularExpression(QStringLiteral("^LIST")));
     }
 
     testsupport::RelayedService service;
@@ -779,7 +781,8 @@ TEST_F(LoggedInWindow, TheWindowsKeys)
     dialogs.answer(foundation::mrOk);
     QTest::keyClick(window->lvFiles, Qt::Key_V, Qt::ShiftModifier | Qt::AltModifier);
     ASSERT_EQ(dialogs.calls().size(), 1u);
-    EXPECT_EQ(dialogs.calls()[0].text, QStringLiteral("Version number: ") + dataModule.GetVersionString(false) + QLatin1Char(' '));
+    EXPECT_EQ(dialogs.calls()[0].text,
+        QStringLiteral("Version number: ") + dataModule.GetVersionString(false) + QLatin1Char(' '));
     EXPECT_EQ(dialogs.calls()[0].dlgType, MsgDlgType::Information);
 }
 
@@ -867,7 +870,8 @@ public:
     platform::shell::Launch startProgram(
         const QString& program, const QStringList& arguments, const QString& workingFolder) override
     {
-        placementStored.push_back(foundation::PlacementStore().read(QStringLiteral("TfrmMain"), false).width.has_value());
+        placementStored.push_back(
+            foundation::PlacementStore().read(QStringLiteral("TfrmMain"), false).width.has_value());
         return RecordingLauncher::startProgram(program, arguments, workingFolder);
     }
 
@@ -886,10 +890,13 @@ TEST_F(LoggedInWindow, TheBackupProgramANewWindowAndTheAccountsPagesStartFromThe
     window->acVisitWebHomeExecute();
 
     EXPECT_EQ(starts.calls(),
-        (std::vector<testsupport::RecordingLauncher::Call> {
-            { .kind = Kind::StartProgram, .program = programs + QStringLiteral("OrvanBackup"), .workingFolder = programs },
-            { .kind = Kind::StartProgram, .program = QCoreApplication::applicationFilePath(),
-                .arguments = { QStringLiteral("/nosplash") }, .workingFolder = programs },
+        (std::vector<testsupport::RecordingLauncher::Call> { { .kind = Kind::StartProgram,
+                                                                 .program = programs + QStringLiteral("OrvanBackup"),
+                                                                 .workingFolder = programs },
+            { .kind = Kind::StartProgram,
+                .program = QCoreApplication::applicationFilePath(),
+                .arguments = { QStringLiteral("/nosplash") },
+                .workingFolder = programs },
             { .kind = Kind::OpenUrl, .url = QUrl(QStringLiteral("https://web.example/files/alice/")) },
             { .kind = Kind::OpenUrl, .url = QUrl(QStringLiteral("https://web.example/alice/home")) } }));
     EXPECT_EQ(starts.placementStored, (std::vector<bool> { false, true }));
@@ -953,7 +960,8 @@ TEST_F(LoggedInWindow, TheVersionBox)
         box->done(QDialog::Accepted);
     });
     window->acShowVersionNumber->trigger();
-    EXPECT_TRUE(text.contains(QStringLiteral("Version number: ") + dataModule.GetVersionString(false))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Version number: ") + dataModule.GetVersionString(false)))
+        << text.toStdString();
 }
 
 } // namespace

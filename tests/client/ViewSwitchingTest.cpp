@@ -1,6 +1,6 @@
+#include "client/ViewSwitching.h"
 #include "client/FileListing.h"
 #include "client/MainSession.h"
-#include "client/ViewSwitching.h"
 #include "foundation/ProgramObjects.h"
 #include "tests/support/FakeSessionWindow.h"
 #include "tests/support/LoggedInSession.h"
@@ -66,10 +66,7 @@ public:
         else if (Name == QLatin1String("AcRefreshDir"))
             listing->AcRefreshDirExecute();
     }
-    void OpenFile(const TFileFoundData& Entry) override
-    {
-        events.append(QStringLiteral("Open ") + Entry.Name());
-    }
+    void OpenFile(const TFileFoundData& Entry) override { events.append(QStringLiteral("Open ") + Entry.Name()); }
 
     ViewSwitching* road = nullptr;
     client::FileListing* listing = nullptr;
@@ -331,8 +328,7 @@ TEST_F(ViewRoad, AFileOpensInItsFolderBehindTheListsBackOrWithTheFolderShown)
     EXPECT_FALSE(window.events.contains(QStringLiteral("RefreshList")));
     EXPECT_EQ(road.ActiveView, 4);
     QStringList cwds = commandsSince(before).filter(QRegularExpression(QStringLiteral("^CWD")));
-    EXPECT_EQ(cwds,
-        (QStringList { QStringLiteral("CWD /users/alice/Docs/Old"), QStringLiteral("CWD /users/alice") }));
+    EXPECT_EQ(cwds, (QStringList { QStringLiteral("CWD /users/alice/Docs/Old"), QStringLiteral("CWD /users/alice") }));
     EXPECT_EQ(core.session.RemoteDir, kHome);
 
     // A folder that is gone: no file of that name elsewhere opens in its place.
