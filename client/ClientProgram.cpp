@@ -108,6 +108,7 @@ int RunClientProgram(const QStringList& Arguments, const client::StartSeams& Sea
     auto frmMain = std::make_unique<TfrmMain>();
     MainWindowEnd end(*frmMain);
     // The main window owns them: they live as long as it does, and stand beside it.
+    frmMain->dmMain = &dmMain;
     frmMain->frmHelp = new TfrmHelp(*frmMain);
     new TfrmServerCopy(frmMain.get());
     new TfrmReconnect(frmMain.get());

@@ -87,13 +87,18 @@ bool UpdateRemoteDir(session::Session& Core)
     return answered;
 }
 
+QString protectedCDPath(const session::Session& Core, const QString& Path)
+{
+    const QString& home = Core.session.HomeDir;
+    if (!inHome(Path, home) && Path.startsWith(QLatin1Char('/')))
+        return home + QLatin1Char('/') + Path.mid(1);
+    return Path;
+}
+
 bool ProtectedCD(session::Session& Core, const QString& Path)
 {
     DebugTrace(Format(QStringLiteral("ProtectedCD('%s')"), { Path }));
-    const QString& home = Core.session.HomeDir;
-    QString path = Path;
-    if (!inHome(path, home) && path.startsWith(QLatin1Char('/')))
-        path = home + QLatin1Char('/') + path.mid(1);
+    const QString path = protectedCDPath(Core, Path);
     if (path == Core.ftp().HostDirName()) {
         DebugTrace(QStringLiteral("No CWD needed."));
         return false;

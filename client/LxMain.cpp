@@ -1,5 +1,6 @@
 #include "client/LxMain.h"
 
+#include "client/DataModuleMain.h"
 #include "client/HelpForm.h"
 #include "client/LxGuiUtils.h"
 #include "client/LxMainUtils.h"
@@ -14,6 +15,7 @@
 #include "foundation/LxConfig.h"
 #include "foundation/LxDebugUtils.h"
 #include "foundation/LxLabel.h"
+#include "foundation/LxSharedUtils.h"
 #include "foundation/LxSkinSpeedButton.h"
 #include "foundation/LxSkinStatusbar.h"
 #include "foundation/LxSkinToolbars.h"
@@ -21,18 +23,23 @@
 #include "foundation/ProgramObjects.h"
 #include "foundation/QtDialogService.h"
 #include "foundation/SkinFrame.h"
+#include "foundation/SkinObjects.h"
 #include "foundation/Translate.h"
 #include "mail/ContactsForm.h"
 #include "platform/notify/DesktopAlert.h"
+#include "platform/shell/Launcher.h"
 #include "session/LxFtpUtils.h"
 #include "session/LxProcesses.h"
 #include "session/SingleTransfers.h"
 #include "session/TransferDlg.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -40,10 +47,12 @@
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeView>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -104,6 +113,9 @@ TfrmMain::TfrmMain(QWidget* Owner)
     SkinModule.LoadSkins();
     CreateComponents();
     acVisitWebHome->setText(Format(_("Visit My %s Web Home"), { VendorInfo().AppName }));
+    // The window's key preview sees a key before the focused control does; the tool bar's buttons tell when the
+    // mouse enters and leaves them.
+    qApp->installEventFilter(this);
     MailDesktopAlertHeader = Format(_("%s Mail"), { VendorInfo().AppName });
     InitMainForm();
 
@@ -122,6 +134,7 @@ TfrmMain::TfrmMain(QWidget* Owner)
 
 TfrmMain::~TfrmMain()
 {
+    qApp->removeEventFilter(this);
     TLxContacts& contacts = UserData().Contacts;
     contacts.OnStore = nullptr;
     contacts.OnReload = nullptr;
@@ -144,6 +157,7 @@ void TfrmMain::CreateComponents()
     // The skin draws the frameless window's edge in this pixel.
     setContentsMargins(1, 1, 1, 1);
     CreateActions();
+    CreateTitleButtons();
 
     pnlCenter = makePanel(QStringLiteral("pnlCenter"), this);
     setCentralWidget(pnlCenter);
@@ -267,7 +281,8 @@ void TfrmMain::CreateActions()
         style->setCheckable(true);
     AcFilelistView->setChecked(true);
     AcDesktopShortcut = makeAction("AcDesktopShortcut", _("Create desktop shortcut"), {}, nullptr);
-    AcSearch = makeAction("AcSearch", _("Search"), QKeySequence(Qt::Key_F3), "search.png");
+    // F3 belongs to the window's key preview, which also leaves the search view with it.
+    AcSearch = makeAction("AcSearch", _("Search"), {}, "search.png");
     AcOpenWith = makeAction("AcOpenWith", _("Open with..."), {}, nullptr);
     AcContacts = makeAction("AcContacts", _("Contacts"), QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_C), nullptr);
     acWebAccess = makeAction("acWebAccess", _("Web access..."), {}, nullptr);
@@ -278,11 +293,17 @@ void TfrmMain::CreateActions()
     acDropboxSettings = makeAction("acDropboxSettings", _("Postslot settings..."), {}, nullptr);
     acCalcFolderSize
         = makeAction("acCalcFolderSize", _("Calculate size"), QKeySequence(Qt::ALT | Qt::Key_Return), nullptr);
+    acToggleView = makeAction("acToggleView", QString(), QKeySequence(Qt::Key_F4), nullptr);
     // Listed without a handler of their own yet, so that the list's suspension and update reach them; the update
     // keeps them disabled.
-    for (QAction* action : { AcDesktopShortcut, AcSearch, AcOpenWith, acWebAccess, acViewWebFilesInWB,
-             acDropboxSettings, acCalcFolderSize })
+    for (QAction* action : { AcDesktopShortcut, AcOpenWith, acWebAccess, acDropboxSettings, acCalcFolderSize })
         amFiles->OnExecute(action, [] {});
+    amFiles->OnExecute(AcSearch, [this] { FViews.AcSearchExecute(); });
+    amFiles->OnExecute(acViewWebFilesInWB, [this] { acViewWebFilesInWBExecute(); });
+    amFiles->OnExecute(acToggleView, [this] {
+        SetListStyle(!Core().session.LargeIcons);
+        FListing.AcRefreshDirExecute();
+    });
     amFiles->OnExecute(AcRefreshDir, [this] { FListing.AcRefreshDirExecute(); });
     amFiles->OnExecute(AcParentDir, [this] { FListing.AcParentDirExecute(); });
     amFiles->OnExecute(AcHomeDir, [this] { FListing.AcHomeDirExecute(); });
@@ -300,9 +321,79 @@ void TfrmMain::CreateActions()
 
     alViews = new foundation::ActionList(this);
     alViews->setObjectName(QStringLiteral("alViews"));
-    acVisitWebHome = makeAction("acVisitWebHome", QString(), QKeySequence(Qt::CTRL | Qt::Key_F5), nullptr);
-    alViews->OnExecute(acVisitWebHome, [] {});
+    const auto viewAction
+        = [&](const char* Name, const QString& Caption, const QKeySequence& Shortcut, std::function<void()> Handler) {
+              QAction* action = makeAction(Name, Caption, Shortcut, nullptr);
+              alViews->OnExecute(action, std::move(Handler));
+              return action;
+          };
+    acWelcome = viewAction("acWelcome", QString(), {}, [this] { FViews.acWelcomeExecute(); });
+    acFiles
+        = viewAction("acFiles", QString(), QKeySequence(Qt::CTRL | Qt::Key_F1), [this] { FViews.AcFilesExecute(); });
+    acMail = viewAction("acMail", QString(), QKeySequence(Qt::CTRL | Qt::Key_F2), [this] { FViews.AcMailExecute(); });
+    // Its button opens pmMobile instead.
+    acMobile = viewAction("acMobile", QString(), {}, [] {});
+    acWebFiles = viewAction(
+        "acWebFiles", _("Web Files"), QKeySequence(Qt::CTRL | Qt::Key_F3), [this] { FViews.acWebFilesExecute(); });
+    acBlog = viewAction("acBlog", _("Blog"), QKeySequence(Qt::CTRL | Qt::Key_F4), [this] { FViews.AcBlogExecute(); });
+    acVisitWebHome = viewAction(
+        "acVisitWebHome", QString(), QKeySequence(Qt::CTRL | Qt::Key_F5), [this] { acVisitWebHomeExecute(); });
+    // The player window is not there yet.
+    acPlayer = viewAction("acPlayer", QString(), QKeySequence(Qt::CTRL | Qt::Key_1),
+        [] { DebugTrace(QStringLiteral("acPlayerExecute: no player")); });
+    acBackup = viewAction("acBackup", QString(), QKeySequence(Qt::CTRL | Qt::Key_2), [this] { acBackupExecute(); });
+    acNewWindow
+        = viewAction("acNewWindow", QString(), QKeySequence(Qt::CTRL | Qt::Key_3), [this] { acNewWindowExecute(); });
+    acHelp = viewAction("acHelp", QString(), QKeySequence(Qt::CTRL | Qt::Key_4), [this] { acHelpExecute(); });
+    acHelp->setShortcuts({ QKeySequence(Qt::CTRL | Qt::Key_4), QKeySequence(Qt::Key_F1) });
+    acLogout = viewAction("acLogout", QString(), QKeySequence(Qt::CTRL | Qt::Key_5), [this] { acLogoutExecute(); });
+    acShowVersionNumber = viewAction("acShowVersionNumber", QString(), QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_V),
+        [this] { acShowVersionNumberExecute(); });
     alViews->SetOnUpdate([this] { alViewsUpdate(); });
+
+    pmMobile = new QMenu(this);
+    pmMobile->setObjectName(QStringLiteral("pmMobile"));
+    pmMobile->addActions({ acWebFiles, acBlog, acVisitWebHome });
+    connect(pmMobile, &QMenu::aboutToShow, this, [this] {
+        MobileMenuOpen = true;
+        ShowActiveButton(QStringLiteral("btnAppMobile"));
+    });
+    connect(pmMobile, &QMenu::aboutToHide, this, [this] {
+        MobileMenuOpen = false;
+        ShowViewButton();
+    });
+}
+
+void TfrmMain::CreateTitleButtons()
+{
+    struct TitleButton
+    {
+        const char* Name;
+        const char* Picture;
+        QString Hint;
+    };
+    const TitleButton buttons[] = {
+        { "btnAppFiles", "files", _("Files (Ctrl+F1)") },
+        { "btnAppMail", "mail", _("Mail (Ctrl+F2)") },
+        { "btnAppMobile", "mobile", _("Web Files / Blog") },
+        { "btnPlayer", "player", _("Player (Ctrl+1)") },
+        { "btnBackup", "backup", _("Backup (Ctrl+2)") },
+        { "btnNewWindow", "newwindow", _("Open a new window (Ctrl+3)") },
+        { "btnHelp", "help", _("Help (Ctrl+4 or F1)") },
+        { "btnLogout", "logout", _("Logout (Ctrl+5)") },
+    };
+    for (const TitleButton& button : buttons) {
+        QPushButton* object = Frame->AddButton(QLatin1String(button.Name), button.Hint);
+        const QString picture = SkinModule.SkinPath(
+            QStringLiteral("images/title-") + QLatin1String(button.Picture) + QStringLiteral(".png"));
+        // Without the skin's picture the button still says what it does.
+        if (QFileInfo::exists(picture))
+            object->setIcon(QIcon(picture));
+        else
+            object->setText(button.Hint);
+    }
+    DSF = new foundation::SkinObjects(Frame->TitleStrip());
+    connect(DSF, &foundation::SkinObjects::MouseDownEvent, this, &TfrmMain::DSFMouseDownEvent);
 }
 
 void TfrmMain::InitMainForm()
@@ -314,7 +405,7 @@ void TfrmMain::InitMainForm()
     tmAlive->start();
     tmStatusLabel->setInterval(15000);
     tmStatusLabel->start();
-    FTimers.FileListShown = [this] { return ActiveView == 2; };
+    FTimers.FileListShown = [this] { return FViews.IsFilesView(); };
     TLxContacts& contacts = UserData().Contacts;
     contacts.OnStore = [this] { SaveContacts(); };
     contacts.OnReload = [this] { LoadContacts(); };
@@ -404,11 +495,8 @@ void TfrmMain::CascadeIfNotFirst()
     move(client::cascadedPosition(pos(), IsFirstInstance()));
 }
 
-void TfrmMain::SetActiveView(quint8 View)
+void TfrmMain::ShowView(quint8 View)
 {
-    PreviousView = ActiveView;
-    ActiveView = View;
-    const bool fileList = View == 2 || View == 6;
     TLxView* view = nullptr;
     switch (View) {
     case 1:
@@ -426,14 +514,59 @@ void TfrmMain::SetActiveView(quint8 View)
     default:
         break;
     }
-    pnlFiles->setVisible(fileList);
+    pnlFiles->setVisible(!view);
+    // No view hides the view panel, so the file list shows.
     ViewManager.SetActiveView(view);
-    amFiles->SetSuspended(!fileList);
-    if (fileList) {
+    if (!view)
         UpdateUI();
-        foundation::FormBehaviour::SafeSetFocus(lvFiles);
+}
+
+void TfrmMain::SetFileActionsSuspended(bool Suspended)
+{
+    amFiles->SetSuspended(Suspended);
+    amFiles->UpdateActions();
+}
+
+void TfrmMain::ShowActiveButton(const QString& Name)
+{
+    for (const char* button : { "btnAppFiles", "btnAppMail", "btnAppMobile" })
+        DSF->SetButtonDown(QLatin1String(button), Name == QLatin1String(button));
+}
+
+void TfrmMain::FocusFileList()
+{
+    foundation::FormBehaviour::SafeSetFocus(ShownFileView());
+}
+
+void TfrmMain::RunAction(const QString& Name)
+{
+    if (QAction* action = findChild<QAction*>(Name, Qt::FindDirectChildrenOnly))
+        action->trigger();
+}
+
+void TfrmMain::DSFMouseDownEvent(const QString& IDName, const QRect& ObjectRect)
+{
+    static const QHash<QString, QString> actions { { QStringLiteral("btnAppFiles"), QStringLiteral("acFiles") },
+        { QStringLiteral("btnAppMail"), QStringLiteral("acMail") },
+        { QStringLiteral("btnAppMobile"), QStringLiteral("acMobile") },
+        { QStringLiteral("btnPlayer"), QStringLiteral("acPlayer") },
+        { QStringLiteral("btnBackup"), QStringLiteral("acBackup") },
+        { QStringLiteral("btnNewWindow"), QStringLiteral("acNewWindow") },
+        { QStringLiteral("btnHelp"), QStringLiteral("acHelp") },
+        { QStringLiteral("btnLogout"), QStringLiteral("acLogout") } };
+    const QString name = actions.value(IDName);
+    QAction* action = name.isEmpty() ? nullptr : findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
+    if (!action || !action->isEnabled())
+        return;
+    // The press is the button's whole click: what it opens (a menu, a question) takes the mouse, and the button
+    // must not stay pressed.
+    if (auto* button = qobject_cast<QAbstractButton*>(DSF->FindSkinObject(IDName)))
+        button->setDown(false);
+    if (action != acMobile) {
+        action->trigger();
+        return;
     }
-    ShowStatusText();
+    pmMobile->popup(Frame->TitleStrip()->mapToGlobal(ObjectRect.bottomLeft() + QPoint(0, 1)));
 }
 
 std::unique_ptr<TLxContacts> TfrmMain::ShowContacts(QStringList& Selection)
@@ -456,10 +589,14 @@ void TfrmMain::AcContactsExecute()
 void TfrmMain::amFilesUpdate()
 {
     // The file list's other actions arrive with their handlers.
-    for (QAction* action : amFiles->actions())
+    for (QAction* action :
+        { AcDesktopShortcut, AcOpenWith, AcContacts, acWebAccess, acDropboxSettings, acCalcFolderSize })
         action->setEnabled(false);
     const client::FileListing::ActionStates states = FListing.NavigationStates();
     const bool loggedIn = IsLoggedIn();
+    AcSearch->setEnabled(loggedIn);
+    acViewWebFilesInWB->setEnabled(loggedIn && IsWebFilesView());
+    acToggleView->setEnabled(states.Refresh && loggedIn);
     AcRefreshDir->setEnabled(states.Refresh && loggedIn);
     AcParentDir->setEnabled(states.Parent && loggedIn);
     AcHomeDir->setEnabled(states.Home && loggedIn);
@@ -485,12 +622,30 @@ void TfrmMain::UpdateUI()
 {
     DebugTrace(QStringLiteral("UpdateUI"));
     const client::ViewActionStates states = client::viewActionStates(IsLoggedIn(), Core().files.ActionsLocked,
-        UserData().IsKompisLogin, MailView->isEnabled(), MailLoggedIn(), ActiveView);
+        UserData().IsKompisLogin, MailView->isEnabled(), MailLoggedIn(), FViews.ActiveView);
     pnlFiles->setVisible(states.FilesPanel);
+    acFiles->setEnabled(states.Files);
+    acMobile->setEnabled(states.Mobile);
+    acWebFiles->setEnabled(states.WebFiles);
+    acBlog->setEnabled(states.Blog);
     acVisitWebHome->setEnabled(states.VisitWebHome);
-    acViewWebFilesInWB->setEnabled(states.ViewWebFilesInBrowser);
-    btnViewWebFilesInWB->setVisible(states.ViewWebFilesInBrowser);
-    btnHome->setVisible(states.HomeButton);
+    acPlayer->setEnabled(states.Player);
+    // Logging out asks first, which makes no sense without a session.
+    acLogout->setEnabled(states.LogoutButton);
+    alViews->UpdateActions();
+    DSF->SetEnabled(QStringLiteral("btnAppFiles"), states.Files);
+    DSF->SetEnabled(QStringLiteral("btnAppMail"), states.MailButton);
+    DSF->SetEnabled(QStringLiteral("btnAppMobile"), states.Mobile);
+    DSF->SetEnabled(QStringLiteral("btnPlayer"), states.Player);
+    DSF->SetEnabled(QStringLiteral("btnLogout"), states.LogoutButton);
+    // A tool bar shows its buttons by their actions: a button hidden by itself shows again at the next layout.
+    for (QAction* action : tbFiles->actions()) {
+        const QWidget* button = tbFiles->widgetForAction(action);
+        if (button == btnViewWebFilesInWB)
+            action->setVisible(states.ViewWebFilesInBrowser);
+        else if (button == btnHome)
+            action->setVisible(states.HomeButton);
+    }
     amFiles->UpdateActions();
     if (!Core().FIsTransferring)
         sgProgress->hide();
@@ -499,9 +654,7 @@ void TfrmMain::UpdateUI()
 
 void TfrmMain::alViewsUpdate()
 {
-    const client::ViewActionStates states = client::viewActionStates(IsLoggedIn(), Core().files.ActionsLocked,
-        UserData().IsKompisLogin, MailView->isEnabled(), MailLoggedIn(), ActiveView);
-    acVisitWebHome->setEnabled(states.VisitWebHome);
+    acMail->setEnabled(MailLoggedIn());
 }
 
 void TfrmMain::SetStatusText(const QString& Text)
@@ -718,8 +871,145 @@ void TfrmMain::SetApplicationTitle(const QString& Title)
 
 void TfrmMain::SetDirectoryCaption(const QString& Text)
 {
+    // The folder line's own text ends a button's hint there: the mouse leaving the button must not bring back a
+    // folder that is no longer on show.
+    FSavedDirectoryCaption.reset();
     lblDirectory->setText(Text);
     lblDirectory->setToolTip(Text);
+}
+
+void TfrmMain::toolbarButtonMouseEnter(QWidget& Button)
+{
+    QString hint;
+    if (&Button == btnViews)
+        hint = _("View");
+    else if (Button.isEnabled())
+        hint = Button.toolTip();
+    else
+        return;
+    if (!FSavedDirectoryCaption)
+        FSavedDirectoryCaption.emplace(lblDirectory->text(), lblDirectory->toolTip());
+    lblDirectory->setText(hint);
+    lblDirectory->setToolTip(hint);
+}
+
+void TfrmMain::toolbarButtonMouseLeave()
+{
+    if (!FSavedDirectoryCaption)
+        return;
+    lblDirectory->setText(FSavedDirectoryCaption->first);
+    lblDirectory->setToolTip(FSavedDirectoryCaption->second);
+    FSavedDirectoryCaption.reset();
+}
+
+bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event)
+{
+    switch (Event->type()) {
+    case QEvent::KeyPress: {
+        // The application's filter sees the key at every widget on its way up, before the widget does.
+        auto* widget = qobject_cast<QWidget*>(Watched);
+        if (!widget || widget->window() != this)
+            break;
+        auto& key = static_cast<QKeyEvent&>(*Event);
+        if (FormKeyDown(key))
+            return true;
+        if ((Watched == lvFiles || Watched == lvThumbnails) && lvFilesKeyDown(key))
+            return true;
+        break;
+    }
+    case QEvent::Enter:
+        if (Watched->parent() == tbFiles)
+            toolbarButtonMouseEnter(static_cast<QWidget&>(*Watched));
+        break;
+    case QEvent::Leave:
+        if (Watched->parent() == tbFiles)
+            toolbarButtonMouseLeave();
+        break;
+    default:
+        break;
+    }
+    return TLxFormOf::eventFilter(Watched, Event);
+}
+
+bool TfrmMain::FormKeyDown(QKeyEvent& Key)
+{
+    return FViews.FormKeyDown(Key.key(), Key.modifiers());
+}
+
+bool TfrmMain::lvFilesKeyDown(QKeyEvent& Key)
+{
+    if (Key.key() == Qt::Key_Return || Key.key() == Qt::Key_Enter) {
+        QAbstractItemView* list = ShownFileView();
+        const QModelIndex focused = list->currentIndex();
+        if (!focused.isValid())
+            return false;
+        list->selectionModel()->select(focused, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        lvFilesDblClick(focused);
+        return true;
+    }
+    const QString text = Key.text();
+    if (text != QLatin1String("+") && text != QLatin1String("-"))
+        return false;
+    QFont font = lvFiles->font();
+    const int size = font.pointSize();
+    if (text == QLatin1String("+") && size <= 12)
+        font.setPointSize(size + 1);
+    else if (text == QLatin1String("-") && size > 7)
+        font.setPointSize(size - 1);
+    lvFiles->setFont(font);
+    lvThumbnails->setFont(font);
+    return true;
+}
+
+void TfrmMain::StartProgram(const QString& Program, const QStringList& Arguments)
+{
+    const platform::shell::Launch launch
+        = platform::shell::Launcher::instance().startProgram(Program, Arguments, ExeFolder());
+    if (launch.started())
+        return;
+    DebugTrace(QStringLiteral("Couldn't start ") + Program + QStringLiteral(": ") + launch.error);
+    Dialogs().messageDialog(this, _("Could not start %s."), foundation::MsgDlgType::Error,
+        { foundation::MsgDlgBtn::OK }, Program, QString());
+}
+
+void TfrmMain::acBackupExecute()
+{
+    StartProgram(ExeFolder() + VendorInfo().BackupFn, {});
+}
+
+void TfrmMain::acNewWindowExecute()
+{
+    SavePlacement();
+    StartProgram(QCoreApplication::applicationFilePath(), { QStringLiteral("/nosplash") });
+}
+
+void TfrmMain::OpenAccountPage(const QString& UrlFormat)
+{
+    if (UrlFormat.isEmpty()) {
+        DebugTrace(QStringLiteral("OpenAccountPage: no address configured"));
+        return;
+    }
+    const QUrl page(Format(UrlFormat, { UserData().UserName }));
+    if (!platform::shell::Launcher::instance().openUrl(page))
+        DebugTrace(QStringLiteral("Couldn't open ") + page.toString());
+}
+
+void TfrmMain::acViewWebFilesInWBExecute()
+{
+    OpenAccountPage(ClientConfig().UrlWebFiles);
+}
+
+void TfrmMain::acVisitWebHomeExecute()
+{
+    OpenAccountPage(ClientConfig().UrlWebHome);
+}
+
+void TfrmMain::acShowVersionNumberExecute()
+{
+    if (!dmMain)
+        return;
+    Dialogs().messageDialog(this, _("Version number: ") + dmMain->GetVersionString(true),
+        foundation::MsgDlgType::Information, { foundation::MsgDlgBtn::OK }, QString(), QString());
 }
 
 void TfrmMain::SetupFileListViews()

@@ -6,6 +6,7 @@
 #include "client/LxLogin.h"
 #include "client/MainSession.h"
 #include "client/SessionTimers.h"
+#include "client/ViewSwitching.h"
 #include "foundation/LxForm.h"
 #include "foundation/LxSkinsGlobal.h"
 #include "foundation/LxViews.h"
@@ -17,9 +18,11 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QListView;
 class QMenu;
@@ -34,6 +37,7 @@ class TLxSkinStatusbar;
 class TLxSkinToolbar;
 class TfrmHelp;
 class TfrmTransfer;
+class TdmMain;
 class TWelcomeView;
 
 namespace client {
@@ -43,6 +47,7 @@ class StandInView;
 namespace foundation {
 class ActionList;
 class SkinFrame;
+class SkinObjects;
 } // namespace foundation
 
 namespace platform::notify {
@@ -60,7 +65,8 @@ class DesktopAlert;
 class TfrmMain : public foundation::TLxFormOf<QMainWindow>,
                  public session::SessionWindow,
                  public client::SessionViews,
-                 public client::FileListView
+                 public client::FileListView,
+                 public client::ViewWindow
 {
 public:
     explicit TfrmMain(QWidget* Owner = nullptr);
@@ -80,13 +86,24 @@ public:
         return FLogin.Login(UserName, Password, Reason);
     }
 
-    // The shown view: 1 welcome, 2 file list, 3 mail, 4 search, 5 blog, 6 web files; 0 before the first.
-    quint8 ActiveView = 0;
-    quint8 PreviousView = 0;
-
-    // Shows the view (and only that, for now): the view manager's view for 1, 3, 4 and 5, the file list for 2 and 6;
-    // the file list's actions run only in views 2 and 6.
-    void SetActiveView(quint8 View) override;
+    // The views and the roads between them: ActiveView and PreviousView (1 welcome, 2 file list, 3 mail, 4 search,
+    // 5 blog, 6 web files; 0 before the first).
+    client::ViewSwitching& Views() { return FViews; }
+    void SetActiveView(quint8 View) override { FViews.SetActiveView(View); }
+    bool IsActiveView(quint8 View) const { return FViews.IsActiveView(View); }
+    bool IsFilesView() const { return FViews.IsFilesView(); }
+    bool IsSearchView() const { return FViews.IsSearchView(); }
+    bool IsWebFilesView() const { return FViews.IsWebFilesView(); }
+    void ShowViewButton() { FViews.ShowViewButton(); }
+    void GoToPreviousView() { FViews.GoToPreviousView(); }
+    bool OpenFolder(const QString& Path, client::ViewSwitching::OpenFolderMode Mode)
+    {
+        return FViews.OpenFolder(Path, Mode);
+    }
+    void OpenFileAt(const QString& FileName, const QString& Folder, bool ShowFolder)
+    {
+        FViews.OpenFileAt(FileName, Folder, ShowFolder);
+    }
 
     bool IsLoggedIn() { return Core().IsLoggedIn(); }
     void SetSessionState(quint8 State);
@@ -100,7 +117,7 @@ public:
     bool Logout(bool Closing) { return FLogin.Logout(Closing); }
     void acLogoutExecute() { FLogin.acLogoutExecute(); }
     void miDisconnectClick() { FLogin.miDisconnectClick(); }
-    // The view actions' update: they follow the session (see UpdateUI).
+    // The view actions' update: mail follows the mail view's login.
     void alViewsUpdate();
     void KillCryptoClientProcess();
 
@@ -137,6 +154,20 @@ public:
     void SetFileListEnabled(bool Enabled) override;
     void SetDirectoryCaption(const QString& Text) override;
     void ShowCurrentDir() override;
+
+    // --- the window's own actions
+    // The backup program, without arguments, from the program folder.
+    void acBackupExecute();
+    // A second client window: this one's placement is stored first, so that the new one cascades from it.
+    void acNewWindowExecute();
+    // The account's web files and web home in the browser.
+    void acViewWebFilesInWBExecute();
+    void acVisitWebHomeExecute();
+    // "Version number: " and the program's version.
+    void acShowVersionNumberExecute();
+    // A left-button press on a button of the title strip (IDName, its rectangle in the strip): the button's action
+    // runs when it is enabled; the web files / blog button opens pmMobile below itself.
+    void DSFMouseDownEvent(const QString& IDName, const QRect& ObjectRect);
 
     // --- uploads, downloads and opening files (see client/FileTransfers.h)
     void miUploadClick();
@@ -188,15 +219,33 @@ public:
     // Large: thumbnails (the list of pictures), else the details; the next listing shows it.
     void SetListStyle(bool Large);
     void lvFilesDblClick(const QModelIndex& Index);
-    quint8 ShownView() const override { return ActiveView; }
+    quint8 ShownView() const override { return FViews.ActiveView; }
     void SetListEnabled(bool Enabled) override;
     void FocusList() override;
     void PlayFiles(const QStringList& Names, const QString& Folder) override;
     void OpenFile(const TFileFoundData& Entry) override;
 
+    // --- the views' window
+    void ShowView(quint8 View) override;
+    void SetFileActionsSuspended(bool Suspended) override;
+    void ShowActiveButton(const QString& Name) override;
+    void FocusFileList() override;
+    // The search view's stand-in never searches.
+    bool IsSearching() const override { return false; }
+    void RunAction(const QString& Name) override;
+
+    // The program's data module (its version); the program block sets it.
+    const TdmMain* dmMain = nullptr;
+
     // The skin of the window and of the windows it makes.
     TSkinModule SkinModule;
     foundation::SkinFrame* Frame = nullptr;
+    // The title strip's buttons, by name: "btnAppFiles", "btnAppMail", "btnAppMobile", "btnPlayer", "btnBackup",
+    // "btnNewWindow", "btnHelp", "btnLogout", and the frame's own.
+    foundation::SkinObjects* DSF = nullptr;
+    // The web files / blog menu of "btnAppMobile", and whether it is open.
+    QMenu* pmMobile = nullptr;
+    bool MobileMenuOpen = false;
 
     QWidget* pnlCenter = nullptr;
     QWidget* pnlFiles = nullptr;
@@ -235,8 +284,22 @@ public:
     QAction* acUploadFolder = nullptr;
     QAction* acDropboxSettings = nullptr;
     QAction* acCalcFolderSize = nullptr;
+    // F4: details and thumbnails in turn.
+    QAction* acToggleView = nullptr;
     foundation::ActionList* alViews = nullptr;
+    QAction* acWelcome = nullptr;
+    QAction* acFiles = nullptr;
+    QAction* acMail = nullptr;
+    QAction* acMobile = nullptr;
+    QAction* acWebFiles = nullptr;
+    QAction* acBlog = nullptr;
     QAction* acVisitWebHome = nullptr;
+    QAction* acPlayer = nullptr;
+    QAction* acBackup = nullptr;
+    QAction* acNewWindow = nullptr;
+    QAction* acHelp = nullptr;
+    QAction* acLogout = nullptr;
+    QAction* acShowVersionNumber = nullptr;
 
     QTimer* tmAlive = nullptr;
     QTimer* tmStatusLabel = nullptr;
@@ -258,6 +321,8 @@ public:
 
 protected:
     bool CloseQuery() override;
+    // The window's key preview (F3, Esc), the list's keys (Enter, "+", "-") and the tool bar's hover captions.
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -265,6 +330,7 @@ protected:
 private:
     void CreateComponents();
     void CreateActions();
+    void CreateTitleButtons();
     void InitMainForm();
     void LoadUI();
     void SetupFileListLook();
@@ -277,6 +343,16 @@ private:
     QIcon RowIcon(const client::FileIcon& Icon);
     // The view of the list style on show.
     QAbstractItemView* ShownFileView() const;
+    // The window's key preview; true when the key was taken.
+    bool FormKeyDown(QKeyEvent& Key);
+    // Enter opens the focused row; "+" and "-" size the list's font.
+    bool lvFilesKeyDown(QKeyEvent& Key);
+    // The folder line shows a tool bar button's hint while the mouse is over it, and its own text again after.
+    void toolbarButtonMouseEnter(QWidget& Button);
+    void toolbarButtonMouseLeave();
+    // Starts Program with Arguments in the program folder; a failure is shown.
+    void StartProgram(const QString& Program, const QStringList& Arguments);
+    void OpenAccountPage(const QString& UrlFormat);
 
     client::MainSession FMain;
     client::SessionLogin FLogin;
@@ -289,6 +365,9 @@ private:
     QHash<QString, QIcon> FRowIcons;
     QHash<QString, QImage> FFramedIcons;
     client::ContactsExchange FContacts;
+    client::ViewSwitching FViews { FMain.Core(), *this, FLogin.WebFilesDir };
+    // The folder line's text and hint while a tool bar button's hint shows there.
+    std::optional<std::pair<QString, QString>> FSavedDirectoryCaption;
     bool FShown = false;
     bool FBusyCursor = false;
 };

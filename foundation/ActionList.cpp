@@ -11,8 +11,11 @@ ActionList::ActionList(QObject* parent)
 
 void ActionList::OnExecute(QAction* Action, std::function<void()> Handler)
 {
-    if (!m_actions.contains(Action))
+    if (!m_actions.contains(Action)) {
         m_actions.append(Action);
+        if (m_suspended)
+            releaseKeys(Action);
+    }
     connect(Action, &QAction::triggered, this, [this, handler = std::move(Handler)] {
         if (!m_suspended && handler)
             handler();
@@ -27,6 +30,33 @@ QList<QAction*> ActionList::actions() const
             result.append(action);
     }
     return result;
+}
+
+void ActionList::SetSuspended(bool Value)
+{
+    if (Value == m_suspended)
+        return;
+    m_suspended = Value;
+    if (m_suspended) {
+        for (QAction* action : actions())
+            releaseKeys(action);
+        return;
+    }
+    for (QAction* action : actions()) {
+        const auto keys = m_keys.constFind(action);
+        // Keys given to the action meanwhile are its keys now.
+        if (keys != m_keys.cend() && action->shortcuts().isEmpty())
+            action->setShortcuts(*keys);
+    }
+    m_keys.clear();
+}
+
+void ActionList::releaseKeys(QAction* Action)
+{
+    if (Action->shortcuts().isEmpty())
+        return;
+    m_keys.insert(Action, Action->shortcuts());
+    Action->setShortcuts(QList<QKeySequence>());
 }
 
 void ActionList::SetOnUpdate(std::function<void()> Handler)

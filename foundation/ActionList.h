@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QKeySequence>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -12,8 +14,10 @@ namespace foundation {
 
 // The action list of a window or view: its actions, the handler each runs, and one update handler that sets
 // their enabled and checked states. A suspended list neither executes nor updates: a trigger of one of its
-// actions (shortcut, button, menu or code) runs nothing, and UpdateActions does nothing. Hidden views keep
-// their lists suspended, so their shortcuts are dead.
+// actions (button, menu or code) runs nothing, and UpdateActions does nothing. Its actions also give up their
+// keys while it is suspended, and get them back when it resumes: views of one window bind the same keys, and Qt
+// fires neither of two enabled actions that share a key in one window, so only the shown view's key may be
+// bound. Hidden views keep their lists suspended.
 //
 // Handlers are connected through the list (OnExecute), never to QAction::triggered directly, so that the
 // suspension reaches them. The list does not own its actions; they belong to their QObject parent (usually the
@@ -35,10 +39,14 @@ public:
     void UpdateActions();
 
     bool Suspended() const { return m_suspended; }
-    void SetSuspended(bool Value) { m_suspended = Value; }
+    void SetSuspended(bool Value);
 
 private:
+    void releaseKeys(QAction* Action);
+
     QList<QPointer<QAction>> m_actions;
+    // The keys of the actions while the list is suspended, by action.
+    QHash<QAction*, QList<QKeySequence>> m_keys;
     std::function<void()> m_onUpdate;
     bool m_suspended = false;
 };

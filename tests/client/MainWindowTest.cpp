@@ -1,3 +1,4 @@
+#include "client/DataModuleMain.h"
 #include "client/HelpForm.h"
 #include "client/LxMain.h"
 #include "client/LxStatus.h"
@@ -5,11 +6,16 @@
 #include "client/StandInViews.h"
 #include "client/ViewWelcome.h"
 #include "foundation/EmbeddedPanelUnit.h"
+#include "foundation/FormPlacement.h"
+#include "foundation/LxLabel.h"
+#include "foundation/LxSharedUtils.h"
 #include "foundation/LxSkinSpeedButton.h"
 #include "foundation/LxSkinStatusbar.h"
-#include "foundation/LxLabel.h"
 #include "foundation/LxSkinToolbars.h"
 #include "foundation/ProgramObjects.h"
+#include "foundation/QtDialogService.h"
+#include "foundation/SkinFrame.h"
+#include "foundation/SkinObjects.h"
 #include "mail/ContactsForm.h"
 #include "session/SingleTransfers.h"
 #include "tests/foundation/WhenModalShown.h"
@@ -36,8 +42,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
+#include <QPainter>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -98,14 +108,14 @@ TEST_F(MainWindow, OpensOnTheWelcomeViewOverTheFileList)
     EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
     window.show();
 
-    EXPECT_EQ(window.ActiveView, 1);
+    EXPECT_EQ(window.Views().ActiveView, 1);
     EXPECT_TRUE(window.WelcomeView->isVisible());
     EXPECT_FALSE(window.pnlFiles->isVisible());
     EXPECT_EQ(window.spFilesStatusText->text(), QStringLiteral("Not connected."));
     ASSERT_NO_FATAL_FAILURE(saveScreenshot(window, "main-window.png"));
 
     window.SetActiveView(2);
-    EXPECT_EQ(window.PreviousView, 1);
+    EXPECT_EQ(window.Views().PreviousView, 1);
     EXPECT_TRUE(window.pnlFiles->isVisible());
     EXPECT_FALSE(window.pnlView->isVisible());
     EXPECT_FALSE(window.WelcomeView->isVisible());
@@ -194,7 +204,7 @@ TEST_F(MainWindow, ALoginShowsTheFileListWithTheUserInTheTitleAndTheAccountsUsag
     ASSERT_TRUE(window.Login(QStringLiteral("Alice"), QStringLiteral("secret"), reason));
 
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Orvan (alice)"));
-    EXPECT_EQ(window.ActiveView, 2);
+    EXPECT_EQ(window.Views().ActiveView, 2);
     EXPECT_TRUE(window.pnlFiles->isVisible());
     EXPECT_TRUE(window.btnHome->isVisible());
     EXPECT_FALSE(window.btnViewWebFilesInWB->isVisible());
@@ -212,7 +222,7 @@ TEST_F(MainWindow, ALoginShowsTheFileListWithTheUserInTheTitleAndTheAccountsUsag
     dialogs.answer(foundation::mrYes);
     window.acLogoutExecute();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Orvan"));
-    EXPECT_EQ(window.ActiveView, 1);
+    EXPECT_EQ(window.Views().ActiveView, 1);
     EXPECT_EQ(window.spFilesStatusText->text(), QStringLiteral("Not connected."));
     EXPECT_FALSE(window.acVisitWebHome->isEnabled());
 }
@@ -524,7 +534,7 @@ TEST_F(WelcomeView, EnterKeysLogInWithTheBlanksRemovedAndALogoutEmptiesTheStrip)
     EXPECT_TRUE(passwordsSent().isEmpty());
 
     QTest::keyClick(view->edPassword, Qt::Key_Enter);
-    EXPECT_EQ(window->ActiveView, 2);
+    EXPECT_EQ(window->Views().ActiveView, 2);
     EXPECT_TRUE(window->IsLoggedIn());
     EXPECT_EQ(view->edUsername->text(), QStringLiteral("alice"));
     EXPECT_EQ(view->edPassword->text(), QStringLiteral("secret"));
@@ -534,7 +544,7 @@ TEST_F(WelcomeView, EnterKeysLogInWithTheBlanksRemovedAndALogoutEmptiesTheStrip)
 
     dialogs.answer(foundation::mrYes);
     window->acLogoutExecute();
-    EXPECT_EQ(window->ActiveView, 1);
+    EXPECT_EQ(window->Views().ActiveView, 1);
     EXPECT_TRUE(view->edUsername->text().isEmpty());
     EXPECT_TRUE(view->edPassword->text().isEmpty());
     EXPECT_EQ(view->StatusText(), QStringLiteral("Not connected."));
@@ -595,6 +605,363 @@ TEST_F(WelcomeView, ThePageChosenBeforeTheWindowShowsReachesThePaneMadeAfterAndF
     EXPECT_TRUE(pane.pressKey(QKeyCombination(Qt::Key_F1)));
     EXPECT_TRUE(help->isVisible());
     EXPECT_TRUE(window->HelpShown);
+}
+
+// --- the title strip, the view actions and the window's keys
+
+// A window as a login leaves it, active, with its help panel and data module, over an account with a folder "Docs".
+class LoggedInWindow : public MainWindow
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(MainWindow::SetUp());
+        ASSERT_TRUE(service.start()) << service.errorString().toStdString();
+        for (const char* name : { "/Docs", "/._mywebfiles_" })
+            ASSERT_TRUE(QDir().mkpath(service.server().homePath() + QLatin1String(name)));
+        folder.write("data/Orvan.ini",
+            "[configuration]\nserver=storage.example\nlanguage=en\nvendor=orvan\n[vendor.orvan]\ncampaign=orvan\n"
+            "url.web.files=https://web.example/files/%s/\nurl.web.home=https://web.example/%s/home\n");
+        folder.write("data/gui.Orvan", "controlpanel.width=433\ncontrolpanel.top=80\ncontrolpanel.slidespeed=500\n");
+        window = std::make_unique<TfrmMain>();
+        window->frmHelp = new TfrmHelp(*window);
+        window->dmMain = &dataModule;
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        service.configure(window->Core().ftp());
+        quint8 reason = 99;
+        ASSERT_TRUE(window->Login(QStringLiteral("alice"), QStringLiteral("secret"), reason));
+    }
+
+    QPushButton* titleButton(const char* name) const
+    {
+        return window->Frame->TitleStrip()->findChild<QPushButton*>(QLatin1String(name));
+    }
+    QStringList listings()
+    {
+        return service.server()
+            .commandLines(QStringLiteral("alice"))
+            .filter(QRegularExpression(QStringLiteral("^LIST")));
+    }
+
+    testsupport::RelayedService service;
+    TdmMain dataModule;
+    std::unique_ptr<TfrmMain> window;
+};
+
+TEST_F(LoggedInWindow, TheTitleStripButtonsCarryTheirHintsAndFollowTheSession)
+{
+    const std::pair<const char*, const char*> hints[] = { { "btnAppFiles", "Files (Ctrl+F1)" },
+        { "btnAppMail", "Mail (Ctrl+F2)" }, { "btnAppMobile", "Web Files / Blog" }, { "btnPlayer", "Player (Ctrl+1)" },
+        { "btnBackup", "Backup (Ctrl+2)" }, { "btnNewWindow", "Open a new window (Ctrl+3)" },
+        { "btnHelp", "Help (Ctrl+4 or F1)" }, { "btnLogout", "Logout (Ctrl+5)" }, { "Minimize", "Minimize" },
+        { "Maximize", "Maximize" }, { "Close", "Close" } };
+    for (const auto& [name, hint] : hints) {
+        ASSERT_NE(titleButton(name), nullptr) << name;
+        EXPECT_EQ(titleButton(name)->toolTip(), QString::fromUtf8(hint)) << name;
+    }
+    // The mail view is not logged in.
+    for (const char* name : { "btnAppFiles", "btnAppMobile", "btnPlayer", "btnLogout", "btnHelp" })
+        EXPECT_TRUE(titleButton(name)->isEnabled()) << name;
+    EXPECT_FALSE(titleButton("btnAppMail")->isEnabled());
+    EXPECT_TRUE(window->DSF->IsButtonDown(QStringLiteral("btnAppFiles")));
+    ASSERT_NO_FATAL_FAILURE(saveScreenshot(*window, "main-window-title-buttons.png"));
+
+    // A press runs the button's action: the files button in the file list stays there without listing again.
+    const qsizetype before = listings().size();
+    QTest::mousePress(titleButton("btnAppFiles"), Qt::LeftButton);
+    QTest::mouseRelease(titleButton("btnAppFiles"), Qt::LeftButton);
+    EXPECT_EQ(window->Views().ActiveView, 2);
+    EXPECT_EQ(listings().size(), before);
+
+    dialogs.answer(foundation::mrYes);
+    QTest::mousePress(titleButton("btnLogout"), Qt::LeftButton);
+    EXPECT_FALSE(window->IsLoggedIn());
+    for (const char* name : { "btnAppFiles", "btnAppMobile", "btnPlayer", "btnLogout" })
+        EXPECT_FALSE(titleButton(name)->isEnabled()) << name;
+    EXPECT_FALSE(window->DSF->IsButtonDown(QStringLiteral("btnAppFiles")));
+}
+
+TEST_F(LoggedInWindow, TheWebFilesBlogButtonOpensItsMenuBelowItselfAndClosingItShowsTheViewsButton)
+{
+    QPushButton* mobile = titleButton("btnAppMobile");
+    QTest::mousePress(mobile, Qt::LeftButton);
+
+    ASSERT_TRUE(window->pmMobile->isVisible());
+    EXPECT_EQ(window->pmMobile->pos(), mobile->mapToGlobal(QPoint(0, mobile->height())));
+    EXPECT_TRUE(window->MobileMenuOpen);
+    EXPECT_TRUE(window->DSF->IsButtonDown(QStringLiteral("btnAppMobile")));
+    EXPECT_FALSE(window->DSF->IsButtonDown(QStringLiteral("btnAppFiles")));
+    QStringList items;
+    for (const QAction* item : window->pmMobile->actions())
+        items.append(item->text() + QLatin1Char('\t') + item->shortcut().toString());
+    EXPECT_EQ(items,
+        (QStringList { QStringLiteral("Web Files\tCtrl+F3"), QStringLiteral("Blog\tCtrl+F4"),
+            QStringLiteral("Visit My Orvan Web Home\tCtrl+F5") }));
+    // The menu is a window of its own: drawn into the picture of the main window where it stands.
+    QPixmap shot = window->grab();
+    {
+        QPainter painter(&shot);
+        painter.drawPixmap(window->mapFromGlobal(window->pmMobile->pos()), window->pmMobile->grab());
+    }
+    ASSERT_TRUE(shot.save(QStringLiteral(ORVAN_TEST_SCREENSHOT_FOLDER "/main-window-mobile-menu.png")));
+
+    window->pmMobile->hide();
+    EXPECT_FALSE(window->MobileMenuOpen);
+    EXPECT_TRUE(window->DSF->IsButtonDown(QStringLiteral("btnAppFiles")));
+    EXPECT_FALSE(window->DSF->IsButtonDown(QStringLiteral("btnAppMobile")));
+
+    window->acBlog->trigger();
+    EXPECT_EQ(window->Views().ActiveView, 5);
+    EXPECT_TRUE(window->BlogView->isVisible());
+    EXPECT_TRUE(window->DSF->IsButtonDown(QStringLiteral("btnAppMobile")));
+    EXPECT_FALSE(window->DSF->IsButtonDown(QStringLiteral("btnAppFiles")));
+
+    // The web files: the file list in the web folder, with its own button instead of Home.
+    window->acWebFiles->trigger();
+    EXPECT_EQ(window->Views().ActiveView, 6);
+    EXPECT_TRUE(window->pnlFiles->isVisible());
+    EXPECT_FALSE(window->BlogView->isVisible());
+    EXPECT_EQ(window->Core().session.RemoteDir, QStringLiteral("/users/alice/._mywebfiles_"));
+    EXPECT_TRUE(window->btnViewWebFilesInWB->isVisible());
+    EXPECT_TRUE(window->acViewWebFilesInWB->isEnabled());
+    EXPECT_FALSE(window->btnHome->isVisible());
+    EXPECT_TRUE(window->DSF->IsButtonDown(QStringLiteral("btnAppMobile")));
+}
+
+TEST_F(MainWindow, TheHelpHintReadsInTheUsersLanguage)
+{
+    ASSERT_TRUE(QFile::link(QStringLiteral(ORVAN_TEST_LOCALE_FOLDER), folder.filePath("data/locale")));
+    writeConfiguration();
+    ASSERT_TRUE(InitLanguage(QStringLiteral("sv")));
+    const auto english = qScopeGuard([] { InitLanguage(QString()); });
+    TfrmMain window;
+    const auto* help = window.Frame->TitleStrip()->findChild<QPushButton*>(QStringLiteral("btnHelp"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->toolTip(), QStringLiteral("Hjälp (Ctrl+4 eller F1)"));
+}
+
+TEST_F(LoggedInWindow, TheWindowsKeys)
+{
+    // F1 brings the help panel out.
+    QTest::keyClick(window->lvFiles, Qt::Key_F1);
+    EXPECT_TRUE(window->HelpShown);
+
+    // Enter opens the focused row, which becomes the selected one.
+    const QModelIndex docs = window->FilesModel().index(0, 0);
+    ASSERT_EQ(docs.data(client::FileListModel::EntryRole).toString(), QStringLiteral("Docs"));
+    window->lvFiles->setFocus();
+    window->lvFiles->selectionModel()->setCurrentIndex(docs, QItemSelectionModel::NoUpdate);
+    QTest::keyClick(window->lvFiles, Qt::Key_Return);
+    EXPECT_EQ(window->lblDirectory->text(), QStringLiteral("Docs"));
+    EXPECT_EQ(window->Core().session.RemoteDir, QStringLiteral("/users/alice/Docs"));
+
+    // "+" and "-" size the list's font between 7 and 13 points.
+    QFont font = window->lvFiles->font();
+    font.setPointSize(10);
+    window->lvFiles->setFont(font);
+    const auto press = [&](const char* key, int times) {
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(window->lvFiles, key[0]);
+        return window->lvFiles->font().pointSize();
+    };
+    EXPECT_EQ(press("+", 5), 13);
+    EXPECT_EQ(press("-", 10), 7);
+    EXPECT_EQ(window->lvThumbnails->font().pointSize(), 7);
+
+    // Esc after a cut takes the marks away by listing again.
+    window->Core().files.CutList = QStringList { QStringLiteral("/users/alice/Docs/a.txt") };
+    const qsizetype before = listings().size();
+    QTest::keyClick(window->lvFiles, Qt::Key_Escape);
+    EXPECT_TRUE(window->Core().files.CutList.isEmpty());
+    EXPECT_EQ(listings().size(), before + 1);
+
+    // Shift+Alt+V tells the version.
+    dialogs.answer(foundation::mrOk);
+    QTest::keyClick(window->lvFiles, Qt::Key_V, Qt::ShiftModifier | Qt::AltModifier);
+    ASSERT_EQ(dialogs.calls().size(), 1u);
+    EXPECT_EQ(dialogs.calls()[0].text,
+        QStringLiteral("Version number: ") + dataModule.GetVersionString(false) + QLatin1Char(' '));
+    EXPECT_EQ(dialogs.calls()[0].dlgType, MsgDlgType::Information);
+}
+
+TEST_F(LoggedInWindow, EscDuringASingleDownloadAbortsIt)
+{
+    ASSERT_TRUE(service.server().setConfig(QJsonObject { { QStringLiteral("throttle_bps"), 200000 } }));
+    QFile served(service.server().homePath() + QStringLiteral("/holiday.avi"));
+    ASSERT_TRUE(served.open(QIODevice::WriteOnly) && served.write(QByteArray(2000 * 1000, 'd')) == 2000 * 1000);
+    served.close();
+    QTemporaryDir local;
+    bool aborting = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (aborting || window->sgProgress->value() <= 0)
+            return;
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        aborting = window->Core().IsAborting;
+    });
+    watch.start(20);
+
+    EXPECT_FALSE(window->Core().Single().ProtectedDownload(
+        QStringLiteral("/users/alice/holiday.avi"), local.filePath(QStringLiteral("holiday.avi")), false));
+
+    EXPECT_TRUE(aborting);
+    EXPECT_FALSE(QFile::exists(local.filePath(QStringLiteral("holiday.avi"))));
+    EXPECT_FALSE(service.server().commandLines(QStringLiteral("alice")).filter(QStringLiteral("ABOR")).isEmpty());
+}
+
+// Each action with a key is triggered by it exactly once, and by no key while another window is the active one.
+TEST_F(LoggedInWindow, EveryShortcutTriggersItsActionOnceAndOnlyInTheActiveWindow)
+{
+    // The file list's actions hold their keys in the file list.
+    ASSERT_EQ(window->Views().ActiveView, 2);
+    std::vector<std::pair<QAction*, int>> counted;
+    for (QAction* action : window->findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (action->shortcuts().isEmpty())
+            continue;
+        // Only the key's road is under test here, not what the actions do.
+        QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+        counted.emplace_back(action, 0);
+    }
+    for (auto& [action, count] : counted)
+        QObject::connect(action, &QAction::triggered, [&count = count] { ++count; });
+    QStringList names;
+    for (const auto& [action, count] : counted)
+        names.append(action->objectName());
+    names.sort();
+    EXPECT_EQ(names,
+        (QStringList { QStringLiteral("AcContacts"), QStringLiteral("AcHomeDir"), QStringLiteral("AcParentDir"),
+            QStringLiteral("AcRefreshDir"), QStringLiteral("acBackup"), QStringLiteral("acBlog"),
+            QStringLiteral("acCalcFolderSize"), QStringLiteral("acFiles"), QStringLiteral("acHelp"),
+            QStringLiteral("acLogout"), QStringLiteral("acMail"), QStringLiteral("acNewWindow"),
+            QStringLiteral("acPlayer"), QStringLiteral("acShowVersionNumber"), QStringLiteral("acToggleView"),
+            QStringLiteral("acUploadFolder"), QStringLiteral("acViewWebFilesInWB"), QStringLiteral("acVisitWebHome"),
+            QStringLiteral("acWebFiles") }));
+
+    const auto pressAll = [&] {
+        for (auto& [action, count] : counted) {
+            for (const QKeySequence& key : action->shortcuts()) {
+                action->setEnabled(true);
+                QTest::keySequence(window->lvFiles, key);
+            }
+        }
+    };
+    window->lvFiles->setFocus();
+    pressAll();
+    for (const auto& [action, count] : counted)
+        EXPECT_EQ(count, int(action->shortcuts().size())) << action->objectName().toStdString();
+
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    for (auto& [action, count] : counted)
+        count = 0;
+    pressAll();
+    for (const auto& [action, count] : counted)
+        EXPECT_EQ(count, 0) << action->objectName().toStdString();
+}
+
+// The launcher remembers, for each start, whether the main window's placement was already stored.
+class PlacementCheckingLauncher : public testsupport::RecordingLauncher
+{
+public:
+    platform::shell::Launch startProgram(
+        const QString& program, const QStringList& arguments, const QString& workingFolder) override
+    {
+        placementStored.push_back(
+            foundation::PlacementStore().read(QStringLiteral("TfrmMain"), false).width.has_value());
+        return RecordingLauncher::startProgram(program, arguments, workingFolder);
+    }
+
+    std::vector<bool> placementStored;
+};
+
+TEST_F(LoggedInWindow, TheBackupProgramANewWindowAndTheAccountsPagesStartFromTheirActions)
+{
+    PlacementCheckingLauncher starts;
+    using Kind = testsupport::RecordingLauncher::Kind;
+    const QString programs = ExeFolder();
+
+    window->acBackupExecute();
+    window->acNewWindowExecute();
+    window->acViewWebFilesInWBExecute();
+    window->acVisitWebHomeExecute();
+
+    EXPECT_EQ(starts.calls(),
+        (std::vector<testsupport::RecordingLauncher::Call> { { .kind = Kind::StartProgram,
+                                                                 .program = programs + QStringLiteral("OrvanBackup"),
+                                                                 .workingFolder = programs },
+            { .kind = Kind::StartProgram,
+                .program = QCoreApplication::applicationFilePath(),
+                .arguments = { QStringLiteral("/nosplash") },
+                .workingFolder = programs },
+            { .kind = Kind::OpenUrl, .url = QUrl(QStringLiteral("https://web.example/files/alice/")) },
+            { .kind = Kind::OpenUrl, .url = QUrl(QStringLiteral("https://web.example/alice/home")) } }));
+    EXPECT_EQ(starts.placementStored, (std::vector<bool> { false, true }));
+    EXPECT_TRUE(dialogs.calls().empty());
+
+    // A program that does not start says so.
+    starts.startAnswer.outcome = platform::shell::Launch::Outcome::Failed;
+    dialogs.answer(foundation::mrOk);
+    window->acBackupExecute();
+    ASSERT_EQ(dialogs.calls().size(), 1u);
+    EXPECT_EQ(dialogs.calls()[0].text, QStringLiteral("Could not start %s."));
+    EXPECT_EQ(dialogs.calls()[0].arg1, programs + QStringLiteral("OrvanBackup"));
+    EXPECT_EQ(dialogs.calls()[0].dlgType, MsgDlgType::Error);
+}
+
+TEST_F(LoggedInWindow, TheFolderLineShowsAToolBarButtonsHintWhileTheMouseIsOverIt)
+{
+    const auto enter = [](QWidget* button) {
+        QEnterEvent event(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+        QCoreApplication::sendEvent(button, &event);
+    };
+    const auto leave = [](QWidget* button) {
+        QEvent event(QEvent::Leave);
+        QCoreApplication::sendEvent(button, &event);
+    };
+    const QString home = QStringLiteral("Home directory");
+    ASSERT_EQ(window->lblDirectory->text(), home);
+
+    enter(window->btnRefresh);
+    EXPECT_EQ(window->lblDirectory->text(), QStringLiteral("Refresh"));
+    leave(window->btnRefresh);
+    EXPECT_EQ(window->lblDirectory->text(), home);
+    enter(window->btnViews);
+    EXPECT_EQ(window->lblDirectory->text(), QStringLiteral("View"));
+    leave(window->btnViews);
+    // Up is disabled in the home folder.
+    enter(window->btnParentDir);
+    EXPECT_EQ(window->lblDirectory->text(), home);
+    leave(window->btnParentDir);
+
+    window->Listing().OpenItem(nullptr, QStringLiteral("/users/alice/Docs"));
+    ASSERT_EQ(window->lblDirectory->text(), QStringLiteral("Docs"));
+    enter(window->btnParentDir);
+    EXPECT_EQ(window->lblDirectory->text(), QStringLiteral("Up one directory"));
+    // Clicked: the list goes up meanwhile, and leaving shows where it is now.
+    window->AcParentDir->trigger();
+    leave(window->btnParentDir);
+    EXPECT_EQ(window->lblDirectory->text(), home);
+}
+
+TEST_F(LoggedInWindow, TheVersionBox)
+{
+    foundation::QtDialogService real;
+    foundation::DialogService::setInstance(&real);
+    const auto scripted = qScopeGuard([this] { foundation::DialogService::setInstance(&dialogs); });
+    QString text;
+    whenModalShown([&](QDialog* box) {
+        for (const QLabel* label : box->findChildren<QLabel*>())
+            text += label->text();
+        ASSERT_TRUE(box->grab().save(QStringLiteral(ORVAN_TEST_SCREENSHOT_FOLDER "/version-box.png")));
+        box->done(QDialog::Accepted);
+    });
+    window->acShowVersionNumber->trigger();
+    EXPECT_TRUE(text.contains(QStringLiteral("Version number: ") + dataModule.GetVersionString(false)))
+        << text.toStdString();
 }
 
 } // namespace

@@ -389,6 +389,31 @@ TEST_F(ViewsTest, HiddenViewsHaveTheirActionsSuspended)
     EXPECT_EQ(updated, QStringList({ "welcome", "welcome" }));
 }
 
+// Every view binds F5 in the one window: only the shown view's action may hold it, or the key would be ambiguous
+// and fire none of them.
+TEST_F(ViewsTest, OnlyTheShownViewsKeyActsAndTheOthersGetTheirKeysBack)
+{
+    for (int i = 0; i < 3; ++i) {
+        actionOf(i)->setShortcut(QKeySequence(Qt::Key_F5));
+        window.addAction(actionOf(i));
+    }
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    for (int shown : { 1, 2, 0, 1 }) {
+        manager.SetActiveView(views.at(shown));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    }
+
+    EXPECT_EQ(executed, QStringList({ "welcome", "blog", "search", "welcome" }));
+    for (int i : { 0, 2 })
+        EXPECT_TRUE(actionOf(i)->shortcuts().isEmpty()) << i;
+    manager.SetActiveView(nullptr);
+    views.at(0)->SetActionListSuspended(false);
+    EXPECT_EQ(actionOf(0)->shortcut(), QKeySequence(Qt::Key_F5));
+}
+
 TEST_F(ViewsTest, NoViewHidesAllAndLeavesTheSharedPanelWhereItWas)
 {
     window.show();
