@@ -40,7 +40,7 @@ public:
     // message to it does that.
     TLxMessage(const QString& UIDText, TLxMessageList* Owner, const QString& FlagText, const QString& SizeText);
     // A message still held by a list leaves it first.
-    ~TLxMessage();
+    virtual ~TLxMessage();
     TLxMessage(const TLxMessage&) = delete;
     TLxMessage& operator=(const TLxMessage&) = delete;
 
