@@ -1,10 +1,12 @@
 // The mail client's data model without a server: flags, ownership and reading windows, sorting, the message texts,
 // and the address and folder-name routines.
+#include "foundation/Boss.h"
 #include "foundation/Exception.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/LxSharedUtils.h"
 #include "foundation/Translate.h"
 #include "mail/LxMCDataClasses.h"
+#include "mail/LxMCThreads.h"
 #include "mail/LxMessage.h"
 #include "mail/LxMessageList.h"
 #include "tests/support/TestPrinters.h"
@@ -531,6 +533,34 @@ TEST_F(FolderNames, EveryCatalogTranslatesSystemFoldersConsistently)
         EXPECT_EQ(_("Inbox.Trash"), _("Inbox") + QLatin1Char('.') + _("Trash")) << code.toStdString();
         expectRoundTrips(code.toUtf8().constData());
     }
+}
+
+// --- the picture workers
+
+// The queue lives with its scope; a download still running when the program ends is killed and waited for.
+TEST(ImageJobs, QueueLivesWithItsScopeAndStopsItsWorkers)
+{
+    EXPECT_EQ(ImageJobQueue(), nullptr);
+    std::atomic<bool> killedSeen { false };
+    {
+        const mail::ImageJobQueueScope scope;
+        ASSERT_NE(ImageJobQueue(), nullptr);
+        bool done = false;
+        ImageJobQueue()->Start(
+            1, QThread::NormalPriority, [](TWorker*) {}, [&done](TWorker*) { done = true; });
+        ImageJobQueue()->WaitAll(nullptr);
+        EXPECT_TRUE(done);
+
+        ImageJobQueue()->Start(2, QThread::NormalPriority,
+            [&killedSeen](TWorker* worker) {
+                while (!worker->IsKilled())
+                    QThread::msleep(1);
+                killedSeen = true;
+            },
+            {});
+    }
+    EXPECT_TRUE(killedSeen);
+    EXPECT_EQ(ImageJobQueue(), nullptr);
 }
 
 } // namespace
