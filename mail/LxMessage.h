@@ -28,8 +28,8 @@ enum TLxMessageFlag : quint8 {
 // it. Whichever of the two happens last frees the message, exactly once, whatever threads they run on.
 //
 // A message is made on the header download's worker thread and used on the main thread after the download has
-// handed its list over; it is never used by two threads at once. The flag setters raise the owner list's OnChange
-// on the calling thread, and never while the list is Updating.
+// handed its list over; apart from that hand-over of ownership, no two threads use it at once. The flag setters raise
+// the owner list's OnChange on the calling thread, and never while the list is Updating.
 class TLxMessage : public platform::mime::MimeMessage
 {
 public:

@@ -390,6 +390,7 @@ TEST(MailAddresses, SameAndExtract)
              Same { "Ann <ann@x.org", "ann@x.org", true },
              Same { "Ann <ann@x.org>", "Ann <bob@x.org>", false },
              Same { "Åsa <åsa@x.se>", "ÅSA@X.SE", true },
+             Same { "\"a<b\" <c@d>", "C@D", true },
          })
         EXPECT_EQ(SameMailAddress(QString::fromUtf8(row.a), QString::fromUtf8(row.b)), row.same)
             << row.a << " / " << row.b;
@@ -404,7 +405,8 @@ TEST(MailAddresses, SameAndExtract)
              Extract { "ann@x.org", "ann@x.org" },
              Extract { "Ann <no address>", "" },
              Extract { "", "" },
-             Extract { "\"a<b\" <c@d>", "b\" <c@d" },
+             // A quoted name may hold a "<": the address is the last bracketed part.
+             Extract { "\"a<b\" <c@d>", "c@d" },
              Extract { "x@y> <", "x@y> <" },
              Extract { "Ann <ann@x.org", "Ann <ann@x.org" },
          })
