@@ -43,6 +43,9 @@ void TAliveThread::Resume()
 {
     int pauses = m_pauses.load();
     while (pauses > 0 && !m_pauses.compare_exchange_weak(pauses, pauses - 1)) { }
+    // The first tick comes a whole tick after the resume that lets the thread run, never at once.
+    if (pauses == 1)
+        m_nextTick = m_clock->now() + kTickMSecs;
     m_clock->wake();
 }
 
@@ -60,11 +63,17 @@ void TAliveThread::Execute()
             m_clock->sleepUntil(std::numeric_limits<qint64>::max(), [&] { return stopped() || !Suspended(); });
             continue;
         }
-        // A resume starts a fresh tick, so a probe never follows a resume at once.
-        if (m_clock->sleepUntil(m_clock->now() + kTickMSecs, [&] { return stopped() || Suspended(); }))
+        if (m_clock->sleepUntil(m_nextTick.load(), [&] { return stopped() || Suspended(); }))
             continue;
         if (due())
             probeOnMainThread();
+        // Ticks missed while the probe ran, or while the clock jumped, are dropped, not made up in a burst.
+        const qint64 now = m_clock->now();
+        qint64 next = m_nextTick.load();
+        do
+            next += kTickMSecs;
+        while (next <= now);
+        m_nextTick = next;
         ++m_ticks;
     }
 }

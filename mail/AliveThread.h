@@ -50,6 +50,8 @@ private:
     std::atomic<int> m_pauses { 1 };
     std::atomic<bool> m_terminated { false };
     std::atomic<int> m_ticks { 0 };
+    // When the next tick is due, by the clock.
+    std::atomic<qint64> m_nextTick { 0 };
     std::shared_ptr<Shared> m_shared;
     std::thread m_thread;
 };

@@ -116,6 +116,16 @@ void TLxIMAPIdentity::SetImapTarget(const QString& Host, quint16 Port)
     m_imap->setTargetPort(Port);
 }
 
+int TLxIMAPIdentity::ImapTimeout() const
+{
+    return m_imap->timeout();
+}
+
+void TLxIMAPIdentity::SetImapTimeout(int MSecs)
+{
+    m_imap->setTimeout(MSecs);
+}
+
 QString TLxIMAPIdentity::FromText() const
 {
     return FullName + QStringLiteral(" <") + EMailAddress + QLatin1Char('>');

@@ -82,6 +82,9 @@ public:
     QString ImapTargetHost() const;
     quint16 ImapTargetPort() const;
     void SetImapTarget(const QString& Host, quint16 Port);
+    // The IMAP client's time-out in milliseconds.
+    int ImapTimeout() const;
+    void SetImapTimeout(int MSecs);
 
     // FullName + " <" + EMailAddress + ">".
     QString FromText() const;

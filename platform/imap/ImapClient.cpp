@@ -272,6 +272,8 @@ bool ImapClient::run(const std::function<int(Session*)>& command, bool needsConn
         record(code);
         ok = code == MAILIMAP_NO_ERROR;
     }
+    // Ends each command in the trace, so that a reader sees which answer closed it.
+    qCDebug(lcImap).noquote() << "=" << m_resultString;
     threadOutcomes = { m_serial, { ok, m_resultString, m_fullResult, m_selectedCount } };
     return ok;
 }
