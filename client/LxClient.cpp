@@ -23,7 +23,7 @@ int main(int argc, char** argv)
     if (!platform.isEmpty())
         qunsetenv("QT_QPA_PLATFORM");
     foundation::ProgramObjects objects(foundation::Program::Client);
-    mail::ImageJobs imageJobs;
+    const mail::ImageJobQueueScope imageJobs;
     TLxUserData userData;
     foundation::installTraceMessageHandler();
     foundation::QtDialogService dialogs;

@@ -16,10 +16,11 @@ const QString imapDrafts = QStringLiteral("INBOX.Drafts");
 const QString imapSent = QStringLiteral("INBOX.Sent");
 const QString imapTrash = QStringLiteral("INBOX.Trash");
 
-// The text between the first "<" and the next ">" (to the end when no ">" follows); Text itself without "<".
+// The text between the last "<" and the next ">" (to the end when no ">" follows); Text itself without "<". The
+// address in angle brackets ends a mailbox; a "<" before it belongs to a quoted name ("\"a<b\" <c@d>").
 QString angleAddress(const QString& Text)
 {
-    const qsizetype open = Text.indexOf(QLatin1Char('<'));
+    const qsizetype open = Text.lastIndexOf(QLatin1Char('<'));
     if (open < 0)
         return Text;
     const qsizetype close = Text.indexOf(QLatin1Char('>'), open + 1);
@@ -37,7 +38,7 @@ QString ExtractMailAddress(const QString& Text)
 {
     if (!Text.contains(QLatin1Char('@')))
         return QString();
-    const qsizetype open = Text.indexOf(QLatin1Char('<'));
+    const qsizetype open = Text.lastIndexOf(QLatin1Char('<'));
     if (open < 0 || Text.indexOf(QLatin1Char('>'), open + 1) < 0)
         return Text;
     return angleAddress(Text);

@@ -4,10 +4,10 @@
 
 // The mail client's small routines for addresses, message texts and folder names. Safe from any thread.
 
-// Both sides reduced to their address in angle brackets when they have a "<", then compared without regard to
-// case.
+// Both sides reduced to their address in angle brackets when they have a "<" (the last one: a quoted name may hold
+// another), then compared without regard to case.
 bool SameMailAddress(const QString& A, const QString& B);
-// Empty for a text without "@"; the text between the first "<" and the next ">" when there is one; else the text
+// Empty for a text without "@"; the text between the last "<" and the next ">" when there is one; else the text
 // itself.
 QString ExtractMailAddress(const QString& Text);
 // The text of an HTML fragment: every tag dropped ("<" through the next ">", or to the end when none follows; a

@@ -4,29 +4,27 @@
 
 namespace {
 
-TBoss* queue = nullptr;
+TBoss* imageJobQueue = nullptr;
 
 } // namespace
 
 TBoss* ImageJobQueue()
 {
-    return queue;
+    return imageJobQueue;
 }
 
 namespace mail {
 
-ImageJobs::ImageJobs()
-    : m_queue(std::make_unique<TBoss>())
+ImageJobQueueScope::ImageJobQueueScope()
 {
-    Q_ASSERT(!queue);
-    queue = m_queue.get();
+    Q_ASSERT(!imageJobQueue);
+    imageJobQueue = new TBoss;
 }
 
-ImageJobs::~ImageJobs()
+ImageJobQueueScope::~ImageJobQueueScope()
 {
-    queue = nullptr;
-    // Picture downloads still running end with the program; their windows are gone already.
-    m_queue->StopAll(true);
+    delete imageJobQueue;
+    imageJobQueue = nullptr;
 }
 
 } // namespace mail

@@ -1,27 +1,22 @@
 #pragma once
 
-#include <memory>
-
 class TBoss;
 
-// The process-wide queue on which the reading windows download remote pictures; null outside the life of the
-// program's ImageJobs object.
+// The process-wide workers on which reading windows download the pictures of their messages; null before the
+// program has made it and after it is gone. Main thread.
 TBoss* ImageJobQueue();
 
 namespace mail {
 
-// Makes ImageJobQueue when the program starts (its main() creates one after the application object) and frees it,
-// its workers stopped, when the program ends. One at a time; main thread.
-class ImageJobs
+// Makes the picture workers for its life: the program's main holds one, after the application object. Its end
+// kills the workers still running and waits for their threads to return.
+class ImageJobQueueScope
 {
 public:
-    ImageJobs();
-    ~ImageJobs();
-    ImageJobs(const ImageJobs&) = delete;
-    ImageJobs& operator=(const ImageJobs&) = delete;
-
-private:
-    std::unique_ptr<TBoss> m_queue;
+    ImageJobQueueScope();
+    ~ImageJobQueueScope();
+    ImageJobQueueScope(const ImageJobQueueScope&) = delete;
+    ImageJobQueueScope& operator=(const ImageJobQueueScope&) = delete;
 };
 
 } // namespace mail

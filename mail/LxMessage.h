@@ -28,8 +28,8 @@ enum TLxMessageFlag : quint8 {
 // it. Whichever of the two happens last frees the message, exactly once, whatever threads they run on.
 //
 // A message is made on the header download's worker thread and used on the main thread after the download has
-// handed its list over; it is never used by two threads at once. The flag setters raise the owner list's OnChange
-// on the calling thread, and never while the list is Updating.
+// handed its list over; apart from that hand-over of ownership, no two threads use it at once. The flag setters raise
+// the owner list's OnChange on the calling thread, and never while the list is Updating.
 class TLxMessage : public platform::mime::MimeMessage
 {
 public:
@@ -40,7 +40,7 @@ public:
     // message to it does that.
     TLxMessage(const QString& UIDText, TLxMessageList* Owner, const QString& FlagText, const QString& SizeText);
     // A message still held by a list leaves it first.
-    ~TLxMessage();
+    virtual ~TLxMessage();
     TLxMessage(const TLxMessage&) = delete;
     TLxMessage& operator=(const TLxMessage&) = delete;
 
