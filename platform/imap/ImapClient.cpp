@@ -249,8 +249,26 @@ void ImapClient::disconnect()
 {
     m_session.reset();
     m_stream->close();
-    m_selectedFolder.clear();
-    m_selectedCount = 0;
+    setSelection(QString(), 0);
+}
+
+void ImapClient::setSelection(const QString& folder, quint32 count)
+{
+    const std::lock_guard lock(m_selectionLock);
+    m_selectedFolder = folder;
+    m_selectedCount = count;
+}
+
+QString ImapClient::selectedFolder() const
+{
+    const std::lock_guard lock(m_selectionLock);
+    return m_selectedFolder;
+}
+
+quint32 ImapClient::selectedCount() const
+{
+    const std::lock_guard lock(m_selectionLock);
+    return m_selectedCount;
 }
 
 bool ImapClient::run(const std::function<int(Session*)>& command, bool needsConnection)
@@ -274,7 +292,7 @@ bool ImapClient::run(const std::function<int(Session*)>& command, bool needsConn
     }
     // Ends each command in the trace, so that a reader sees which answer closed it.
     qCDebug(lcImap).noquote() << "=" << m_resultString;
-    threadOutcomes = { m_serial, { ok, m_resultString, m_fullResult, m_selectedCount } };
+    threadOutcomes = { m_serial, { ok, m_resultString, m_fullResult, selectedCount() } };
     return ok;
 }
 
@@ -463,8 +481,8 @@ bool ImapClient::selectFolder(const QString& folder)
         const int code = mailimap_select(session->imap.get(), wireName(folder).c_str());
         const mailimap_selection_info* selection = session->imap->imap_selection_info;
         // A SELECT that fails leaves no folder selected on the server either.
-        m_selectedFolder = code == MAILIMAP_NO_ERROR ? folder : QString();
-        m_selectedCount = code == MAILIMAP_NO_ERROR && selection ? selection->sel_exists : 0;
+        setSelection(code == MAILIMAP_NO_ERROR ? folder : QString(),
+            code == MAILIMAP_NO_ERROR && selection ? selection->sel_exists : 0);
         return code;
     });
 }
@@ -474,8 +492,7 @@ bool ImapClient::closeFolder()
     return run([this](Session* session) {
         const int code = mailimap_close(session->imap.get());
         if (code == MAILIMAP_NO_ERROR) {
-            m_selectedFolder.clear();
-            m_selectedCount = 0;
+            setSelection(QString(), 0);
         }
         return code;
     });

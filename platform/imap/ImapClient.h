@@ -58,9 +58,9 @@ public:
     bool skipGreeting() const { return m_skipGreeting; }
     void setSkipGreeting(bool skip) { m_skipGreeting = skip; }
 
-    // After selectFolder(): the folder and its number of messages; empty and 0 when none is selected.
-    QString selectedFolder() const { return m_selectedFolder; }
-    quint32 selectedCount() const { return m_selectedCount; }
+    // After selectFolder(): the folder and its number of messages; empty and 0 when none is selected. Any thread.
+    QString selectedFolder() const;
+    quint32 selectedCount() const;
     // Every byte the server sent during the last command (untagged answers, literals and the tagged line).
     QByteArray fullResult() const { return m_fullResult; }
     // The last command's tagged answer without its tag ("OK ...", "NO ...", "BAD ..."), or, when none came,
@@ -126,14 +126,17 @@ private:
     bool run(const std::function<int(Session*)>& command, bool needsConnection = true);
     void record(int code);
     void disconnect();
+    void setSelection(const QString& folder, quint32 count);
 
     QString m_userName;
     QString m_password;
     QString m_targetHost;
     quint16 m_targetPort = 143;
-    int m_timeoutMs = 60000;
+    std::atomic<int> m_timeoutMs { 60000 };
     bool m_skipGreeting = false;
 
+    // Guards the selection, which a thread may read while another's command changes it.
+    mutable std::mutex m_selectionLock;
     QString m_selectedFolder;
     quint32 m_selectedCount = 0;
     QByteArray m_fullResult;
