@@ -52,6 +52,16 @@ constexpr int kOutOfMemory = -4;
 
 constexpr qsizetype kTraceLimit = 512;
 
+std::atomic<quint64> clientSerials { 0 };
+
+// The last outcome of the thread's last client.
+struct ThreadOutcome
+{
+    quint64 client = 0;
+    ImapClient::Outcome outcome;
+};
+thread_local ThreadOutcome threadOutcomes;
+
 void trace(int type, const char* data, size_t size)
 {
     if (!lcImap().isDebugEnabled())
@@ -204,6 +214,7 @@ private:
 
 ImapClient::ImapClient()
     : m_stream(std::make_unique<ImapStream>())
+    , m_serial(++clientSerials)
 {
     m_stream->setTimeout(m_timeoutMs);
 }
@@ -238,8 +249,26 @@ void ImapClient::disconnect()
 {
     m_session.reset();
     m_stream->close();
-    m_selectedFolder.clear();
-    m_selectedCount = 0;
+    setSelection(QString(), 0);
+}
+
+void ImapClient::setSelection(const QString& folder, quint32 count)
+{
+    const std::lock_guard lock(m_selectionLock);
+    m_selectedFolder = folder;
+    m_selectedCount = count;
+}
+
+QString ImapClient::selectedFolder() const
+{
+    const std::lock_guard lock(m_selectionLock);
+    return m_selectedFolder;
+}
+
+quint32 ImapClient::selectedCount() const
+{
+    const std::lock_guard lock(m_selectionLock);
+    return m_selectedCount;
 }
 
 bool ImapClient::run(const std::function<int(Session*)>& command, bool needsConnection)
@@ -247,18 +276,29 @@ bool ImapClient::run(const std::function<int(Session*)>& command, bool needsConn
     const CallScope scope(*this);
     if (!scope.entered()) {
         qCInfo(lcImap) << "refused a command called while another one runs on this thread";
+        threadOutcomes = { m_serial, { false, QStringLiteral("Refused: another command runs on this thread."), {}, 0 } };
         return false;
     }
     m_stream->clearAbort();
+    bool ok = false;
     if (needsConnection && !isConnected()) {
         m_fullResult.clear();
         m_resultString = QStringLiteral("Not connected.");
-        return false;
+    } else {
+        m_stream->takeReceived();
+        const int code = command(m_session.get());
+        record(code);
+        ok = code == MAILIMAP_NO_ERROR;
     }
-    m_stream->takeReceived();
-    const int code = command(m_session.get());
-    record(code);
-    return code == MAILIMAP_NO_ERROR;
+    // Ends each command in the trace, so that a reader sees which answer closed it.
+    qCDebug(lcImap).noquote() << "=" << m_resultString;
+    threadOutcomes = { m_serial, { ok, m_resultString, m_fullResult, selectedCount() } };
+    return ok;
+}
+
+ImapClient::Outcome ImapClient::threadOutcome() const
+{
+    return threadOutcomes.client == m_serial ? threadOutcomes.outcome : Outcome {};
 }
 
 void ImapClient::record(int code)
@@ -441,8 +481,8 @@ bool ImapClient::selectFolder(const QString& folder)
         const int code = mailimap_select(session->imap.get(), wireName(folder).c_str());
         const mailimap_selection_info* selection = session->imap->imap_selection_info;
         // A SELECT that fails leaves no folder selected on the server either.
-        m_selectedFolder = code == MAILIMAP_NO_ERROR ? folder : QString();
-        m_selectedCount = code == MAILIMAP_NO_ERROR && selection ? selection->sel_exists : 0;
+        setSelection(code == MAILIMAP_NO_ERROR ? folder : QString(),
+            code == MAILIMAP_NO_ERROR && selection ? selection->sel_exists : 0);
         return code;
     });
 }
@@ -452,8 +492,7 @@ bool ImapClient::closeFolder()
     return run([this](Session* session) {
         const int code = mailimap_close(session->imap.get());
         if (code == MAILIMAP_NO_ERROR) {
-            m_selectedFolder.clear();
-            m_selectedCount = 0;
+            setSelection(QString(), 0);
         }
         return code;
     });

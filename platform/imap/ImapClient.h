@@ -58,15 +58,29 @@ public:
     bool skipGreeting() const { return m_skipGreeting; }
     void setSkipGreeting(bool skip) { m_skipGreeting = skip; }
 
-    // After selectFolder(): the folder and its number of messages; empty and 0 when none is selected.
-    QString selectedFolder() const { return m_selectedFolder; }
-    quint32 selectedCount() const { return m_selectedCount; }
+    // After selectFolder(): the folder and its number of messages; empty and 0 when none is selected. Any thread.
+    QString selectedFolder() const;
+    quint32 selectedCount() const;
     // Every byte the server sent during the last command (untagged answers, literals and the tagged line).
     QByteArray fullResult() const { return m_fullResult; }
     // The last command's tagged answer without its tag ("OK ...", "NO ...", "BAD ..."), or, when none came,
     // what went wrong.
     QString resultString() const { return m_resultString; }
     bool isConnected() const;
+    // A command runs (on any thread).
+    bool busy() const { return m_callThread.load() != std::thread::id(); }
+
+    // What the calling thread's last command on this client left, copied before another thread's command can
+    // change it: for a client that threads share, whose resultString(), fullResult() and selectedCount() show
+    // whichever command ended last. A call refused because this thread is inside one fails with its own text.
+    struct Outcome
+    {
+        bool ok = false;
+        QString resultString;
+        QByteArray fullResult;
+        quint32 selectedCount = 0;
+    };
+    Outcome threadOutcome() const;
 
     // Bytes of the current connection, after every chunk, on the calling thread. Set while no command runs.
     void setProgressHook(std::function<void(qint64 received, qint64 sent)> hook);
@@ -112,14 +126,17 @@ private:
     bool run(const std::function<int(Session*)>& command, bool needsConnection = true);
     void record(int code);
     void disconnect();
+    void setSelection(const QString& folder, quint32 count);
 
     QString m_userName;
     QString m_password;
     QString m_targetHost;
     quint16 m_targetPort = 143;
-    int m_timeoutMs = 60000;
+    std::atomic<int> m_timeoutMs { 60000 };
     bool m_skipGreeting = false;
 
+    // Guards the selection, which a thread may read while another's command changes it.
+    mutable std::mutex m_selectionLock;
     QString m_selectedFolder;
     quint32 m_selectedCount = 0;
     QByteArray m_fullResult;
@@ -132,6 +149,8 @@ private:
     std::mutex m_callLock;
     std::atomic<std::thread::id> m_callThread {};
     std::atomic<int> m_mainThreadWaiting { 0 };
+    // Tells this client's outcomes from another client's that lived at the same address.
+    const quint64 m_serial;
 };
 
 } // namespace platform::imap

@@ -106,7 +106,8 @@ bool ImapStream::connect(const QString& host, quint16 port)
             }
         }
     };
-    const int seconds = m_timeoutMs <= 0 ? 0 : (m_timeoutMs + 999) / 1000;
+    const int timeoutMs = m_timeoutMs;
+    const int seconds = timeoutMs <= 0 ? 0 : (timeoutMs + 999) / 1000;
     net::SocketStream socket;
     switch (net::connectToHost(host, port, seconds, waitWritable, socket, m_error)) {
     case net::ConnectOutcome::Stopped:
@@ -158,8 +159,10 @@ QByteArray ImapStream::takeReceived()
 
 ImapStream::Wait ImapStream::waitFor(short events)
 {
-    const auto until = m_timeoutMs <= 0 ? net::IoWaiter::Clock::time_point::max()
-                                        : net::IoWaiter::Clock::now() + std::chrono::milliseconds(m_timeoutMs);
+    // Read once: another thread may set the time-out for the next command meanwhile.
+    const int timeoutMs = m_timeoutMs;
+    const auto until = timeoutMs <= 0 ? net::IoWaiter::Clock::time_point::max()
+                                      : net::IoWaiter::Clock::now() + std::chrono::milliseconds(timeoutMs);
     pollfd socket { m_socket.fd(), events, 0 };
     for (;;) {
         // Looked at before every wait: the wake-up of an abort may have been taken by an earlier one.
@@ -171,7 +174,7 @@ ImapStream::Wait ImapStream::waitFor(short events)
         case net::IoWaiter::Result::Ready:
             return Wait::Ready;
         case net::IoWaiter::Result::TimedOut:
-            m_error = QStringLiteral("Timeout: the server did not answer within %1 ms.").arg(m_timeoutMs);
+            m_error = QStringLiteral("Timeout: the server did not answer within %1 ms.").arg(timeoutMs);
             return Wait::TimedOut;
         case net::IoWaiter::Result::Woken:
             break;

@@ -72,7 +72,7 @@ private:
     // Guards the descriptor between the call's thread closing it and abort() shutting it down.
     mutable std::mutex m_socketLock;
     std::atomic<bool> m_aborted { false };
-    int m_timeoutMs = 60000;
+    std::atomic<int> m_timeoutMs { 60000 };
     QString m_error;
     QByteArray m_received;
     std::atomic<qint64> m_bytesReceived { 0 };

@@ -1,10 +1,9 @@
 #include "platform/imap/ImapClient.h"
 
 #include "tests/support/DovecotServer.h"
+#include "tests/support/ImapTrace.h"
 
 #include <QDir>
-#include <QLoggingCategory>
-#include <QMutex>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +14,7 @@ namespace {
 
 using platform::imap::ImapClient;
 using testsupport::DovecotServer;
+using testsupport::ImapTrace;
 
 // Blank, quote and backslash: each needs quoting or escaping on the wire.
 const QString kOddPassword = QStringLiteral("se cret\"\\x");
@@ -24,40 +24,6 @@ QByteArray message(const QByteArray& subject)
     return "From: Ann <ann@example.org>\r\nTo: bob@example.org\r\nSubject: " + subject
         + "\r\nDate: Sun, 13 Dec 2026 06:00:00 +0100\r\n\r\nBody line one.\r\n.Line with a dot\r\n";
 }
-
-// The trace lines of the IMAP category while it lives.
-class ImapTrace
-{
-public:
-    ImapTrace()
-    {
-        QLoggingCategory::setFilterRules(QStringLiteral("orvan.imap.debug=true"));
-        s_lines = &m_lines;
-        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
-            if (qstrcmp(context.category, "orvan.imap") == 0) {
-                const QMutexLocker lock(&s_mutex);
-                s_lines->append(text);
-            }
-        });
-    }
-    ~ImapTrace()
-    {
-        qInstallMessageHandler(m_previous);
-        QLoggingCategory::setFilterRules(QString());
-        s_lines = nullptr;
-    }
-    QStringList lines() const
-    {
-        const QMutexLocker lock(&s_mutex);
-        return m_lines;
-    }
-
-private:
-    static inline QMutex s_mutex;
-    static inline QStringList* s_lines = nullptr;
-    QStringList m_lines;
-    QtMessageHandler m_previous = nullptr;
-};
 
 class ImapDovecotTest : public ::testing::Test
 {
