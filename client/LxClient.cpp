@@ -5,6 +5,7 @@
 #include "foundation/LxDebugUtils.h"
 #include "foundation/ProgramObjects.h"
 #include "foundation/QtDialogService.h"
+#include "mail/LxMCThreads.h"
 
 #include <QApplication>
 
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     if (!platform.isEmpty())
         qunsetenv("QT_QPA_PLATFORM");
     foundation::ProgramObjects objects(foundation::Program::Client);
+    const mail::ImageJobQueueScope imageJobs;
     TLxUserData userData;
     foundation::installTraceMessageHandler();
     foundation::QtDialogService dialogs;
