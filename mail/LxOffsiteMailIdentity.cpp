@@ -1,7 +1,16 @@
 #include "mail/LxOffsiteMailIdentity.h"
 
+#include "mail/LxMCDataClasses.h"
 #include "mail/MailConfigValues.h"
 #include "mail/MailConfigWriter.h"
+
+QString TLxOffsiteMailIdentity::FolderImapName() const
+{
+    static const QString inbox = QStringLiteral("INBOX");
+    // Empty stands for the inbox; its IMAP name would otherwise be empty and give "INBOX.".
+    const QString name = LocalFolder.isEmpty() ? inbox : DisplayToImapName(LocalFolder);
+    return name == inbox ? inbox : QStringLiteral("INBOX.") + name;
+}
 
 QString TLxOffsiteMailIdentity::FromText() const
 {

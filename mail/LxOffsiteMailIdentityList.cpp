@@ -1,6 +1,7 @@
 #include "mail/LxOffsiteMailIdentityList.h"
 
 #include "foundation/LxDebugUtils.h"
+#include "mail/LxMCDataClasses.h"
 #include "mail/MailConfigValues.h"
 #include "mail/MailConfigWriter.h"
 
@@ -35,6 +36,13 @@ void TLxOffsiteMailIdentityList::Assign(const TLxOffsiteMailIdentityList& Source
 int TLxOffsiteMailIdentityList::EnabledCount() const
 {
     return int(std::count_if(FItems.begin(), FItems.end(), [](const auto& identity) { return identity->Enabled; }));
+}
+
+bool TLxOffsiteMailIdentityList::UsesFolder(const QString& DisplayName) const
+{
+    const QString imapName = DisplayToImapName(DisplayName);
+    return std::any_of(
+        FItems.begin(), FItems.end(), [&](const auto& identity) { return identity->FolderImapName() == imapName; });
 }
 
 QStringList TLxOffsiteMailIdentityList::SieveScript() const

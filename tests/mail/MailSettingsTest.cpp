@@ -130,6 +130,33 @@ TEST(OffsiteMailIdentityList, AssignCopiesSettingsAndAccountsAsNewObjects)
     EXPECT_EQ(copy.EnabledCount(), 1);
 }
 
+TEST(OffsiteMailIdentityList, FoldersOfTheAccounts)
+{
+    const struct
+    {
+        QString localFolder;
+        QString imapName;
+    } rows[] = {
+        // Empty stands for the inbox.
+        { QString(), QStringLiteral("INBOX") },
+        { QStringLiteral("Inbox"), QStringLiteral("INBOX") },
+        { QStringLiteral("Work"), QStringLiteral("INBOX.Work") },
+        { QStringLiteral("Entw\u00fcrfe"), QStringLiteral("INBOX.Entw&APw-rfe") },
+    };
+    TLxOffsiteMailIdentityList list;
+    for (const auto& row : rows) {
+        auto identity = std::make_unique<TLxOffsiteMailIdentity>();
+        identity->LocalFolder = row.localFolder;
+        EXPECT_EQ(identity->FolderImapName(), row.imapName) << qPrintable(row.localFolder);
+        list.Add(std::move(identity));
+    }
+    EXPECT_TRUE(list.UsesFolder(QStringLiteral("Inbox")));
+    EXPECT_TRUE(list.UsesFolder(QStringLiteral("Inbox.Work")));
+    EXPECT_TRUE(list.UsesFolder(QStringLiteral("Inbox.Entw\u00fcrfe")));
+    EXPECT_FALSE(list.UsesFolder(QStringLiteral("Inbox.Other")));
+    EXPECT_FALSE(list.UsesFolder(QStringLiteral("Work")));
+}
+
 TEST(OffsiteMailIdentityList, FileClaimingHugeCountReadsAtMostTheCap)
 {
     TLxOffsiteMailIdentityList list;
