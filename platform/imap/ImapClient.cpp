@@ -52,6 +52,16 @@ constexpr int kOutOfMemory = -4;
 
 constexpr qsizetype kTraceLimit = 512;
 
+std::atomic<quint64> clientSerials { 0 };
+
+// The last outcome of the thread's last client.
+struct ThreadOutcome
+{
+    quint64 client = 0;
+    ImapClient::Outcome outcome;
+};
+thread_local ThreadOutcome threadOutcomes;
+
 void trace(int type, const char* data, size_t size)
 {
     if (!lcImap().isDebugEnabled())
@@ -204,6 +214,7 @@ private:
 
 ImapClient::ImapClient()
     : m_stream(std::make_unique<ImapStream>())
+    , m_serial(++clientSerials)
 {
     m_stream->setTimeout(m_timeoutMs);
 }
@@ -247,18 +258,27 @@ bool ImapClient::run(const std::function<int(Session*)>& command, bool needsConn
     const CallScope scope(*this);
     if (!scope.entered()) {
         qCInfo(lcImap) << "refused a command called while another one runs on this thread";
+        threadOutcomes = { m_serial, { false, QStringLiteral("Refused: another command runs on this thread."), {}, 0 } };
         return false;
     }
     m_stream->clearAbort();
+    bool ok = false;
     if (needsConnection && !isConnected()) {
         m_fullResult.clear();
         m_resultString = QStringLiteral("Not connected.");
-        return false;
+    } else {
+        m_stream->takeReceived();
+        const int code = command(m_session.get());
+        record(code);
+        ok = code == MAILIMAP_NO_ERROR;
     }
-    m_stream->takeReceived();
-    const int code = command(m_session.get());
-    record(code);
-    return code == MAILIMAP_NO_ERROR;
+    threadOutcomes = { m_serial, { ok, m_resultString, m_fullResult, m_selectedCount } };
+    return ok;
+}
+
+ImapClient::Outcome ImapClient::threadOutcome() const
+{
+    return threadOutcomes.client == m_serial ? threadOutcomes.outcome : Outcome {};
 }
 
 void ImapClient::record(int code)

@@ -67,6 +67,20 @@ public:
     // what went wrong.
     QString resultString() const { return m_resultString; }
     bool isConnected() const;
+    // A command runs (on any thread).
+    bool busy() const { return m_callThread.load() != std::thread::id(); }
+
+    // What the calling thread's last command on this client left, copied before another thread's command can
+    // change it: for a client that threads share, whose resultString(), fullResult() and selectedCount() show
+    // whichever command ended last. A call refused because this thread is inside one fails with its own text.
+    struct Outcome
+    {
+        bool ok = false;
+        QString resultString;
+        QByteArray fullResult;
+        quint32 selectedCount = 0;
+    };
+    Outcome threadOutcome() const;
 
     // Bytes of the current connection, after every chunk, on the calling thread. Set while no command runs.
     void setProgressHook(std::function<void(qint64 received, qint64 sent)> hook);
@@ -132,6 +146,8 @@ private:
     std::mutex m_callLock;
     std::atomic<std::thread::id> m_callThread {};
     std::atomic<int> m_mainThreadWaiting { 0 };
+    // Tells this client's outcomes from another client's that lived at the same address.
+    const quint64 m_serial;
 };
 
 } // namespace platform::imap
