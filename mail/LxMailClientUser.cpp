@@ -36,7 +36,8 @@ QString portText(quint16 Port)
     return Port ? QString::number(Port) : QString();
 }
 
-// The message as it goes on the wire, one entry per line.
+// The message as it goes on the wire, one entry per line. The composer writes ASCII or UTF-8, which the SMTP sender
+// encodes as UTF-8 again: the bytes go out as they were made.
 QStringList messageLines(const TLxMessage& Message)
 {
     QByteArray bytes = Message.lines();

@@ -2,8 +2,6 @@
 
 #include "foundation/Windows1252.h"
 
-#include <algorithm>
-
 namespace mail {
 
 QByteArray settingsFileBytes(const QString& text)
@@ -18,20 +16,20 @@ void MailConfigWriter::writeString(const QString& section, const QString& key, c
 {
     QString oneLine = value;
     oneLine.replace(u'\r', u' ').replace(u'\n', u' ');
-    auto sameName = [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
-    auto place = std::find_if(
-        m_sections.begin(), m_sections.end(), [&](const Section& s) { return sameName(s.name, section); });
-    if (place == m_sections.end()) {
+    const QString folded = section.toCaseFolded();
+    auto place = m_sectionIndex.constFind(folded);
+    if (place == m_sectionIndex.constEnd()) {
         m_sections.append(Section { section, {} });
-        place = m_sections.end() - 1;
+        place = m_sectionIndex.insert(folded, m_sections.size() - 1);
     }
-    for (Entry& entry : place->entries) {
-        if (sameName(entry.key, key)) {
+    Section& target = m_sections[*place];
+    for (Entry& entry : target.entries) {
+        if (entry.key.compare(key, Qt::CaseInsensitive) == 0) {
             entry.value = oneLine;
             return;
         }
     }
-    place->entries.append(Entry { key, oneLine });
+    target.entries.append(Entry { key, oneLine });
 }
 
 void MailConfigWriter::writeBool(const QString& section, const QString& key, bool value)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -42,6 +43,8 @@ private:
     };
 
     QList<Section> m_sections;
+    // Section index by case-folded name: a file may hold a thousand account sections.
+    QHash<QString, qsizetype> m_sectionIndex;
 };
 
 } // namespace mail
