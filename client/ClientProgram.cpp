@@ -107,7 +107,7 @@ int RunClientProgram(const QStringList& Arguments, const client::StartSeams& Sea
     // The main window owns them: they live as long as it does, and stand beside it.
     frmMain->frmHelp = new TfrmHelp(*frmMain);
     new TfrmServerCopy(frmMain.get());
-    new TfrmReconnect(frmMain.get());
+    frmMain->frmReconnect = new TfrmReconnect(frmMain->Core(), frmMain.get());
 
     if (commandLine.CmdOpen) {
         frmMain->OpenMode = true;

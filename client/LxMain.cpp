@@ -5,6 +5,7 @@
 #include "client/LxMainUtils.h"
 #include "client/LxStatus.h"
 #include "client/LxUserData.h"
+#include "client/ReconnectDlg.h"
 #include "client/StandInViews.h"
 #include "client/ViewWelcome.h"
 #include "foundation/ActionList.h"
@@ -678,7 +679,14 @@ void TfrmMain::ShowDefaultCursor()
 
 void TfrmMain::ConnectionLost()
 {
-    FMain.ConnectionLost();
+    FLoss.ConnectionLost();
+}
+
+int TfrmMain::ShowReconnectWindow()
+{
+    if (!frmReconnect)
+        frmReconnect = new TfrmReconnect(Core(), this);
+    return frmReconnect->Execute();
 }
 
 foundation::DialogService& TfrmMain::Dialogs()

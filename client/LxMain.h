@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/ConnectionLoss.h"
 #include "client/ContactsExchange.h"
 #include "client/FileListing.h"
 #include "client/FileTransfers.h"
@@ -33,6 +34,7 @@ class TLxSkinSpeedButton;
 class TLxSkinStatusbar;
 class TLxSkinToolbar;
 class TfrmHelp;
+class TfrmReconnect;
 class TfrmTransfer;
 class TWelcomeView;
 
@@ -60,7 +62,8 @@ class DesktopAlert;
 class TfrmMain : public foundation::TLxFormOf<QMainWindow>,
                  public session::SessionWindow,
                  public client::SessionViews,
-                 public client::FileListView
+                 public client::FileListView,
+                 public client::ReconnectWindows
 {
 public:
     explicit TfrmMain(QWidget* Owner = nullptr);
@@ -113,6 +116,16 @@ public:
     void acHelpExecute();
     // The panel's close: it goes in. Ignored while it slides, as help pressed is.
     void imgHelpCloseClick();
+
+    // --- a lost connection and the reconnect (see client::ConnectionLoss, which handles the main connection's events)
+    // The reconnect window; the program block makes it beside the window, and the first reconnect without one does.
+    QPointer<TfrmReconnect> frmReconnect;
+    client::ConnectionLoss& Loss() { return FLoss; }
+    void MailConnectionLost() { FLoss.MailConnectionLost(); }
+    void AbortSingleTransfer() { FLoss.AbortSingleTransfer(); }
+    int ShowReconnectWindow() override;
+    void SuspendMailAliveThread() override { }
+    QObject* QuestionForm() override { return this; }
 
     // --- the session's window
     void SessionStateChanged(quint8 State) override;
@@ -289,6 +302,7 @@ private:
     QHash<QString, QIcon> FRowIcons;
     QHash<QString, QImage> FFramedIcons;
     client::ContactsExchange FContacts;
+    client::ConnectionLoss FLoss { FMain, FLogin, *this, *this };
     bool FShown = false;
     bool FBusyCursor = false;
 };
