@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <thread>
 
 // The road from a lost connection back to a session, against the emulator behind the relay: the window-free
@@ -455,6 +456,26 @@ TEST_F(Reconnect, TheTraceHidesThePasswordOnBothConnections)
     EXPECT_TRUE(lines.contains(QStringLiteral("ftpDisplay (ftp): > PASS *** HIDDEN *** ")));
     EXPECT_TRUE(lines.contains(QStringLiteral("ftpDisplay (TransferFtp): > PASS *** HIDDEN *** ")));
     EXPECT_TRUE(lines.filter(QStringLiteral("secret")).isEmpty()) << lines.filter(QStringLiteral("secret")).join(QLatin1Char('\n')).toStdString();
+}
+
+// A handler of the main connection that throws closes the connection, through the main window's handler that the
+// transfer engine's passes the exception on to, and the loss road follows.
+TEST_F(Reconnect, AFailingHandlerOfTheMainConnectionLeadsToTheQuestion)
+{
+    window.asking.answer(foundation::mrNo);
+    testsupport::TraceCapture traces;
+    core.ftp().OnDisplayFile = [](platform::ftp::FtpClient&, const QString&) { throw std::runtime_error("bad line"); };
+    core.ftp().SetDisplayFileFlag(true);
+    {
+        const auto lock = core.LockCommand();
+        core.ftp().Dir();
+    }
+    core.ftp().OnDisplayFile = nullptr;
+    ASSERT_TRUE(processEventsUntil([this] { return asked(kLost) > 0 && !core.IsReconnecting; }, kRoadLimit));
+
+    EXPECT_TRUE(traces.lines().contains(QStringLiteral("ftpBgException: bad line")));
+    EXPECT_FALSE(core.ftp().Connected());
+    EXPECT_EQ(core.session.SessionState, TLxSessionInfo::ssNotConnected);
 }
 
 // The reconnect window's wait inside the handler of the reconnect event still delivers what was queued behind that
