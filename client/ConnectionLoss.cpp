@@ -42,6 +42,11 @@ ConnectionLoss::ConnectionLoss(MainSession& Main, SessionLogin& Login, SessionVi
 
 ConnectionLoss::~ConnectionLoss()
 {
+    Stop();
+}
+
+void ConnectionLoss::Stop()
+{
     *FSelf = nullptr;
 }
 
@@ -90,7 +95,7 @@ void ConnectionLoss::MailConnectionLost()
 void ConnectionLoss::ConnectionLost()
 {
     session::Session& core = FMain.Core();
-    if (core.IsReconnecting)
+    if (core.IsReconnecting || !*FSelf)
         return;
     core.IsReconnecting = true;
     if (core.FIsTransferring) {

@@ -53,6 +53,9 @@ public:
     ConnectionLoss(MainSession& Main, SessionLogin& Login, SessionViews& Views, ReconnectWindows& Windows);
     ~ConnectionLoss() override;
 
+    // Before the session's teardown, whose closes are no loss: no handler and no report reaches the road any more.
+    void Stop();
+
     // The main connection closed: a loss, unless no one is logged in or a logout closed it.
     void ftpSessionClosed(int ErrCode);
     // A handler of the main connection threw: traced, and the connection closes (which reports the loss).

@@ -131,6 +131,7 @@ TfrmMain::~TfrmMain()
     tmStatusLabel->stop();
     tmProgress->stop();
     FTimers.Stop();
+    FLoss.Stop();
     FMain.Teardown();
     // After the session's QUIT, which still went through the proxy.
     KillCryptoClientProcess();

@@ -155,6 +155,7 @@ protected:
     void TearDown() override
     {
         window.login = nullptr;
+        window.onConnectionLost = nullptr;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
