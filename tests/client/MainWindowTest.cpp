@@ -391,8 +391,8 @@ TEST_F(MainWindow, ADownloadShowsItsGaugeAndTheBytesReceived)
 class CountdownQuestions : public testsupport::ScriptedDialogService
 {
 public:
-    int autoDialog(QObject* Form, const QString& Text, foundation::MsgDlgType DlgType, foundation::MsgDlgButtons Buttons,
-        int DefaultButton, int Seconds) override
+    int autoDialog(QObject* Form, const QString& Text, foundation::MsgDlgType DlgType,
+        foundation::MsgDlgButtons Buttons, int DefaultButton, int Seconds) override
     {
         ++asked;
         return foundation::QtDialogService().autoDialog(Form, Text, DlgType, Buttons, DefaultButton, Seconds);

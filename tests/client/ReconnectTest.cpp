@@ -36,8 +36,8 @@
 namespace {
 
 using foundation::MsgDlgType;
-using testsupport::ScriptedDialogService;
 using testsupport::processEventsUntil;
+using testsupport::ScriptedDialogService;
 
 // Scripted dialogs that also log each dialog into the window's events ("Ask <text>"), and may run a step of the
 // test while one is open.
@@ -170,7 +170,8 @@ protected:
             timers.DoFtpConnectionKeepAlive(5000, true);
         });
         keepAlive.join();
-        ASSERT_TRUE(processEventsUntil([this] { return window.events.contains(QStringLiteral("Ask ") + kLost); }, kRoadLimit));
+        ASSERT_TRUE(
+            processEventsUntil([this] { return window.events.contains(QStringLiteral("Ask ") + kLost); }, kRoadLimit));
         ASSERT_TRUE(processEventsUntil([this] { return !core.IsReconnecting; }, kRoadLimit));
         testsupport::flushPostedEvents();
     }
@@ -339,7 +340,8 @@ TEST_F(Reconnect, ARefusedMainLoginAsksToRetryAndNoEndsTheSession)
     const QStringList after = commandsFrom(before);
     EXPECT_TRUE(after.contains(QStringLiteral("alice: PASS ***")));
     // The transfer connection waits for the main one.
-    EXPECT_TRUE(after.filter(QStringLiteral("alice_FTRANS: USER")).isEmpty()) << after.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(after.filter(QStringLiteral("alice_FTRANS: USER")).isEmpty())
+        << after.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(after.filter(QStringLiteral("STARTMP3")).isEmpty());
     EXPECT_FALSE(window.events.contains(QStringLiteral("MailLogin")));
     EXPECT_TRUE(testsupport::inOrder(window.events, { "Reconnect result 2", "ClearLoginFields", "View 1" }));
@@ -374,8 +376,10 @@ TEST_F(Reconnect, ARetryAfterARefusedTransferLoginLogsInTheTransferConnectionAlo
     EXPECT_TRUE(firstRound.contains(QStringLiteral("alice: USER alice")));
     EXPECT_TRUE(firstRound.contains(QStringLiteral("alice_FTRANS: PASS ***")));
     const QStringList secondRound = commandsFrom(retryAt);
-    EXPECT_TRUE(secondRound.filter(QStringLiteral("alice: USER")).isEmpty()) << secondRound.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(testsupport::inOrder(secondRound, { "alice_FTRANS: USER alice_FTRANS", "alice_FTRANS: PASS ***", "alice: STARTMP3" }))
+    EXPECT_TRUE(secondRound.filter(QStringLiteral("alice: USER")).isEmpty())
+        << secondRound.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(testsupport::inOrder(
+        secondRound, { "alice_FTRANS: USER alice_FTRANS", "alice_FTRANS: PASS ***", "alice: STARTMP3" }))
         << secondRound.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(core.TransferFtp().Connected());
     EXPECT_TRUE(core.IsLoggedIn());
@@ -415,7 +419,8 @@ TEST_F(Reconnect, CancelDuringAnAttemptClosesAtOnceAndDisconnectsOnlyAfterTheAtt
     const qsizetype closed = lines.indexOf(QStringLiteral("test: the reconnect window has closed"));
     ASSERT_GE(closed, 0);
     for (qsizetype i = closed; i < lines.size(); ++i) {
-        EXPECT_FALSE(lines.at(i).startsWith(QLatin1String("LxFtpClient.")) || lines.at(i).startsWith(QLatin1String("Reconnect")))
+        EXPECT_FALSE(
+            lines.at(i).startsWith(QLatin1String("LxFtpClient.")) || lines.at(i).startsWith(QLatin1String("Reconnect")))
             << lines.at(i).toStdString();
     }
     // A login after it is not held up by the stopped attempt.
@@ -433,8 +438,8 @@ TEST_F(Reconnect, AQueuedUploadThatFailedMeanwhileIsReportedOnceAfterTheWindowHa
     window.asking.answer(foundation::mrNo);
     window.whileReconnecting = [this] { ASSERT_TRUE(service.server().setConfig({})); };
 
-    main.BulkTransfer->StartTransfer({ QStringLiteral("big.bin") }, local.path(), QStringLiteral("/users/alice"), {},
-        tdUpload, 1);
+    main.BulkTransfer->StartTransfer(
+        { QStringLiteral("big.bin") }, local.path(), QStringLiteral("/users/alice"), {}, tdUpload, 1);
     ASSERT_TRUE(processEventsUntil([this] { return asked(kLost) > 0 && !core.IsReconnecting; }, kRoadLimit));
     testsupport::flushPostedEvents();
 
@@ -456,7 +461,8 @@ TEST_F(Reconnect, TheTraceHidesThePasswordOnBothConnections)
     const QStringList lines = traces.lines();
     EXPECT_TRUE(lines.contains(QStringLiteral("ftpDisplay (ftp): > PASS *** HIDDEN *** ")));
     EXPECT_TRUE(lines.contains(QStringLiteral("ftpDisplay (TransferFtp): > PASS *** HIDDEN *** ")));
-    EXPECT_TRUE(lines.filter(QStringLiteral("secret")).isEmpty()) << lines.filter(QStringLiteral("secret")).join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lines.filter(QStringLiteral("secret")).isEmpty())
+        << lines.filter(QStringLiteral("secret")).join(QLatin1Char('\n')).toStdString();
 }
 
 // A handler of the main connection that throws closes the connection, through the main window's handler that the
