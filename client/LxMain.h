@@ -120,7 +120,6 @@ public:
     // --- a lost connection and the reconnect (see client::ConnectionLoss, which handles the main connection's events)
     // The reconnect window; the program block makes it beside the window, and the first reconnect without one does.
     QPointer<TfrmReconnect> frmReconnect;
-    client::ConnectionLoss& Loss() { return FLoss; }
     void MailConnectionLost() { FLoss.MailConnectionLost(); }
     void AbortSingleTransfer() { FLoss.AbortSingleTransfer(); }
     int ShowReconnectWindow() override;
