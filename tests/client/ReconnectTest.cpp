@@ -392,10 +392,11 @@ TEST_F(Reconnect, CancelDuringAnAttemptClosesAtOnceAndDisconnectsOnlyAfterTheAtt
     window.whileReconnecting = [this] {
         ASSERT_TRUE(service.server().setConfig(QJsonObject { { QStringLiteral("delays"),
             QJsonArray { QJsonObject { { QStringLiteral("command"), "PASS" }, { QStringLiteral("ms"), 60000 } } } } }));
-        // Cancel once the attempt waits for its PASS.
+        // Cancel once the attempt waits for its PASS (the login's came before).
+        const qsizetype sent = service.server().commandLines(QStringLiteral("alice")).count(QStringLiteral("PASS ***"));
         auto* poll = new QTimer(window.run);
-        QObject::connect(poll, &QTimer::timeout, window.run, [this, poll] {
-            if (!service.server().commandLines(QStringLiteral("alice")).contains(QStringLiteral("PASS ***")))
+        QObject::connect(poll, &QTimer::timeout, window.run, [this, poll, sent] {
+            if (service.server().commandLines(QStringLiteral("alice")).count(QStringLiteral("PASS ***")) <= sent)
                 return;
             poll->stop();
             window.run->btnCancelClick();
