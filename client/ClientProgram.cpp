@@ -111,7 +111,7 @@ int RunClientProgram(const QStringList& Arguments, const client::StartSeams& Sea
     frmMain->dmMain = &dmMain;
     frmMain->frmHelp = new TfrmHelp(*frmMain);
     new TfrmServerCopy(frmMain.get());
-    new TfrmReconnect(frmMain.get());
+    frmMain->frmReconnect = new TfrmReconnect(frmMain->Core(), frmMain.get());
 
     if (commandLine.CmdOpen) {
         frmMain->OpenMode = true;

@@ -6,6 +6,7 @@
 #include "client/LxMainUtils.h"
 #include "client/LxStatus.h"
 #include "client/LxUserData.h"
+#include "client/ReconnectDlg.h"
 #include "client/StandInViews.h"
 #include "client/ViewWelcome.h"
 #include "foundation/ActionList.h"
@@ -143,6 +144,7 @@ TfrmMain::~TfrmMain()
     tmStatusLabel->stop();
     tmProgress->stop();
     FTimers.Stop();
+    FLoss.Stop();
     FMain.Teardown();
     // After the session's QUIT, which still went through the proxy.
     KillCryptoClientProcess();
@@ -831,7 +833,14 @@ void TfrmMain::ShowDefaultCursor()
 
 void TfrmMain::ConnectionLost()
 {
-    FMain.ConnectionLost();
+    FLoss.ConnectionLost();
+}
+
+int TfrmMain::ShowReconnectWindow()
+{
+    if (!frmReconnect)
+        frmReconnect = new TfrmReconnect(Core(), this);
+    return frmReconnect->Execute();
 }
 
 foundation::DialogService& TfrmMain::Dialogs()

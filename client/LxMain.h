@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/ConnectionLoss.h"
 #include "client/ContactsExchange.h"
 #include "client/FileListing.h"
 #include "client/FileTransfers.h"
@@ -36,6 +37,7 @@ class TLxSkinSpeedButton;
 class TLxSkinStatusbar;
 class TLxSkinToolbar;
 class TfrmHelp;
+class TfrmReconnect;
 class TfrmTransfer;
 class TdmMain;
 class TWelcomeView;
@@ -66,7 +68,8 @@ class TfrmMain : public foundation::TLxFormOf<QMainWindow>,
                  public session::SessionWindow,
                  public client::SessionViews,
                  public client::FileListView,
-                 public client::ViewWindow
+                 public client::ViewWindow,
+                 public client::ReconnectWindows
 {
 public:
     explicit TfrmMain(QWidget* Owner = nullptr);
@@ -130,6 +133,15 @@ public:
     void acHelpExecute();
     // The panel's close: it goes in. Ignored while it slides, as help pressed is.
     void imgHelpCloseClick();
+
+    // --- a lost connection and the reconnect (see client::ConnectionLoss, which handles the main connection's events)
+    // The reconnect window; the program block makes it beside the window, and the first reconnect without one does.
+    QPointer<TfrmReconnect> frmReconnect;
+    void MailConnectionLost() { FLoss.MailConnectionLost(); }
+    void AbortSingleTransfer() override { FLoss.AbortSingleTransfer(); }
+    int ShowReconnectWindow() override;
+    void SuspendMailAliveThread() override { }
+    QObject* QuestionForm() override { return this; }
 
     // --- the session's window
     void SessionStateChanged(quint8 State) override;
@@ -368,6 +380,7 @@ private:
     client::ViewSwitching FViews { FMain.Core(), *this, FLogin.WebFilesDir };
     // The folder line's text and hint while a tool bar button's hint shows there.
     std::optional<std::pair<QString, QString>> FSavedDirectoryCaption;
+    client::ConnectionLoss FLoss { FMain, FLogin, *this, *this };
     bool FShown = false;
     bool FBusyCursor = false;
 };

@@ -135,12 +135,6 @@ bool MainSession::CloseQuery(const std::function<bool()>& Logout)
     return canClose;
 }
 
-void MainSession::ConnectionLost()
-{
-    DebugTrace(QStringLiteral("ConnectionLost"));
-    FCore->SetSessionState(TLxSessionInfo::ssNotConnected);
-}
-
 bool MainSession::UpdateRemoteDir()
 {
     return client::UpdateRemoteDir(*FCore);

@@ -75,8 +75,6 @@ public:
     // closes only when Logout (the window's, which asks) returns true.
     bool CloseQuery(const std::function<bool()>& Logout);
 
-    // The session is lost: the window drops it back to "not connected" until the reconnect's own road arrives.
-    void ConnectionLost();
     // Asks the server for the folder on show (PWD) into the session record, and for its rights; false, with the
     // record unchanged, when the connection is busy or the server refused (see client::UpdateRemoteDir).
     bool UpdateRemoteDir();

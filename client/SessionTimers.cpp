@@ -84,7 +84,8 @@ void SessionTimers::DoAliveJob(TWorker* Worker)
     bool mailDue = false;
     guarded([&] {
         Worker->SyncCall([&](TWorker*) {
-            if (!FStopped)
+            // A loss that this job's own commands found keeps the timer off until its reconnect has ended.
+            if (!FStopped && !core.IsReconnecting)
                 core.Window().SetAliveTimerEnabled(true);
             mailDue = core.IsLoggedIn() && Mail && Mail->MailLoggedIn() && counter % kMailCheckMs == 0;
         });

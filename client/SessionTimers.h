@@ -48,8 +48,8 @@ public:
     void Stop() { FStopped = true; }
     // The job: only while logged in, no listing and no command or single transfer runs, and no other job. Advances
     // the counter (back to 0 when it reaches 10,000 ticks), stops the keep-alive timer, sends under CommandLock what
-    // is due, and then, whatever failed, frees the lock, the flag and the timer again; then checks the mail every
-    // 60 s while the mail view is logged in.
+    // is due, and then, whatever failed, frees the lock and the flag, and the timer again unless a reconnect began
+    // meanwhile; then checks the mail every 60 s while the mail view is logged in.
     void DoAliveJob(TWorker* Worker);
     // Sends "keepalive" on `ftp`, then on the transfer connection, when the configuration enables it and Counter is
     // a multiple of its interval (0 or below: never). Nothing while the main connection is not ready or reconnects;

@@ -184,8 +184,7 @@ bool ViewSwitching::FormKeyDown(int Key, Qt::KeyboardModifiers Modifiers)
     if (Key != Qt::Key_Escape || (Modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
         return false;
     if (FCore.FIsTransferring) {
-        // The transfer's next progress step stops it.
-        FCore.IsAborting = true;
+        FWindow.AbortSingleTransfer();
         return true;
     }
     TLxAppFiles& files = FCore.files;

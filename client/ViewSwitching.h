@@ -36,6 +36,8 @@ public:
     virtual void RunAction(const QString& Name) = 0;
     // Opens the file Entry of the folder on show in its program.
     virtual void OpenFile(const TFileFoundData& Entry) = 0;
+    // Stops the single upload or download running on the main connection.
+    virtual void AbortSingleTransfer() = 0;
 };
 
 // The main window's views and the roads between them: 1 welcome, 2 file list, 3 mail, 4 search, 5 blog, 6 web

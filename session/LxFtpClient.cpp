@@ -75,13 +75,17 @@ bool TLxFtpClient::ConnectSteps()
 bool TLxFtpClient::PassMayBeRetried() const
 {
     // Only a Pass that never got its answer: the connection closed before or while it ran.
-    return LastStepName == kPass && !Connected() && !isLoginRefusal(StatusCode());
+    return LastStepName == kPass && !Connected() && !isLoginRefusal(StatusCode()) && !FLoginStopped;
 }
 
 bool TLxFtpClient::SendCommand(const QString& StepName, Step Call)
 {
     DebugTrace(QStringLiteral("LxFtpClient.Connect: ") + StepName);
     LastStepName = StepName;
+    if (FLoginStopped) {
+        DebugTrace(QStringLiteral("Login stopped - skipping ") + StepName);
+        return false;
+    }
     if (StepName == kPass && !Connected()) {
         DebugTrace(QStringLiteral("Not connected - skipping Pass command"));
         return false;
@@ -112,7 +116,13 @@ bool TLxFtpClient::Reconnect(const QString& Folder)
         DebugTrace(QStringLiteral("FHostDirName is empty!"));
         return true;
     }
-    return Cwd();
+    return !FLoginStopped && Cwd();
+}
+
+void TLxFtpClient::StopLogin()
+{
+    FLoginStopped = true;
+    Abort();
 }
 
 bool TLxFtpClient::ChangeDir(const QString& Path)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 
 // The client's FTP session on the service: the FTP layer's client plus the login as named steps with a
@@ -37,6 +38,10 @@ public:
     // Connect, a TypeSet that proves the connection, then CWD to Folder (stored as given). An empty
     // Folder changes nothing: the login decides.
     bool Reconnect(const QString& Folder);
+    // Ends a login or reconnect that another thread runs on this client: the running call stops at once (Abort), and
+    // no further login step, retry or folder change of that login starts until AllowLogin. Any thread.
+    void StopLogin();
+    void AllowLogin() { FLoginStopped = false; }
     // CWD to the collapsed Path unless Path is empty or already HostDirName; true without a command then.
     bool ChangeDir(const QString& Path);
     // The raw command "keepalive"; its reply is not looked at. The caller holds CommandLock.
@@ -97,6 +102,8 @@ public:
 
 private:
     bool ConnectSteps();
+    // Set by StopLogin: Abort ends only the call that runs, and a login is several.
+    std::atomic<bool> FLoginStopped { false };
     // The login failed at Pass in a way that another run may mend.
     bool PassMayBeRetried() const;
 };

@@ -103,7 +103,9 @@ void ProtectedConnect(session::Session& Core)
     {
         const auto lock = Core.LockCommand();
         TLxFtpClient& ftp = Core.ftp();
-        if (lock.owns_lock() && !ftp.Connected() && !Core.FIsTransferring && !Core.IsAborting) {
+        // The main window's reconnect logs the connection in itself, on its own worker.
+        if (lock.owns_lock() && !ftp.Connected() && !Core.FIsTransferring && !Core.IsAborting
+            && !Core.IsReconnecting) {
             DebugTrace(QStringLiteral("ProtectedConnect: Reconnecting..."));
             ftp.Reconnect(Core.session.HomeDir);
         }

@@ -33,7 +33,7 @@ class TLxFtpClient;
 // another runs on the client returns 0 with Reply empty.
 int SendSiteCommand(
     session::Session& Core, TLxFtpClient& Client, const QString& Name, const QString& Args, QString& Reply);
-// Logs the main connection in again (to the home folder) when it dropped and no transfer or abort runs,
+// Logs the main connection in again (to the home folder) when it dropped and no transfer, abort or reconnect runs,
 // holding CommandLock for the reconnect call alone (nothing when it is busy); then, without the lock,
 // marks the session logged in when the connection is up.
 void ProtectedConnect(session::Session& Core);

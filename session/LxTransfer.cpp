@@ -90,8 +90,12 @@ TLxTransfer::TLxTransfer(session::Session& Core, TLxFtpClient& Ftp, QObject* Own
     , FBoss(std::make_unique<TBoss>())
 {
     FItem.Clear();
-    Ftp.OnBgException = [](platform::ftp::FtpClient&, const std::exception& Error, bool&) {
+    FSavedBgException = Ftp.OnBgException;
+    Ftp.OnBgException = [saved = FSavedBgException](
+                            platform::ftp::FtpClient& Sender, const std::exception& Error, bool& CanClose) {
         DebugTrace(QStringLiteral("FtpOnBgException:") + QString::fromLocal8Bit(Error.what()));
+        if (saved)
+            saved(Sender, Error, CanClose);
     };
     if (!IsMainConnection())
         Ftp.OnSessionClosed = [this](platform::ftp::FtpClient&, int) { OnFtpSessionClosed(); };
@@ -119,7 +123,7 @@ TLxTransfer::~TLxTransfer()
         return;
     if (job)
         FFtp->OnProgress64 = job->SavedProgress;
-    FFtp->OnBgException = nullptr;
+    FFtp->OnBgException = FSavedBgException;
     if (!IsMainConnection())
         FFtp->OnSessionClosed = nullptr;
 }
@@ -682,7 +686,8 @@ bool TLxTransfer::RunCommand(const std::function<bool()>& Call)
             DebugTrace(QStringLiteral("TLxTransfer.RunCommand: the main connection is busy, nothing sent"));
             return false;
         }
-        if (FFtp->Connected() || FFtp->Reconnect(FSession.session.RemoteDir))
+        // While the main window reconnects, its worker alone logs the connections in again.
+        if (FFtp->Connected() || (!FSession.IsReconnecting && FFtp->Reconnect(FSession.session.RemoteDir)))
             return Call();
     }
     // The question of the connection-lost road comes without the lock, so that other users of the connection
@@ -695,7 +700,9 @@ bool TLxTransfer::RunCommand(const std::function<bool()>& Call)
 
 void TLxTransfer::EnsureConnected()
 {
-    if (FFtp->Connected())
+    // While the main window reconnects, its worker alone logs the connections in again; the call that follows fails
+    // on the closed connection, and the failure is held back until the reconnect has ended.
+    if (FFtp->Connected() || FSession.IsReconnecting)
         return;
     if (!FFtp->Reconnect(FSession.session.RemoteDir))
         FSession.Window().ConnectionLost();

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,6 +23,9 @@ class Session;
 }
 class TBoss;
 class TLxFtpClient;
+namespace platform::ftp {
+class FtpClient;
+}
 
 namespace session {
 class TransferView;
@@ -236,6 +240,9 @@ private:
     int FUploadedCount = 0;
     QStringList FChangedFolders;
     std::unique_ptr<TBoss> FBoss;
+    // The connection's handler of background exceptions before this engine's: the main window's, which still runs
+    // after this engine's trace and is put back when the engine goes.
+    std::function<void(platform::ftp::FtpClient&, const std::exception&, bool&)> FSavedBgException;
     TLxTransferItem FItem;
     session::TransferItemState FItemState = session::TransferItemState::Done;
     TLxOverwriteMode FOverwriteMode = omAsk;

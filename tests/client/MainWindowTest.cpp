@@ -3,10 +3,12 @@
 #include "client/LxMain.h"
 #include "client/LxStatus.h"
 #include "client/LxUserData.h"
+#include "client/ReconnectDlg.h"
 #include "client/StandInViews.h"
 #include "client/ViewWelcome.h"
 #include "foundation/EmbeddedPanelUnit.h"
 #include "foundation/FormPlacement.h"
+#include "foundation/LxConfig.h"
 #include "foundation/LxLabel.h"
 #include "foundation/LxSharedUtils.h"
 #include "foundation/LxSkinSpeedButton.h"
@@ -59,6 +61,7 @@
 
 #include <memory>
 #include <optional>
+#include <thread>
 
 // The main window offscreen, in a program folder of the test's own with the built skin.
 
@@ -390,6 +393,110 @@ TEST_F(MainWindow, ADownloadShowsItsGaugeAndTheBytesReceived)
     QFile received(local.filePath(QStringLiteral("holiday.avi")));
     ASSERT_TRUE(received.open(QIODevice::ReadOnly));
     EXPECT_EQ(received.readAll(), content);
+}
+
+// The self-answering question as the program shows it, every other dialog scripted.
+class CountdownQuestions : public testsupport::ScriptedDialogService
+{
+public:
+    int autoDialog(QObject* Form, const QString& Text, foundation::MsgDlgType DlgType,
+        foundation::MsgDlgButtons Buttons, int DefaultButton, int Seconds) override
+    {
+        ++asked;
+        return foundation::QtDialogService().autoDialog(Form, Text, DlgType, Buttons, DefaultButton, Seconds);
+    }
+
+    int asked = 0;
+};
+
+TEST_F(MainWindow, ALostConnectionAsksWithACountdownAndTheReconnectWindowBringsTheListBack)
+{
+    testsupport::RelayedService service;
+    ASSERT_TRUE(service.start()) << service.errorString().toStdString();
+    const QString music = service.server().homePath() + QStringLiteral("/Music");
+    ASSERT_TRUE(QDir().mkpath(music));
+    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(music + QStringLiteral("/song.mp3"), "mp3"));
+    writeConfiguration();
+    TfrmMain window;
+    window.show();
+    service.configure(window.Core().ftp());
+    quint8 reason = 99;
+    ASSERT_TRUE(window.Login(QStringLiteral("alice"), QStringLiteral("secret"), reason));
+    window.Core().session.CanWrite = true;
+    const auto rowNamed = [&window](const QString& Name) {
+        for (int row = 0; row < window.FilesModel().rowCount(); ++row) {
+            if (window.FilesModel().Row(row).Entry.Name() == Name)
+                return row;
+        }
+        return -1;
+    };
+    ASSERT_GE(rowNamed(QStringLiteral("Music")), 0);
+    window.lvFilesDblClick(window.FilesModel().index(rowNamed(QStringLiteral("Music")), 0));
+    ASSERT_GE(rowNamed(QStringLiteral("song.mp3")), 0);
+    // Both connections go with the next keep-alive; the attempt's logins take a moment, so the window can be seen.
+    ASSERT_TRUE(service.server().setConfig(QJsonObject {
+        { QStringLiteral("drop_on"), QJsonArray { QJsonObject { { QStringLiteral("command"), "keepalive" } } } },
+        { QStringLiteral("delays"),
+            QJsonArray { QJsonObject { { QStringLiteral("command"), "PASS" }, { QStringLiteral("ms"), 700 } } } } }));
+
+    CountdownQuestions questions;
+    QString countdown;
+    whenModalShown([&](QDialog* dialog) {
+        auto* timer = dialog->findChild<QTimer*>(QStringLiteral("FTimer"));
+        ASSERT_TRUE(timer);
+        for (int tick = 0; tick < 3; ++tick)
+            QMetaObject::invokeMethod(timer, "timeout");
+        for (const QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            if (button->text().startsWith(QLatin1String("&Yes")))
+                countdown = button->text();
+        }
+        ASSERT_NO_FATAL_FAILURE(saveScreenshot(*dialog, "connection-lost-question.png"));
+        while (dialog->isVisible())
+            QMetaObject::invokeMethod(timer, "timeout");
+    });
+    bool reconnectSeen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (reconnectSeen || !window.frmReconnect || !window.frmReconnect->isVisible())
+            return;
+        reconnectSeen = true;
+        // The keep-alive runs again after the reconnect; it must not lose the connections a second time.
+        EXPECT_TRUE(service.server().setConfig({}));
+        EXPECT_EQ(window.frmReconnect->windowTitle(), QStringLiteral("Connection lost"));
+        EXPECT_EQ(window.frmReconnect->size(), QSize(274, 75));
+        EXPECT_EQ(window.frmReconnect->lblMessage->text(), QStringLiteral("Reconnecting..."));
+        EXPECT_EQ(window.frmReconnect->btnCancel->geometry(), QRect(97, 40, 80, 25));
+        EXPECT_EQ(QApplication::activeModalWidget(), window.frmReconnect.data());
+        ASSERT_NO_FATAL_FAILURE(saveScreenshot(*window.frmReconnect, "reconnect-window.png"));
+    });
+    watch.start(20);
+    const qsizetype before = service.server().commandLog().size();
+
+    ClientConfig().KeepAliveEnabled = true;
+    ClientConfig().KeepAliveInterval = 5;
+    std::thread keepAlive([&window] {
+        const auto lock = window.Core().LockCommand();
+        window.Timers().DoFtpConnectionKeepAlive(5000, true);
+    });
+    keepAlive.join();
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] { return questions.asked > 0 && !window.Core().IsReconnecting; }, std::chrono::seconds(60)));
+
+    EXPECT_EQ(questions.asked, 1);
+    EXPECT_EQ(countdown, QStringLiteral("&Yes (7)"));
+    EXPECT_TRUE(reconnectSeen);
+    EXPECT_FALSE(window.frmReconnect->isVisible());
+    EXPECT_TRUE(window.tmAlive->isActive());
+    QStringList after;
+    for (const QJsonObject& entry : service.server().commandLog().mid(before))
+        after.append(entry.value(QStringLiteral("user")).toString() + QStringLiteral(": ")
+            + entry.value(QStringLiteral("line")).toString());
+    EXPECT_TRUE(after.contains(QStringLiteral("alice_FTRANS: PASS ***")));
+    EXPECT_TRUE(after.contains(QStringLiteral("alice: CWD /users/alice/Music")));
+
+    window.RefreshList();
+    EXPECT_GE(rowNamed(QStringLiteral("song.mp3")), 0);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Orvan (alice)"));
 }
 
 TEST_F(MainWindow, TheWelcomeViewShowsTheLocalPageWithTheWebEngine)

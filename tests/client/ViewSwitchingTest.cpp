@@ -67,10 +67,12 @@ public:
             listing->AcRefreshDirExecute();
     }
     void OpenFile(const TFileFoundData& Entry) override { events.append(QStringLiteral("Open ") + Entry.Name()); }
+    void AbortSingleTransfer() override { aborted = true; }
 
     ViewSwitching* road = nullptr;
     client::FileListing* listing = nullptr;
     bool searching = false;
+    bool aborted = false;
     bool suspended = false;
     bool runActions = true;
 };
@@ -302,18 +304,17 @@ TEST_F(ViewRoad, EscStopsTheSingleTransferOrTakesTheCutMarksAway)
         core.files.CutList = cut;
         core.FIsTransferring = c.transferring;
         core.files.Refreshing = c.refreshing;
-        core.IsAborting = false;
+        window.aborted = false;
         const qsizetype before = commands().size();
 
         EXPECT_EQ(road.FormKeyDown(Qt::Key_Escape, c.modifiers), c.taken) << c.name;
 
-        EXPECT_EQ(core.IsAborting.load(), c.aborting) << c.name;
+        EXPECT_EQ(window.aborted, c.aborting) << c.name;
         EXPECT_EQ(core.files.CutList.isEmpty(), c.listed) << c.name;
         EXPECT_EQ(listings(commandsSince(before)).size(), c.listed ? 1 : 0) << c.name;
         core.FIsTransferring = false;
         core.files.Refreshing = false;
     }
-    core.IsAborting = false;
 }
 
 TEST_F(ViewRoad, AFileOpensInItsFolderBehindTheListsBackOrWithTheFolderShown)
