@@ -304,7 +304,7 @@ TEST(InstalledPrograms, ClientStartedThroughItsLinkShowsItsSkinnedWindowInSwedis
     QThread::sleep(3);
     const QStringList painted = display.waitForWindows(QStringLiteral("LxClient"), 1, 60s);
     ASSERT_EQ(painted.size(), 1) << client.output().toStdString();
-    EXPECT_TRUE(display.saveWindow(painted.first(), screenshotPath("installed-client-sv")));
+    EXPECT_TRUE(display.saveWindow(painted.first(), screenshotPath("installed-client-sv"), 60s));
     ASSERT_TRUE(client.running()) << client.output().toStdString();
 
     const QString trace = client.output();
@@ -353,7 +353,7 @@ TEST(InstalledPrograms, ATaskSavedByTheBackupProgramNamesTheInstalledAgent)
     const QStringList windows = display.waitForWindows(QStringLiteral("LxBackup"), 1, 60s);
     ASSERT_EQ(windows.size(), 1) << program.output().toStdString();
     QThread::sleep(1);
-    EXPECT_TRUE(display.saveWindow(windows.first(), screenshotPath("installed-backup")));
+    EXPECT_TRUE(display.saveWindow(windows.first(), screenshotPath("installed-backup"), 60s));
     // The job's row (the first below the list's header), clicked, is the current one; Enter edits it.
     ASSERT_TRUE(display.click(windows.first(), 40, 119));
     ASSERT_TRUE(display.key(QStringLiteral("Return")));

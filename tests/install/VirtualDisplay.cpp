@@ -3,10 +3,26 @@
 #include "tests/support/FixtureProcess.h"
 
 #include <QDeadlineTimer>
+#include <QImage>
 #include <QThread>
 
-
 namespace installtest {
+
+namespace {
+
+bool isOneColour(const QImage& Picture)
+{
+    if (Picture.isNull())
+        return true;
+    const QRgb first = Picture.pixel(0, 0);
+    for (int y = 0; y < Picture.height(); ++y)
+        for (int x = 0; x < Picture.width(); ++x)
+            if (Picture.pixel(x, y) != first)
+                return false;
+    return true;
+}
+
+} // namespace
 
 VirtualDisplay::~VirtualDisplay()
 {
@@ -84,23 +100,31 @@ bool VirtualDisplay::key(const QString& keyName) const
     return run(QStringLiteral("xdotool"), { QStringLiteral("key"), keyName }).has_value();
 }
 
-bool VirtualDisplay::saveWindow(const QString& window, const QString& pngFile) const
+bool VirtualDisplay::saveWindow(const QString& window, const QString& pngFile, std::chrono::seconds deadline) const
 {
-    const std::optional<QByteArray> dump
-        = run(QStringLiteral("xwd"), { QStringLiteral("-silent"), QStringLiteral("-id"), window });
-    if (!dump)
-        return false;
-    QProcess toPnm;
-    QProcess toPng;
-    toPnm.setStandardOutputProcess(&toPng);
-    toPnm.setStandardErrorFile(QProcess::nullDevice());
-    toPng.setStandardOutputFile(pngFile);
-    toPnm.start(QStringLiteral("xwdtopnm"), {});
-    toPng.start(QStringLiteral("pnmtopng"), {});
-    toPnm.write(*dump);
-    toPnm.closeWriteChannel();
-    const bool converted = toPnm.waitForFinished(60000) && toPng.waitForFinished(60000);
-    return converted && toPnm.exitCode() == 0 && toPng.exitCode() == 0;
+    QDeadlineTimer timer(deadline);
+    do {
+        const std::optional<QByteArray> dump
+            = run(QStringLiteral("xwd"), { QStringLiteral("-silent"), QStringLiteral("-id"), window });
+        if (!dump)
+            return false;
+        QProcess toPnm;
+        QProcess toPng;
+        toPnm.setStandardOutputProcess(&toPng);
+        toPnm.setStandardErrorFile(QProcess::nullDevice());
+        toPng.setStandardOutputFile(pngFile);
+        toPnm.start(QStringLiteral("xwdtopnm"), {});
+        toPng.start(QStringLiteral("pnmtopng"), {});
+        toPnm.write(*dump);
+        toPnm.closeWriteChannel();
+        const bool converted = toPnm.waitForFinished(60000) && toPng.waitForFinished(60000);
+        if (!converted || toPnm.exitCode() != 0 || toPng.exitCode() != 0)
+            return false;
+        if (!isOneColour(QImage(pngFile)))
+            return true;
+        QThread::msleep(250);
+    } while (!timer.hasExpired());
+    return false;
 }
 
 } // namespace installtest

@@ -36,8 +36,10 @@ public:
     // Clicks into the window at x, y (relative to it), which activates it without a window manager.
     bool click(const QString& window, int x, int y) const;
     bool key(const QString& keyName) const;
-    // Saves a picture of the window as PNG.
-    bool saveWindow(const QString& window, const QString& pngFile) const;
+    // Saves a picture of the window as PNG once the window has painted more than one colour (a window that is
+    // mapped but not yet painted pictures black), waiting for that until the deadline passes; false when it never
+    // did or a tool failed.
+    bool saveWindow(const QString& window, const QString& pngFile, std::chrono::seconds deadline) const;
 
 private:
     // Runs an X tool on this display; its standard output, or nothing when it failed.
