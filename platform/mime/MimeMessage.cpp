@@ -146,17 +146,25 @@ HeaderFields fieldsOf(GMimeMessage* message)
         dateOf(message), contentTypeOf(message) };
 }
 
+// What an empty message answers.
+const HeaderFields& emptyFields()
+{
+    static const HeaderFields fields = fieldsOf(newMessage().get());
+    return fields;
+}
+
 } // namespace
 
 // A folder's list holds thousands of header-only messages, and a GMime message costs some ten kilobytes each. So a
-// message read by parseHeaders is kept compact: its header bytes and the decoded fields, without the GMime message,
-// which is read again from the bytes for anything else, and kept from the first change on.
+// message read by parseHeaders, or still empty, is kept compact: its header bytes (none for an empty one) and the
+// decoded fields, without the GMime message, which is made again from the bytes for anything else, and kept from the
+// first change on.
 struct MimeMessage::Private
 {
     // Null while the message is compact.
     GObjectRef<GMimeMessage> message;
     QByteArray headerBytes;
-    HeaderFields fields;
+    HeaderFields fields = emptyFields();
     bool headerOnly = false;
     QString error;
     QStringList problems;
@@ -168,6 +176,8 @@ struct MimeMessage::Private
     {
         if (message)
             return message;
+        if (headerBytes.isEmpty())
+            return newMessage();
         // The same bytes were read before, so they read again, with the same problems.
         QString ignoredError;
         QStringList ignoredProblems;
@@ -212,7 +222,6 @@ struct MimeMessage::Private
 MimeMessage::MimeMessage()
     : d(std::make_unique<Private>())
 {
-    d->message = newMessage();
 }
 
 MimeMessage::~MimeMessage() = default;
@@ -224,8 +233,8 @@ bool MimeMessage::parse(const QByteArray& bytes)
     GObjectRef<GMimeMessage> parsed = parseMessage(bytes, ParseScope::WholeMessage, &d->error, &d->problems);
     d->headerOnly = false;
     d->headerBytes.clear();
-    d->fields = {};
-    d->message = parsed ? parsed : newMessage();
+    d->fields = parsed ? HeaderFields() : emptyFields();
+    d->message = parsed;
     return bool(parsed);
 }
 
@@ -234,16 +243,10 @@ bool MimeMessage::parseHeaders(const QByteArray& bytes)
     const QByteArray header = bytes.left(headerEnd(bytes));
     GObjectRef<GMimeMessage> parsed = parseMessage(header, ParseScope::HeaderOnly, &d->error, &d->problems);
     d->headerOnly = bool(parsed);
-    if (!parsed) {
-        d->headerBytes.clear();
-        d->fields = {};
-        d->message = newMessage();
-        return false;
-    }
-    d->fields = fieldsOf(parsed.get());
-    d->headerBytes = header;
+    d->headerBytes = parsed ? header : QByteArray();
+    d->fields = parsed ? fieldsOf(parsed.get()) : emptyFields();
     d->message = {};
-    return true;
+    return bool(parsed);
 }
 
 QString MimeMessage::errorString() const
@@ -344,7 +347,8 @@ QList<MimePart> MimeMessage::parts() const
     QList<MimePart> parts;
     if (d->headerOnly)
         return parts;
-    GMimeObject* body = g_mime_message_get_mime_part(d->message.get());
+    const GObjectRef<GMimeMessage> message = d->current();
+    GMimeObject* body = g_mime_message_get_mime_part(message.get());
     if (!body)
         return parts;
     // Depth first without recursion: nesting is as deep as the sender made it.

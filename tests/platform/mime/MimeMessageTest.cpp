@@ -301,6 +301,7 @@ TEST(MimeErrors, BytesWithoutAMessageFailWithAReasonAndLeaveTheMessageEmpty)
             EXPECT_EQ(message.errorString().toStdString(), c.error);
             EXPECT_TRUE(message.subject().isEmpty());
             EXPECT_TRUE(message.parts().isEmpty());
+            EXPECT_EQ(message.lines(), MimeMessage().lines());
         }
     }
 }
