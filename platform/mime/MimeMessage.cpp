@@ -6,39 +6,6 @@
 
 namespace platform::mime {
 
-struct MimeMessage::Private
-{
-    GObjectRef<GMimeMessage> message;
-    bool headerOnly = false;
-    QString error;
-    QStringList problems;
-
-    GMimeObject* object() const { return GMIME_OBJECT(message.get()); }
-
-    void setBody(GMimeObject* body)
-    {
-        g_mime_message_set_mime_part(message.get(), body);
-        headerOnly = false;
-    }
-
-    // Adds the part to the message's multipart/mixed body, which the body becomes first when it is something else.
-    void attach(GMimeObject* part)
-    {
-        GMimeObject* body = g_mime_message_get_mime_part(message.get());
-        if (body && GMIME_IS_MULTIPART(body)
-            && g_mime_content_type_is_type(g_mime_object_get_content_type(body), "multipart", "mixed")) {
-            g_mime_multipart_add(GMIME_MULTIPART(body), part);
-            headerOnly = false;
-            return;
-        }
-        GObjectRef<GMimeMultipart> mixed(g_mime_multipart_new_with_subtype("mixed"));
-        if (body)
-            g_mime_multipart_add(mixed.get(), body);
-        g_mime_multipart_add(mixed.get(), part);
-        setBody(GMIME_OBJECT(mixed.get()));
-    }
-};
-
 namespace {
 
 GObjectRef<GMimeMessage> newMessage()
@@ -122,12 +89,139 @@ void setMailboxes(InternetAddressList* list, const QStringList& lines)
     }
 }
 
+// What the getters of a header-only message answer, decoded once when the header is read.
+struct HeaderFields
+{
+    QString from;
+    QStringList to;
+    QStringList cc;
+    QString replyTo;
+    QString subject;
+    QDateTime date;
+    QString contentType;
+};
+
+QString fromOf(GMimeMessage* message)
+{
+    return mailboxTexts(g_mime_message_get_from(message)).join(QStringLiteral(", "));
+}
+
+QStringList toOf(GMimeMessage* message)
+{
+    return mailboxTexts(g_mime_message_get_to(message));
+}
+
+QStringList ccOf(GMimeMessage* message)
+{
+    return mailboxTexts(g_mime_message_get_cc(message));
+}
+
+QString subjectOf(GMimeMessage* message)
+{
+    return fromGMime(g_mime_message_get_subject(message));
+}
+
+QString replyToOf(GMimeMessage* message)
+{
+    return mailboxTexts(g_mime_message_get_reply_to(message)).join(QStringLiteral(", "));
+}
+
+QDateTime dateOf(GMimeMessage* message)
+{
+    GDateTime* date = g_mime_message_get_date(message);
+    if (!date)
+        return QDateTime();
+    const auto offset = int(g_date_time_get_utc_offset(date) / G_TIME_SPAN_SECOND);
+    return QDateTime::fromSecsSinceEpoch(g_date_time_to_unix(date), Qt::OffsetFromUTC, offset);
+}
+
+QString contentTypeOf(GMimeMessage* message)
+{
+    return PartFactory::wrap(GMIME_OBJECT(message)).mimeType();
+}
+
+HeaderFields fieldsOf(GMimeMessage* message)
+{
+    return HeaderFields { fromOf(message), toOf(message), ccOf(message), replyToOf(message), subjectOf(message),
+        dateOf(message), contentTypeOf(message) };
+}
+
+// What an empty message answers.
+const HeaderFields& emptyFields()
+{
+    static const HeaderFields fields = fieldsOf(newMessage().get());
+    return fields;
+}
+
 } // namespace
+
+// A folder's list holds thousands of header-only messages, and a GMime message costs some ten kilobytes each. So a
+// message read by parseHeaders, or still empty, is kept compact: its header bytes (none for an empty one) and the
+// decoded fields, without the GMime message, which is made again from the bytes for anything else, and kept from the
+// first change on.
+struct MimeMessage::Private
+{
+    // Null while the message is compact.
+    GObjectRef<GMimeMessage> message;
+    QByteArray headerBytes;
+    HeaderFields fields = emptyFields();
+    bool headerOnly = false;
+    QString error;
+    QStringList problems;
+
+    bool compact() const { return !message; }
+
+    // The GMime message; a compact message's is a fresh one that the message does not keep.
+    GObjectRef<GMimeMessage> current() const
+    {
+        if (message)
+            return message;
+        if (headerBytes.isEmpty())
+            return newMessage();
+        // The same bytes were read before, so they read again, with the same problems.
+        QString ignoredError;
+        QStringList ignoredProblems;
+        return parseMessage(headerBytes, ParseScope::HeaderOnly, &ignoredError, &ignoredProblems);
+    }
+
+    // The GMime message, kept from now on: for changes.
+    GMimeMessage* live()
+    {
+        if (!message) {
+            message = current();
+            headerBytes.clear();
+            fields = {};
+        }
+        return message.get();
+    }
+
+    void setBody(GMimeObject* body)
+    {
+        g_mime_message_set_mime_part(live(), body);
+        headerOnly = false;
+    }
+
+    // Adds the part to the message's multipart/mixed body, which the body becomes first when it is something else.
+    void attach(GMimeObject* part)
+    {
+        GMimeObject* body = g_mime_message_get_mime_part(live());
+        if (body && GMIME_IS_MULTIPART(body)
+            && g_mime_content_type_is_type(g_mime_object_get_content_type(body), "multipart", "mixed")) {
+            g_mime_multipart_add(GMIME_MULTIPART(body), part);
+            headerOnly = false;
+            return;
+        }
+        GObjectRef<GMimeMultipart> mixed(g_mime_multipart_new_with_subtype("mixed"));
+        if (body)
+            g_mime_multipart_add(mixed.get(), body);
+        g_mime_multipart_add(mixed.get(), part);
+        setBody(GMIME_OBJECT(mixed.get()));
+    }
+};
 
 MimeMessage::MimeMessage()
     : d(std::make_unique<Private>())
 {
-    d->message = newMessage();
 }
 
 MimeMessage::~MimeMessage() = default;
@@ -138,16 +232,20 @@ bool MimeMessage::parse(const QByteArray& bytes)
 {
     GObjectRef<GMimeMessage> parsed = parseMessage(bytes, ParseScope::WholeMessage, &d->error, &d->problems);
     d->headerOnly = false;
-    d->message = parsed ? parsed : newMessage();
+    d->headerBytes.clear();
+    d->fields = parsed ? HeaderFields() : emptyFields();
+    d->message = parsed;
     return bool(parsed);
 }
 
 bool MimeMessage::parseHeaders(const QByteArray& bytes)
 {
-    GObjectRef<GMimeMessage> parsed
-        = parseMessage(bytes.left(headerEnd(bytes)), ParseScope::HeaderOnly, &d->error, &d->problems);
+    const QByteArray header = bytes.left(headerEnd(bytes));
+    GObjectRef<GMimeMessage> parsed = parseMessage(header, ParseScope::HeaderOnly, &d->error, &d->problems);
     d->headerOnly = bool(parsed);
-    d->message = parsed ? parsed : newMessage();
+    d->headerBytes = parsed ? header : QByteArray();
+    d->fields = parsed ? fieldsOf(parsed.get()) : emptyFields();
+    d->message = {};
     return bool(parsed);
 }
 
@@ -163,79 +261,76 @@ QStringList MimeMessage::problems() const
 
 QString MimeMessage::from() const
 {
-    return mailboxTexts(g_mime_message_get_from(d->message.get())).join(QStringLiteral(", "));
+    return d->compact() ? d->fields.from : fromOf(d->message.get());
 }
 
 QStringList MimeMessage::to() const
 {
-    return mailboxTexts(g_mime_message_get_to(d->message.get()));
+    return d->compact() ? d->fields.to : toOf(d->message.get());
 }
 
 QStringList MimeMessage::cc() const
 {
-    return mailboxTexts(g_mime_message_get_cc(d->message.get()));
+    return d->compact() ? d->fields.cc : ccOf(d->message.get());
 }
 
 QString MimeMessage::replyTo() const
 {
-    return mailboxTexts(g_mime_message_get_reply_to(d->message.get())).join(QStringLiteral(", "));
+    return d->compact() ? d->fields.replyTo : replyToOf(d->message.get());
 }
 
 QString MimeMessage::subject() const
 {
-    return fromGMime(g_mime_message_get_subject(d->message.get()));
+    return d->compact() ? d->fields.subject : subjectOf(d->message.get());
 }
 
 QDateTime MimeMessage::date() const
 {
-    GDateTime* date = g_mime_message_get_date(d->message.get());
-    if (!date)
-        return QDateTime();
-    const auto offset = int(g_date_time_get_utc_offset(date) / G_TIME_SPAN_SECOND);
-    return QDateTime::fromSecsSinceEpoch(g_date_time_to_unix(date), Qt::OffsetFromUTC, offset);
+    return d->compact() ? d->fields.date : dateOf(d->message.get());
 }
 
 QString MimeMessage::contentType() const
 {
-    return PartFactory::wrap(d->object()).mimeType();
+    return d->compact() ? d->fields.contentType : contentTypeOf(d->message.get());
 }
 
 QString MimeMessage::header(const QString& name) const
 {
-    return fromGMime(g_mime_object_get_header(d->object(), name.toUtf8().constData()));
+    return fromGMime(g_mime_object_get_header(GMIME_OBJECT(d->current().get()), name.toUtf8().constData()));
 }
 
 void MimeMessage::setFrom(const QString& mailbox)
 {
-    setMailboxes(g_mime_message_get_from(d->message.get()), QStringList { mailbox });
+    setMailboxes(g_mime_message_get_from(d->live()), QStringList { mailbox });
 }
 
 void MimeMessage::setTo(const QStringList& mailboxes)
 {
-    setMailboxes(g_mime_message_get_to(d->message.get()), mailboxes);
+    setMailboxes(g_mime_message_get_to(d->live()), mailboxes);
 }
 
 void MimeMessage::setCc(const QStringList& mailboxes)
 {
-    setMailboxes(g_mime_message_get_cc(d->message.get()), mailboxes);
+    setMailboxes(g_mime_message_get_cc(d->live()), mailboxes);
 }
 
 void MimeMessage::setSubject(const QString& subject)
 {
-    g_mime_message_set_subject(d->message.get(), subject.toUtf8().constData(), nullptr);
+    g_mime_message_set_subject(d->live(), subject.toUtf8().constData(), nullptr);
 }
 
 void MimeMessage::setDate(const QDateTime& date)
 {
+    GMimeObject* message = GMIME_OBJECT(d->live());
     if (!date.isValid()) {
-        g_mime_object_remove_header(d->object(), "Date");
+        g_mime_object_remove_header(message, "Date");
         return;
     }
     GTimeZone* zone = g_time_zone_new_offset(date.offsetFromUtc());
     GDateTime* utc = g_date_time_new_from_unix_utc(date.toSecsSinceEpoch());
     GDateTime* zoned = g_date_time_to_timezone(utc, zone);
     char* text = g_mime_utils_header_format_date(zoned);
-    g_mime_object_set_header(d->object(), "Date", text, nullptr);
+    g_mime_object_set_header(message, "Date", text, nullptr);
     g_free(text);
     g_date_time_unref(zoned);
     g_date_time_unref(utc);
@@ -244,14 +339,17 @@ void MimeMessage::setDate(const QDateTime& date)
 
 void MimeMessage::setHeader(const QString& name, const QString& value)
 {
-    g_mime_object_set_header(d->object(), name.toUtf8().constData(), value.toUtf8().constData(), nullptr);
+    g_mime_object_set_header(GMIME_OBJECT(d->live()), name.toUtf8().constData(), value.toUtf8().constData(), nullptr);
 }
 
 QList<MimePart> MimeMessage::parts() const
 {
     QList<MimePart> parts;
-    GMimeObject* body = g_mime_message_get_mime_part(d->message.get());
-    if (d->headerOnly || !body)
+    if (d->headerOnly)
+        return parts;
+    const GObjectRef<GMimeMessage> message = d->current();
+    GMimeObject* body = g_mime_message_get_mime_part(message.get());
+    if (!body)
         return parts;
     // Depth first without recursion: nesting is as deep as the sender made it.
     QList<MimePart> pending { PartFactory::wrap(body) };
@@ -276,7 +374,7 @@ void MimeMessage::composeText(const QString& text)
     g_mime_text_part_set_text(part.get(), unixText.toUtf8().constData());
     g_mime_object_encode(GMIME_OBJECT(part.get()), GMIME_ENCODING_CONSTRAINT_7BIT);
     d->setBody(GMIME_OBJECT(part.get()));
-    if (!g_mime_message_get_date(d->message.get()))
+    if (!g_mime_message_get_date(d->live()))
         setDate(QDateTime::currentDateTime());
 }
 
@@ -340,7 +438,7 @@ void MimeMessage::addBinary(const QString& fileName, const QByteArray& data)
 
 QByteArray MimeMessage::lines() const
 {
-    return wireBytes(d->object());
+    return wireBytes(GMIME_OBJECT(d->current().get()));
 }
 
 } // namespace platform::mime

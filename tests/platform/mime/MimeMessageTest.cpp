@@ -218,6 +218,40 @@ TEST_P(MimeHeaders, ReadFromTheWholeMessageOrTheHeaderAlone)
     EXPECT_EQ(header.problems(), QStringList());
 }
 
+// A header-only message is read again for anything beyond its fields: what it answers, and what a change makes of it,
+// are what the same header read as a whole message gives.
+TEST_P(MimeHeaders, AHeaderOnlyMessageAnswersAndChangesLikeAWholeOne)
+{
+    const HeaderCase& c = GetParam();
+    const QByteArray headerBytes = QByteArray(c.header) + "\r\n";
+    MimeMessage whole;
+    ASSERT_TRUE(whole.parse(headerBytes + "\r\n"));
+    MimeMessage header;
+    ASSERT_TRUE(header.parseHeaders(headerBytes + "body\r\n"));
+
+    for (const char* name : { "From", "to", "Subject", "Date", "Content-Type", "X-Missing" })
+        EXPECT_EQ(header.header(QLatin1String(name)).toStdString(), whole.header(QLatin1String(name)).toStdString())
+            << name;
+    const QByteArray read = header.lines();
+    EXPECT_TRUE(read.startsWith(headerBytes)) << visible(QString::fromUtf8(read));
+    EXPECT_EQ(header.lines(), read);
+    expectHeader(header, c);
+
+    for (MimeMessage* message : { &whole, &header }) {
+        message->setSubject(QStringLiteral("Neu: Grüße"));
+        message->setHeader(QStringLiteral("X-Mark"), QStringLiteral("1"));
+    }
+    HeaderCase changed = c;
+    changed.subject = "Neu: Grüße";
+    expectHeader(header, changed);
+    EXPECT_EQ(header.header(QStringLiteral("X-Mark")).toStdString(), "1");
+    EXPECT_TRUE(header.parts().isEmpty());
+    const QByteArray wholeLines = whole.lines();
+    EXPECT_EQ(visible(QString::fromUtf8(header.lines())),
+        visible(QString::fromUtf8(wholeLines.left(wholeLines.indexOf("\r\n\r\n") + 4))));
+    EXPECT_EQ(header.problems(), QStringList());
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, MimeHeaders,
     testing::Values(
         // Every field; a name with a comma, quoted or not, stays one mailbox; a group gives its members.
@@ -267,6 +301,7 @@ TEST(MimeErrors, BytesWithoutAMessageFailWithAReasonAndLeaveTheMessageEmpty)
             EXPECT_EQ(message.errorString().toStdString(), c.error);
             EXPECT_TRUE(message.subject().isEmpty());
             EXPECT_TRUE(message.parts().isEmpty());
+            EXPECT_EQ(message.lines(), MimeMessage().lines());
         }
     }
 }
