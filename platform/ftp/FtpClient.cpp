@@ -91,8 +91,9 @@ FtpClient::FtpClient(QObject* parent)
 
 FtpClient::~FtpClient()
 {
-    // The watcher thread goes first: it must not touch the connection while it is taken down.
-    m_watcher.reset();
+    // The watcher thread ends first: it must not touch the connection while it is taken down. Its handling of a
+    // closed connection reaches the watcher itself, which therefore stays in place until the thread has ended.
+    m_watcher->stop();
 }
 
 void FtpClient::SetHostDirName(const QString& value)

@@ -21,13 +21,19 @@ IdleWatcher::IdleWatcher(std::function<void(int fd)> activity)
 
 IdleWatcher::~IdleWatcher()
 {
+    stop();
+    ::close(m_wakeFd);
+}
+
+void IdleWatcher::stop()
+{
     {
         const std::lock_guard lock(m_mutex);
         m_stop = true;
     }
     wakeThread();
-    m_thread.join();
-    ::close(m_wakeFd);
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 void IdleWatcher::watch(int fd)

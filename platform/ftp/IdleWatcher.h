@@ -20,6 +20,9 @@ public:
 
     void watch(int fd);
     bool watching(int fd);
+    // Ends the thread once the activity running on it, if any, has returned. The owner calls it
+    // before taking down what the activity uses, this watcher included.
+    void stop();
 
 private:
     void run();

@@ -11,6 +11,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -19,6 +21,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -742,6 +746,46 @@ TEST_F(ScriptedClientTest, ServiceClosingWhileIdleIsNoticed)
     open();
     expectSessionClosedOnce();
     EXPECT_FALSE(client.Connected());
+}
+
+// Destroyed while its idle watcher is still handling the server's close: the watcher must finish with the client
+// whole. The watcher's trace of the close holds it there long enough for the destructor to have begun.
+std::atomic<bool> idleCloseTraced { false };
+QtMessageHandler previousMessageHandler = nullptr;
+
+void holdIdleWatcherAtTheClose(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message == QLatin1String("the server closed the idle connection") && !idleCloseTraced.exchange(true))
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    previousMessageHandler(type, context, message);
+}
+
+TEST(IdleClose, TheClientCanGoWhileItsWatcherHandlesTheClose)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("orvan.ftp.info=true"));
+    previousMessageHandler = qInstallMessageHandler(holdIdleWatcherAtTheClose);
+    const auto restore = qScopeGuard([] {
+        qInstallMessageHandler(previousMessageHandler);
+        QLoggingCategory::setFilterRules(QString());
+    });
+    std::atomic<bool> opened { false };
+    ScriptedFtpServer server;
+    server.accept().send(kBanner).waitUntil([&] { return opened.load(); }).close();
+    server.start();
+    auto client = std::make_unique<FtpClient>();
+    client->SetHostName(QStringLiteral("127.0.0.1"));
+    client->SetPort(QString::number(server.port()));
+    client->SetTimeout(5);
+    ASSERT_TRUE(client->Open()) << client->ErrorMessage().toStdString();
+    opened = true;
+
+    const QDeadlineTimer deadline(std::chrono::seconds(10));
+    while (!idleCloseTraced && !deadline.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(idleCloseTraced);
+    client.reset();
+    const QStringList failures = server.finish();
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral("; ")).toStdString();
 }
 
 } // namespace
