@@ -1,5 +1,6 @@
 #include "session/LxFtpClient.h"
 #include "foundation/LxDebugUtils.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/RelayedService.h"
 #include "tests/support/SessionTestHelpers.h"
 #include "tests/support/TestPrinters.h"
@@ -340,6 +341,8 @@ TEST_F(LxFtpClientTest, RemoteExistsRefusedDuringAnotherCallSaysNo)
 
     ASSERT_TRUE(existsDuringCall.has_value());
     EXPECT_FALSE(*existsDuringCall);
+    // The emulator logs what it has read, which on a busy machine may come after the aborted call returned.
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return lines().size() > before; }, std::chrono::seconds(30)));
     EXPECT_EQ(lines().mid(before), QStringList { QStringLiteral("NOOP") });
 }
 
