@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QRandomGenerator>
 
@@ -143,6 +144,15 @@ double threadCpuMs()
     timespec now {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+int runBenchmarks(int* argc, char** argv)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("orvan.*.debug=false"));
+    benchmark::Initialize(argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 void Turns::setCounters(benchmark::State& state, const std::string& ours, const std::string& tool) const

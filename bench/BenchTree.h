@@ -24,6 +24,10 @@ bool makeTree(const QString& treeFolder, qint64 totalSize, int fileCount, QStrin
 double peakMiB();
 void resetPeak();
 
+// Runs the benchmarks the command line names, with the project's debug logs off: writing them would cost more than
+// the work measured. The caller has made its application object.
+int runBenchmarks(int* argc, char** argv);
+
 // Processor time (user and system) of RUSAGE_SELF or RUSAGE_CHILDREN, in seconds.
 double cpuSeconds(int who);
 

@@ -19,7 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
-#include <QLoggingCategory>
 
 #include <benchmark/benchmark.h>
 
@@ -91,10 +90,5 @@ BENCHMARK(loadEntries)->Name("load_2000_entries")->Iterations(10)->Unit(benchmar
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    // The protocol and trace logs would cost more than the work measured.
-    QLoggingCategory::setFilterRules(QStringLiteral("orvan.*.debug=false"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchtree::runBenchmarks(&argc, argv);
 }

@@ -18,7 +18,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLoggingCategory>
 #include <QTreeView>
 
 #include <benchmark/benchmark.h>
@@ -123,10 +122,5 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // The protocol and trace logs would cost more than the work measured.
-    QLoggingCategory::setFilterRules(QStringLiteral("orvan.*.debug=false"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchtree::runBenchmarks(&argc, argv);
 }

@@ -15,7 +15,6 @@
 #include "tests/support/DovecotServer.h"
 
 #include <QCoreApplication>
-#include <QLoggingCategory>
 
 #include <benchmark/benchmark.h>
 
@@ -129,10 +128,5 @@ BENCHMARK(downloadHeaders)->Name("download_10000_headers")->Iterations(5)->Unit(
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    // The protocol trace would cost more than the work measured.
-    QLoggingCategory::setFilterRules(QStringLiteral("orvan.*.debug=false"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchtree::runBenchmarks(&argc, argv);
 }

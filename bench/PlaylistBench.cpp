@@ -6,6 +6,7 @@
 //
 // fetch_tags_1000 gives the time of all 1,000 tracks: its milliseconds divided by 1,000 are those of one track.
 
+#include "bench/BenchTree.h"
 #include "player/LxPlaylist.h"
 #include "session/Session.h"
 #include "tests/support/FakeSessionWindow.h"
@@ -13,7 +14,6 @@
 
 #include <QCoreApplication>
 #include <QJsonObject>
-#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -108,10 +108,5 @@ BENCHMARK(fetchTags)->Name("fetch_tags_1000")->Iterations(3)->Unit(benchmark::kM
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    // The protocol and trace logs would cost more than the work measured.
-    QLoggingCategory::setFilterRules(QStringLiteral("orvan.*.debug=false"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchtree::runBenchmarks(&argc, argv);
 }

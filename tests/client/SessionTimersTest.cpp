@@ -3,6 +3,7 @@
 #include "foundation/LxConfig.h"
 #include "foundation/ProgramObjects.h"
 #include "session/LxFtpUtils.h"
+#include "tests/support/AskingDialogs.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/FakeSessionWindow.h"
 #include "tests/support/LoggedInSession.h"
@@ -41,27 +42,12 @@ public:
     int checks = 0;
 };
 
-// Scripted dialogs that run a step of the test while a question is open.
-class AskingDialogs : public testsupport::ScriptedDialogService
-{
-public:
-    int messageDialog(QObject* Parent, const QString& Msg, foundation::MsgDlgType DlgType,
-        foundation::MsgDlgButtons Buttons, const QString& Arg1, const QString& Arg2) override
-    {
-        if (auto step = std::exchange(whileAsking, nullptr))
-            step();
-        return ScriptedDialogService::messageDialog(Parent, Msg, DlgType, Buttons, Arg1, Arg2);
-    }
-
-    std::function<void()> whileAsking;
-};
-
 class AskingWindow : public testsupport::FakeSessionWindow
 {
 public:
     foundation::DialogService& Dialogs() override { return asking; }
 
-    AskingDialogs asking;
+    testsupport::AskingDialogs asking;
 };
 
 class SessionTimersTest : public ::testing::Test
