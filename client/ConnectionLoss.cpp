@@ -34,10 +34,6 @@ ConnectionLoss::ConnectionLoss(MainSession& Main, SessionLogin& Login, SessionVi
         if (ConnectionLoss* loss = *self)
             loss->ftpDisplay(Sender, Msg);
     };
-    ftp.OnCommand = [self = FSelf](platform::ftp::FtpClient&, QString& Cmd) {
-        if (ConnectionLoss* loss = *self)
-            loss->ftpCommand(Cmd);
-    };
 }
 
 ConnectionLoss::~ConnectionLoss()
@@ -80,11 +76,6 @@ void ConnectionLoss::ftpDisplay(platform::ftp::FtpClient& Sender, QString& Msg)
     } else if (Msg.startsWith(QLatin1String("! "))) {
         core.files.AbortState = TLxAppFiles::asReady;
     }
-}
-
-void ConnectionLoss::ftpCommand(QString& Cmd)
-{
-    Q_UNUSED(Cmd);
 }
 
 void ConnectionLoss::MailConnectionLost()

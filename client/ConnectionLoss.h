@@ -45,8 +45,8 @@ public:
 //
 // IsReconnecting (the session's) is set from the first report until the reconnect has ended, so every other report
 // in between is ignored; meanwhile the keep-alive timer is off and the transfer engine holds its failures back,
-// which the end of the reconnect reports. Main thread, except ftpDisplay and ftpCommand, which run on the thread of
-// the connection's call.
+// which the end of the reconnect reports. Main thread, except ftpDisplay, which runs on the thread of the connection's
+// call.
 class ConnectionLoss : public QObject
 {
 public:
@@ -63,7 +63,6 @@ public:
     // Every line either connection shows: the password of a "> PASS" line hidden (in Msg itself) before it is
     // traced; an abort that took effect ("! ...") makes the abort state ready again.
     void ftpDisplay(platform::ftp::FtpClient& Sender, QString& Msg);
-    void ftpCommand(QString& Cmd);
     // The mail session lost its connection (the mail view calls it).
     void MailConnectionLost();
     // One question per loss: a single transfer on `ftp` is aborted first; without one, nothing when no one is logged
