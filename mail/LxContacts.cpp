@@ -2,6 +2,7 @@
 
 #include "foundation/LxDebugUtils.h"
 #include "foundation/Windows1252.h"
+#include "mail/MailConfigValues.h"
 #include "platform/ini/IniFile.h"
 
 #include <algorithm>
@@ -67,19 +68,10 @@ template <class MakeKey, class Less> void sortContacts(QList<TLxContactRef>& Lis
     keyed.reserve(size_t(List.size()));
     for (const TLxContactRef& contact : List)
         keyed.emplace_back(Keys(*contact), contact);
-    std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& A, const auto& B) { return Before(A.first, B.first); });
+    std::stable_sort(
+        keyed.begin(), keyed.end(), [&](const auto& A, const auto& B) { return Before(A.first, B.first); });
     for (qsizetype i = 0; i < List.size(); ++i)
         List[i] = std::move(keyed[size_t(i)].second);
-}
-
-std::optional<qint64> readNumber(const platform::ini::IniFile& Ini, const QString& Section, const QString& Key)
-{
-    const std::optional<QString> text = Ini.value(Section, Key);
-    if (!text)
-        return std::nullopt;
-    bool ok = false;
-    const qint64 number = text->trimmed().toLongLong(&ok, 10);
-    return ok ? std::optional<qint64>(number) : std::nullopt;
 }
 
 } // namespace
@@ -190,13 +182,15 @@ void TLxContacts::LoadFromIniFile(const QString& FileName)
     platform::ini::IniFile ini;
     ini.load(FileName);
     FList.clear();
-    const qint64 count = std::min(readNumber(ini, QStringLiteral("general"), QStringLiteral("count")).value_or(0),
-        kMaxContacts);
+    const qint64 count
+        = std::min(mail::readNumber(ini, QStringLiteral("general"), QStringLiteral("count")).value_or(0), kMaxContacts);
     for (qint64 i = 0; i < count; ++i) {
         const QString section = QString::number(i);
         auto contact = std::make_shared<TLxContact>();
-        const std::optional<qint64> id = readNumber(ini, section, QStringLiteral("contactid"));
-        contact->Id = id && *id >= std::numeric_limits<qint32>::min() && *id <= std::numeric_limits<qint32>::max() ? qint32(*id) : -1;
+        const std::optional<qint64> id = mail::readNumber(ini, section, QStringLiteral("contactid"));
+        contact->Id = id && *id >= std::numeric_limits<qint32>::min() && *id <= std::numeric_limits<qint32>::max()
+            ? qint32(*id)
+            : -1;
         contact->State = csSynced;
         const auto text = [&](const char* Key) { return ini.value(section, QString::fromLatin1(Key), QString()); };
         contact->FirstName = text("firstname");

@@ -11,17 +11,23 @@ namespace {
 
 std::optional<int> number(const platform::ini::IniFile& ini, const QString& section, const QString& key)
 {
+    const std::optional<qint64> value = readNumber(ini, section, key);
+    if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(*value);
+}
+
+} // namespace
+
+std::optional<qint64> readNumber(const platform::ini::IniFile& ini, const QString& section, const QString& key)
+{
     const std::optional<QString> text = ini.value(section, key);
     if (!text)
         return std::nullopt;
     bool ok = false;
     const qint64 value = text->trimmed().toLongLong(&ok, 10);
-    if (!ok || value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
-        return std::nullopt;
-    return int(value);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
 }
-
-} // namespace
 
 QString readText(const platform::ini::IniFile& ini, const QString& section, const QString& key, const QString& Default)
 {
