@@ -95,11 +95,6 @@ QString GetFilesTargetDir(const session::Session& Core, const std::optional<TFil
     return Core.session.RemoteDir;
 }
 
-void PlayFiles(const QStringList& Names, const QString& Folder)
-{
-    DebugTrace(Format(QStringLiteral("PlayFiles: %d file(s) of %s, no player yet"), { Names.size(), Folder }));
-}
-
 bool FilesOpen(MainSession& Main, const QString& Name, const QString& DestFolder)
 {
     if (Name.isEmpty()) {
@@ -123,7 +118,7 @@ void ExecuteFile(MainSession& Main, const TFileFoundData& Entry, ExecuteMode Mod
     if (CheckQuotaExceeded(core))
         return;
     if (IsMp3(name)) {
-        PlayFiles({ name }, core.session.RemoteDir);
+        Main.Player().PlayFile(name, core.session.RemoteDir);
         return;
     }
     // The name comes from the server: as a local name it must stay inside its temporary folder.

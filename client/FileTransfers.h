@@ -56,7 +56,5 @@ void ExecuteFile(MainSession& Main, const TFileFoundData& Entry, ExecuteMode Mod
 // Downloads Name of the folder on show into DestFolder in the main connection's engine (its modal progress window);
 // true when the user cancelled it.
 bool FilesOpen(MainSession& Main, const QString& Name, const QString& DestFolder);
-// Plays the MP3 files Names of the server folder Folder. The player is not there yet: the request is only traced.
-void PlayFiles(const QStringList& Names, const QString& Folder);
 
 } // namespace client

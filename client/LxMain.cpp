@@ -31,6 +31,7 @@
 #include "platform/shell/Launcher.h"
 #include "session/LxFtpUtils.h"
 #include "session/LxProcesses.h"
+#include "session/SessionServices.h"
 #include "session/SingleTransfers.h"
 #include "session/TransferDlg.h"
 
@@ -340,9 +341,7 @@ void TfrmMain::CreateActions()
     acBlog = viewAction("acBlog", _("Blog"), QKeySequence(Qt::CTRL | Qt::Key_F4), [this] { FViews.AcBlogExecute(); });
     acVisitWebHome = viewAction(
         "acVisitWebHome", QString(), QKeySequence(Qt::CTRL | Qt::Key_F5), [this] { acVisitWebHomeExecute(); });
-    // The player window is not there yet.
-    acPlayer = viewAction("acPlayer", QString(), QKeySequence(Qt::CTRL | Qt::Key_1),
-        [] { DebugTrace(QStringLiteral("acPlayerExecute: no player")); });
+    acPlayer = viewAction("acPlayer", QString(), QKeySequence(Qt::CTRL | Qt::Key_1), [this] { acPlayerExecute(); });
     acBackup = viewAction("acBackup", QString(), QKeySequence(Qt::CTRL | Qt::Key_2), [this] { acBackupExecute(); });
     acNewWindow
         = viewAction("acNewWindow", QString(), QKeySequence(Qt::CTRL | Qt::Key_3), [this] { acNewWindowExecute(); });
@@ -1143,7 +1142,67 @@ void TfrmMain::FocusList()
 
 void TfrmMain::PlayFiles(const QStringList& Names, const QString& Folder)
 {
-    client::PlayFiles(Names, Folder);
+    PlayFiles(Names, Folder, false);
+}
+
+session::SessionServices& TfrmMain::Services()
+{
+    return Core().Services();
+}
+
+bool TfrmMain::UploadSettingsFile(const QString& LocalPath)
+{
+    return Services().UploadSettingsFile(LocalPath);
+}
+
+bool TfrmMain::DownloadSettingsFile(const QString& Name, QString& LocalPath)
+{
+    return Services().DownloadSettingsFile(Name, LocalPath);
+}
+
+bool TfrmMain::GetStreamToken(const QString& Path, QString& Token)
+{
+    return Services().GetStreamToken(Path, Token);
+}
+
+void TfrmMain::KillPlaylist(const QString& Name)
+{
+    Services().KillPlaylist(Name);
+}
+
+QStringList TfrmMain::GetMp3List(const QString& FolderName)
+{
+    return Services().GetMp3List(FolderName);
+}
+
+void TfrmMain::StreamSelection(bool Enqueue)
+{
+    FMain.Player().StreamSelection(SelectedEntries(), Enqueue);
+}
+
+void TfrmMain::PlayFiles(const QStringList& Names, const QString& Folder, bool Enqueue)
+{
+    FMain.Player().PlayFiles(Names, Folder, Enqueue);
+}
+
+void TfrmMain::PlayFile(const QString& Name, const QString& Folder)
+{
+    FMain.Player().PlayFile(Name, Folder);
+}
+
+void TfrmMain::miStreamFileClick()
+{
+    StreamSelection(false);
+}
+
+void TfrmMain::miEnqueueClick()
+{
+    StreamSelection(true);
+}
+
+void TfrmMain::acPlayerExecute()
+{
+    FMain.Player().acPlayerExecute();
 }
 
 void TfrmMain::OpenFile(const TFileFoundData& Entry)

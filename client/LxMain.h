@@ -56,6 +56,10 @@ namespace platform::notify {
 class DesktopAlert;
 }
 
+namespace session {
+class SessionServices;
+}
+
 // The client's main window: a frameless skinned window with the file list (its tool bar, folder line and list)
 // and the panel of the embedded views, over the status bar. It owns the session (through Main()) and is the
 // session's SessionWindow: what the session's routines ask of a window comes here.
@@ -236,6 +240,24 @@ public:
     void FocusList() override;
     void PlayFiles(const QStringList& Names, const QString& Folder) override;
     void OpenFile(const TFileFoundData& Entry) override;
+
+    // --- the server services of the session (see session::SessionServices) and the player
+    session::SessionServices& Services();
+    bool UploadSettingsFile(const QString& LocalPath);
+    bool DownloadSettingsFile(const QString& Name, QString& LocalPath);
+    bool GetStreamToken(const QString& Path, QString& Token);
+    void KillPlaylist(const QString& Name);
+    QStringList GetMp3List(const QString& FolderName);
+    // The player that the playlists go to (the stand-in until the player window exists).
+    player::PlayerControl& Player() { return FMain.Player().Player(); }
+    // The selected rows as a playlist: played at once, or added to the player's list with Enqueue.
+    void StreamSelection(bool Enqueue);
+    void PlayFiles(const QStringList& Names, const QString& Folder, bool Enqueue);
+    void PlayFile(const QString& Name, const QString& Folder);
+    void miStreamFileClick();
+    void miEnqueueClick();
+    // acPlayer (Ctrl+1): shows the player, started from the server's playlist when it was closed.
+    void acPlayerExecute();
 
     // --- the views' window
     void ShowView(quint8 View) override;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/PlayerGlue.h"
+#include "client/StandInPlayer.h"
 #include "foundation/Boss.h"
 #include "session/AppMonitor.h"
 #include "session/LxTransfer.h"
@@ -56,6 +58,9 @@ public:
     MainSession& operator=(const MainSession&) = delete;
 
     session::Session& Core() { return *FCore; }
+    // Where selections, search hits and opened ".mp3" files become playlists; the stand-in plays until the player
+    // window takes over (PlayerGlue::SetPlayer).
+    PlayerGlue& Player() { return *FPlayer; }
 
     // The window-free part of the window's creation: the account's quota unknown, the save-back watches allowed to
     // run, and an empty client configuration for ReadConfiguration.
@@ -104,6 +109,8 @@ public:
 
 private:
     std::unique_ptr<session::Session> FCore;
+    StandInPlayer FStandInPlayer;
+    std::unique_ptr<PlayerGlue> FPlayer;
 };
 
 } // namespace client

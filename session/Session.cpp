@@ -1,6 +1,7 @@
 #include "session/Session.h"
 
 #include "platform/net/IoWaiter.h"
+#include "session/SessionServices.h"
 #include "session/SingleTransfers.h"
 
 #include <utility>
@@ -12,6 +13,7 @@ Session::Session(SessionWindow& Window, std::function<bool()> FirstInstance)
     , FWindow(Window)
     , FTransferFtp(std::make_unique<TLxFtpClient>())
     , FSingle(std::make_unique<SingleTransfers>(*this))
+    , FServices(std::make_unique<SessionServices>(*this))
 {
 }
 

@@ -17,6 +17,7 @@
 class TAppMonitorThread;
 
 namespace session {
+class SessionServices;
 class SingleTransfers;
 }
 
@@ -124,6 +125,8 @@ public:
     void SetSessionState(quint8 State);
     // The transfers that run on `ftp` itself, with their progress display.
     SingleTransfers& Single() { return *FSingle; }
+    // The settings files, the stream token and the MP3 lists on `ftp`.
+    SessionServices& Services() { return *FServices; }
 
     // The session state is ssLoggedIn.
     bool IsLoggedIn() const { return session.SessionState == TLxSessionInfo::ssLoggedIn; }
@@ -167,6 +170,7 @@ private:
     TLxFtpClient FFtp;
     std::unique_ptr<TLxFtpClient> FTransferFtp;
     std::unique_ptr<SingleTransfers> FSingle;
+    std::unique_ptr<SessionServices> FServices;
 };
 
 } // namespace session

@@ -7,11 +7,11 @@
 #include "tests/support/FakeSessionWindow.h"
 #include "tests/support/LoggedInSession.h"
 #include "tests/support/RecordingLauncher.h"
+#include "tests/support/RecordingPlayer.h"
 #include "tests/support/RelayedService.h"
 #include "tests/support/SessionTestHelpers.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestPrinters.h"
-#include "tests/support/TraceCapture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -258,13 +258,16 @@ TEST_F(FileTransfersTest, AnMp3FileGoesToThePlayer)
 {
     ASSERT_NO_FATAL_FAILURE(start());
     testsupport::RecordingLauncher launcher;
-    testsupport::TraceCapture trace;
+    testsupport::RecordingPlayer player;
+    main.Player().SetPlayer(player);
+    core().session.RemoteDir = kHome + QStringLiteral("/Music");
 
     client::ExecuteFile(main, file(QStringLiteral("Song.MP3")), client::emOpen);
 
     EXPECT_TRUE(lockWords(mainLines()).isEmpty());
     EXPECT_TRUE(launcher.calls().empty());
-    EXPECT_EQ(trace.linesStartingWith(QStringLiteral("PlayFiles: ")).size(), 1);
+    EXPECT_EQ(player.events, (QStringList { QStringLiteral("SetPlaylist play"), QStringLiteral("Show") }));
+    EXPECT_EQ(player.tracks(), QStringList { QStringLiteral("/users/alice/Music/Song.MP3|Song.MP3") });
 }
 
 // A real program, found as the desktop's default for text files, that appends a line to the file it gets and ends:

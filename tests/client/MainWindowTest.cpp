@@ -27,6 +27,7 @@
 #include "tests/support/FakeProbes.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/RecordingLauncher.h"
+#include "tests/support/RecordingPlayer.h"
 #include "tests/support/RelayedService.h"
 #include "tests/support/ScriptedDialogService.h"
 #include "tests/support/TestFiles.h"
@@ -891,6 +892,35 @@ TEST_F(LoggedInWindow, TheWindowsKeys)
     EXPECT_EQ(dialogs.calls()[0].text,
         QStringLiteral("Version number: ") + dataModule.GetVersionString(false) + QLatin1Char(' '));
     EXPECT_EQ(dialogs.calls()[0].dlgType, MsgDlgType::Information);
+}
+
+// Ctrl+1 starts the closed player from the server's playlist; Enter on an MP3 row plays it; the selection goes to
+// the player's list without playing.
+TEST_F(LoggedInWindow, ThePlayerKeyAnOpenedMp3RowAndAnEnqueuedSelectionReachThePlayer)
+{
+    testsupport::RecordingPlayer player;
+    window->Main().Player().SetPlayer(player);
+    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(service.server().homePath() + QStringLiteral("/song.mp3"), "x"));
+    window->RefreshList();
+
+    window->lvFiles->setFocus();
+    QTest::keySequence(window->lvFiles, QKeySequence(Qt::CTRL | Qt::Key_1));
+    EXPECT_EQ(player.events,
+        (QStringList { QStringLiteral("LoadFromServer"), QStringLiteral("PlayCurrentTrack"), QStringLiteral("Show") }));
+
+    player.events.clear();
+    const QModelIndexList songs = window->FilesModel().match(window->FilesModel().index(0, 0),
+        client::FileListModel::EntryRole, QStringLiteral("song.mp3"), 1, Qt::MatchExactly);
+    ASSERT_EQ(songs.size(), 1);
+    window->lvFiles->selectionModel()->setCurrentIndex(songs.first(), QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(window->lvFiles, Qt::Key_Return);
+    EXPECT_EQ(player.events, (QStringList { QStringLiteral("SetPlaylist play"), QStringLiteral("Show") }));
+    EXPECT_EQ(player.tracks(), QStringList { QStringLiteral("/users/alice/song.mp3|song.mp3") });
+
+    player.events.clear();
+    window->miEnqueueClick();
+    EXPECT_EQ(player.events, QStringList { QStringLiteral("SetPlaylist keep") });
+    EXPECT_EQ(player.tracks(), QStringList { QStringLiteral("/users/alice/song.mp3|song.mp3") });
 }
 
 TEST_F(LoggedInWindow, EscDuringASingleDownloadAbortsIt)
