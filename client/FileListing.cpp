@@ -173,10 +173,12 @@ void FileListing::RefreshList()
     bool listed = false;
     // The end of a listing whatever happened in it: the keep-alive and the next listing must not stay blocked.
     const auto ended = qScopeGuard([&] {
-        FinishListing();
-        files.Refreshing = false;
+        // Unlocked before FinishListing brings the window's actions up to date: else the view actions (Files among
+        // them) stay off after the listing until something else updates them.
         if (listed)
             files.ActionsLocked = false;
+        FinishListing();
+        files.Refreshing = false;
         ShowCurrentDir(FCore);
         window.ShowDefaultCursor();
     });

@@ -1,10 +1,15 @@
 #include "client/LxGuiUtils.h"
 
+#include "foundation/LxSkinStatusbar.h"
+
 #include <QAbstractItemView>
 #include <QColor>
 #include <QFont>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <algorithm>
@@ -28,6 +33,38 @@ void ApplyListViewStyle(QAbstractItemView& ListView)
     ListView.setFont(font);
     ListView.setFrameShape(QFrame::NoFrame);
     ListView.setLineWidth(0);
+}
+
+QHBoxLayout* AddViewStrip(QWidget& View, QVBoxLayout& Column, QWidget*& pnlTop, QWidget*& pnlLogin)
+{
+    pnlTop = new QWidget(&View);
+    pnlTop->setObjectName(QStringLiteral("pnlTop"));
+    pnlTop->setFixedHeight(48);
+    auto* top = new QVBoxLayout(pnlTop);
+    top->setContentsMargins(0, 0, 0, 0);
+    pnlLogin = new QWidget(pnlTop);
+    pnlLogin->setObjectName(QStringLiteral("pnlLogin"));
+    // The skin draws the strip's gradient through its style sheet.
+    pnlLogin->setAttribute(Qt::WA_StyledBackground);
+    top->addWidget(pnlLogin);
+    Column.addWidget(pnlTop);
+    auto* strip = new QHBoxLayout(pnlLogin);
+    strip->setContentsMargins(12, 0, 12, 0);
+    strip->setSpacing(8);
+    return strip;
+}
+
+TLxSkinStatusbar* AddViewStatusBar(QWidget& View, QVBoxLayout& Column, const QString& Name, const QString& TextName,
+    QLabel*& Text)
+{
+    auto* bar = new TLxSkinStatusbar(&View);
+    bar->setObjectName(Name);
+    bar->setSizeGripEnabled(false);
+    Text = new QLabel(bar);
+    Text->setObjectName(TextName);
+    bar->addWidget(Text, 1);
+    Column.addWidget(bar);
+    return bar;
 }
 
 void MakeTopmost(QWidget& Window)

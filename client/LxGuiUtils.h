@@ -8,8 +8,12 @@
 class QAbstractItemView;
 class QColor;
 class QFont;
+class QHBoxLayout;
 class QImage;
+class QLabel;
+class QVBoxLayout;
 class QWidget;
+class TLxSkinStatusbar;
 
 // Helpers for the look of the client's windows. Main thread only.
 
@@ -22,6 +26,13 @@ void ApplyListViewStyle(QAbstractItemView& ListView);
 
 // Qt draws every window double-buffered already.
 inline void DoubleBufferAll(QWidget&) { }
+
+// The strip at the top of a view, added to the view's Column: pnlTop (48 pixels high) holding pnlLogin, on which the
+// skin draws its gradient. The strip's row comes back for its controls.
+QHBoxLayout* AddViewStrip(QWidget& View, QVBoxLayout& Column, QWidget*& pnlTop, QWidget*& pnlLogin);
+// A view's status bar Name with its one text panel TextName, added to the view's Column.
+TLxSkinStatusbar* AddViewStatusBar(QWidget& View, QVBoxLayout& Column, const QString& Name, const QString& TextName,
+    QLabel*& Text);
 
 // Keeps Window above the others without moving or sizing it.
 void MakeTopmost(QWidget& Window);

@@ -8,6 +8,7 @@
 #include "client/LxUserData.h"
 #include "client/ReconnectDlg.h"
 #include "client/StandInViews.h"
+#include "client/ViewSearch.h"
 #include "client/ViewWelcome.h"
 #include "foundation/ActionList.h"
 #include "foundation/DialogService.h"
@@ -414,7 +415,8 @@ void TfrmMain::InitMainForm()
 
     session::Session& core = Core();
     WelcomeView = new TWelcomeView(pnlView, *this);
-    SearchView = new client::StandInView(pnlView, core, QStringLiteral("SearchView"), _("Search"));
+    SearchView = new TSearchView(pnlView, core, Services(), *this,
+        [this](const client::FileIcon& Icon) { return RowIcon(Icon); });
     BlogView = new client::StandInView(pnlView, core, QStringLiteral("BlogView"), _("Blog"));
     MailView = new client::StandInView(pnlView, core, QStringLiteral("MailView"), _("Mail"));
     for (TLxView* view : std::initializer_list<TLxView*> { SearchView, WelcomeView, BlogView, MailView })
@@ -520,6 +522,17 @@ void TfrmMain::ShowView(quint8 View)
     ViewManager.SetActiveView(view);
     if (!view)
         UpdateUI();
+}
+
+void TfrmMain::ClearSearch()
+{
+    if (SearchView)
+        SearchView->ClearSearch();
+}
+
+bool TfrmMain::IsSearching() const
+{
+    return SearchView && SearchView->IsSearching();
 }
 
 void TfrmMain::SetFileActionsSuspended(bool Suspended)

@@ -7,6 +7,7 @@
 #include "client/LxLogin.h"
 #include "client/MainSession.h"
 #include "client/SessionTimers.h"
+#include "client/AccountSearch.h"
 #include "client/ViewSwitching.h"
 #include "foundation/LxForm.h"
 #include "foundation/LxSkinsGlobal.h"
@@ -40,6 +41,7 @@ class TfrmHelp;
 class TfrmReconnect;
 class TfrmTransfer;
 class TdmMain;
+class TSearchView;
 class TWelcomeView;
 
 namespace client {
@@ -73,7 +75,8 @@ class TfrmMain : public foundation::TLxFormOf<QMainWindow>,
                  public client::SessionViews,
                  public client::FileListView,
                  public client::ViewWindow,
-                 public client::ReconnectWindows
+                 public client::ReconnectWindows,
+                 public client::SearchWindow
 {
 public:
     explicit TfrmMain(QWidget* Owner = nullptr);
@@ -102,12 +105,12 @@ public:
     bool IsSearchView() const { return FViews.IsSearchView(); }
     bool IsWebFilesView() const { return FViews.IsWebFilesView(); }
     void ShowViewButton() { FViews.ShowViewButton(); }
-    void GoToPreviousView() { FViews.GoToPreviousView(); }
-    bool OpenFolder(const QString& Path, client::ViewSwitching::OpenFolderMode Mode)
+    void GoToPreviousView() override { FViews.GoToPreviousView(); }
+    bool OpenFolder(const QString& Path, client::ViewSwitching::OpenFolderMode Mode) override
     {
         return FViews.OpenFolder(Path, Mode);
     }
-    void OpenFileAt(const QString& FileName, const QString& Folder, bool ShowFolder)
+    void OpenFileAt(const QString& FileName, const QString& Folder, bool ShowFolder) override
     {
         FViews.OpenFileAt(FileName, Folder, ShowFolder);
     }
@@ -193,7 +196,7 @@ public:
     void miOpenClick();
     void ExecuteFile(const TFileFoundData& Entry, client::ExecuteMode Mode = client::emOpen);
 
-    // --- the views that the login drives; the help, mail, contacts, blog, search and player parts stand in (they
+    // --- the views that the login drives; the help, mail, contacts, blog and player parts stand in (they
     // do nothing) until those views exist
     bool InOpenMode() const override { return OpenMode; }
     void CloseMainWindow() override;
@@ -222,7 +225,7 @@ public:
     void MailLogout() override { }
     void SaveMailSettings() override { }
     void InitBlog() override { }
-    void ClearSearch() override { }
+    void ClearSearch() override;
     void ClosePlayer() override { }
 
     // --- the file list
@@ -252,7 +255,7 @@ public:
     player::PlayerControl& Player() { return FMain.Player().Player(); }
     // The selected rows as a playlist: played at once, or added to the player's list with Enqueue.
     void StreamSelection(bool Enqueue);
-    void PlayFiles(const QStringList& Names, const QString& Folder, bool Enqueue);
+    void PlayFiles(const QStringList& Names, const QString& Folder, bool Enqueue) override;
     void PlayFile(const QString& Name, const QString& Folder);
     void miStreamFileClick();
     void miEnqueueClick();
@@ -264,8 +267,7 @@ public:
     void SetFileActionsSuspended(bool Suspended) override;
     void ShowActiveButton(const QString& Name) override;
     void FocusFileList() override;
-    // The search view's stand-in never searches.
-    bool IsSearching() const override { return false; }
+    bool IsSearching() const override;
     void RunAction(const QString& Name) override;
 
     // The program's data module (its version); the program block sets it.
@@ -349,7 +351,7 @@ public:
 
     TLxViewManager ViewManager;
     TWelcomeView* WelcomeView = nullptr;
-    client::StandInView* SearchView = nullptr;
+    TSearchView* SearchView = nullptr;
     client::StandInView* BlogView = nullptr;
     client::StandInView* MailView = nullptr;
 

@@ -1,5 +1,6 @@
 #include "client/ViewWelcome.h"
 
+#include "client/LxGuiUtils.h"
 #include "client/LxLogin.h"
 #include "client/LxMain.h"
 #include "client/WelcomePage.h"
@@ -22,7 +23,6 @@ namespace {
 
 // The edits of the login strip.
 constexpr int kEditWidth = 121;
-constexpr int kTopHeight = 48;
 
 } // namespace
 
@@ -35,19 +35,7 @@ TWelcomeView::TWelcomeView(TEmbeddedFormPanel* Panel, TfrmMain& Main)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    pnlTop = new QWidget(this);
-    pnlTop->setObjectName(QStringLiteral("pnlTop"));
-    pnlTop->setFixedHeight(kTopHeight);
-    auto* top = new QVBoxLayout(pnlTop);
-    top->setContentsMargins(0, 0, 0, 0);
-    pnlLogin = new QWidget(pnlTop);
-    pnlLogin->setObjectName(QStringLiteral("pnlLogin"));
-    // The skin draws the strip's gradient through its style sheet.
-    pnlLogin->setAttribute(Qt::WA_StyledBackground);
-    top->addWidget(pnlLogin);
-    auto* strip = new QHBoxLayout(pnlLogin);
-    strip->setContentsMargins(12, 0, 12, 0);
-    strip->setSpacing(8);
+    QHBoxLayout* strip = AddViewStrip(*this, *column, pnlTop, pnlLogin);
 
     const auto makeLabel = [this](const char* Name, const QString& Caption) {
         auto* label = new TLxLabel(pnlLogin);
@@ -86,7 +74,6 @@ TWelcomeView::TWelcomeView(TEmbeddedFormPanel* Panel, TfrmMain& Main)
     strip->addWidget(edPassword);
     strip->addWidget(btnLogin);
     strip->addStretch();
-    column->addWidget(pnlTop);
 
     WebBrowser = new QWidget(this);
     WebBrowser->setObjectName(QStringLiteral("WebBrowser"));
@@ -94,13 +81,8 @@ TWelcomeView::TWelcomeView(TEmbeddedFormPanel* Panel, TfrmMain& Main)
     browser->setContentsMargins(0, 0, 0, 0);
     column->addWidget(WebBrowser, 1);
 
-    sbWelcome = new TLxSkinStatusbar(this);
-    sbWelcome->setObjectName(QStringLiteral("sbWelcome"));
-    sbWelcome->setSizeGripEnabled(false);
-    spStatusText = new QLabel(sbWelcome);
-    spStatusText->setObjectName(QStringLiteral("spStatusText"));
-    sbWelcome->addWidget(spStatusText, 1);
-    column->addWidget(sbWelcome);
+    sbWelcome = AddViewStatusBar(*this, *column, QStringLiteral("sbWelcome"), QStringLiteral("spStatusText"),
+        spStatusText);
 
     connect(edUsername, &QLineEdit::returnPressed, this, [this] { edUsernameKeyDown(); });
     connect(edPassword, &QLineEdit::returnPressed, this, [this] { edPasswordKeyDown(); });
