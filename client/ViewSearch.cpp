@@ -17,6 +17,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kEditWidth = 220;
@@ -166,6 +168,9 @@ void TSearchView::ShowHits()
         items.append(item);
     }
     lvSearch->addTopLevelItems(items);
+    // The dates in the user's format may want more than the column's 100 pixels.
+    lvSearch->resizeColumnToContents(client::scModified);
+    lvSearch->setColumnWidth(client::scModified, std::max(100, lvSearch->columnWidth(client::scModified)));
     popupPopup();
 }
 

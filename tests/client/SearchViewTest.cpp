@@ -147,6 +147,10 @@ TEST_F(SearchView, TheMenuFollowsTheSelectedHit)
     EXPECT_TRUE(view->miOpen->isEnabled());
     EXPECT_EQ(view->popup->defaultAction(), view->miOpen);
     EXPECT_FALSE(view->miStream->isVisible());
+    view->popup->popup(view->lvSearch->mapToGlobal(QPoint(40, 40)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->popup));
+    ASSERT_TRUE(view->popup->grab().save(QStringLiteral(ORVAN_TEST_SCREENSHOT_FOLDER "/search-view-menu.png")));
+    view->popup->close();
 }
 
 TEST_F(SearchView, AFolderHitListsThatFolderAndEscGoesBack)
