@@ -43,6 +43,7 @@ class TfrmTransfer;
 class TdmMain;
 class TSearchView;
 class TWelcomeView;
+class TBlogView;
 
 namespace client {
 class StandInView;
@@ -196,8 +197,8 @@ public:
     void miOpenClick();
     void ExecuteFile(const TFileFoundData& Entry, client::ExecuteMode Mode = client::emOpen);
 
-    // --- the views that the login drives; the help, mail, contacts, blog and player parts stand in (they
-    // do nothing) until those views exist
+    // --- the views that the login drives; the help, mail, contacts and player parts stand in (they do nothing)
+    // until those views exist
     bool InOpenMode() const override { return OpenMode; }
     void CloseMainWindow() override;
     void SetApplicationTitle(const QString& Title) override;
@@ -224,7 +225,8 @@ public:
     void MailLogin() override { }
     void MailLogout() override { }
     void SaveMailSettings() override { }
-    void InitBlog() override { }
+    // The blog view's new blog on the main client.
+    void InitBlog() override;
     void ClearSearch() override;
     void ClosePlayer() override { }
 
@@ -352,7 +354,7 @@ public:
     TLxViewManager ViewManager;
     TWelcomeView* WelcomeView = nullptr;
     TSearchView* SearchView = nullptr;
-    client::StandInView* BlogView = nullptr;
+    TBlogView* BlogView = nullptr;
     client::StandInView* MailView = nullptr;
 
 protected:
