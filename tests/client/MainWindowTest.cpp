@@ -979,6 +979,20 @@ TEST_F(LoggedInWindow, EveryShortcutTriggersItsActionOnceAndOnlyInTheActiveWindo
 }
 
 // The launcher remembers, for each start, whether the main window's placement was already stored.
+TEST_F(MainWindow, TheFileListsMenuAndItsRefusalsReadInTheUsersLanguage)
+{
+    ASSERT_TRUE(QFile::link(QStringLiteral(ORVAN_TEST_LOCALE_FOLDER), folder.filePath("data/locale")));
+    writeConfiguration();
+    ASSERT_TRUE(InitLanguage(QStringLiteral("sv")));
+    const auto english = qScopeGuard([] { InitLanguage(QString()); });
+    TfrmMain window;
+    EXPECT_EQ(window.miDelete->text(), QStringLiteral("Ta bort"));
+    EXPECT_EQ(window.miRefreshDir->text(), QStringLiteral("Uppdatera mappen\tF5"));
+    EXPECT_EQ(window.miSharing->text(), QStringLiteral("Dela..."));
+    EXPECT_EQ(QCoreApplication::translate("", "Filename can't contain a slash (/)."),
+        QStringLiteral("Filnamnet kan inte innehålla ett snedstreck (/)."));
+}
+
 // The row of Name in the file list.
 QModelIndex rowOf(TfrmMain& Window, const QString& Name)
 {
