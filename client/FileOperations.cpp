@@ -174,8 +174,8 @@ void FileOperations::miDeleteClick()
         // The server's RMD cannot take these characters: the folder goes under a name without them, and comes
         // back under its own when the RMD fails, so that a refused delete leaves no renamed folder behind.
         const QString original = path;
-        const bool renamed = renameSegment(FCore, path, QLatin1StringView("$"), QLatin1StringView("_DOLLAR_FIX_"))
-            | renameSegment(FCore, path, QLatin1StringView("\\"), QLatin1StringView("_BACKSLASH_FIX_"));
+        bool renamed = renameSegment(FCore, path, QLatin1StringView("$"), QLatin1StringView("_DOLLAR_FIX_"));
+        renamed = renameSegment(FCore, path, QLatin1StringView("\\"), QLatin1StringView("_BACKSLASH_FIX_")) || renamed;
         const int code = removeFolder(FCore, path);
         if (session::replyTaken(code))
             continue;
