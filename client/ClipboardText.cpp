@@ -1,7 +1,6 @@
 #include "client/ClipboardText.h"
 
 #include "foundation/LxStrUtils.h"
-#include "foundation/Windows1252.h"
 
 #include <QCollator>
 #include <QSaveFile>
@@ -93,12 +92,6 @@ ClipboardContent ParseClipboardText(const QString& Text)
         content.Entries.push_back({ path, mark == QLatin1String("D") });
     }
     return content;
-}
-
-QString ClipboardBytesToText(const QByteArray& Data)
-{
-    const qsizetype end = Data.indexOf('\0');
-    return foundation::decodeUtf8OrWindows1252(end < 0 ? Data : Data.left(end));
 }
 
 bool SaveCopyFile(const QString& Folder, const QString& Text)

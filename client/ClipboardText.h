@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -41,9 +40,6 @@ struct ClipboardContent
     std::vector<ClipboardEntry> Entries;
 };
 ClipboardContent ParseClipboardText(const QString& Text);
-
-// The clipboard's bytes of a format as text: up to the first zero byte, UTF-8 when valid, else Windows-1252.
-QString ClipboardBytesToText(const QByteArray& Data);
 
 // Writes Text into Folder + "/copy.dat" as UTF-8, replacing the old file at once (no reader sees half a file).
 // False when it could not be written.

@@ -1,6 +1,7 @@
 #include "client/LxMain.h"
 
 #include "client/DataModuleMain.h"
+#include "client/FileOperations.h"
 #include "client/HelpForm.h"
 #include "client/LxGuiUtils.h"
 #include "client/LxMainUtils.h"
@@ -27,6 +28,8 @@
 #include "foundation/SkinObjects.h"
 #include "foundation/Translate.h"
 #include "mail/ContactsForm.h"
+#include "platform/clipboard/ClipboardOwner.h"
+#include "platform/clipboard/SystemClipboard.h"
 #include "platform/notify/DesktopAlert.h"
 #include "platform/shell/Launcher.h"
 #include "session/LxFtpUtils.h"
@@ -127,6 +130,10 @@ TfrmMain::TfrmMain(QWidget* Owner)
         return;
     }
     FMain.PrepareSession();
+    FClipboard = std::make_unique<platform::clipboard::SystemClipboard>();
+    FClipboardOwner = std::make_unique<platform::clipboard::ClipboardOwner>(*FClipboard, Core().files.TempFolder);
+    FServerClipboard
+        = std::make_unique<client::ServerClipboard>(FMain, FListing, *FFilesModel, *FClipboard, *FClipboardOwner);
     LoadFolderIcons();
     DebugTrace(QStringLiteral("LoadUI"));
     LoadUI();
@@ -145,6 +152,7 @@ TfrmMain::~TfrmMain()
     tmProgress->stop();
     FTimers.Stop();
     FLoss.Stop();
+    FServerClipboard.reset();
     FMain.Teardown();
     // After the session's QUIT, which still went through the proxy.
     KillCryptoClientProcess();
@@ -808,6 +816,64 @@ void TfrmMain::UpdateRemoteDir()
 {
     FMain.UpdateRemoteDir();
     client::ShowCurrentDir(Core());
+}
+
+void TfrmMain::miCopyClick()
+{
+    if (FServerClipboard)
+        FServerClipboard->miCopyClick(
+            client::EntriesToActOn(Core().files.SelectionList, *FFilesModel, *lvFiles->selectionModel()));
+}
+
+void TfrmMain::miCutClick()
+{
+    if (FServerClipboard)
+        FServerClipboard->miCutClick(
+            client::EntriesToActOn(Core().files.SelectionList, *FFilesModel, *lvFiles->selectionModel()));
+}
+
+void TfrmMain::miPasteClick()
+{
+    if (FServerClipboard)
+        FServerClipboard->miPasteClick();
+}
+
+void TfrmMain::WMCutPasted()
+{
+    if (FServerClipboard)
+        FServerClipboard->WMCutPasted();
+}
+
+bool TfrmMain::ServerCopy(const QString& Source, const QString& Target)
+{
+    return FServerClipboard && FServerClipboard->ServerCopy(Source, Target);
+}
+
+int TfrmMain::AskOverwrite(const QString& Name, bool WithAll)
+{
+    return FServerClipboard ? FServerClipboard->AskOverwrite(Name, WithAll) : int(foundation::mrNone);
+}
+
+void TfrmMain::SetClipboardFormatText(const QString& Text, const QString& FormatName)
+{
+    if (FClipboardOwner)
+        FClipboardOwner->setFormatText(FormatName, Text);
+}
+
+bool TfrmMain::TryPasteFromOtherInstance(const QMimeData& Payload, const std::optional<TFileFoundData>& Row)
+{
+    return FServerClipboard && FServerClipboard->TryPasteFromOtherInstance(Payload, Row);
+}
+
+void TfrmMain::PasteFromCopyFile(const QMimeData& Payload, const std::optional<TFileFoundData>& Row)
+{
+    if (FServerClipboard)
+        FServerClipboard->PasteFromCopyFile(Payload, Row);
+}
+
+client::ServerClipboard::PasteOffer TfrmMain::PasteState() const
+{
+    return FServerClipboard ? FServerClipboard->PasteState() : client::ServerClipboard::PasteOffer();
 }
 
 void TfrmMain::RefreshList()

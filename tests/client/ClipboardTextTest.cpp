@@ -94,14 +94,6 @@ INSTANTIATE_TEST_SUITE_P(Table, ParseText,
         ParseCase { { "empty_text" }, QString(), QString(), {} }),
     [](const auto& instance) { return std::string(instance.param.name); });
 
-TEST(ClipboardText, BytesEndAtTheFirstZeroAndReadAsUtf8ElseWindows1252)
-{
-    EXPECT_EQ(client::ClipboardBytesToText(QByteArray("basedir=/x\r\n\0junk", 16)), QStringLiteral("basedir=/x\r\n"));
-    EXPECT_EQ(client::ClipboardBytesToText(QByteArray("/a/J\xc3\xb6rg=F")), QStringLiteral("/a/J\u00f6rg=F"));
-    EXPECT_EQ(client::ClipboardBytesToText(QByteArray("/a/J\xf6rg=F")), QStringLiteral("/a/J\u00f6rg=F"));
-    EXPECT_EQ(client::ClipboardBytesToText(QByteArray(1, '\0')), QString());
-}
-
 TEST(ClipboardText, TheCopyFileHoldsTheTextAsUtf8AndIsReplacedWhole)
 {
     QTemporaryDir temp;

@@ -36,8 +36,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -1069,6 +1071,42 @@ TEST_F(LoggedInWindow, TheVersionBox)
     window->acShowVersionNumber->trigger();
     EXPECT_TRUE(text.contains(QStringLiteral("Version number: ") + dataModule.GetVersionString(false)))
         << text.toStdString();
+}
+
+TEST_F(LoggedInWindow, CutRowsShowGhostedUntilTheyArePastedIntoAnotherFolder)
+{
+    for (const char* name : { "/a.txt", "/b.txt", "/c.txt" })
+        ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(service.server().homePath() + QLatin1String(name), "text"));
+    window->AcRefreshDir->trigger();
+    const auto select = [&](const QStringList& Names) {
+        window->lvFiles->clearSelection();
+        for (int row = 0; row < window->FilesModel().rowCount(); ++row)
+            if (Names.contains(window->FilesModel().Row(row).Entry.Name()))
+                window->lvFiles->selectionModel()->select(window->FilesModel().index(row, 0),
+                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    };
+    const auto cutRows = [&] {
+        QStringList cut;
+        for (const client::FileListRow& row : window->FilesModel().Rows())
+            if (row.Cut)
+                cut.append(row.Entry.Name());
+        return cut;
+    };
+    select({ QStringLiteral("a.txt"), QStringLiteral("c.txt") });
+    window->miCutClick();
+    EXPECT_EQ(cutRows(), QStringList({ QStringLiteral("a.txt"), QStringLiteral("c.txt") }));
+    const QModelIndex cutRow = window->FilesModel().index(1, client::FileListModel::colSize);
+    EXPECT_EQ(cutRow.data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::gray));
+    window->lvFiles->clearSelection();
+    ASSERT_NO_FATAL_FAILURE(saveScreenshot(*window, "file-list-cut-rows.png"));
+
+    window->Listing().OpenItem(nullptr, QStringLiteral("/users/alice/Docs"));
+    window->miPasteClick();
+    EXPECT_EQ(service.server().commandLines(QStringLiteral("alice")).filter(QRegularExpression(QStringLiteral("^RN"))),
+        QStringList({ QStringLiteral("RNFR /users/alice/a.txt"), QStringLiteral("RNTO /users/alice/Docs/a.txt"),
+            QStringLiteral("RNFR /users/alice/c.txt"), QStringLiteral("RNTO /users/alice/Docs/c.txt") }));
+    EXPECT_TRUE(window->Core().files.CutList.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(service.server().homePath() + QStringLiteral("/Docs/c.txt")));
 }
 
 } // namespace
