@@ -1095,8 +1095,10 @@ TEST_F(LoggedInWindow, CutRowsShowGhostedUntilTheyArePastedIntoAnotherFolder)
     select({ QStringLiteral("a.txt"), QStringLiteral("c.txt") });
     window->miCutClick();
     EXPECT_EQ(cutRows(), QStringList({ QStringLiteral("a.txt"), QStringLiteral("c.txt") }));
-    const QModelIndex cutRow = window->FilesModel().index(1, client::FileListModel::colSize);
-    EXPECT_EQ(cutRow.data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::gray));
+    for (int row = 0; row < window->FilesModel().rowCount(); ++row) {
+        const QModelIndex size = window->FilesModel().index(row, client::FileListModel::colSize);
+        EXPECT_EQ(size.data(Qt::ForegroundRole).isValid(), window->FilesModel().Row(row).Cut) << row;
+    }
     window->lvFiles->clearSelection();
     ASSERT_NO_FATAL_FAILURE(saveScreenshot(*window, "file-list-cut-rows.png"));
 
