@@ -1,6 +1,7 @@
 #include "client/LxMain.h"
 
 #include "client/DataModuleMain.h"
+#include "client/FileOperations.h"
 #include "client/FilesMenu.h"
 #include "client/HelpForm.h"
 #include "client/LxGuiUtils.h"
@@ -28,6 +29,8 @@
 #include "foundation/SkinObjects.h"
 #include "foundation/Translate.h"
 #include "mail/ContactsForm.h"
+#include "platform/clipboard/ClipboardOwner.h"
+#include "platform/clipboard/SystemClipboard.h"
 #include "platform/notify/DesktopAlert.h"
 #include "platform/shell/Launcher.h"
 #include "session/LxFtpUtils.h"
@@ -129,6 +132,10 @@ TfrmMain::TfrmMain(QWidget* Owner)
         return;
     }
     FMain.PrepareSession();
+    FClipboard = std::make_unique<platform::clipboard::SystemClipboard>();
+    FClipboardOwner = std::make_unique<platform::clipboard::ClipboardOwner>(*FClipboard, Core().files.TempFolder);
+    FServerClipboard
+        = std::make_unique<client::ServerClipboard>(FMain, FListing, *FFilesModel, *FClipboard, *FClipboardOwner);
     LoadFolderIcons();
     DebugTrace(QStringLiteral("LoadUI"));
     LoadUI();
@@ -147,6 +154,7 @@ TfrmMain::~TfrmMain()
     tmProgress->stop();
     FTimers.Stop();
     FLoss.Stop();
+    FServerClipboard.reset();
     FMain.Teardown();
     // After the session's QUIT, which still went through the proxy.
     KillCryptoClientProcess();
@@ -814,6 +822,64 @@ void TfrmMain::UpdateRemoteDir()
     client::ShowCurrentDir(Core());
 }
 
+void TfrmMain::miCopyClick()
+{
+    if (FServerClipboard)
+        FServerClipboard->miCopyClick(
+            client::EntriesToActOn(Core().files.SelectionList, *FFilesModel, *lvFiles->selectionModel()));
+}
+
+void TfrmMain::miCutClick()
+{
+    if (FServerClipboard)
+        FServerClipboard->miCutClick(
+            client::EntriesToActOn(Core().files.SelectionList, *FFilesModel, *lvFiles->selectionModel()));
+}
+
+void TfrmMain::miPasteClick()
+{
+    if (FServerClipboard)
+        FServerClipboard->miPasteClick();
+}
+
+void TfrmMain::WMCutPasted()
+{
+    if (FServerClipboard)
+        FServerClipboard->WMCutPasted();
+}
+
+bool TfrmMain::ServerCopy(const QString& Source, const QString& Target)
+{
+    return FServerClipboard && FServerClipboard->ServerCopy(Source, Target);
+}
+
+int TfrmMain::AskOverwrite(const QString& Name, bool WithAll)
+{
+    return FServerClipboard ? FServerClipboard->AskOverwrite(Name, WithAll) : int(foundation::mrNone);
+}
+
+void TfrmMain::SetClipboardFormatText(const QString& Text, const QString& FormatName)
+{
+    if (FClipboardOwner)
+        FClipboardOwner->setFormatText(FormatName, Text);
+}
+
+bool TfrmMain::TryPasteFromOtherInstance(const QMimeData& Payload, const std::optional<TFileFoundData>& Row)
+{
+    return FServerClipboard && FServerClipboard->TryPasteFromOtherInstance(Payload, Row);
+}
+
+void TfrmMain::PasteFromCopyFile(const QMimeData& Payload, const std::optional<TFileFoundData>& Row)
+{
+    if (FServerClipboard)
+        FServerClipboard->PasteFromCopyFile(Payload, Row);
+}
+
+client::ServerClipboard::PasteOffer TfrmMain::PasteState() const
+{
+    return FServerClipboard ? FServerClipboard->PasteState() : client::ServerClipboard::PasteOffer();
+}
+
 void TfrmMain::RefreshList()
 {
     FListing.RefreshList();
@@ -1276,9 +1342,9 @@ void TfrmMain::CreateFilesMenu()
     miNewDirectory = item(fmNewDirectory, nullptr, "miNewDirectory", _("Make new directory"), key(Qt::Key_F7),
         [this] { miNewDirectoryClick(); });
     pmFiles->addSeparator();
-    miCut = item(fmCut, nullptr, "miCut", _("Cut"), key(Qt::CTRL | Qt::Key_X), {});
-    miCopy = item(fmCopy, nullptr, "miCopy", _("Copy"), key(Qt::CTRL | Qt::Key_C), {});
-    miPaste = item(fmPaste, nullptr, "miPaste", _("Paste"), key(Qt::CTRL | Qt::Key_V), {});
+    miCut = item(fmCut, nullptr, "miCut", _("Cut"), key(Qt::CTRL | Qt::Key_X), [this] { miCutClick(); });
+    miCopy = item(fmCopy, nullptr, "miCopy", _("Copy"), key(Qt::CTRL | Qt::Key_C), [this] { miCopyClick(); });
+    miPaste = item(fmPaste, nullptr, "miPaste", _("Paste"), key(Qt::CTRL | Qt::Key_V), [this] { miPasteClick(); });
     miSelectAll = item(fmSelectAll, nullptr, "miSelectAll", _("Select All"), key(Qt::CTRL | Qt::Key_A),
         [this] { miSelectAllClick(); });
     pmFiles->addSeparator();
@@ -1322,6 +1388,9 @@ client::FilesMenuInput TfrmMain::FilesMenuInputNow()
     input.FilesView = FViews.IsFilesView();
     input.WebFilesView = FViews.IsWebFilesView();
     input.InWebFilesFolder = core.session.RemoteDir == FListing.WebFilesFolder();
+    const client::ServerClipboard::PasteOffer paste = PasteState();
+    input.ClipboardPasteable = paste.Pasteable;
+    input.CutOwnedElsewhere = paste.CutOwnedElsewhere;
     return input;
 }
 

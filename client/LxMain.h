@@ -8,6 +8,7 @@
 #include "client/FilesMenu.h"
 #include "client/LxLogin.h"
 #include "client/MainSession.h"
+#include "client/ServerClipboard.h"
 #include "client/SessionTimers.h"
 #include "client/ViewSwitching.h"
 #include "foundation/LxForm.h"
@@ -30,6 +31,7 @@ class QAction;
 class QKeyEvent;
 class QLabel;
 class QListView;
+class QMimeData;
 class QMenu;
 class QProgressBar;
 class QTimer;
@@ -59,6 +61,11 @@ class SkinObjects;
 namespace platform::notify {
 class DesktopAlert;
 }
+
+namespace platform::clipboard {
+class Clipboard;
+class ClipboardOwner;
+} // namespace platform::clipboard
 
 // The client's main window: a frameless skinned window with the file list (its tool bar, folder line and list)
 // and the panel of the embedded views, over the status bar. It owns the session (through Main()) and is the
@@ -211,6 +218,25 @@ public:
     client::FilesMenuInput FilesMenuInputNow();
     // The item of the menu.
     QAction* FilesMenuAction(client::FilesMenuItem Item) const { return FFilesMenuItems[Item]; }
+
+    // --- copy, cut and paste of server entries (see client/ServerClipboard.h)
+    // The selected entries go to the clipboard as copied or cut; paste puts what the clipboard holds into the folder
+    // on show.
+    void miCopyClick();
+    void miCutClick();
+    void miPasteClick();
+    // Another window pasted the entries this window copied or cut.
+    void WMCutPasted();
+    bool ServerCopy(const QString& Source, const QString& Target);
+    int AskOverwrite(const QString& Name, bool WithAll);
+    // Puts Text on the clipboard under the registered format FormatName, as written by this window.
+    void SetClipboardFormatText(const QString& Text, const QString& FormatName);
+    // A drop of Payload on the row Row (none: beside the rows); true when it was another window's copied entries,
+    // which are then pasted (the list shows the folder on show again).
+    bool TryPasteFromOtherInstance(const QMimeData& Payload, const std::optional<TFileFoundData>& Row);
+    void PasteFromCopyFile(const QMimeData& Payload, const std::optional<TFileFoundData>& Row);
+    // What the popup menu's Paste needs to know.
+    client::ServerClipboard::PasteOffer PasteState() const;
 
     // --- the views that the login drives; the help, mail, contacts, blog, search and player parts stand in (they
     // do nothing) until those views exist
@@ -429,6 +455,12 @@ private:
     std::array<QAction*, client::FilesMenuItemCount> FFilesMenuItems {};
     // The items whose handlers are not there yet: hidden and disabled whatever the decision says.
     QSet<QAction*> FUnwiredItems;
+
+    // The desktop's clipboard, this window's part in it, and the copy, cut and paste over them; made once the
+    // temporary folder (where the window's channel listens) is known.
+    std::unique_ptr<platform::clipboard::Clipboard> FClipboard;
+    std::unique_ptr<platform::clipboard::ClipboardOwner> FClipboardOwner;
+    std::unique_ptr<client::ServerClipboard> FServerClipboard;
     bool FShown = false;
     bool FBusyCursor = false;
 };

@@ -36,8 +36,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -45,6 +47,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QPainter>
@@ -1036,6 +1039,7 @@ TEST_F(LoggedInWindow, ThePopupOverTheListOffersItsItemsAndItsRowsServeOnlyItsCo
                        "miSendSharingInfo acCalcFolderSize - miUpload acUploadFolder miRefreshDir miNewDirectory - miCut "
                        "miCopy miPaste miSelectAll - miDelete miRename"));
 
+    QGuiApplication::clipboard()->clear();
     // A right click on a.txt selects it and opens the menu there.
     const QPoint at = list->visualRect(a).center();
     QTest::mouseClick(list->viewport(), Qt::RightButton, {}, at);
@@ -1044,12 +1048,13 @@ TEST_F(LoggedInWindow, ThePopupOverTheListOffersItsItemsAndItsRowsServeOnlyItsCo
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->pmFiles->isVisible(); }, 5000));
     EXPECT_EQ(window->Core().files.SelectionList, QStringList { QString::number(a.row()) });
     EXPECT_EQ(window->pmFiles->defaultAction(), window->miOpen);
-    // The items of later work (mail, sharing, web access, copy and paste) wait hidden for their handlers.
+    // The items of later work (mail, sharing, web access, streaming) wait hidden for their handlers; the clipboard
+    // is empty.
     EXPECT_EQ(shownItems(*window->pmFiles),
         (QStringList { QStringLiteral("Open\tCtrl+O"), QStringLiteral("Download to...\tCtrl+D"), QStringLiteral("-"),
             QStringLiteral("Upload file(s)...\tCtrl+U"), QStringLiteral("Upload a folder...\tCtrl+Shift+U"),
-            QStringLiteral("Make new directory\tF7"), QStringLiteral("-"),
-            QStringLiteral("Select All\tCtrl+A"), QStringLiteral("-"), QStringLiteral("Delete\tDel"),
+            QStringLiteral("Make new directory\tF7"), QStringLiteral("-"), QStringLiteral("Cut\tCtrl+X"),
+            QStringLiteral("Copy\tCtrl+C"), QStringLiteral("Paste\tCtrl+V (off)"), QStringLiteral("Select All\tCtrl+A"), QStringLiteral("-"), QStringLiteral("Delete\tDel"),
             QStringLiteral("Rename\tF2") }));
     ASSERT_TRUE(QDir().mkpath(QStringLiteral(ORVAN_TEST_SCREENSHOT_FOLDER)));
     QPixmap shot = window->grab();
@@ -1082,6 +1087,11 @@ TEST_F(LoggedInWindow, ThePopupOverTheListOffersItsItemsAndItsRowsServeOnlyItsCo
     QTest::keyClick(list, Qt::Key_Delete);
     EXPECT_EQ(dialogs.calls().back().arg1, QStringLiteral("b.txt"));
     EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/a.txt")));
+
+    // Copied by key, the entry makes Paste an offer at once.
+    EXPECT_FALSE(window->miPaste->isEnabled());
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->miPaste->isEnabled(); }, 5000));
 }
 
 TEST_F(LoggedInWindow, TheListsKeysFollowTheSelectionAndNothingOfAnEarlierOneStays)
@@ -1228,6 +1238,44 @@ TEST_F(LoggedInWindow, TheVersionBox)
     window->acShowVersionNumber->trigger();
     EXPECT_TRUE(text.contains(QStringLiteral("Version number: ") + dataModule.GetVersionString(false)))
         << text.toStdString();
+}
+
+TEST_F(LoggedInWindow, CutRowsShowGhostedUntilTheyArePastedIntoAnotherFolder)
+{
+    for (const char* name : { "/a.txt", "/b.txt", "/c.txt" })
+        ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(service.server().homePath() + QLatin1String(name), "text"));
+    window->AcRefreshDir->trigger();
+    const auto select = [&](const QStringList& Names) {
+        window->lvFiles->clearSelection();
+        for (int row = 0; row < window->FilesModel().rowCount(); ++row)
+            if (Names.contains(window->FilesModel().Row(row).Entry.Name()))
+                window->lvFiles->selectionModel()->select(window->FilesModel().index(row, 0),
+                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    };
+    const auto cutRows = [&] {
+        QStringList cut;
+        for (const client::FileListRow& row : window->FilesModel().Rows())
+            if (row.Cut)
+                cut.append(row.Entry.Name());
+        return cut;
+    };
+    select({ QStringLiteral("a.txt"), QStringLiteral("c.txt") });
+    window->miCutClick();
+    EXPECT_EQ(cutRows(), QStringList({ QStringLiteral("a.txt"), QStringLiteral("c.txt") }));
+    for (int row = 0; row < window->FilesModel().rowCount(); ++row) {
+        const QModelIndex size = window->FilesModel().index(row, client::FileListModel::colSize);
+        EXPECT_EQ(size.data(Qt::ForegroundRole).isValid(), window->FilesModel().Row(row).Cut) << row;
+    }
+    window->lvFiles->clearSelection();
+    ASSERT_NO_FATAL_FAILURE(saveScreenshot(*window, "file-list-cut-rows.png"));
+
+    window->Listing().OpenItem(nullptr, QStringLiteral("/users/alice/Docs"));
+    window->miPasteClick();
+    EXPECT_EQ(service.server().commandLines(QStringLiteral("alice")).filter(QRegularExpression(QStringLiteral("^RN"))),
+        QStringList({ QStringLiteral("RNFR /users/alice/a.txt"), QStringLiteral("RNTO /users/alice/Docs/a.txt"),
+            QStringLiteral("RNFR /users/alice/c.txt"), QStringLiteral("RNTO /users/alice/Docs/c.txt") }));
+    EXPECT_TRUE(window->Core().files.CutList.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(service.server().homePath() + QStringLiteral("/Docs/c.txt")));
 }
 
 } // namespace
