@@ -1,5 +1,7 @@
 #include "client/FileListModel.h"
 
+#include "client/ClipboardText.h"
+
 #include "foundation/LxDateUtils.h"
 #include "foundation/LxStrUtils.h"
 #include "foundation/Translate.h"
@@ -9,6 +11,8 @@
 
 #include <QColor>
 #include <QHash>
+#include <QIcon>
+#include <QPixmap>
 #include <QMimeDatabase>
 #include <QPainter>
 
@@ -43,6 +47,34 @@ FileIcon rowIcon(const session::Session& Core, const TFileFoundData& Entry, cons
     return { FileIcon::FileType, types.mimeTypeForFile(name, QMimeDatabase::MatchExtension).name() };
 }
 
+QImage halfTransparent(const QImage& Picture)
+{
+    QImage ghost(Picture.size(), QImage::Format_ARGB32_Premultiplied);
+    ghost.fill(Qt::transparent);
+    QPainter painter(&ghost);
+    painter.setOpacity(0.45);
+    painter.drawImage(0, 0, Picture);
+    return ghost;
+}
+
+// A cut row's picture, as the row's icon or thumbnail but half transparent.
+QVariant ghosted(const QVariant& Picture)
+{
+    if (Picture.metaType() == QMetaType::fromType<QImage>())
+        return halfTransparent(Picture.value<QImage>());
+    if (Picture.metaType() == QMetaType::fromType<QIcon>()) {
+        const QIcon icon = Picture.value<QIcon>();
+        QList<QSize> sizes = icon.availableSizes();
+        if (sizes.isEmpty())
+            sizes = { QSize(16, 16), QSize(32, 32) };
+        QIcon ghost;
+        for (const QSize& size : sizes)
+            ghost.addPixmap(QPixmap::fromImage(halfTransparent(icon.pixmap(size).toImage())));
+        return ghost;
+    }
+    return Picture;
+}
+
 } // namespace
 
 FileListRow MakeListRow(const session::Session& Core, const TFileFoundData& Entry, const RowContext& Context)
@@ -50,6 +82,7 @@ FileListRow MakeListRow(const session::Session& Core, const TFileFoundData& Entr
     FileListRow row { Entry, ToDisplayNames(Core, Entry.Name(), true), QString(), QString(), QString(), false,
         rowIcon(Core, Entry, Context), 0 };
     row.WebBackground = Context.WebFilesView || HasWebLink(Core, Entry.Name());
+    row.Cut = Core.files.CutList.contains(EntryPath(Core.session.RemoteDir, Entry.Name()));
     if (row.WebBackground)
         row.Mode = _("Web");
     const bool up = Entry.Name() == kUp;
@@ -122,6 +155,24 @@ int FileListModel::columnCount(const QModelIndex& Parent) const
     return Parent.isValid() ? 0 : ColumnCount;
 }
 
+QVariant FileListModel::decoration(const FileListRow& Row) const
+{
+    if (FThumbnailMode) {
+        const QImage picture = Thumbnail(Row.ImageIndex);
+        if (!picture.isNull())
+            return picture;
+    }
+    return DecorationProvider ? DecorationProvider(Row, FThumbnailMode) : QVariant();
+}
+
+void FileListModel::MarkCut(const QStringList& CutPaths, const QString& Folder)
+{
+    for (FileListRow& row : FRows)
+        row.Cut = CutPaths.contains(EntryPath(Folder, row.Entry.Name()));
+    if (!FRows.empty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
+}
+
 QVariant FileListModel::data(const QModelIndex& Index, int Role) const
 {
     if (!Index.isValid() || Index.row() >= int(FRows.size()))
@@ -148,12 +199,9 @@ QVariant FileListModel::data(const QModelIndex& Index, int Role) const
     case Qt::DecorationRole:
         if (Index.column() != colName)
             return QVariant();
-        if (FThumbnailMode) {
-            const QImage picture = Thumbnail(row.ImageIndex);
-            if (!picture.isNull())
-                return picture;
-        }
-        return DecorationProvider ? DecorationProvider(row, FThumbnailMode) : QVariant();
+        return row.Cut ? ghosted(decoration(row)) : decoration(row);
+    case Qt::ForegroundRole:
+        return row.Cut ? QVariant(QColor(Qt::gray)) : QVariant();
     case EntryRole:
         return row.Entry.Name();
     default:

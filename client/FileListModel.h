@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -48,6 +49,8 @@ struct FileListRow
     FileIcon Icon;
     // The row's picture in the list's images: the order in which the listing made it.
     int ImageIndex = 0;
+    // The entry is cut for a later paste: the row is drawn ghosted.
+    bool Cut = false;
 };
 
 // Where a row is made: the view it shows in changes the Mode column, the background and the shared-folder icon.
@@ -81,7 +84,8 @@ QImage FramedThumbnail(const QImage& Picture, QPoint At);
 // per listing. Main thread.
 //
 // Roles: the display texts per column; Qt::BackgroundRole the web colour; Qt::DecorationRole of the first column
-// what DecorationProvider gives (nothing without one); EntryRole the row's entry name.
+// what DecorationProvider gives (nothing without one); EntryRole the row's entry name. A cut row is ghosted: grey
+// text (Qt::ForegroundRole) and its picture half transparent.
 class FileListModel : public QAbstractTableModel
 {
 public:
@@ -101,6 +105,10 @@ public:
     const std::vector<FileListRow>& Rows() const { return FRows; }
     const FileListRow& Row(int Index) const { return FRows.at(size_t(Index)); }
 
+    // Marks the rows whose entries of Folder are in CutPaths (full server paths) as cut, and clears the mark of the
+    // others.
+    void MarkCut(const QStringList& CutPaths, const QString& Folder);
+
     // Orders the rows by CompareRows.
     void Sort(int Column, bool Ascending);
 
@@ -115,6 +123,8 @@ public:
     std::function<QVariant(const FileListRow&, bool ThumbnailMode)> DecorationProvider;
 
 private:
+    QVariant decoration(const FileListRow& Row) const;
+
     std::vector<FileListRow> FRows;
     std::vector<QImage> FThumbnails;
     bool FThumbnailMode = false;

@@ -3,9 +3,12 @@
 #include "client/ConnectionLoss.h"
 #include "client/ContactsExchange.h"
 #include "client/FileListing.h"
+#include "client/FileOperations.h"
 #include "client/FileTransfers.h"
+#include "client/FilesMenu.h"
 #include "client/LxLogin.h"
 #include "client/MainSession.h"
+#include "client/ServerClipboard.h"
 #include "client/SessionTimers.h"
 #include "client/AccountSearch.h"
 #include "client/ViewSwitching.h"
@@ -17,7 +20,9 @@
 #include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -27,6 +32,7 @@ class QAction;
 class QKeyEvent;
 class QLabel;
 class QListView;
+class QMimeData;
 class QMenu;
 class QProgressBar;
 class QTimer;
@@ -62,6 +68,10 @@ class DesktopAlert;
 namespace session {
 class SessionServices;
 }
+namespace platform::clipboard {
+class Clipboard;
+class ClipboardOwner;
+} // namespace platform::clipboard
 
 // The client's main window: a frameless skinned window with the file list (its tool bar, folder line and list)
 // and the panel of the embedded views, over the status bar. It owns the session (through Main()) and is the
@@ -197,6 +207,44 @@ public:
     void miOpenClick();
     void ExecuteFile(const TFileFoundData& Entry, client::ExecuteMode Mode = client::emOpen);
 
+    // --- the file list's operations on the server (see client/FileOperations.h)
+    void miDeleteClick();
+    void miRenameClick();
+    void miNewDirectoryClick();
+    void acCalcFolderSizeExecute();
+    void miSelectAllClick();
+
+    // --- the file list's popup menu (see client/FilesMenu.h)
+    // The menu opens: its items are decided, and the selected rows recorded for the command it runs (and only that
+    // one: the record goes when the menu closes).
+    void pmFilesPopup();
+    // The items' states for the selection, folder, view and clipboard now, leaving the record alone: their keys
+    // work only while they are enabled.
+    void UpdateFilesMenu();
+    // What the decision is made from now.
+    client::FilesMenuInput FilesMenuInputNow();
+    // The item of the menu.
+    QAction* FilesMenuAction(client::FilesMenuItem Item) const { return FFilesMenuItems[Item]; }
+
+    // --- copy, cut and paste of server entries (see client/ServerClipboard.h)
+    // The selected entries go to the clipboard as copied or cut; paste puts what the clipboard holds into the folder
+    // on show.
+    void miCopyClick();
+    void miCutClick();
+    void miPasteClick();
+    // Another window pasted the entries this window copied or cut.
+    void WMCutPasted();
+    bool ServerCopy(const QString& Source, const QString& Target);
+    int AskOverwrite(const QString& Name, bool WithAll);
+    // Puts Text on the clipboard under the registered format FormatName, as written by this window.
+    void SetClipboardFormatText(const QString& Text, const QString& FormatName);
+    // A drop of Payload on the row Row (none: beside the rows); true when it was another window's copied entries,
+    // which are then pasted (the list shows the folder on show again).
+    bool TryPasteFromOtherInstance(const QMimeData& Payload, const std::optional<TFileFoundData>& Row);
+    void PasteFromCopyFile(const QMimeData& Payload, const std::optional<TFileFoundData>& Row);
+    // What the popup menu's Paste needs to know.
+    client::ServerClipboard::PasteOffer PasteState() const;
+
     // --- the views that the login drives; the help, mail, contacts and player parts stand in (they do nothing)
     // until those views exist
     bool InOpenMode() const override { return OpenMode; }
@@ -297,6 +345,25 @@ public:
     TLxSkinSpeedButton* btnSearch = nullptr;
     TLxSkinSpeedButton* btnViewWebFilesInWB = nullptr;
     QMenu* pmViews = nullptr;
+    // The file list's popup menu, and its items that are no actions of amFiles' own; "Refresh directory" stands
+    // for AcRefreshDir and follows its state.
+    QMenu* pmFiles = nullptr;
+    QAction* miOpen = nullptr;
+    QAction* miDownload = nullptr;
+    QAction* miStreamFile = nullptr;
+    QAction* miEnqueue = nullptr;
+    QAction* miMailFilesTo = nullptr;
+    QAction* miSharing = nullptr;
+    QAction* miSendSharingInfo = nullptr;
+    QAction* miUpload = nullptr;
+    QAction* miRefreshDir = nullptr;
+    QAction* miNewDirectory = nullptr;
+    QAction* miCut = nullptr;
+    QAction* miCopy = nullptr;
+    QAction* miPaste = nullptr;
+    QAction* miSelectAll = nullptr;
+    QAction* miDelete = nullptr;
+    QAction* miRename = nullptr;
     TLxLabel* lblDirectory = nullptr;
     // Columns "Name", "Mode" (hidden), "Size" and "Modified".
     QTreeView* lvFiles = nullptr;
@@ -376,6 +443,7 @@ private:
     void FormShow();
     void CascadeIfNotFirst();
     void amFilesUpdate();
+    void CreateFilesMenu();
     void SetupFileListViews();
     QVariant RowPicture(const client::FileListRow& Row, bool ThumbnailMode);
     QIcon RowIcon(const client::FileIcon& Icon);
@@ -407,6 +475,17 @@ private:
     // The folder line's text and hint while a tool bar button's hint shows there.
     std::optional<std::pair<QString, QString>> FSavedDirectoryCaption;
     client::ConnectionLoss FLoss { FMain, FLogin, *this, *this };
+    // Made with the list's selection.
+    std::unique_ptr<client::FileOperations> FOperations;
+    std::array<QAction*, client::FilesMenuItemCount> FFilesMenuItems {};
+    // The items whose handlers are not there yet: hidden and disabled whatever the decision says.
+    QSet<QAction*> FUnwiredItems;
+
+    // The desktop's clipboard, this window's part in it, and the copy, cut and paste over them; made once the
+    // temporary folder (where the window's channel listens) is known.
+    std::unique_ptr<platform::clipboard::Clipboard> FClipboard;
+    std::unique_ptr<platform::clipboard::ClipboardOwner> FClipboardOwner;
+    std::unique_ptr<client::ServerClipboard> FServerClipboard;
     bool FShown = false;
     bool FBusyCursor = false;
 };

@@ -38,14 +38,15 @@ function(orvan_include_layers target)
     target_include_directories(${target} PUBLIC "${root}")
 endfunction()
 
-# orvan_add_test(NAME <name> SOURCES <files...> [LIBS <libs...>] LABEL core|ui|slow)
+# orvan_add_test(NAME <name> SOURCES <files...> [LIBS <libs...>] LABEL core|ui|slow|x11)
 # One GoogleTest executable; every test case becomes its own CTest test, which runs in its own process
 # with private HOME and XDG folders (see tests/support/TestEnvironment). Window tests run offscreen.
 # "slow" tests are window-less like "core" ones but stay out of the sanitizer run, where they would take too long.
+# "x11" tests run on a private X server that their main starts (the clipboard between programs); not sanitized.
 function(orvan_add_test)
     cmake_parse_arguments(ARG "" "NAME;LABEL" "SOURCES;LIBS" ${ARGN})
-    if(NOT ARG_LABEL MATCHES "^(core|ui|slow)$")
-        message(FATAL_ERROR "orvan_add_test(${ARG_NAME}): LABEL must be core, ui or slow")
+    if(NOT ARG_LABEL MATCHES "^(core|ui|slow|x11)$")
+        message(FATAL_ERROR "orvan_add_test(${ARG_NAME}): LABEL must be core, ui, slow or x11")
     endif()
     set(main ${ARG_LABEL})
     set(timeout 120)
