@@ -154,7 +154,7 @@ void FileOperations::miDeleteClick()
     for (size_t i = 0; go && i < entries.size() && !FCore.IsAborting; ++i) {
         const TFileFoundData& entry = entries[i];
         QString path = JoinRemoteDir(FCore, entry.Name());
-        const QString shown = GetDisplayName(FCore, path);
+        const QString shown = ToDisplayNames(FCore, entry.Name(), true);
         if (!IsFolderItem(entry)) {
             if (allConfirmed
                 || ask(FCore, _("Are you sure you want to delete the file \"%s\"?"), MsgDlgType::Warning,
@@ -174,8 +174,8 @@ void FileOperations::miDeleteClick()
         // The server's RMD cannot take these characters: the folder goes under a name without them, and comes
         // back under its own when the RMD fails, so that a refused delete leaves no renamed folder behind.
         const QString original = path;
-        const bool renamed = renameSegment(FCore, path, QLatin1StringView("$"), QLatin1StringView("_DOLLAR_FIX_"))
-            | renameSegment(FCore, path, QLatin1StringView("\\"), QLatin1StringView("_BACKSLASH_FIX_"));
+        bool renamed = renameSegment(FCore, path, QLatin1StringView("$"), QLatin1StringView("_DOLLAR_FIX_"));
+        renamed = renameSegment(FCore, path, QLatin1StringView("\\"), QLatin1StringView("_BACKSLASH_FIX_")) || renamed;
         const int code = removeFolder(FCore, path);
         if (session::replyTaken(code))
             continue;
@@ -258,7 +258,8 @@ void FileOperations::acCalcFolderSizeExecute()
     if (entries.size() != 1 || !IsFolderItem(entries.front()))
         return;
     const QString name = entries.front().Name();
-    const QString shown = GetDisplayName(FCore, JoinRemoteDir(FCore, name));
+    // Not GetDisplayName: it would cut a name that holds a backslash.
+    const QString shown = ToDisplayNames(FCore, name, true);
     session::SessionWindow& window = FCore.Window();
     window.ShowBusyCursor();
     qint64 size = -1;

@@ -3,7 +3,9 @@
 #include "client/ConnectionLoss.h"
 #include "client/ContactsExchange.h"
 #include "client/FileListing.h"
+#include "client/FileOperations.h"
 #include "client/FileTransfers.h"
+#include "client/FilesMenu.h"
 #include "client/LxLogin.h"
 #include "client/MainSession.h"
 #include "client/ServerClipboard.h"
@@ -17,7 +19,9 @@
 #include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -215,6 +219,25 @@ public:
     // What the popup menu's Paste needs to know.
     client::ServerClipboard::PasteOffer PasteState() const;
 
+    // --- the file list's operations on the server (see client/FileOperations.h)
+    void miDeleteClick();
+    void miRenameClick();
+    void miNewDirectoryClick();
+    void acCalcFolderSizeExecute();
+    void miSelectAllClick();
+
+    // --- the file list's popup menu (see client/FilesMenu.h)
+    // The menu opens: its items are decided, and the selected rows recorded for the command it runs (and only that
+    // one: the record goes when the menu closes).
+    void pmFilesPopup();
+    // The items' states for the selection, folder, view and clipboard now, leaving the record alone: their keys
+    // work only while they are enabled.
+    void UpdateFilesMenu();
+    // What the decision is made from now.
+    client::FilesMenuInput FilesMenuInputNow();
+    // The item of the menu.
+    QAction* FilesMenuAction(client::FilesMenuItem Item) const { return FFilesMenuItems[Item]; }
+
     // --- the views that the login drives; the help, mail, contacts, blog, search and player parts stand in (they
     // do nothing) until those views exist
     bool InOpenMode() const override { return OpenMode; }
@@ -297,6 +320,25 @@ public:
     TLxSkinSpeedButton* btnSearch = nullptr;
     TLxSkinSpeedButton* btnViewWebFilesInWB = nullptr;
     QMenu* pmViews = nullptr;
+    // The file list's popup menu, and its items that are no actions of amFiles' own; "Refresh directory" stands
+    // for AcRefreshDir and follows its state.
+    QMenu* pmFiles = nullptr;
+    QAction* miOpen = nullptr;
+    QAction* miDownload = nullptr;
+    QAction* miStreamFile = nullptr;
+    QAction* miEnqueue = nullptr;
+    QAction* miMailFilesTo = nullptr;
+    QAction* miSharing = nullptr;
+    QAction* miSendSharingInfo = nullptr;
+    QAction* miUpload = nullptr;
+    QAction* miRefreshDir = nullptr;
+    QAction* miNewDirectory = nullptr;
+    QAction* miCut = nullptr;
+    QAction* miCopy = nullptr;
+    QAction* miPaste = nullptr;
+    QAction* miSelectAll = nullptr;
+    QAction* miDelete = nullptr;
+    QAction* miRename = nullptr;
     TLxLabel* lblDirectory = nullptr;
     // Columns "Name", "Mode" (hidden), "Size" and "Modified".
     QTreeView* lvFiles = nullptr;
@@ -376,6 +418,7 @@ private:
     void FormShow();
     void CascadeIfNotFirst();
     void amFilesUpdate();
+    void CreateFilesMenu();
     void SetupFileListViews();
     QVariant RowPicture(const client::FileListRow& Row, bool ThumbnailMode);
     QIcon RowIcon(const client::FileIcon& Icon);
@@ -412,6 +455,12 @@ private:
     std::unique_ptr<platform::clipboard::Clipboard> FClipboard;
     std::unique_ptr<platform::clipboard::ClipboardOwner> FClipboardOwner;
     std::unique_ptr<client::ServerClipboard> FServerClipboard;
+
+    // Made with the list's selection.
+    std::unique_ptr<client::FileOperations> FOperations;
+    std::array<QAction*, client::FilesMenuItemCount> FFilesMenuItems {};
+    // The items whose handlers are not there yet: hidden and disabled whatever the decision says.
+    QSet<QAction*> FUnwiredItems;
     bool FShown = false;
     bool FBusyCursor = false;
 };
