@@ -95,6 +95,11 @@ TEST(SystemClipboard, AUriListOfAnotherProgramReadsAsLocalFiles)
     EXPECT_EQ(clipboard.droppedFiles(), QStringList({ QStringLiteral("/home/u/a b.txt"), QStringLiteral("/srv/d") }));
     EXPECT_EQ(clipboard.ownerId(), QString());
     EXPECT_EQ(clipboard.formatText(copyFormat()), std::nullopt);
+
+    // A paste consumes what it took, also from another program: that program loses the clipboard and ends.
+    clipboard.clear();
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return clipboard.formats().isEmpty(); }, 30s));
+    offer.finish();
 }
 
 TEST(SystemClipboard, ThePasteTellsTheOwnerInAnotherProcess)
