@@ -12,8 +12,9 @@ class Clipboard;
 // A main window's part in the clipboard: its owner id, written beside every format it puts on the clipboard, and
 // the channel on which a window that pasted this window's cut entries tells it so (the message "2025").
 //
-// The channel is a local socket named by the id in the temp folder given; a path too long for a socket leaves the
-// channel off (traced), and the window then never hears of pastes elsewhere. Main thread only: cutPasted() comes
+// The channel is a local socket named by the id in the temp folder given, which must exist; a path too long for a
+// socket, or a folder that cannot hold one, leaves the channel off (traced), and the window then never hears of
+// pastes elsewhere. Main thread only: cutPasted() comes
 // on the thread that made the object. The socket goes with the object.
 class ClipboardOwner : public QObject
 {

@@ -1079,8 +1079,8 @@ TEST_F(LoggedInWindow, ThePopupOverTheListOffersItsItemsAndItsRowsServeOnlyItsCo
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->pmFiles->isVisible(); }, 5000));
     EXPECT_EQ(window->Core().files.SelectionList, QStringList { QString::number(a.row()) });
     EXPECT_EQ(window->pmFiles->defaultAction(), window->miOpen);
-    // The items of later work (mail, sharing, web access, streaming) wait hidden for their handlers; the clipboard
-    // is empty.
+    // The items of later work (mail, sharing, web access) wait hidden for their handlers; Paste waits for something
+    // on the clipboard.
     EXPECT_EQ(shownItems(*window->pmFiles),
         (QStringList { QStringLiteral("Open\tCtrl+O"), QStringLiteral("Download to...\tCtrl+D"), QStringLiteral("-"),
             QStringLiteral("Upload file(s)...\tCtrl+U"), QStringLiteral("Upload a folder...\tCtrl+Shift+U"),

@@ -33,7 +33,9 @@ TEST(ClipboardData, RegisteredFormatsTravelAsUtf8TextWithOneZeroByte)
     EXPECT_EQ(formatMimeType(cutFormat()), QStringLiteral("application/x-CLIPBOARD_CUT_ORVAN_FORMAT_2004_04_19"));
     EXPECT_EQ(encodeFormatText(QString()), QByteArray(1, '\0'));
     EXPECT_EQ(encodeFormatText(QStringLiteral("/Gr\u00fc\u00dfe=F\r\nbasedir=/")),
-        QByteArray("/Gr\xc3\xbc\xc3\x9f" "e=F\r\nbasedir=/\0", 22));
+        QByteArray("/Gr\xc3\xbc\xc3\x9f"
+                   "e=F\r\nbasedir=/\0",
+            22));
 
     const QString text = QStringLiteral("/a/x=F\r\n/a/\u00e9t\u00e9=D\r\nbasedir=/a");
     const auto data = makeFormatData(copyFormat(), text, QStringLiteral("0123456789abcdef"));
@@ -85,8 +87,8 @@ TEST(ClipboardData, OwnerIdsOfAnyOtherFormAreIgnored)
     EXPECT_EQ(ownerId(*build({ { ownerMimeType(), "00000000deadbeef" } })), QStringLiteral("00000000deadbeef"));
 
     // No id is written for a window without one.
-    EXPECT_EQ(offeredFormats(*makeFormatData(copyFormat(), QString(), QStringLiteral("x"))),
-        QStringList({ copyType() }));
+    EXPECT_EQ(
+        offeredFormats(*makeFormatData(copyFormat(), QString(), QStringLiteral("x"))), QStringList({ copyType() }));
 
     const QString a = newOwnerId();
     const QString b = newOwnerId();
@@ -136,8 +138,8 @@ TEST(ClipboardData, DroppedFilesAreTheLocalFilesOfUriListElseOfGnomeCopiedFiles)
         { "a uri-list without local files leaves it to gnome-copied-files",
             { { uriList, "https://example.com/x\r\n" }, { gnome, "copy\nfile:///home/u/a.txt" } },
             { QStringLiteral("/home/u/a.txt") } },
-        { "the uri-list wins when it names files",
-            { { gnome, "copy\nfile:///g" }, { uriList, "file:///u\r\n" } }, { QStringLiteral("/u") } },
+        { "the uri-list wins when it names files", { { gnome, "copy\nfile:///g" }, { uriList, "file:///u\r\n" } },
+            { QStringLiteral("/u") } },
         { "a name with a zero byte is no path", { { uriList, "file:///a%00b\r\n" } }, {} },
         { "server entries are no dropped files", { { copyType(), "/a/x=F\r\nbasedir=/a\0" } }, {} },
         { "nothing offered", {}, {} },

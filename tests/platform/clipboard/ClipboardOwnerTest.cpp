@@ -1,5 +1,5 @@
-#include "platform/clipboard/ClipboardData.h"
 #include "platform/clipboard/ClipboardOwner.h"
+#include "platform/clipboard/ClipboardData.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/FakeClipboard.h"
 #include "tests/support/TestPrinters.h"
