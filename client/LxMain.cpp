@@ -1,4 +1,5 @@
 #include "client/LxMain.h"
+#include "blog/LxBlogMain.h"
 
 #include "client/DataModuleMain.h"
 #include "client/HelpForm.h"
@@ -416,7 +417,7 @@ void TfrmMain::InitMainForm()
     session::Session& core = Core();
     WelcomeView = new TWelcomeView(pnlView, *this);
     SearchView = new client::StandInView(pnlView, core, QStringLiteral("SearchView"), _("Search"));
-    BlogView = new client::StandInView(pnlView, core, QStringLiteral("BlogView"), _("Blog"));
+    BlogView = new TBlogView(pnlView, core, VendorInfo().AppName, [] { return ClientConfig().UrlWebBlog; });
     MailView = new client::StandInView(pnlView, core, QStringLiteral("MailView"), _("Mail"));
     for (TLxView* view : std::initializer_list<TLxView*> { SearchView, WelcomeView, BlogView, MailView })
         ViewManager.Add(view);
@@ -774,6 +775,11 @@ void TfrmMain::NavigateHelp()
 {
     if (HelpShown && frmHelp)
         frmHelp->NavigateHelp();
+}
+
+void TfrmMain::InitBlog()
+{
+    BlogView->InitBlog(Core().ftp());
 }
 
 void TfrmMain::NavigateLogoutPage()

@@ -41,6 +41,7 @@ class TfrmReconnect;
 class TfrmTransfer;
 class TdmMain;
 class TWelcomeView;
+class TBlogView;
 
 namespace client {
 class StandInView;
@@ -189,8 +190,8 @@ public:
     void miOpenClick();
     void ExecuteFile(const TFileFoundData& Entry, client::ExecuteMode Mode = client::emOpen);
 
-    // --- the views that the login drives; the help, mail, contacts, blog, search and player parts stand in (they
-    // do nothing) until those views exist
+    // --- the views that the login drives; the help, mail, contacts, search and player parts stand in (they do
+    // nothing) until those views exist
     bool InOpenMode() const override { return OpenMode; }
     void CloseMainWindow() override;
     void SetApplicationTitle(const QString& Title) override;
@@ -217,7 +218,8 @@ public:
     void MailLogin() override { }
     void MailLogout() override { }
     void SaveMailSettings() override { }
-    void InitBlog() override { }
+    // The blog view's new blog on the main client.
+    void InitBlog() override;
     void ClearSearch() override { }
     void ClosePlayer() override { }
 
@@ -328,7 +330,7 @@ public:
     TLxViewManager ViewManager;
     TWelcomeView* WelcomeView = nullptr;
     client::StandInView* SearchView = nullptr;
-    client::StandInView* BlogView = nullptr;
+    TBlogView* BlogView = nullptr;
     client::StandInView* MailView = nullptr;
 
 protected:

@@ -1,3 +1,4 @@
+#include "blog/LxBlogMain.h"
 #include "client/DataModuleMain.h"
 #include "client/HelpForm.h"
 #include "client/LxMain.h"
