@@ -171,12 +171,13 @@ void FileListing::RefreshList()
         return;
     }
     bool listed = false;
-    // The end of a listing whatever happened in it: the keep-alive and the next listing must not stay blocked.
+    // The end of a listing whatever happened in it: the keep-alive and the next listing must not stay blocked. The
+    // actions are unlocked before the window's actions are updated at the finish, or they stay disabled.
     const auto ended = qScopeGuard([&] {
-        FinishListing();
-        files.Refreshing = false;
         if (listed)
             files.ActionsLocked = false;
+        FinishListing();
+        files.Refreshing = false;
         ShowCurrentDir(FCore);
         window.ShowDefaultCursor();
     });

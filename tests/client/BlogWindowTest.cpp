@@ -105,10 +105,12 @@ protected:
         ASSERT_TRUE(QFile::link(QStringLiteral(ORVAN_TEST_WELCOME_FOLDER), folder.filePath("data/welcome")));
         service.server().enableDemo();
         ASSERT_TRUE(service.start()) << service.errorString().toStdString();
+        ASSERT_TRUE(QDir().mkpath(service.server().homePath() + QLatin1String("/._mywebfiles_")));
         folder.write("data/Orvan.ini",
             "[configuration]\nserver=storage.example\nlanguage=en\nvendor=orvan\n[vendor.orvan]\ncampaign=orvan\n"
             "url.web.files=https://web.example/files/%s/\nurl.web.home=https://web.example/%s/home\n"
             "url.web.blog=https://blog.orvan.example/\n");
+        folder.write("data/gui.Orvan", "controlpanel.width=433\ncontrolpanel.top=80\ncontrolpanel.slidespeed=500\n");
         window = std::make_unique<TfrmMain>();
         window->frmHelp = new TfrmHelp(*window);
         window->dmMain = &dataModule;
@@ -124,33 +126,37 @@ protected:
 
     TBlogView& view() const { return *window->BlogView; }
 
+    // Shows the blog view and waits for the refresh that its showing runs.
     void showBlog()
     {
+        const qsizetype before = blogListings();
         window->acBlog->trigger();
         ASSERT_EQ(window->Views().ActiveView, 5);
         ASSERT_TRUE(view().isVisible());
+        ASSERT_TRUE(testsupport::processEventsUntil(
+            [&] { return blogListings() > before && view().UIEnabled(); }, 10s));
     }
 
-    QStringList lines(const char* Pattern) const
+    QStringList lines(const char* Pattern)
     {
         return service.server()
             .commandLines(QStringLiteral("alice"))
             .filter(QRegularExpression(QString::fromLatin1(Pattern)));
     }
-    qsizetype blogListings() const { return lines("^LIST ._myblog_$").size(); }
-    qsizetype fileListings() const { return lines("^LIST$").size(); }
-    qsizetype keepAlives() const
+    qsizetype blogListings() { return lines("^LIST ._myblog_$").size(); }
+    qsizetype fileListings() { return lines("^LIST$").size(); }
+    qsizetype keepAlives()
     {
         return service.server().commandLines(QStringLiteral("alice")).count(QStringLiteral("keepalive"))
             + service.server().commandLines(QStringLiteral("alice_FTRANS")).count(QStringLiteral("keepalive"));
     }
 
-    QString blogPath(const QString& Path = {}) const
+    QString blogPath(const QString& Path = {})
     {
         return service.server().homePath() + QStringLiteral("/._myblog_")
             + (Path.isEmpty() ? QString() : QLatin1Char('/') + Path);
     }
-    std::optional<QByteArray> blogFile(const QString& Path) const { return testsupport::readFile(blogPath(Path)); }
+    std::optional<QByteArray> blogFile(const QString& Path) { return testsupport::readFile(blogPath(Path)); }
 
     QStringList rowTitles() const
     {
@@ -305,6 +311,7 @@ TEST_F(BlogWindow, F5AndF6ActOnTheShownViewOnly)
     QTest::keyClick(window->lvFiles, Qt::Key_F6);
     EXPECT_EQ(opened(), QStringList());
 
+    EXPECT_TRUE(window->acWebFiles->isEnabled());
     window->acWebFiles->trigger();
     ASSERT_EQ(window->Views().ActiveView, 6);
     window->lvFiles->setFocus();
@@ -332,7 +339,7 @@ TEST_F(BlogWindow, NewEntryWithAPictureEditedCommentedAndDeleted)
     ASSERT_TRUE(image.save(picture, "JPEG"));
 
     ASSERT_NO_FATAL_FAILURE(showBlog());
-    EXPECT_EQ(rowTitles(), (QStringList { QStringLiteral("Summer at the beach"), QStringLiteral("Ideas for the garden") }));
+    EXPECT_EQ(rowTitles(), (QStringList { QStringLiteral("Ideas for the garden"), QStringLiteral("Summer at the beach") }));
     ASSERT_NO_FATAL_FAILURE(saveScreenshot(*window, "blog-view.png"));
     notified();
 
@@ -359,7 +366,8 @@ TEST_F(BlogWindow, NewEntryWithAPictureEditedCommentedAndDeleted)
     whenEditorReady([&](TDlgBlogEntry& Editor) {
         EXPECT_EQ(Editor.MoEntry->toPlainText(), QStringLiteral("Snow everywhere\n"));
         Editor.EdTitle->setText(QStringLiteral("Alps in winter"));
-        Editor.CbPublished->setChecked(false);
+        ASSERT_TRUE(Editor.CbPublished->isChecked());
+        Editor.CbPublished->click();
         Editor.BtnSave->click();
     });
     view().AcEntryEdit->trigger();
@@ -405,7 +413,7 @@ TEST_F(BlogWindow, NewEntryWithAPictureEditedCommentedAndDeleted)
     dialogs.answer(foundation::mrYes);
     view().AcEntryDelete->trigger();
     EXPECT_EQ(dialogs.calls().back().text, QStringLiteral("Permanently delete blog entry from server?"));
-    EXPECT_EQ(rowTitles(), (QStringList { QStringLiteral("Summer at the beach"), QStringLiteral("Ideas for the garden") }));
+    EXPECT_EQ(rowTitles(), (QStringList { QStringLiteral("Ideas for the garden"), QStringLiteral("Summer at the beach") }));
     EXPECT_FALSE(QDir(blogPath(QStringLiteral("Alps in winter"))).exists());
     EXPECT_FALSE(blogFile(QStringLiteral(".blogIndex"))->contains("Alps"));
     EXPECT_EQ(notified(), (QStringList { "deleteEntry", "saveBlogIndex" }));
