@@ -9,6 +9,8 @@
 #include "client/SessionTimers.h"
 #include "foundation/ActionList.h"
 #include "foundation/LxConfig.h"
+#include "foundation/LxLabel.h"
+#include "foundation/LxSkinSpeedButton.h"
 #include "foundation/ProgramObjects.h"
 #include "tests/blog/BlogTestSupport.h"
 #include "tests/foundation/WhenModalShown.h"
@@ -224,15 +226,19 @@ TEST_F(BlogWindow, ARefreshSilencesTheKeepAliveAndDisablesTheViewsUntilItEnds)
         // Samples taken while the refresh runs.
         int ticks = 0;
         qsizetype sentDuring = -1;
+        quint64 countedDuring = 0;
         bool viewsEnabledDuring = true;
         bool viewEnabledDuring = true;
         const QMetaObject::Connection tick = QObject::connect(window->tmAlive, &QTimer::timeout, [&] {
-            if (!window->Core().FIsTransferring)
+            if (view().UIEnabled())
                 return;
             ++ticks;
-            if (sentDuring < 0)
+            if (sentDuring < 0) {
                 sentDuring = keepAlives();
+                countedDuring = window->Main().AliveCounter;
+            }
             EXPECT_EQ(keepAlives(), sentDuring);
+            EXPECT_EQ(window->Main().AliveCounter, countedDuring) << "no keep-alive job ran";
             viewsEnabledDuring = viewsEnabledDuring && (window->acFiles->isEnabled() || window->acBlog->isEnabled());
             viewEnabledDuring = viewEnabledDuring && view().isEnabled();
         });
@@ -341,6 +347,14 @@ TEST_F(BlogWindow, NewEntryWithAPictureEditedCommentedAndDeleted)
     ASSERT_NO_FATAL_FAILURE(showBlog());
     EXPECT_EQ(rowTitles(), (QStringList { QStringLiteral("Ideas for the garden"), QStringLiteral("Summer at the beach") }));
     ASSERT_NO_FATAL_FAILURE(saveScreenshot(*window, "blog-view.png"));
+    // The mouse over a tool bar button shows its hint in the top label, until it leaves.
+    QTest::mouseMove(view().btnNew);
+    EXPECT_TRUE(testsupport::processEventsUntil(
+        [&] { return view().lblTopStatus->text() == QLatin1String("Create new blog entry"); }, 5s))
+        << view().lblTopStatus->text().toStdString();
+    ASSERT_NO_FATAL_FAILURE(saveScreenshot(*window, "blog-view-hint.png"));
+    QTest::mouseMove(view().LV->viewport());
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return view().lblTopStatus->text() == QLatin1String("Blog"); }, 5s));
     notified();
 
     // New, with a picture.
