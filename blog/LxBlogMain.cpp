@@ -88,9 +88,7 @@ void TBlogView::CreateComponents()
 
     lblTopStatus = new TLxLabel(this);
     lblTopStatus->setObjectName(QStringLiteral("lblTopStatus"));
-    // The skin draws the label's gradient through its style sheet.
-    lblTopStatus->setProperty("skinItem", QStringLiteral("gradientlabel"));
-    lblTopStatus->setAttribute(Qt::WA_StyledBackground);
+    // The skin draws the heading of the views by this name.
     lblTopStatus->setTextFormat(Qt::PlainText);
     lblTopStatus->SetShowAccelChar(false);
     lblTopStatus->setText(FTitle);
@@ -134,8 +132,9 @@ void TBlogView::CreateComponents()
     header->setHighlightSections(false);
     header->setStretchLastSection(false);
     header->setSectionResizeMode(blog::BlogEntryModel::colTitle, QHeaderView::Stretch);
-    header->resizeSection(blog::BlogEntryModel::colComments, 75);
-    header->resizeSection(blog::BlogEntryModel::colPublished, 70);
+    // Wide enough for their headings in any language: the skin's padding leaves no room for them at 75 and 70.
+    header->setSectionResizeMode(blog::BlogEntryModel::colComments, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(blog::BlogEntryModel::colPublished, QHeaderView::ResizeToContents);
     header->resizeSection(blog::BlogEntryModel::colModified, 150);
     header->resizeSection(blog::BlogEntryModel::colSize, 75);
     connect(header, &QHeaderView::sectionClicked, this, [this](int Section) { LVColumnClick(Section); });
