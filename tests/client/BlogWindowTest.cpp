@@ -373,6 +373,12 @@ TEST_F(BlogWindow, NewEntryWithAPictureEditedCommentedAndDeleted)
     EXPECT_TRUE(blogFile(QStringLiteral("Alps/.Alps.jpg")));
     EXPECT_TRUE(blogFile(QStringLiteral("Alps/.timestamp")));
     EXPECT_TRUE(blogFile(QStringLiteral(".blogIndex"))->contains("|1|Alps\r\n"));
+    // The folder is made under the default title before the editor opens, and renamed by the save.
+    EXPECT_EQ(lines("^(MKD|RNFR|RNTO|STOR|SITE WEBPUBLISH) "),
+        (QStringList { "MKD ._myblog_/Untitled Blog Entry", "STOR .timestamp", "STOR .metaData",
+            "SITE WEBPUBLISH .metaData", "STOR bodyText.txt", "STOR Alps.jpg", "RNFR ._myblog_/Untitled Blog Entry",
+            "RNTO ._myblog_/Alps", "STOR .metaData", "SITE WEBPUBLISH .metaData", "STOR bodyText.txt",
+            "STOR .blogIndex" }));
     EXPECT_EQ(notified(), (QStringList { "saveEntry", "uploadPicture", "saveEntry", "saveBlogIndex" }));
 
     // Edited: a new title renames its folder.
@@ -430,6 +436,7 @@ TEST_F(BlogWindow, NewEntryWithAPictureEditedCommentedAndDeleted)
     EXPECT_EQ(rowTitles(), (QStringList { QStringLiteral("Ideas for the garden"), QStringLiteral("Summer at the beach") }));
     EXPECT_FALSE(QDir(blogPath(QStringLiteral("Alps in winter"))).exists());
     EXPECT_FALSE(blogFile(QStringLiteral(".blogIndex"))->contains("Alps"));
+    EXPECT_EQ(lines("^RMD ").last(), QStringLiteral("RMD ._myblog_/Alps in winter"));
     EXPECT_EQ(notified(), (QStringList { "deleteEntry", "saveBlogIndex" }));
 }
 
