@@ -1,6 +1,7 @@
 #include "blog/BlogViewCore.h"
 
 #include "blog/BlogEntryModel.h"
+#include "blog/BlogText.h"
 #include "blog/LxBlog.h"
 #include "blog/LxBlogEntry.h"
 #include "blog/LxBlogEntryList.h"
@@ -137,6 +138,7 @@ void BlogViewCore::AcBlogRefreshExecute()
 
 bool BlogViewCore::SaveEdited(TLxBlogEntry& Entry, const QString& FailureMessage, bool Listed)
 {
+    bool failed = false;
     while (FWindow.EditEntry(Entry)) {
         SetStatusText(_("Saving entry..."));
         const QByteArray folder = Entry.FolderName;
@@ -150,7 +152,11 @@ bool BlogViewCore::SaveEdited(TLxBlogEntry& Entry, const QString& FailureMessage
         ShowError(FailureMessage);
         // What the user wrote is still in the entry: the editor opens on it again, to save again or give up.
         SetStatusText(_("Editing entry..."));
+        failed = true;
     }
+    // Given up: the title names the folder that is on the server, so that no later index names one that is not.
+    if (failed)
+        Entry.Title = DecodeUtf8OrAnsi(Entry.FolderName);
     return false;
 }
 
@@ -171,7 +177,9 @@ void BlogViewCore::AcEntryNewExecute()
     SetStatusText(_("Editing entry..."));
     if (SaveEdited(*entry, _("Unable to save new blog entry!"), false)) {
         entries.Add(std::move(entry));
-        entries.SaveBlogIndex();
+        // Without its line in the index the entry would show as published at the next load.
+        if (!entries.SaveBlogIndex())
+            ShowError(_("Unable to save blog index!"));
         Repaint();
     } else {
         entries.Remove(*entry);

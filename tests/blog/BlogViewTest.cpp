@@ -273,6 +273,36 @@ TEST_F(BlogViewTest, ARenamingSaveWhoseStoreFailsLeavesTheIndexNamingTheNewFolde
     EXPECT_FALSE(rows.EntryOfRow(0)->Published);
 }
 
+TEST_F(BlogViewTest, AnEditGivenUpAfterAFailedRenameKeepsTheTitleOfTheFolder)
+{
+    layOut({ "100|1000|0|Draft" });
+    ASSERT_NO_FATAL_FAILURE(startView(refuse(QStringLiteral("RNFR"), QStringLiteral("._myblog_/Draft"))));
+    presenter.FormShow();
+    view.selected = { 0 };
+    window.dialogs.answer(foundation::mrOk);
+    view.entryEdits.push_back(typeAndSave(QStringLiteral("Final"), QStringLiteral("new text")));
+    view.entryEdits.push_back([](TLxBlogEntry&) { return false; });
+    presenter.AcEntryEditExecute();
+    EXPECT_EQ(messages(), QStringList { "Unable to save blog entry!" });
+    EXPECT_EQ(rowTitles(), QStringList { "Draft" });
+    // A later index save names the folder that is there, still unpublished.
+    ASSERT_NO_FATAL_FAILURE(setConfig({}));
+    presenter.AcEntryPublishExecute();
+    const QByteArray index = blogFile(QStringLiteral(".blogIndex")).value_or(QByteArray());
+    EXPECT_TRUE(index.endsWith("|1|Draft\r\n")) << index.toStdString();
+}
+
+TEST_F(BlogViewTest, ANewEntryWhoseIndexLineCannotBeStoredIsReported)
+{
+    ASSERT_NO_FATAL_FAILURE(startView(refuse(QStringLiteral("STOR"), QStringLiteral(".blogIndex"))));
+    presenter.FormShow();
+    window.dialogs.answer(foundation::mrOk);
+    view.entryEdits.push_back(typeAndSave(QStringLiteral("Note"), QStringLiteral("x")));
+    presenter.AcEntryNewExecute();
+    EXPECT_EQ(messages(), QStringList { "Unable to save blog index!" });
+    EXPECT_EQ(rowTitles(), QStringList { "Note" });
+}
+
 TEST_F(BlogViewTest, TwoSelectedRowsAllowOnlyDeleteWhichRemovesTheFirstAfterAsking)
 {
     layOut({ "100|1000|1|One", "100|2000|1|Two", "100|3000|1|Three" });
