@@ -2,6 +2,7 @@
 
 #include "foundation/LxDebugUtils.h"
 #include "foundation/Windows1252.h"
+#include "platform/net/EventPump.h"
 #include "session/LxFtpClient.h"
 #include "session/Session.h"
 
@@ -42,7 +43,12 @@ void BlogSession::Enter()
 {
     if (FDepth++ > 0)
         return;
-    FSavedTransferring = FCore.FIsTransferring.exchange(true);
+    // A keep-alive job may have claimed the connection just before (it holds the flag for a command or two, and
+    // tells this thread when it lets go): the span waits for it, serving events, so that the blog's commands do not
+    // find the lock taken. The flag is only cleared at the end by the span that set it, never over another claim.
+    platform::net::processEventsUntil(
+        [this] { return !FCore.FIsTransferring; }, QDeadlineTimer(kForeignClaimWaitMs));
+    FOwnsTransferring = !FCore.FIsTransferring.exchange(true);
     FSavedActionsLocked = std::exchange(FCore.files.ActionsLocked, true);
     if (!OnBusyChanged)
         return;
@@ -58,7 +64,8 @@ void BlogSession::Leave() noexcept
 {
     if (--FDepth > 0)
         return;
-    FCore.FIsTransferring = FSavedTransferring;
+    if (FOwnsTransferring)
+        FCore.FIsTransferring = false;
     FCore.files.ActionsLocked = FSavedActionsLocked;
     if (!OnBusyChanged)
         return;

@@ -19,8 +19,10 @@ namespace blog {
 //
 // Each operation that talks to the server is one busy span (Span): for its length the session's FIsTransferring
 // and the file list's ActionsLocked are set, so that the keep-alive stays silent and no other command moves the
-// current folder between two of the blog's relative commands; both are put back as they were on every path, and
-// OnBusyChanged runs at both ends (the view lets the window update its actions). Spans nest: only the outermost
+// current folder between two of the blog's relative commands; on every path ActionsLocked is put back as it was and
+// FIsTransferring is cleared by the span that set it, and OnBusyChanged runs at both ends (the view lets the window
+// update its actions). A span that finds FIsTransferring set (the keep-alive's job holds the connection) first waits
+// for it to be let go, serving events, for at most 15 s. Spans nest: only the outermost
 // one counts. Each FTP call inside runs under the session's CommandLock; one that cannot have it (a worker's
 // transfer holds it) sends nothing and fails.
 class BlogSession
@@ -80,7 +82,9 @@ private:
     session::Session& FCore;
     QString FDomain;
     int FDepth = 0;
-    bool FSavedTransferring = false;
+    // How long a span waits for another holder of FIsTransferring (the keep-alive's job) to let go.
+    static constexpr int kForeignClaimWaitMs = 15000;
+    bool FOwnsTransferring = false;
     bool FSavedActionsLocked = false;
     bool FLastFailureAnswered = false;
 };

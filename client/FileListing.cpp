@@ -171,10 +171,9 @@ void FileListing::RefreshList()
         return;
     }
     bool listed = false;
-    // The end of a listing whatever happened in it: the keep-alive and the next listing must not stay blocked.
+    // The end of a listing whatever happened in it: the keep-alive and the next listing must not stay blocked. The
+    // actions are unlocked before the window's actions are updated at the finish, or they stay disabled.
     const auto ended = qScopeGuard([&] {
-        // Unlocked before FinishListing brings the window's actions up to date: else the view actions (Files among
-        // them) stay off after the listing until something else updates them.
         if (listed)
             files.ActionsLocked = false;
         FinishListing();

@@ -8,6 +8,9 @@
 #include "tests/support/TestPrinters.h"
 #include "tests/support/TraceCapture.h"
 
+#include <QCoreApplication>
+
+#include <chrono>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -176,6 +179,34 @@ TEST_F(BlogServerTest, EachOperationIsOneBusySpanWithEveryCommandUnderTheLock)
     }
     EXPECT_EQ(commands(), QStringList());
     EXPECT_TRUE(entries.Load());
+}
+
+// A keep-alive job that holds the connection when an operation starts: the operation waits for it instead of failing
+// on the taken lock, and does not put the job's claim back once the job has let go (the flag would then stay set, and
+// the keep-alive and the file list would stay off for good).
+TEST_F(BlogServerTest, AnOperationWaitsForAKeepAliveJobAndLeavesItsClaimAlone)
+{
+    writeBlogFile(QStringLiteral(".blogIndex"), QByteArray("1|2|1|E\r\n"));
+    writeBlogFile(QStringLiteral("E/bodyText.txt"), QByteArray("x\r\n"));
+    ASSERT_NO_FATAL_FAILURE(start());
+    std::promise<void> claimed;
+    core.FIsTransferring = true;
+    // As the job does: its command under the lock, then the flag given back, then a call to the main thread.
+    std::thread job([&] {
+        {
+            const std::lock_guard held(core.CommandLock);
+            claimed.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        core.FIsTransferring = false;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { }, Qt::QueuedConnection);
+    });
+    claimed.get_future().wait();
+    const bool loaded = lxBlog->Entries().Load();
+    job.join();
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(lxBlog->Entries().Count(), 1);
+    EXPECT_FALSE(core.FIsTransferring);
 }
 
 } // namespace

@@ -622,4 +622,64 @@ TEST_F(BlogServerTest, IndexSave)
     EXPECT_EQ(notified(), QStringList());
 }
 
+// The demo account's sample blog loads whole through the model, and saving it unchanged rewrites the same bytes: the
+// samples are in the layout the client itself writes.
+TEST_F(BlogServerTest, DemoBlogLoadsAndSavesUnchanged)
+{
+    service->server().enableDemo();
+    ASSERT_NO_FATAL_FAILURE(start());
+    TLxBlogEntryList& entries = lxBlog->Entries();
+    ASSERT_TRUE(entries.Load());
+    ASSERT_EQ(entries.Count(), 2);
+    TLxBlogEntry& garden = entries.Items(0);
+    TLxBlogEntry& beach = entries.Items(1);
+    EXPECT_EQ(garden.Title, QStringLiteral("Ideas for the garden"));
+    EXPECT_FALSE(garden.Published);
+    EXPECT_EQ(garden.Created, fromUnixSeconds(1718445600));
+    EXPECT_EQ(garden.CommentCount, 0);
+    EXPECT_EQ(beach.Title, QStringLiteral("Summer at the beach"));
+    EXPECT_TRUE(beach.Published);
+    EXPECT_EQ(beach.Modified, fromUnixSeconds(1717243200));
+    EXPECT_EQ(beach.CommentCount, 1);
+
+    // The picture with its thumbnail (no thumbnail needs making), the comment and the body.
+    ASSERT_TRUE(beach.Load());
+    ASSERT_EQ(beach.Pictures.Count(), 1);
+    EXPECT_EQ(beach.Pictures.Items(0).FileName, "Beach.jpg"_b);
+    commands();
+    ASSERT_TRUE(beach.Pictures.LoadThumbnails());
+    EXPECT_FALSE(commands().join(u'\n').contains(QStringLiteral("CREATETHUMB")));
+    EXPECT_EQ(beach.Pictures.Images().size(), 1);
+    EXPECT_TRUE(beach.Body.startsWith(QStringLiteral("A whole day by the sea.\r\n")));
+    ASSERT_TRUE(beach.Comments.Load());
+    ASSERT_EQ(beach.Comments.Count(), 1);
+    EXPECT_EQ(beach.Comments.Items(0).Name, QStringLiteral("Anna"));
+    EXPECT_EQ(beach.Comments.Items(0).EMail, QStringLiteral("anna@example.com"));
+    EXPECT_EQ(beach.Comments.Items(0).GetText(), QStringLiteral("Lovely day!\r\nWish I was there."));
+
+    TLxBlogSettings& settings = lxBlog->Settings();
+    settings.Load();
+    EXPECT_FALSE(settings.Unreadable());
+    EXPECT_EQ(settings.BlogName, QStringLiteral("Demo's blog"));
+    EXPECT_EQ(settings.Subtitle, QStringLiteral("Notes from the demo account"));
+    EXPECT_EQ(settings.DesignTemplate, QStringLiteral("Ocean"));
+    EXPECT_TRUE(settings.NotifySearchEngines);
+    EXPECT_EQ(settings.DesignTemplates,
+        (QStringList { QStringLiteral("Classic"), QStringLiteral("Ocean"), QStringLiteral("Paper") }));
+
+    const std::optional<QByteArray> index = blogFile(QStringLiteral(".blogIndex"));
+    const std::optional<QByteArray> settingsFile = blogFile(QStringLiteral(".blogSettings"));
+    const std::optional<QByteArray> body = blogFile(QStringLiteral("Ideas for the garden/bodyText.txt"));
+    const std::optional<QByteArray> comments = blogFile(QStringLiteral("Summer at the beach/comments.txt"));
+    ASSERT_TRUE(entries.SaveBlogIndex());
+    ASSERT_TRUE(settings.Save());
+    ASSERT_TRUE(beach.Comments.Save());
+    ASSERT_TRUE(garden.Load());
+    ASSERT_TRUE(garden.Save());
+    EXPECT_EQ(blogFile(QStringLiteral(".blogIndex")), index);
+    EXPECT_EQ(blogFile(QStringLiteral(".blogSettings")), settingsFile);
+    EXPECT_EQ(blogFile(QStringLiteral("Summer at the beach/comments.txt")), comments);
+    EXPECT_EQ(blogFile(QStringLiteral("Ideas for the garden/bodyText.txt")), body);
+}
+
 } // namespace

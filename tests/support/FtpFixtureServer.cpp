@@ -75,6 +75,8 @@ bool FtpFixtureServer::start()
         QStringLiteral("--config"), filePath(configFile), QStringLiteral("--log"), filePath(logFile) });
     if (m_streamServer)
         m_process->setArguments(m_process->arguments() << QStringLiteral("--stream-server"));
+    if (m_demo)
+        m_process->setArguments(m_process->arguments() << QStringLiteral("--demo"));
     m_process->setWorkingDirectory(m_dir.path());
     // Only the port lines come on stdout ("STREAMPORT <m>" before "PORT <n>"); stderr goes to a file, so that
     // a test that does not run an event loop can never stall the emulator on a full pipe.

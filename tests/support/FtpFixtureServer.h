@@ -44,6 +44,9 @@ public:
     // Before start(): the emulator also serves audio streams over HTTP (its "stream_*" config keys), and the
     // raw STARTMP3 answers with that port.
     void enableStreamServer() { m_streamServer = true; }
+    // Before start(): the emulator lays out the demo account's sample files and blog in the first account's home
+    // and serves the demo's config keys (its design templates) where the config does not set them.
+    void enableDemo() { m_demo = true; }
 
     bool start();
     QString errorString() const { return m_error; }
@@ -75,6 +78,7 @@ private:
     std::unique_ptr<QProcess> m_process;
     quint16 m_port = 0;
     bool m_streamServer = false;
+    bool m_demo = false;
     quint16 m_streamPort = 0;
     QString m_error;
 };
