@@ -298,8 +298,9 @@ void TfrmMain::CreateActions()
     acToggleView = makeAction("acToggleView", QString(), QKeySequence(Qt::Key_F4), nullptr);
     // Listed without a handler of their own yet, so that the list's suspension and update reach them; the update
     // keeps them disabled.
-    for (QAction* action : { AcDesktopShortcut, AcOpenWith, acWebAccess, acDropboxSettings, acCalcFolderSize })
+    for (QAction* action : { AcOpenWith, acWebAccess, acDropboxSettings, acCalcFolderSize })
         amFiles->OnExecute(action, [] {});
+    amFiles->OnExecute(AcDesktopShortcut, [this] { AcDesktopShortcutExecute(); });
     amFiles->OnExecute(AcSearch, [this] { FViews.AcSearchExecute(); });
     amFiles->OnExecute(acViewWebFilesInWB, [this] { acViewWebFilesInWBExecute(); });
     amFiles->OnExecute(acToggleView, [this] {
@@ -591,9 +592,11 @@ void TfrmMain::AcContactsExecute()
 void TfrmMain::amFilesUpdate()
 {
     // The file list's other actions arrive with their handlers.
-    for (QAction* action :
-        { AcDesktopShortcut, AcOpenWith, AcContacts, acWebAccess, acDropboxSettings, acCalcFolderSize })
+    for (QAction* action : { AcOpenWith, AcContacts, acWebAccess, acDropboxSettings, acCalcFolderSize })
         action->setEnabled(false);
+    const bool shortcut = client::DesktopShortcutEnabled(FViews.ActiveView, SelectedRows());
+    AcDesktopShortcut->setEnabled(shortcut);
+    AcDesktopShortcut->setVisible(shortcut);
     const client::FileListing::ActionStates states = FListing.NavigationStates();
     const bool loggedIn = IsLoggedIn();
     AcSearch->setEnabled(loggedIn);
@@ -748,6 +751,13 @@ void TfrmMain::miOpenClick()
 void TfrmMain::ExecuteFile(const TFileFoundData& Entry, client::ExecuteMode Mode)
 {
     client::ExecuteFile(FMain, Entry, Mode);
+}
+
+void TfrmMain::AcDesktopShortcutExecute()
+{
+    const TFileFoundList rows = SelectedRows();
+    if (client::DesktopShortcutEnabled(FViews.ActiveView, rows))
+        client::AcDesktopShortcutExecute(Core(), UserData().UserName, rows.front());
 }
 
 void TfrmMain::acHelpExecute()
@@ -1030,6 +1040,8 @@ void TfrmMain::SetupFileListViews()
     lvFiles->setItemDelegate(new RowBackgroundDelegate(lvFiles));
     lvThumbnails->setItemDelegate(new RowBackgroundDelegate(lvThumbnails));
     lvThumbnails->setSelectionModel(lvFiles->selectionModel());
+    // Some of the file list's actions follow the selection.
+    connect(lvFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { amFiles->UpdateActions(); });
     lvFiles->header()->setSortIndicatorShown(true);
     lvFiles->header()->setSectionsClickable(true);
     connect(lvFiles->header(), &QHeaderView::sectionClicked, this, [this](int Column) {
@@ -1101,16 +1113,20 @@ void TfrmMain::lvFilesDblClick(const QModelIndex& Index)
     FListing.OpenItem(&entry);
 }
 
-TFileFoundList TfrmMain::SelectedEntries() const
+TFileFoundList TfrmMain::SelectedRows() const
 {
     QModelIndexList rows = lvFiles->selectionModel()->selectedRows(client::FileListModel::colName);
     std::sort(rows.begin(), rows.end(), [](const QModelIndex& A, const QModelIndex& B) { return A.row() < B.row(); });
     TFileFoundList entries;
-    for (const QModelIndex& index : rows) {
-        const TFileFoundData& entry = FFilesModel->Row(index.row()).Entry;
-        if (entry.Name() != QLatin1String(".."))
-            entries.push_back(entry);
-    }
+    for (const QModelIndex& index : rows)
+        entries.push_back(FFilesModel->Row(index.row()).Entry);
+    return entries;
+}
+
+TFileFoundList TfrmMain::SelectedEntries() const
+{
+    TFileFoundList entries = SelectedRows();
+    std::erase_if(entries, [](const TFileFoundData& Entry) { return Entry.Name() == QLatin1String(".."); });
     return entries;
 }
 

@@ -5,6 +5,7 @@
 #include "client/FileListing.h"
 #include "client/FileTransfers.h"
 #include "client/LxLogin.h"
+#include "client/LxShortcut.h"
 #include "client/MainSession.h"
 #include "client/SessionTimers.h"
 #include "client/ViewSwitching.h"
@@ -69,7 +70,8 @@ class TfrmMain : public foundation::TLxFormOf<QMainWindow>,
                  public client::SessionViews,
                  public client::FileListView,
                  public client::ViewWindow,
-                 public client::ReconnectWindows
+                 public client::ReconnectWindows,
+                 public client::ShortcutWindow
 {
 public:
     explicit TfrmMain(QWidget* Owner = nullptr);
@@ -84,7 +86,7 @@ public:
     session::Session& Core() { return FMain.Core(); }
     // Login, logout and disconnect of the session.
     client::SessionLogin& LoginControl() { return FLogin; }
-    bool Login(const QString& UserName, const QString& Password, quint8& Reason)
+    bool Login(const QString& UserName, const QString& Password, quint8& Reason) override
     {
         return FLogin.Login(UserName, Password, Reason);
     }
@@ -103,7 +105,7 @@ public:
     {
         return FViews.OpenFolder(Path, Mode);
     }
-    void OpenFileAt(const QString& FileName, const QString& Folder, bool ShowFolder)
+    void OpenFileAt(const QString& FileName, const QString& Folder, bool ShowFolder) override
     {
         FViews.OpenFileAt(FileName, Folder, ShowFolder);
     }
@@ -177,6 +179,8 @@ public:
     void acVisitWebHomeExecute();
     // "Version number: " and the program's version.
     void acShowVersionNumberExecute();
+    // A desktop shortcut to the one selected file (see client::DesktopShortcutEnabled).
+    void AcDesktopShortcutExecute();
     // A left-button press on a button of the title strip (IDName, its rectangle in the strip): the button's action
     // runs when it is enabled; the web files / blog button opens pmMobile below itself.
     void DSFMouseDownEvent(const QString& IDName, const QRect& ObjectRect);
@@ -224,6 +228,8 @@ public:
     // --- the file list
     // The selected rows' entries in the list's order, without "..".
     TFileFoundList SelectedEntries() const;
+    // The selected rows' entries in the list's order, ".." among them.
+    TFileFoundList SelectedRows() const;
     // The entry of the row that has the focus; none without one, and for "..".
     std::optional<TFileFoundData> FocusedEntry() const;
     client::FileListing& Listing() { return FListing; }

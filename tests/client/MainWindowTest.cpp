@@ -39,6 +39,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -298,6 +299,51 @@ TEST_F(MainWindow, TheFileListInDetailsAndInThumbnails)
     EXPECT_FALSE(window.lvThumbnails->isVisible());
     window.AcHomeDir->trigger();
     EXPECT_EQ(window.lblDirectory->text(), QStringLiteral("Home directory"));
+}
+
+// The file list offers a desktop shortcut for one selected file only; the shortcut names the folder in server form.
+TEST_F(MainWindow, TheDesktopShortcutActionFollowsTheSelection)
+{
+    testsupport::RelayedService service;
+    ASSERT_TRUE(service.start()) << service.errorString().toStdString();
+    const QString home = service.server().homePath();
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/_mymusic_/sub/Folder")));
+    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(home + QStringLiteral("/_mymusic_/sub/notes.txt"), "notes"));
+    writeConfiguration();
+    TLxUserData userData;
+    TfrmMain window;
+    window.show();
+    service.configure(window.Core().ftp());
+    quint8 reason = 99;
+    ASSERT_TRUE(window.Login(QStringLiteral("alice"), QStringLiteral("secret"), reason));
+    ASSERT_TRUE(window.OpenFolder(QStringLiteral("/_mymusic_/sub"), client::ViewSwitching::ofShow));
+    const auto select = [&window](const QString& Name) {
+        QItemSelectionModel& selection = *window.lvFiles->selectionModel();
+        selection.clear();
+        for (int row = 0; row < window.FilesModel().rowCount(); ++row) {
+            const QModelIndex index = window.FilesModel().index(row, 0);
+            if (index.data(client::FileListModel::EntryRole).toString() == Name)
+                selection.select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    };
+    EXPECT_FALSE(window.AcDesktopShortcut->isEnabled());
+
+    select(QStringLiteral("notes.txt"));
+    EXPECT_TRUE(window.AcDesktopShortcut->isEnabled());
+    EXPECT_TRUE(window.AcDesktopShortcut->isVisible());
+    EXPECT_EQ(window.AcDesktopShortcut->text(), QStringLiteral("Create desktop shortcut"));
+    window.AcDesktopShortcut->trigger();
+    EXPECT_EQ(testsupport::readFile(qEnvironmentVariable("HOME") + QStringLiteral("/Desktop/notes.txt.nsc")),
+        "[shortcut]\nusername=alice\nfilename=notes.txt\npath=_mymusic_/sub\n");
+
+    for (const char* other : { "Folder", ".." }) {
+        select(QLatin1String(other));
+        EXPECT_FALSE(window.AcDesktopShortcut->isEnabled()) << other;
+        EXPECT_FALSE(window.AcDesktopShortcut->isVisible()) << other;
+    }
+    window.lvFiles->selectAll();
+    EXPECT_FALSE(window.AcDesktopShortcut->isEnabled());
+    EXPECT_TRUE(dialogs.calls().empty());
 }
 
 // The login loads the address book; the contacts action shows it for choosing, and a removal confirmed with OK
