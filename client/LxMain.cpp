@@ -1,6 +1,7 @@
 #include "client/LxMain.h"
 
 #include "client/DataModuleMain.h"
+#include "client/FilesMenu.h"
 #include "client/HelpForm.h"
 #include "client/LxGuiUtils.h"
 #include "client/LxMainUtils.h"
@@ -37,6 +38,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -224,6 +226,8 @@ void TfrmMain::CreateComponents()
     lvThumbnails->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvThumbnails->hide();
     SetupFileListViews();
+    FOperations = std::make_unique<client::FileOperations>(Core(), *FFilesModel, *lvFiles->selectionModel(), *this);
+    CreateFilesMenu();
     QVBoxLayout* listLayout = columnLayout(pnlFilesListView);
     listLayout->addWidget(lvFiles);
     listLayout->addWidget(lvThumbnails);
@@ -298,9 +302,10 @@ void TfrmMain::CreateActions()
     acToggleView = makeAction("acToggleView", QString(), QKeySequence(Qt::Key_F4), nullptr);
     // Listed without a handler of their own yet, so that the list's suspension and update reach them; the update
     // keeps them disabled.
-    for (QAction* action : { AcOpenWith, acWebAccess, acDropboxSettings, acCalcFolderSize })
+    for (QAction* action : { AcOpenWith, acWebAccess, acDropboxSettings })
         amFiles->OnExecute(action, [] {});
     amFiles->OnExecute(AcDesktopShortcut, [this] { AcDesktopShortcutExecute(); });
+    amFiles->OnExecute(acCalcFolderSize, [this] { acCalcFolderSizeExecute(); });
     amFiles->OnExecute(AcSearch, [this] { FViews.AcSearchExecute(); });
     amFiles->OnExecute(acViewWebFilesInWB, [this] { acViewWebFilesInWBExecute(); });
     amFiles->OnExecute(acToggleView, [this] {
@@ -592,11 +597,8 @@ void TfrmMain::AcContactsExecute()
 void TfrmMain::amFilesUpdate()
 {
     // The file list's other actions arrive with their handlers.
-    for (QAction* action : { AcOpenWith, AcContacts, acWebAccess, acDropboxSettings, acCalcFolderSize })
+    for (QAction* action : { AcOpenWith, AcContacts, acWebAccess, acDropboxSettings })
         action->setEnabled(false);
-    const bool shortcut = client::DesktopShortcutEnabled(FViews.ActiveView, SelectedRows());
-    AcDesktopShortcut->setEnabled(shortcut);
-    AcDesktopShortcut->setVisible(shortcut);
     const client::FileListing::ActionStates states = FListing.NavigationStates();
     const bool loggedIn = IsLoggedIn();
     AcSearch->setEnabled(loggedIn);
@@ -607,8 +609,8 @@ void TfrmMain::amFilesUpdate()
     AcHomeDir->setEnabled(states.Home && loggedIn);
     AcThumbnails->setEnabled(states.Refresh && loggedIn);
     AcFilelistView->setEnabled(states.Refresh && loggedIn);
-    acUploadFolder->setEnabled(AcRefreshDir->isEnabled());
     btnViews->setEnabled(AcThumbnails->isEnabled() || AcFilelistView->isEnabled());
+    UpdateFilesMenu();
 }
 
 void TfrmMain::SetSessionState(quint8 State)
@@ -751,6 +753,13 @@ void TfrmMain::miOpenClick()
 void TfrmMain::ExecuteFile(const TFileFoundData& Entry, client::ExecuteMode Mode)
 {
     client::ExecuteFile(FMain, Entry, Mode);
+}
+
+void TfrmMain::UpdateDesktopShortcut()
+{
+    const bool offered = client::DesktopShortcutEnabled(FViews.ActiveView, SelectedRows());
+    AcDesktopShortcut->setEnabled(offered);
+    AcDesktopShortcut->setVisible(offered);
 }
 
 void TfrmMain::AcDesktopShortcutExecute()
@@ -957,7 +966,12 @@ bool TfrmMain::FormKeyDown(QKeyEvent& Key)
 
 bool TfrmMain::lvFilesKeyDown(QKeyEvent& Key)
 {
-    if (Key.key() == Qt::Key_Return || Key.key() == Qt::Key_Enter) {
+    // The list's own Select All would take "..": Select All is the menu's item, whose key works while it is enabled
+    // and comes before this.
+    if (Key.matches(QKeySequence::SelectAll))
+        return true;
+    // Alt+Enter is the folder size's key: without a folder to size it opens nothing.
+    if ((Key.key() == Qt::Key_Return || Key.key() == Qt::Key_Enter) && !(Key.modifiers() & Qt::AltModifier)) {
         QAbstractItemView* list = ShownFileView();
         const QModelIndex focused = list->currentIndex();
         if (!focused.isValid())
@@ -1040,8 +1054,6 @@ void TfrmMain::SetupFileListViews()
     lvFiles->setItemDelegate(new RowBackgroundDelegate(lvFiles));
     lvThumbnails->setItemDelegate(new RowBackgroundDelegate(lvThumbnails));
     lvThumbnails->setSelectionModel(lvFiles->selectionModel());
-    // Some of the file list's actions follow the selection.
-    connect(lvFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { amFiles->UpdateActions(); });
     lvFiles->header()->setSortIndicatorShown(true);
     lvFiles->header()->setSectionsClickable(true);
     connect(lvFiles->header(), &QHeaderView::sectionClicked, this, [this](int Column) {
@@ -1223,4 +1235,171 @@ void TfrmMain::KillCryptoClientProcess()
 void TfrmMain::ShowCurrentDir()
 {
     client::ShowCurrentDir(Core());
+}
+
+void TfrmMain::CreateFilesMenu()
+{
+    using namespace client;
+    pmFiles = new QMenu(lvFiles);
+    pmFiles->setObjectName(QStringLiteral("pmFiles"));
+    // Handler null: the item waits for its handler and stays hidden. An existing action keeps its own handler.
+    const auto item = [this](FilesMenuItem Id, QAction* Existing, const char* Name, const QString& Caption,
+                          const QKeySequence& Shortcut, std::function<void()> Handler) {
+        QAction* action = Existing;
+        if (!action) {
+            action = new QAction(Caption, this);
+            action->setObjectName(QLatin1String(Name));
+            action->setShortcut(Shortcut);
+            if (Handler)
+                amFiles->OnExecute(action, std::move(Handler));
+            else
+                FUnwiredItems.insert(action);
+        }
+        // The keys of the list's commands work in the list alone, where their rows are.
+        if (!action->shortcut().isEmpty() && action != acUploadFolder) {
+            removeAction(action);
+            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            lvFiles->addAction(action);
+            lvThumbnails->addAction(action);
+        }
+        pmFiles->addAction(action);
+        FFilesMenuItems[Id] = action;
+        return action;
+    };
+    const auto key = [](QKeyCombination Combination) { return QKeySequence(Combination); };
+    miOpen = item(fmOpen, nullptr, "miOpen", _("Open"), key(Qt::CTRL | Qt::Key_O), [this] { miOpenClick(); });
+    miDownload = item(fmDownload, nullptr, "miDownload", _("Download to..."), key(Qt::CTRL | Qt::Key_D),
+        [this] { miDownloadClick(); });
+    miStreamFile = item(fmStreamFile, nullptr, "miStreamFile", _("Stream MP3 file(s)"), key(Qt::CTRL | Qt::Key_S), {});
+    miEnqueue = item(fmEnqueue, nullptr, "miEnqueue", _("Add MP3 file(s) to playlist"), key(Qt::ALT | Qt::Key_A), {});
+    miMailFilesTo = item(fmMailFilesTo, nullptr, "miMailFilesTo", _("E-mail a link to this file..."),
+        key(Qt::CTRL | Qt::Key_M), {});
+    miSharing = item(fmSharing, nullptr, "miSharing", _("Share..."), {}, {});
+    item(fmWebAccess, acWebAccess, nullptr, {}, {}, {});
+    FUnwiredItems.insert(acWebAccess);
+    item(fmDropboxSettings, acDropboxSettings, nullptr, {}, {}, {});
+    FUnwiredItems.insert(acDropboxSettings);
+    miSendSharingInfo
+        = item(fmSendSharingInfo, nullptr, "miSendSharingInfo", _("E-mail login info for this folder..."), {}, {});
+    item(fmCalcFolderSize, acCalcFolderSize, nullptr, {}, {}, {});
+    pmFiles->addSeparator();
+    miUpload = item(fmUpload, nullptr, "miUpload", _("Upload file(s)..."), key(Qt::CTRL | Qt::Key_U),
+        [this] { miUploadClick(); });
+    item(fmUploadFolder, acUploadFolder, nullptr, {}, {}, {});
+    // Its key is AcRefreshDir's, which the window holds; the menu only shows it.
+    miRefreshDir = item(fmRefreshDir, nullptr, "miRefreshDir",
+        _("Refresh directory") + QLatin1Char('\t') + AcRefreshDir->shortcut().toString(QKeySequence::NativeText), {},
+        [this] { AcRefreshDir->trigger(); });
+    miRefreshDir->setEnabled(AcRefreshDir->isEnabled());
+    connect(AcRefreshDir, &QAction::enabledChanged, miRefreshDir, &QAction::setEnabled);
+    miNewDirectory = item(fmNewDirectory, nullptr, "miNewDirectory", _("Make new directory"), key(Qt::Key_F7),
+        [this] { miNewDirectoryClick(); });
+    pmFiles->addSeparator();
+    miCut = item(fmCut, nullptr, "miCut", _("Cut"), key(Qt::CTRL | Qt::Key_X), {});
+    miCopy = item(fmCopy, nullptr, "miCopy", _("Copy"), key(Qt::CTRL | Qt::Key_C), {});
+    miPaste = item(fmPaste, nullptr, "miPaste", _("Paste"), key(Qt::CTRL | Qt::Key_V), {});
+    miSelectAll = item(fmSelectAll, nullptr, "miSelectAll", _("Select All"), key(Qt::CTRL | Qt::Key_A),
+        [this] { miSelectAllClick(); });
+    pmFiles->addSeparator();
+    miDelete = item(fmDelete, nullptr, "miDelete", _("Delete"), key(Qt::Key_Delete), [this] { miDeleteClick(); });
+    miRename = item(fmRename, nullptr, "miRename", _("Rename"), key(Qt::Key_F2), [this] { miRenameClick(); });
+    pmFiles->addAction(AcDesktopShortcut);
+
+    for (QAbstractItemView* view : { static_cast<QAbstractItemView*>(lvFiles), static_cast<QAbstractItemView*>(lvThumbnails) }) {
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& At) {
+            pmFilesPopup();
+            pmFiles->popup(view->viewport()->mapToGlobal(At));
+        });
+    }
+    // Qt hides the menu before the chosen item's command runs: the record goes only after that command.
+    connect(pmFiles, &QMenu::aboutToHide, this, [this] {
+        QMetaObject::invokeMethod(this, [this] { Core().files.SelectionList.clear(); }, Qt::QueuedConnection);
+    });
+    connect(FFilesModel, &QAbstractItemModel::modelReset, this, [this] {
+        Core().files.SelectionList.clear();
+        UpdateFilesMenu();
+    });
+    connect(lvFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateFilesMenu(); });
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { UpdateFilesMenu(); });
+}
+
+client::FilesMenuInput TfrmMain::FilesMenuInputNow()
+{
+    client::FilesMenuInput input;
+    const session::Session& core = Core();
+    QModelIndexList rows = lvFiles->selectionModel()->selectedRows(client::FileListModel::colName);
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& A, const QModelIndex& B) { return A.row() < B.row(); });
+    for (const QModelIndex& index : rows) {
+        const TFileFoundData& entry = FFilesModel->Row(index.row()).Entry;
+        input.Selected.push_back(client::FilesMenuRowOf(core, entry.Name(), IsFolderItem(entry)));
+    }
+    input.RowCount = FFilesModel->rowCount();
+    input.Connected = core.IsFtpConnected();
+    input.CanWrite = core.session.CanWrite;
+    input.CopyDenied = core.session.CopyDenied;
+    input.SecondaryLogin = UserData().IsKompisLogin;
+    input.FilesView = FViews.IsFilesView();
+    input.WebFilesView = FViews.IsWebFilesView();
+    input.InWebFilesFolder = core.session.RemoteDir == FListing.WebFilesFolder();
+    return input;
+}
+
+void TfrmMain::UpdateFilesMenu()
+{
+    using namespace client;
+    if (!pmFiles)
+        return;
+    const FilesMenuState state = DecideFilesMenu(FilesMenuInputNow());
+    QAction* defaultAction = nullptr;
+    for (int id = 0; id < FilesMenuItemCount; ++id) {
+        QAction* action = FFilesMenuItems[id];
+        const FilesMenuItemState& decided = state.Items[id];
+        const bool wired = !FUnwiredItems.contains(action);
+        action->setVisible(decided.Visible && wired);
+        if (id != fmRefreshDir)
+            action->setEnabled(decided.Enabled && wired);
+        if (decided.Default && wired && action->isVisible())
+            defaultAction = action;
+    }
+    // A folder goes up only while the list may be listed and changed at all.
+    acUploadFolder->setEnabled(acUploadFolder->isEnabled() && AcRefreshDir->isEnabled());
+    pmFiles->setDefaultAction(defaultAction);
+    miSharing->setText(state.SharingCaptionShared ? _("Sharing...") : _("Share..."));
+    UpdateDesktopShortcut();
+}
+
+void TfrmMain::pmFilesPopup()
+{
+    QStringList rows;
+    for (const QModelIndex& index : lvFiles->selectionModel()->selectedRows(client::FileListModel::colName))
+        rows.append(QString::number(index.row()));
+    std::sort(rows.begin(), rows.end(), [](const QString& A, const QString& B) { return A.toInt() < B.toInt(); });
+    Core().files.SelectionList = rows;
+    UpdateFilesMenu();
+}
+
+void TfrmMain::miDeleteClick()
+{
+    FOperations->miDeleteClick();
+}
+
+void TfrmMain::miRenameClick()
+{
+    FOperations->miRenameClick();
+}
+
+void TfrmMain::miNewDirectoryClick()
+{
+    FOperations->miNewDirectoryClick();
+}
+
+void TfrmMain::acCalcFolderSizeExecute()
+{
+    FOperations->acCalcFolderSizeExecute();
+}
+
+void TfrmMain::miSelectAllClick()
+{
+    FOperations->miSelectAllClick();
 }

@@ -3,7 +3,9 @@
 #include "client/ConnectionLoss.h"
 #include "client/ContactsExchange.h"
 #include "client/FileListing.h"
+#include "client/FileOperations.h"
 #include "client/FileTransfers.h"
+#include "client/FilesMenu.h"
 #include "client/LxLogin.h"
 #include "client/LxShortcut.h"
 #include "client/MainSession.h"
@@ -17,7 +19,9 @@
 #include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -179,8 +183,10 @@ public:
     void acVisitWebHomeExecute();
     // "Version number: " and the program's version.
     void acShowVersionNumberExecute();
-    // A desktop shortcut to the one selected file (see client::DesktopShortcutEnabled).
+    // A desktop shortcut to the one selected file (see client::DesktopShortcutEnabled), the last item of pmFiles;
+    // shown and enabled only when it can be made.
     void AcDesktopShortcutExecute();
+    void UpdateDesktopShortcut();
     // A left-button press on a button of the title strip (IDName, its rectangle in the strip): the button's action
     // runs when it is enabled; the web files / blog button opens pmMobile below itself.
     void DSFMouseDownEvent(const QString& IDName, const QRect& ObjectRect);
@@ -192,6 +198,25 @@ public:
     // The focused entry: a folder opens like a double-click, a file in its program.
     void miOpenClick();
     void ExecuteFile(const TFileFoundData& Entry, client::ExecuteMode Mode = client::emOpen);
+
+    // --- the file list's operations on the server (see client/FileOperations.h)
+    void miDeleteClick();
+    void miRenameClick();
+    void miNewDirectoryClick();
+    void acCalcFolderSizeExecute();
+    void miSelectAllClick();
+
+    // --- the file list's popup menu (see client/FilesMenu.h)
+    // The menu opens: its items are decided, and the selected rows recorded for the command it runs (and only that
+    // one: the record goes when the menu closes).
+    void pmFilesPopup();
+    // The items' states for the selection, folder, view and clipboard now, leaving the record alone: their keys
+    // work only while they are enabled.
+    void UpdateFilesMenu();
+    // What the decision is made from now.
+    client::FilesMenuInput FilesMenuInputNow();
+    // The item of the menu.
+    QAction* FilesMenuAction(client::FilesMenuItem Item) const { return FFilesMenuItems[Item]; }
 
     // --- the views that the login drives; the help, mail, contacts, blog, search and player parts stand in (they
     // do nothing) until those views exist
@@ -277,6 +302,25 @@ public:
     TLxSkinSpeedButton* btnSearch = nullptr;
     TLxSkinSpeedButton* btnViewWebFilesInWB = nullptr;
     QMenu* pmViews = nullptr;
+    // The file list's popup menu, and its items that are no actions of amFiles' own; "Refresh directory" stands
+    // for AcRefreshDir and follows its state.
+    QMenu* pmFiles = nullptr;
+    QAction* miOpen = nullptr;
+    QAction* miDownload = nullptr;
+    QAction* miStreamFile = nullptr;
+    QAction* miEnqueue = nullptr;
+    QAction* miMailFilesTo = nullptr;
+    QAction* miSharing = nullptr;
+    QAction* miSendSharingInfo = nullptr;
+    QAction* miUpload = nullptr;
+    QAction* miRefreshDir = nullptr;
+    QAction* miNewDirectory = nullptr;
+    QAction* miCut = nullptr;
+    QAction* miCopy = nullptr;
+    QAction* miPaste = nullptr;
+    QAction* miSelectAll = nullptr;
+    QAction* miDelete = nullptr;
+    QAction* miRename = nullptr;
     TLxLabel* lblDirectory = nullptr;
     // Columns "Name", "Mode" (hidden), "Size" and "Modified".
     QTreeView* lvFiles = nullptr;
@@ -356,6 +400,7 @@ private:
     void FormShow();
     void CascadeIfNotFirst();
     void amFilesUpdate();
+    void CreateFilesMenu();
     void SetupFileListViews();
     QVariant RowPicture(const client::FileListRow& Row, bool ThumbnailMode);
     QIcon RowIcon(const client::FileIcon& Icon);
@@ -387,6 +432,11 @@ private:
     // The folder line's text and hint while a tool bar button's hint shows there.
     std::optional<std::pair<QString, QString>> FSavedDirectoryCaption;
     client::ConnectionLoss FLoss { FMain, FLogin, *this, *this };
+    // Made with the list's selection.
+    std::unique_ptr<client::FileOperations> FOperations;
+    std::array<QAction*, client::FilesMenuItemCount> FFilesMenuItems {};
+    // The items whose handlers are not there yet: hidden and disabled whatever the decision says.
+    QSet<QAction*> FUnwiredItems;
     bool FShown = false;
     bool FBusyCursor = false;
 };

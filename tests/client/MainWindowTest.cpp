@@ -46,6 +46,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -990,12 +992,18 @@ TEST_F(LoggedInWindow, EveryShortcutTriggersItsActionOnceAndOnlyInTheActiveWindo
             QStringLiteral("acLogout"), QStringLiteral("acMail"), QStringLiteral("acNewWindow"),
             QStringLiteral("acPlayer"), QStringLiteral("acShowVersionNumber"), QStringLiteral("acToggleView"),
             QStringLiteral("acUploadFolder"), QStringLiteral("acViewWebFilesInWB"), QStringLiteral("acVisitWebHome"),
-            QStringLiteral("acWebFiles") }));
+            QStringLiteral("acWebFiles"), QStringLiteral("miCopy"), QStringLiteral("miCut"), QStringLiteral("miDelete"),
+            QStringLiteral("miDownload"), QStringLiteral("miEnqueue"), QStringLiteral("miMailFilesTo"),
+            QStringLiteral("miNewDirectory"), QStringLiteral("miOpen"), QStringLiteral("miPaste"),
+            QStringLiteral("miRename"), QStringLiteral("miSelectAll"), QStringLiteral("miStreamFile"),
+            QStringLiteral("miUpload") }));
 
     const auto pressAll = [&] {
         for (auto& [action, count] : counted) {
             for (const QKeySequence& key : action->shortcuts()) {
                 action->setEnabled(true);
+                // The file list's items follow its selection: shown for the key alone.
+                action->setVisible(true);
                 QTest::keySequence(window->lvFiles, key);
             }
         }
@@ -1017,6 +1025,157 @@ TEST_F(LoggedInWindow, EveryShortcutTriggersItsActionOnceAndOnlyInTheActiveWindo
 }
 
 // The launcher remembers, for each start, whether the main window's placement was already stored.
+TEST_F(MainWindow, TheFileListsMenuAndItsRefusalsReadInTheUsersLanguage)
+{
+    ASSERT_TRUE(QFile::link(QStringLiteral(ORVAN_TEST_LOCALE_FOLDER), folder.filePath("data/locale")));
+    writeConfiguration();
+    ASSERT_TRUE(InitLanguage(QStringLiteral("sv")));
+    const auto english = qScopeGuard([] { InitLanguage(QString()); });
+    TfrmMain window;
+    EXPECT_EQ(window.miDelete->text(), QStringLiteral("Ta bort"));
+    EXPECT_EQ(window.miRefreshDir->text(), QStringLiteral("Uppdatera mappen\tF5"));
+    EXPECT_EQ(window.miSharing->text(), QStringLiteral("Dela..."));
+    EXPECT_EQ(QCoreApplication::translate("", "Filename can't contain a slash (/)."),
+        QStringLiteral("Filnamnet kan inte innehålla ett snedstreck (/)."));
+}
+
+// The row of Name in the file list.
+QModelIndex rowOf(TfrmMain& Window, const QString& Name)
+{
+    for (int row = 0; row < Window.FilesModel().rowCount(); ++row) {
+        if (Window.FilesModel().Row(row).Entry.Name() == Name)
+            return Window.FilesModel().index(row, 0);
+    }
+    return {};
+}
+
+// The visible items of a menu as "caption<tab>key", "-" for a separator.
+QStringList shownItems(const QMenu& Menu)
+{
+    QStringList items;
+    for (const QAction* action : Menu.actions()) {
+        if (action->isSeparator())
+            items.append(QStringLiteral("-"));
+        else if (action->isVisible())
+            items.append(action->text().section(QLatin1Char('\t'), 0, 0) + QLatin1Char('\t')
+                + action->shortcut().toString() + (action->isEnabled() ? QString() : QStringLiteral(" (off)")));
+    }
+    return items;
+}
+
+TEST_F(LoggedInWindow, ThePopupOverTheListOffersItsItemsAndItsRowsServeOnlyItsCommand)
+{
+    const QString home = service.server().homePath();
+    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(home + QStringLiteral("/a.txt"), "a"));
+    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(home + QStringLiteral("/b.txt"), "b"));
+    window->AcRefreshDir->trigger();
+    QTreeView* list = window->lvFiles;
+    const QModelIndex a = rowOf(*window, QStringLiteral("a.txt"));
+    ASSERT_TRUE(a.isValid());
+
+    // Every item of the menu, in order, whatever is shown now.
+    QStringList names;
+    for (const QAction* action : window->pmFiles->actions())
+        names.append(action->isSeparator() ? QStringLiteral("-") : action->objectName());
+    EXPECT_EQ(names.join(QLatin1Char(' ')),
+        QStringLiteral("miOpen miDownload miStreamFile miEnqueue miMailFilesTo miSharing acWebAccess acDropboxSettings "
+                       "miSendSharingInfo acCalcFolderSize - miUpload acUploadFolder miRefreshDir miNewDirectory - miCut "
+                       "miCopy miPaste miSelectAll - miDelete miRename AcDesktopShortcut"));
+
+    // A right click on a.txt selects it and opens the menu there.
+    const QPoint at = list->visualRect(a).center();
+    QTest::mouseClick(list->viewport(), Qt::RightButton, {}, at);
+    QContextMenuEvent menuKey(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &menuKey);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->pmFiles->isVisible(); }, 5000));
+    EXPECT_EQ(window->Core().files.SelectionList, QStringList { QString::number(a.row()) });
+    EXPECT_EQ(window->pmFiles->defaultAction(), window->miOpen);
+    // The items of later work (mail, sharing, web access, copy and paste) wait hidden for their handlers.
+    EXPECT_EQ(shownItems(*window->pmFiles),
+        (QStringList { QStringLiteral("Open\tCtrl+O"), QStringLiteral("Download to...\tCtrl+D"), QStringLiteral("-"),
+            QStringLiteral("Upload file(s)...\tCtrl+U"), QStringLiteral("Upload a folder...\tCtrl+Shift+U"),
+            QStringLiteral("Make new directory\tF7"), QStringLiteral("-"),
+            QStringLiteral("Select All\tCtrl+A"), QStringLiteral("-"), QStringLiteral("Delete\tDel"),
+            QStringLiteral("Rename\tF2"), QStringLiteral("Create desktop shortcut\t") }));
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral(ORVAN_TEST_SCREENSHOT_FOLDER)));
+    QPixmap shot = window->grab();
+    {
+        QPainter painter(&shot);
+        painter.drawPixmap(window->mapFromGlobal(window->pmFiles->pos()), window->pmFiles->grab());
+    }
+    ASSERT_TRUE(shot.save(QStringLiteral(ORVAN_TEST_SCREENSHOT_FOLDER "/file-list-popup.png")));
+    ASSERT_TRUE(window->pmFiles->grab().save(QStringLiteral(ORVAN_TEST_SCREENSHOT_FOLDER "/file-list-popup-menu.png")));
+
+    // The selection moves while the menu is open: its Delete still takes a.txt, and asks by name.
+    list->selectionModel()->select(
+        rowOf(*window, QStringLiteral("b.txt")), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    dialogs.answer(foundation::mrNo);
+    window->pmFiles->hide();
+    window->miDelete->trigger();
+    ASSERT_FALSE(dialogs.calls().empty());
+    EXPECT_EQ(dialogs.calls().back().arg1, QStringLiteral("a.txt"));
+    // After the menu: the record is gone, and the key takes the row selected now.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->Core().files.SelectionList.isEmpty());
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    // The menu's window gives the focus back on its own time.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        list->setFocus();
+        return list->hasFocus();
+    }));
+    dialogs.answer(foundation::mrNo);
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(dialogs.calls().back().arg1, QStringLiteral("b.txt"));
+    EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/a.txt")));
+}
+
+TEST_F(LoggedInWindow, TheListsKeysFollowTheSelectionAndNothingOfAnEarlierOneStays)
+{
+    const QString home = service.server().homePath();
+    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(home + QStringLiteral("/Docs/a.txt"), "a"));
+    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(home + QStringLiteral("/Docs/Sub/b.txt"), "bb"));
+    window->lvFilesDblClick(rowOf(*window, QStringLiteral("Docs")));
+    QTreeView* list = window->lvFiles;
+    list->setFocus();
+    const auto select = [&](const char* Name) {
+        list->selectionModel()->select(
+            rowOf(*window, QLatin1String(Name)), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    };
+
+    // A folder: its size on Alt+Enter; then a file: no size, no question.
+    select("Sub");
+    EXPECT_TRUE(window->acCalcFolderSize->isEnabled());
+    EXPECT_EQ(window->miSharing->text(), QStringLiteral("Share..."));
+    dialogs.answer(foundation::mrOk);
+    QTest::keyClick(list, Qt::Key_Return, Qt::AltModifier);
+    ASSERT_FALSE(dialogs.calls().empty());
+    EXPECT_EQ(dialogs.calls().back().text, QStringLiteral("The size of \"Sub\" is 2 bytes."));
+    const size_t asked = dialogs.calls().size();
+    select("a.txt");
+    EXPECT_FALSE(window->acCalcFolderSize->isEnabled());
+    EXPECT_FALSE(window->acCalcFolderSize->isVisible());
+    QTest::keyClick(list, Qt::Key_Return, Qt::AltModifier);
+    EXPECT_EQ(dialogs.calls().size(), asked);
+    EXPECT_EQ(window->lblDirectory->text(), QStringLiteral("Docs")) << "nor is the focused row opened";
+
+    // The ".." row alone: no delete, rename or copy by key either.
+    select("..");
+    for (QAction* item : { window->miDelete, window->miRename, window->miCopy, window->miOpen })
+        EXPECT_FALSE(item->isEnabled()) << item->objectName().toStdString();
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(dialogs.calls().size(), asked);
+
+    // Ctrl+A is the menu's Select All, which leaves ".."; the list's own never runs.
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(list->selectionModel()->selectedRows().size(), 1);
+    select("a.txt");
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_FALSE(list->selectionModel()->isRowSelected(0));
+    EXPECT_EQ(list->selectionModel()->selectedRows().size(), window->FilesModel().rowCount() - 1);
+    EXPECT_FALSE(window->miRename->isEnabled()) << "two rows";
+}
+
 class PlacementCheckingLauncher : public testsupport::RecordingLauncher
 {
 public:
