@@ -115,7 +115,7 @@ int RunClientProgram(const QStringList& Arguments, const client::StartSeams& Sea
 
     if (commandLine.CmdOpen) {
         frmMain->OpenMode = true;
-        if (!LoginFromShortcut(commandLine.CmdOpenFile))
+        if (!LoginFromShortcut(*frmMain, commandLine.CmdOpenFile))
             frmMain->close();
     } else {
         frmMain->show();

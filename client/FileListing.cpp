@@ -90,8 +90,9 @@ bool UpdateRemoteDir(session::Session& Core)
 QString protectedCDPath(const session::Session& Core, const QString& Path)
 {
     const QString& home = Core.session.HomeDir;
+    // "/" alone is the home folder itself, not a folder below it.
     if (!inHome(Path, home) && Path.startsWith(QLatin1Char('/')))
-        return home + QLatin1Char('/') + Path.mid(1);
+        return Path.size() == 1 ? home : home + QLatin1Char('/') + Path.mid(1);
     return Path;
 }
 

@@ -25,7 +25,8 @@ qint64 RemoteSize(session::Session& Core, const QString& Path);
 // folder (a server fault) changes to the home folder instead. True when PWD answered 257.
 bool UpdateRemoteDir(session::Session& Core);
 // The folder that ProtectedCD goes to for Path: one starting with the home folder (as a whole segment) as it is, any
-// other one starting with "/" below the home folder, a relative one as it is (relative to the folder on show).
+// other one starting with "/" below the home folder ("/" the home folder itself), a relative one as it is
+// (relative to the folder on show).
 QString protectedCDPath(const session::Session& Core, const QString& Path);
 // Changes the main connection's folder to protectedCDPath(Path). A folder that
 // SIZE finds missing or empty ("213 0", "213 -1") is not entered. True when CWD succeeded; afterwards the record

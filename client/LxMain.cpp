@@ -313,8 +313,9 @@ void TfrmMain::CreateActions()
     acToggleView = makeAction("acToggleView", QString(), QKeySequence(Qt::Key_F4), nullptr);
     // Listed without a handler of their own yet, so that the list's suspension and update reach them; the update
     // keeps them disabled.
-    for (QAction* action : { AcDesktopShortcut, AcOpenWith, acWebAccess, acDropboxSettings })
+    for (QAction* action : { AcOpenWith, acWebAccess, acDropboxSettings })
         amFiles->OnExecute(action, [] {});
+    amFiles->OnExecute(AcDesktopShortcut, [this] { AcDesktopShortcutExecute(); });
     amFiles->OnExecute(acCalcFolderSize, [this] { acCalcFolderSizeExecute(); });
     amFiles->OnExecute(AcSearch, [this] { FViews.AcSearchExecute(); });
     amFiles->OnExecute(acViewWebFilesInWB, [this] { acViewWebFilesInWBExecute(); });
@@ -617,7 +618,7 @@ void TfrmMain::AcContactsExecute()
 void TfrmMain::amFilesUpdate()
 {
     // The file list's other actions arrive with their handlers.
-    for (QAction* action : { AcDesktopShortcut, AcOpenWith, AcContacts, acWebAccess, acDropboxSettings })
+    for (QAction* action : { AcOpenWith, AcContacts, acWebAccess, acDropboxSettings })
         action->setEnabled(false);
     const client::FileListing::ActionStates states = FListing.NavigationStates();
     const bool loggedIn = IsLoggedIn();
@@ -773,6 +774,20 @@ void TfrmMain::miOpenClick()
 void TfrmMain::ExecuteFile(const TFileFoundData& Entry, client::ExecuteMode Mode)
 {
     client::ExecuteFile(FMain, Entry, Mode);
+}
+
+void TfrmMain::UpdateDesktopShortcut()
+{
+    const bool offered = client::DesktopShortcutEnabled(FViews.ActiveView, SelectedRows());
+    AcDesktopShortcut->setEnabled(offered);
+    AcDesktopShortcut->setVisible(offered);
+}
+
+void TfrmMain::AcDesktopShortcutExecute()
+{
+    const TFileFoundList rows = SelectedRows();
+    if (client::DesktopShortcutEnabled(FViews.ActiveView, rows))
+        client::AcDesktopShortcutExecute(Core(), UserData().UserName, rows.front());
 }
 
 void TfrmMain::acHelpExecute()
@@ -1194,16 +1209,20 @@ void TfrmMain::lvFilesDblClick(const QModelIndex& Index)
     FListing.OpenItem(&entry);
 }
 
-TFileFoundList TfrmMain::SelectedEntries() const
+TFileFoundList TfrmMain::SelectedRows() const
 {
     QModelIndexList rows = lvFiles->selectionModel()->selectedRows(client::FileListModel::colName);
     std::sort(rows.begin(), rows.end(), [](const QModelIndex& A, const QModelIndex& B) { return A.row() < B.row(); });
     TFileFoundList entries;
-    for (const QModelIndex& index : rows) {
-        const TFileFoundData& entry = FFilesModel->Row(index.row()).Entry;
-        if (entry.Name() != QLatin1String(".."))
-            entries.push_back(entry);
-    }
+    for (const QModelIndex& index : rows)
+        entries.push_back(FFilesModel->Row(index.row()).Entry);
+    return entries;
+}
+
+TFileFoundList TfrmMain::SelectedEntries() const
+{
+    TFileFoundList entries = SelectedRows();
+    std::erase_if(entries, [](const TFileFoundData& Entry) { return Entry.Name() == QLatin1String(".."); });
     return entries;
 }
 
@@ -1428,6 +1447,7 @@ void TfrmMain::CreateFilesMenu()
     pmFiles->addSeparator();
     miDelete = item(fmDelete, nullptr, "miDelete", _("Delete"), key(Qt::Key_Delete), [this] { miDeleteClick(); });
     miRename = item(fmRename, nullptr, "miRename", _("Rename"), key(Qt::Key_F2), [this] { miRenameClick(); });
+    pmFiles->addAction(AcDesktopShortcut);
 
     for (QAbstractItemView* view : { static_cast<QAbstractItemView*>(lvFiles), static_cast<QAbstractItemView*>(lvThumbnails) }) {
         view->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -1493,6 +1513,7 @@ void TfrmMain::UpdateFilesMenu()
     acUploadFolder->setEnabled(acUploadFolder->isEnabled() && AcRefreshDir->isEnabled());
     pmFiles->setDefaultAction(defaultAction);
     miSharing->setText(state.SharingCaptionShared ? _("Sharing...") : _("Share..."));
+    UpdateDesktopShortcut();
 }
 
 void TfrmMain::pmFilesPopup()

@@ -7,6 +7,7 @@
 #include "client/FileTransfers.h"
 #include "client/FilesMenu.h"
 #include "client/LxLogin.h"
+#include "client/LxShortcut.h"
 #include "client/MainSession.h"
 #include "client/ServerClipboard.h"
 #include "client/SessionTimers.h"
@@ -87,7 +88,8 @@ class TfrmMain : public foundation::TLxFormOf<QMainWindow>,
                  public client::FileListView,
                  public client::ViewWindow,
                  public client::ReconnectWindows,
-                 public client::SearchWindow
+                 public client::SearchWindow,
+                 public client::ShortcutWindow
 {
 public:
     explicit TfrmMain(QWidget* Owner = nullptr);
@@ -102,7 +104,7 @@ public:
     session::Session& Core() { return FMain.Core(); }
     // Login, logout and disconnect of the session.
     client::SessionLogin& LoginControl() { return FLogin; }
-    bool Login(const QString& UserName, const QString& Password, quint8& Reason)
+    bool Login(const QString& UserName, const QString& Password, quint8& Reason) override
     {
         return FLogin.Login(UserName, Password, Reason);
     }
@@ -195,6 +197,10 @@ public:
     void acVisitWebHomeExecute();
     // "Version number: " and the program's version.
     void acShowVersionNumberExecute();
+    // A desktop shortcut to the one selected file (see client::DesktopShortcutEnabled), the last item of pmFiles;
+    // shown and enabled only when it can be made.
+    void AcDesktopShortcutExecute();
+    void UpdateDesktopShortcut();
     // A left-button press on a button of the title strip (IDName, its rectangle in the strip): the button's action
     // runs when it is enabled; the web files / blog button opens pmMobile below itself.
     void DSFMouseDownEvent(const QString& IDName, const QRect& ObjectRect);
@@ -281,6 +287,8 @@ public:
     // --- the file list
     // The selected rows' entries in the list's order, without "..".
     TFileFoundList SelectedEntries() const;
+    // The selected rows' entries in the list's order, ".." among them.
+    TFileFoundList SelectedRows() const;
     // The entry of the row that has the focus; none without one, and for "..".
     std::optional<TFileFoundData> FocusedEntry() const;
     client::FileListing& Listing() { return FListing; }

@@ -72,10 +72,15 @@ void QuitMainConnection(session::Session& Core)
         DebugTrace(QStringLiteral("QuitIfConnected: the main connection is busy, nothing sent"));
 }
 
+QStringList specialFolderCaptions()
+{
+    return QStringList { _("My Backups"), _("My Music"), _("My Photo Album"), _("My Videos"), _("My Work Files"),
+        _("My Blog"), _("My Postslot") };
+}
+
 void LoadFolderCaptions(session::Session& Core)
 {
-    Core.SpecialFolderCaptions = QStringList { _("My Backups"), _("My Music"), _("My Photo Album"), _("My Videos"),
-        _("My Work Files"), _("My Blog"), _("My Postslot") };
+    Core.SpecialFolderCaptions = specialFolderCaptions();
     Core.SpecialFolders = QStringList { QStringLiteral("_mybackups_"), QStringLiteral("_mymusic_"),
         QStringLiteral("_myphotoalbum_"), QStringLiteral("_myvideos_"), QStringLiteral("_myworkfiles_"),
         QStringLiteral("_mydropbox_"), QStringLiteral("._myblog_") };

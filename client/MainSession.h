@@ -9,6 +9,7 @@
 
 #include <QPoint>
 #include <QSize>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -37,6 +38,9 @@ void KillCryptoClientProcess(bool FirstInstance);
 
 // QUIT on the main connection unless a worker's command holds it (the FTP layer would refuse the call then anyway).
 void QuitMainConnection(session::Session& Core);
+
+// The special folders' captions in the language in force, in the order of Session::SpecialFolderCaptions.
+QStringList specialFolderCaptions();
 
 // The server names of the special folders and their translated captions into the session.
 void LoadFolderCaptions(session::Session& Core);

@@ -60,6 +60,12 @@ QString ToDisplayNames(const session::Session& Core, const QString& Path, bool F
     return text;
 }
 
+QString SpecialFolderOfCaption(const QStringList& Captions, const QString& Name)
+{
+    const qsizetype at = Captions.indexOf(Name);
+    return at >= 0 && at < qsizetype(kCaptionedFolders.size()) ? kCaptionedFolders.at(at) : Name;
+}
+
 QString GetDisplayPath(const session::Session& Core, const QString& ServerPath)
 {
     QString path = ServerPath;

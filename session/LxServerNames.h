@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace session {
 class Session;
@@ -14,6 +15,9 @@ class Session;
 // the home folder is on show also the shared-folder name, the first "Inbox" in any case, the special
 // folders and "._mywebfiles_", wherever they occur. "" and "/" stay as they are.
 QString ToDisplayNames(const session::Session& Core, const QString& Path, bool Force);
+// The server name of the special folder whose caption (of Captions, in the order of Session::SpecialFolderCaptions)
+// is Name; Name itself when it is none of them.
+QString SpecialFolderOfCaption(const QStringList& Captions, const QString& Name);
 // ServerPath after the home folder, with display names and backslashes: "My Music\song.mp3". A path
 // outside the home folder keeps all its segments.
 QString GetDisplayPath(const session::Session& Core, const QString& ServerPath);

@@ -12,7 +12,9 @@
 #include "tests/support/FakePaneFactory.h"
 #include "tests/support/FtpFixtureServer.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/RecordingLauncher.h"
 #include "tests/support/ScriptedDialogService.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestPrinters.h"
 
 #include <QApplication>
@@ -24,6 +26,7 @@
 #include <QScreen>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -278,15 +281,62 @@ TEST_F(ClientProgram, APlainStartShowsTheSplashUntilTheMainWindowIsThere)
         EXPECT_EQ(dynamic_cast<TSplash*>(window), nullptr);
 }
 
-// A start from a desktop shortcut keeps the main window hidden; while logging in from the shortcut is not built,
-// it closes the hidden window, which ends the program.
-TEST_F(ClientProgram, AStartFromAShortcutKeepsTheWindowHidden)
+// A start from a desktop shortcut asks for the password, logs in through the proxy and opens the file, the main
+// window hidden all along; the user closes it afterwards (it asks about the logout).
+TEST_F(ClientProgram, AStartFromAShortcutLogsInAndOpensTheFileWithTheWindowHidden)
 {
     install(folder, { .server = emulatorAddress(), .language = QStringLiteral("en") });
+    ASSERT_TRUE(QDir().mkpath(emulator.homePath() + QStringLiteral("/_mymusic_/sub")));
+    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(emulator.homePath() + QStringLiteral("/_mymusic_/sub/notes.txt"), "the notes"));
+    const QString shortcut = folder.filePath("notes.txt.nsc");
+    ASSERT_NO_FATAL_FAILURE(
+        testsupport::writeFile(shortcut, "[shortcut]\nusername=alice\nfilename=notes.txt\npath=_mymusic_/sub\n"));
     seams.FirstInstance = [] { return true; };
-    EXPECT_EQ(start({ QStringLiteral("/open"), folder.filePath("file.nsc") }), 0);
+    testsupport::RecordingLauncher launcher;
+    // Opened by the desktop: nothing to watch, the lock goes at once.
+    launcher.defaultProgramAnswer = { platform::shell::Launch::Outcome::Started, 0, {}, {} };
+    dialogs.answerInput(QStringLiteral("secret"));
+    dialogs.answer(foundation::mrYes);
+    QTimer closeAfterOpen;
+    // The opened copy goes with the session's temporary folder.
+    std::optional<QByteArray> opened;
+    QObject::connect(&closeAfterOpen, &QTimer::timeout, [&] {
+        // Once the program's loop runs: the start's own waits let events run too.
+        if (launcher.calls().empty() || QThread::currentThread()->loopLevel() != 1)
+            return;
+        closeAfterOpen.stop();
+        opened = testsupport::readFile(launcher.calls()[0].filePath);
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == QLatin1String("frmMain")) {
+                EXPECT_FALSE(window->isVisible());
+                window->close();
+            }
+        }
+    });
+    closeAfterOpen.start(5);
+
+    EXPECT_EQ(start({ QStringLiteral("/open"), shortcut }), 0);
+
     EXPECT_EQ(splashWaits, 0);
     EXPECT_EQ(driver.mainWindowShows, 0);
+    ASSERT_EQ(launcher.calls().size(), 1u);
+    EXPECT_EQ(opened, "the notes");
+    ASSERT_GE(dialogs.calls().size(), 1u);
+    EXPECT_EQ(dialogs.calls()[0].caption, QStringLiteral("notes.txt"));
+    const QStringList lines = emulator.commandLines(QStringLiteral("alice"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("CWD /users/alice/_mymusic_/sub"))) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("RETR")).size(), 1);
+}
+
+TEST_F(ClientProgram, AMissingShortcutIsReportedOnceAndEndsTheProgram)
+{
+    install(folder, { .server = emulatorAddress(), .language = QStringLiteral("en") });
+    dialogs.answer(foundation::mrOk);
+    EXPECT_EQ(start({ QStringLiteral("/open"), folder.filePath("gone.nsc") }), 0);
+    EXPECT_EQ(driver.mainWindowShows, 0);
+    ASSERT_EQ(dialogs.calls().size(), 1u);
+    EXPECT_EQ(dialogs.calls()[0].text, QStringLiteral("File \"%s\" not found"));
+    EXPECT_TRUE(emulator.commandLines(QStringLiteral("alice")).isEmpty());
 }
 
 class ClientStartWindows : public ::testing::Test

@@ -43,6 +43,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -305,6 +306,51 @@ TEST_F(MainWindow, TheFileListInDetailsAndInThumbnails)
     EXPECT_FALSE(window.lvThumbnails->isVisible());
     window.AcHomeDir->trigger();
     EXPECT_EQ(window.lblDirectory->text(), QStringLiteral("Home directory"));
+}
+
+// The file list offers a desktop shortcut for one selected file only; the shortcut names the folder in server form.
+TEST_F(MainWindow, TheDesktopShortcutActionFollowsTheSelection)
+{
+    testsupport::RelayedService service;
+    ASSERT_TRUE(service.start()) << service.errorString().toStdString();
+    const QString home = service.server().homePath();
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/_mymusic_/sub/Folder")));
+    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(home + QStringLiteral("/_mymusic_/sub/notes.txt"), "notes"));
+    writeConfiguration();
+    TLxUserData userData;
+    TfrmMain window;
+    window.show();
+    service.configure(window.Core().ftp());
+    quint8 reason = 99;
+    ASSERT_TRUE(window.Login(QStringLiteral("alice"), QStringLiteral("secret"), reason));
+    ASSERT_TRUE(window.OpenFolder(QStringLiteral("/_mymusic_/sub"), client::ViewSwitching::ofShow));
+    const auto select = [&window](const QString& Name) {
+        QItemSelectionModel& selection = *window.lvFiles->selectionModel();
+        selection.clear();
+        for (int row = 0; row < window.FilesModel().rowCount(); ++row) {
+            const QModelIndex index = window.FilesModel().index(row, 0);
+            if (index.data(client::FileListModel::EntryRole).toString() == Name)
+                selection.select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    };
+    EXPECT_FALSE(window.AcDesktopShortcut->isEnabled());
+
+    select(QStringLiteral("notes.txt"));
+    EXPECT_TRUE(window.AcDesktopShortcut->isEnabled());
+    EXPECT_TRUE(window.AcDesktopShortcut->isVisible());
+    EXPECT_EQ(window.AcDesktopShortcut->text(), QStringLiteral("Create desktop shortcut"));
+    window.AcDesktopShortcut->trigger();
+    EXPECT_EQ(testsupport::readFile(qEnvironmentVariable("HOME") + QStringLiteral("/Desktop/notes.txt.nsc")),
+        "[shortcut]\nusername=alice\nfilename=notes.txt\npath=_mymusic_/sub\n");
+
+    for (const char* other : { "Folder", ".." }) {
+        select(QLatin1String(other));
+        EXPECT_FALSE(window.AcDesktopShortcut->isEnabled()) << other;
+        EXPECT_FALSE(window.AcDesktopShortcut->isVisible()) << other;
+    }
+    window.lvFiles->selectAll();
+    EXPECT_FALSE(window.AcDesktopShortcut->isEnabled());
+    EXPECT_TRUE(dialogs.calls().empty());
 }
 
 // The login loads the address book; the contacts action shows it for choosing, and a removal confirmed with OK
@@ -1068,7 +1114,7 @@ TEST_F(LoggedInWindow, ThePopupOverTheListOffersItsItemsAndItsRowsServeOnlyItsCo
     EXPECT_EQ(names.join(QLatin1Char(' ')),
         QStringLiteral("miOpen miDownload miStreamFile miEnqueue miMailFilesTo miSharing acWebAccess acDropboxSettings "
                        "miSendSharingInfo acCalcFolderSize - miUpload acUploadFolder miRefreshDir miNewDirectory - miCut "
-                       "miCopy miPaste miSelectAll - miDelete miRename"));
+                       "miCopy miPaste miSelectAll - miDelete miRename AcDesktopShortcut"));
 
     QGuiApplication::clipboard()->clear();
     // A right click on a.txt selects it and opens the menu there.
@@ -1085,8 +1131,9 @@ TEST_F(LoggedInWindow, ThePopupOverTheListOffersItsItemsAndItsRowsServeOnlyItsCo
         (QStringList { QStringLiteral("Open\tCtrl+O"), QStringLiteral("Download to...\tCtrl+D"), QStringLiteral("-"),
             QStringLiteral("Upload file(s)...\tCtrl+U"), QStringLiteral("Upload a folder...\tCtrl+Shift+U"),
             QStringLiteral("Make new directory\tF7"), QStringLiteral("-"), QStringLiteral("Cut\tCtrl+X"),
-            QStringLiteral("Copy\tCtrl+C"), QStringLiteral("Paste\tCtrl+V (off)"), QStringLiteral("Select All\tCtrl+A"), QStringLiteral("-"), QStringLiteral("Delete\tDel"),
-            QStringLiteral("Rename\tF2") }));
+            QStringLiteral("Copy\tCtrl+C"), QStringLiteral("Paste\tCtrl+V (off)"), QStringLiteral("Select All\tCtrl+A"),
+            QStringLiteral("-"), QStringLiteral("Delete\tDel"), QStringLiteral("Rename\tF2"),
+            QStringLiteral("Create desktop shortcut\t") }));
     ASSERT_TRUE(QDir().mkpath(QStringLiteral(ORVAN_TEST_SCREENSHOT_FOLDER)));
     QPixmap shot = window->grab();
     {

@@ -42,10 +42,13 @@ QStringList entriesOf(const QString& folder)
     return QDir(installed(folder)).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-// Runs a tool to its end; its exit code (-1 when it did not start or end within a minute) and its output.
-std::pair<int, QString> runTool(const QString& program, const QStringList& arguments)
+// Runs a tool to its end (in Environment, else in the test's own); its exit code (-1 when it did not start or end
+// within a minute) and its output.
+std::pair<int, QString> runTool(const QString& program, const QStringList& arguments,
+    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess tool;
+    tool.setProcessEnvironment(environment);
     tool.setProcessChannelMode(QProcess::MergedChannels);
     tool.start(program, arguments);
     if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit) {
@@ -200,11 +203,16 @@ TEST(InstalledTree, HoldsOneProgramFolderTheLinksTheDesktopEntriesAndTheirIcons)
         programFolder + QStringLiteral("OrvanBackup"));
 
     // The agent and the runner are started by the other programs: no entry of their own, no autostart entry.
+    // With the hidden entry that opens desktop shortcuts, and the type cache made from the entries.
     EXPECT_EQ(entriesOf(QStringLiteral("share/applications")),
-        QStringList({ QStringLiteral("orvan-backup.desktop"), QStringLiteral("orvan.desktop") }));
+        QStringList({ QStringLiteral("mimeinfo.cache"), QStringLiteral("orvan-backup.desktop"),
+            QStringLiteral("orvan-shortcut.desktop"), QStringLiteral("orvan.desktop") }));
+    EXPECT_EQ(entriesOf(QStringLiteral("share/mime/packages")), QStringList({ QStringLiteral("orvan.xml") }));
+    EXPECT_TRUE(QFileInfo(installed(QStringLiteral("share/mime/mime.cache"))).isFile());
     EXPECT_EQ(entriesOf(QStringLiteral("share/icons/hicolor/scalable/apps")),
         QStringList({ QStringLiteral("orvan-backup.svg"), QStringLiteral("orvan.svg") }));
-    EXPECT_EQ(entriesOf(QStringLiteral("share")), QStringList({ QStringLiteral("applications"), QStringLiteral("icons") }));
+    EXPECT_EQ(entriesOf(QStringLiteral("share")),
+        QStringList({ QStringLiteral("applications"), QStringLiteral("icons"), QStringLiteral("mime") }));
     EXPECT_EQ(entriesOf(QString()), QStringList({ QStringLiteral("bin"), QStringLiteral("lib"), QStringLiteral("share") }));
 }
 
@@ -246,6 +254,46 @@ TEST(InstalledTree, DesktopEntriesAreValidAndStartTheInstalledLinks)
     }
 }
 
+// A file manager asks the desktop's databases under the prefix: a ".nsc" file has our type, and the program for it
+// is the hidden entry, which starts the installed client with "/open" and the file.
+TEST(InstalledTree, ADesktopShortcutFileOpensInTheHiddenClientEntry)
+{
+    const QString entry = installed(QStringLiteral("share/applications/orvan-shortcut.desktop"));
+    const auto [code, complaints] = runTool(QStringLiteral("desktop-file-validate"), { entry });
+    EXPECT_EQ(code, 0) << complaints.toStdString();
+    EXPECT_EQ(complaints, QString());
+    const QMap<QString, QString> keys = desktopEntry(entry);
+    EXPECT_EQ(keys.value(QStringLiteral("Exec")),
+        QLatin1Char('"') + installed(QStringLiteral("bin/orvan")) + QStringLiteral("\" /open %f"));
+    EXPECT_EQ(keys.value(QStringLiteral("NoDisplay")), QStringLiteral("true"));
+    EXPECT_EQ(keys.value(QStringLiteral("MimeType")), QStringLiteral("application/x-orvan-shortcut;"));
+
+    // Only the prefix's databases, and a user without choices of their own.
+    const QTemporaryDir user;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), user.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_DATA_DIRS"), installed(QStringLiteral("share")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), user.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), user.filePath(QStringLiteral("etc")));
+    environment.insert(QStringLiteral("GIO_USE_VFS"), QStringLiteral("local"));
+    const QString shortcut = user.filePath(QStringLiteral("report.txt.nsc"));
+    QFile file(shortcut);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[shortcut]\nusername=alice\nfilename=report.txt\npath=\n");
+    file.close();
+
+    const auto [infoCode, info] = runTool(
+        QStringLiteral("gio"), { QStringLiteral("info"), QStringLiteral("-a"), QStringLiteral("standard::content-type"), shortcut },
+        environment);
+    EXPECT_EQ(infoCode, 0) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("standard::content-type: application/x-orvan-shortcut\n"))) << info.toStdString();
+    const auto [mimeCode, mime]
+        = runTool(QStringLiteral("gio"), { QStringLiteral("mime"), QStringLiteral("application/x-orvan-shortcut") }, environment);
+    EXPECT_EQ(mimeCode, 0) << mime.toStdString();
+    EXPECT_TRUE(mime.contains(QStringLiteral(": orvan-shortcut.desktop\n"))) << mime.toStdString();
+    EXPECT_TRUE(mime.startsWith(QStringLiteral("Default application"))) << mime.toStdString();
+}
+
 // A package build installs into a staging folder (DESTDIR) for a prefix that may hold any character: the entries
 // name the final links, escaped as the desktop entry format wants them, and the links stay relative.
 TEST(InstalledTree, AStagedInstallationForAnOddPrefixGivesValidEntriesNamingItsLinks)
@@ -274,6 +322,15 @@ TEST(InstalledTree, AStagedInstallationForAnOddPrefixGivesValidEntriesNamingItsL
             std::string("\"/opt/a b\\\\\"c\\\\$d%%e\\\\`f/bin/") + link + "\"");
         EXPECT_TRUE(QFileInfo(staged + QStringLiteral("/bin/") + QLatin1String(link)).isExecutable());
     }
+    const QString entry = staged + QStringLiteral("/share/applications/orvan-shortcut.desktop");
+    const auto [code, complaints] = runTool(QStringLiteral("desktop-file-validate"), { entry });
+    EXPECT_EQ(code, 0) << complaints.toStdString();
+    EXPECT_EQ(desktopEntry(entry).value(QStringLiteral("Exec")).toStdString(),
+        std::string("\"/opt/a b\\\\\"c\\\\$d%%e\\\\`f/bin/orvan\" /open %f"));
+    // The caches are the package triggers' work on the installed system.
+    EXPECT_TRUE(QFileInfo(staged + QStringLiteral("/share/mime/packages/orvan.xml")).isFile());
+    EXPECT_FALSE(QFileInfo::exists(staged + QStringLiteral("/share/mime/mime.cache")));
+    EXPECT_FALSE(QFileInfo::exists(staged + QStringLiteral("/share/applications/mimeinfo.cache")));
 }
 
 // The client as a user starts it: through its link, reading the installed shipped settings (the server the
