@@ -8,6 +8,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
+#include <QPointer>
 
 #include <sys/un.h>
 
@@ -108,7 +109,9 @@ void ClipboardOwner::takeConnection()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         auto read = [this, socket] {
-            while (socket->canReadLine()) {
+            // A directly connected slot may run events that free the socket under this loop.
+            const QPointer<QLocalSocket> alive(socket);
+            while (alive && socket->canReadLine()) {
                 const QByteArray line = socket->readLine(maxLineLength + 1);
                 if (!line.endsWith('\n')) {
                     socket->abort();
@@ -117,6 +120,8 @@ void ClipboardOwner::takeConnection()
                 if (line.trimmed() == cutPastedLine)
                     emit cutPasted();
             }
+            if (!alive)
+                return;
             if (socket->bytesAvailable() > maxLineLength)
                 socket->abort();
         };
