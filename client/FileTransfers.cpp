@@ -16,6 +16,7 @@
 #include "session/SingleTransfers.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QScopeGuard>
 
 using foundation::MsgDlgBtn;
@@ -51,6 +52,21 @@ void UploadFiles(MainSession& Main, const QStringList& LocalPaths)
         return;
     StartTransfer(Main, ExtractFileNames(LocalPaths), QFileInfo(LocalPaths.first()).absolutePath(), kQueueOptions,
         tdUpload, Main.Core().session.RemoteDir);
+}
+
+void UploadFilesByFolder(MainSession& Main, const QStringList& LocalPaths, const QString& TargetFolder)
+{
+    QStringList folders;
+    QHash<QString, QStringList> names;
+    for (const QString& path : LocalPaths) {
+        const QFileInfo file(path);
+        const QString folder = file.absolutePath();
+        if (!names.contains(folder))
+            folders.append(folder);
+        names[folder].append(file.fileName());
+    }
+    for (const QString& folder : folders)
+        StartTransfer(Main, names.value(folder), folder, kQueueOptions, tdUpload, TargetFolder);
 }
 
 void miUploadClick(MainSession& Main, QObject* Parent)

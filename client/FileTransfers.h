@@ -38,6 +38,9 @@ void StartTransfer(MainSession& Main, const QStringList& Names, const QString& S
     TLxTransferDirection Direction, const QString& DestFolder, const TFileFoundList& Entries = {});
 // Uploads the local files and folders (all of one folder) into the folder on show.
 void UploadFiles(MainSession& Main, const QStringList& LocalPaths);
+// Uploads the local files and folders LocalPaths, which may lie in several folders, into the server folder
+// TargetFolder: one transfer per local folder, in the order the folders first appear.
+void UploadFilesByFolder(MainSession& Main, const QStringList& LocalPaths, const QString& TargetFolder);
 // The upload menu: the files the user chooses go up, in name order.
 void miUploadClick(MainSession& Main, QObject* Parent);
 // Upload a folder: the folder the user chooses goes up with everything in it.

@@ -1,11 +1,13 @@
 #include "client/LxMain.h"
 #include "blog/LxBlogMain.h"
 
+#include "client/ClipboardText.h"
 #include "client/DataModuleMain.h"
 #include "client/FileOperations.h"
 #include "client/FilesMenu.h"
 #include "client/HelpForm.h"
 #include "client/LxGuiUtils.h"
+#include "client/LxGuiValues.h"
 #include "client/LxMainUtils.h"
 #include "client/LxStatus.h"
 #include "client/LxUserData.h"
@@ -31,12 +33,15 @@
 #include "foundation/SkinObjects.h"
 #include "foundation/Translate.h"
 #include "mail/ContactsForm.h"
+#include "platform/clipboard/ClipboardData.h"
 #include "platform/clipboard/ClipboardOwner.h"
+#include "platform/clipboard/DragPayload.h"
 #include "platform/clipboard/SystemClipboard.h"
 #include "platform/notify/DesktopAlert.h"
 #include "platform/shell/Launcher.h"
 #include "session/LxFtpUtils.h"
 #include "session/LxProcesses.h"
+#include "session/LxServerNames.h"
 #include "session/SessionServices.h"
 #include "session/SingleTransfers.h"
 #include "session/TransferDlg.h"
@@ -45,6 +50,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDrag>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -58,6 +65,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeView>
@@ -78,11 +86,16 @@ QColor fromBgr(quint32 Value)
     return QColor(int(Value & 0xFF), int((Value >> 8) & 0xFF), int((Value >> 16) & 0xFF));
 }
 
-// Draws a row's own background (the web colour), which the skin's item rules would otherwise cover.
+// Draws a row's own background (the web colour), which the skin's item rules would otherwise cover, and the drop mark
+// of the main window's list.
 class RowBackgroundDelegate : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit RowBackgroundDelegate(QObject* Parent, const TfrmMain* DropMarks = nullptr)
+        : QStyledItemDelegate(Parent)
+        , FDropMarks(DropMarks)
+    {
+    }
 
     void paint(QPainter* Painter, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
     {
@@ -90,8 +103,22 @@ public:
         if (background.canConvert<QColor>())
             Painter->fillRect(Option.rect, background.value<QColor>());
         QStyledItemDelegate::paint(Painter, Option, Index);
+        if (FDropMarks && Index.row() == FDropMarks->DropHighlightRow())
+            FDropMarks->DrawDropHighlight(*Painter, Option);
     }
+
+private:
+    const TfrmMain* FDropMarks;
 };
+
+// The drop mark's colour: "movefile.color", a colour number with red in its lowest byte; a light blue without one.
+QColor dropHighlightColor()
+{
+    const int value = GetView(QStringLiteral("movefile.color"));
+    if (value < 0)
+        return QColor(0xb0, 0xd0, 0xff);
+    return QColor(value & 0xff, (value >> 8) & 0xff, (value >> 16) & 0xff);
+}
 
 QWidget* makePanel(const QString& Name, QWidget* Parent)
 {
@@ -139,6 +166,7 @@ TfrmMain::TfrmMain(QWidget* Owner)
     FClipboardOwner = std::make_unique<platform::clipboard::ClipboardOwner>(*FClipboard, Core().files.TempFolder);
     FServerClipboard
         = std::make_unique<client::ServerClipboard>(FMain, FListing, *FFilesModel, *FClipboard, *FClipboardOwner);
+    FDrop = std::make_unique<client::FileListDrop>(FMain, FListing, *FServerClipboard, FDragState);
     LoadFolderIcons();
     DebugTrace(QStringLiteral("LoadUI"));
     LoadUI();
@@ -157,6 +185,7 @@ TfrmMain::~TfrmMain()
     tmProgress->stop();
     FTimers.Stop();
     FLoss.Stop();
+    FDrop.reset();
     FServerClipboard.reset();
     FMain.Teardown();
     // After the session's QUIT, which still went through the proxy.
@@ -1029,6 +1058,16 @@ bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event)
             return true;
         break;
     }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+        if (Watched == lvFiles->viewport() && FDrop && lvFilesDragEvent(*Event))
+            return true;
+        break;
     case QEvent::Enter:
         if (Watched->parent() == tbFiles)
             toolbarButtonMouseEnter(static_cast<QWidget&>(*Watched));
@@ -1041,6 +1080,155 @@ bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event)
         break;
     }
     return TLxFormOf::eventFilter(Watched, Event);
+}
+
+bool TfrmMain::lvFilesDragEvent(QEvent& Event)
+{
+    switch (Event.type()) {
+    case QEvent::MouseButtonPress: {
+        const auto& mouse = static_cast<QMouseEvent&>(Event);
+        if (mouse.button() == Qt::LeftButton)
+            FPressPos = mouse.position().toPoint();
+        return false;
+    }
+    case QEvent::MouseButtonRelease:
+        FPressPos.reset();
+        FDragState.Dragging = false;
+        return false;
+    case QEvent::MouseMove: {
+        const auto& mouse = static_cast<QMouseEvent&>(Event);
+        if (!FPressPos || !(mouse.buttons() & Qt::LeftButton)
+            || (mouse.position().toPoint() - *FPressPos).manhattanLength() < QApplication::startDragDistance()
+            || SelectedEntries().empty())
+            return false;
+        FPressPos.reset();
+        lvFilesStartDrag();
+        return true;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto& drag = static_cast<QDragMoveEvent&>(Event);
+        const QPoint pos = drag.position().toPoint();
+        const client::DropEffect effect = DragOverEffectAt(pos);
+        const std::optional<TFileFoundData> row = RowAt(pos);
+        const bool folderRow = row && (row->IsDirectory() || row->Name() == QLatin1String(".."));
+        SetDropHighlight(effect != client::DropEffect::None && folderRow ? lvFiles->indexAt(pos).row() : -1);
+        if (effect == client::DropEffect::None) {
+            drag.ignore();
+            return true;
+        }
+        drag.setDropAction(effect == client::DropEffect::Move ? Qt::MoveAction : Qt::CopyAction);
+        drag.accept();
+        return true;
+    }
+    case QEvent::DragLeave:
+        SetDropHighlight(-1);
+        return true;
+    case QEvent::Drop:
+        dropTargetFilesDrop(static_cast<QDropEvent&>(Event));
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::optional<TFileFoundData> TfrmMain::RowAt(const QPoint& Pos) const
+{
+    const QModelIndex index = lvFiles->indexAt(Pos);
+    if (!index.isValid())
+        return std::nullopt;
+    return FFilesModel->Row(index.row()).Entry;
+}
+
+client::DropEffect TfrmMain::DragOverEffectAt(const QPoint& Pos)
+{
+    client::DragOverInput input;
+    input.CanWrite = Core().session.CanWrite;
+    input.Dragging = FDragState.Dragging;
+    input.Row = RowAt(Pos);
+    for (const TFileFoundData& entry : FDragged) {
+        input.Dragged.append(entry.Name());
+        input.DraggedMovable = input.DraggedMovable && IsOrdinaryEntry(Core(), entry.Name());
+    }
+    return client::DragOverEffect(input);
+}
+
+void TfrmMain::dropTargetFilesDrop(QDropEvent& Event)
+{
+    const QPoint pos = Event.position().toPoint();
+    const client::DropEffect effect = DragOverEffectAt(pos);
+    SetDropHighlight(-1);
+    if (effect == client::DropEffect::None || !Event.mimeData()) {
+        Event.ignore();
+        return;
+    }
+    const bool move = effect == client::DropEffect::Move;
+    DebugTrace(QStringLiteral("Drop: ") + platform::clipboard::offeredFormats(*Event.mimeData()).join(QLatin1Char(' ')));
+    FDrop->Drop(*Event.mimeData(), RowAt(pos), move, FDragged);
+    Event.setDropAction(move ? Qt::MoveAction : Qt::CopyAction);
+    Event.accept();
+}
+
+void TfrmMain::SetDropHighlight(int Row)
+{
+    if (FDragState.HoverItem == Row)
+        return;
+    FDragState.PreviousHoverItem = FDragState.HoverItem;
+    FDragState.HoverItem = Row;
+    lvFiles->viewport()->update();
+}
+
+void TfrmMain::DrawDropHighlight(QPainter& Painter, const QStyleOptionViewItem& Option) const
+{
+    Painter.save();
+    Painter.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+    Painter.fillRect(Option.rect, dropHighlightColor());
+    Painter.restore();
+    QStyleOptionFocusRect focus;
+    focus.QStyleOption::operator=(Option);
+    focus.rect = Option.rect.adjusted(0, 0, -1, -1);
+    lvFiles->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &Painter, lvFiles);
+}
+
+void TfrmMain::lvFilesStartDrag()
+{
+    FDragged = SelectedEntries();
+    if (FDragged.empty())
+        return;
+    session::Session& core = Core();
+    // Entries of a folder that forbids copying travel without the copy text another window would paste.
+    QString copyText;
+    if (!core.session.CopyDenied) {
+        std::vector<client::ClipboardEntry> entries;
+        for (const TFileFoundData& entry : FDragged)
+            entries.push_back({ client::EntryPath(core.session.RemoteDir, entry.Name()), entry.IsDirectory() });
+        copyText = client::CopyText(core.session.RemoteDir, entries);
+    }
+    const TFileFoundList dragged = FDragged;
+    QPointer<TfrmMain> self(this);
+    auto* payload = new platform::clipboard::DragPayload(
+        [self, dragged] { return self ? self->DownloadFiles(dragged, QString()) : QStringList(); }, copyText,
+        FClipboardOwner ? FClipboardOwner->id() : QString());
+    // The drag owns the payload and keeps it while the target may still ask for the files, after exec returned.
+    auto* drag = new QDrag(lvFiles);
+    drag->setMimeData(payload);
+    FDragState.Dragging = true;
+    FDragState.DragStarted = true;
+    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    FDragState.Dragging = false;
+    FDragState.DragStarted = false;
+    FDragged.clear();
+    SetDropHighlight(-1);
+}
+
+bool TfrmMain::MoveEntries(const TFileFoundList& Names, const std::optional<TFileFoundData>& TargetItem)
+{
+    return FDrop->MoveEntries(Names, TargetItem);
+}
+
+QStringList TfrmMain::DownloadFiles(const TFileFoundList& Names, const QString& DestFolder)
+{
+    return client::DownloadFiles(FMain, Names, DestFolder);
 }
 
 bool TfrmMain::FormKeyDown(QKeyEvent& Key)
@@ -1135,7 +1323,8 @@ void TfrmMain::SetupFileListViews()
         = [this](const client::FileListRow& Row, bool ThumbnailMode) { return RowPicture(Row, ThumbnailMode); };
     lvFiles->setModel(FFilesModel);
     lvThumbnails->setModel(FFilesModel);
-    lvFiles->setItemDelegate(new RowBackgroundDelegate(lvFiles));
+    lvFiles->setItemDelegate(new RowBackgroundDelegate(lvFiles, this));
+    lvFiles->setAcceptDrops(true);
     lvThumbnails->setItemDelegate(new RowBackgroundDelegate(lvThumbnails));
     lvThumbnails->setSelectionModel(lvFiles->selectionModel());
     lvFiles->header()->setSortIndicatorShown(true);

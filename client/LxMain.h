@@ -2,6 +2,8 @@
 
 #include "client/ConnectionLoss.h"
 #include "client/ContactsExchange.h"
+#include "client/FileListDragState.h"
+#include "client/FileListDrop.h"
 #include "client/FileListing.h"
 #include "client/FileOperations.h"
 #include "client/FileTransfers.h"
@@ -34,6 +36,9 @@ class QKeyEvent;
 class QLabel;
 class QListView;
 class QMimeData;
+class QDropEvent;
+class QPainter;
+class QStyleOptionViewItem;
 class QMenu;
 class QProgressBar;
 class QTimer;
@@ -251,6 +256,22 @@ public:
     // What the popup menu's Paste needs to know.
     client::ServerClipboard::PasteOffer PasteState() const;
 
+    // --- drag and drop on the file list (see client/FileListDrop.h)
+    // The selected entries are dragged out of the list: onto a folder row of the list they move; any other target
+    // gets their files (downloaded when it asks) and, when the folder allows copying, their copy text for another
+    // client window. Returns when the drag ended.
+    void lvFilesStartDrag();
+    // Dragged entries moved into the folder row TargetItem (or ".."), the list refreshed; see FileListDrop.
+    bool MoveEntries(const TFileFoundList& Names, const std::optional<TFileFoundData>& TargetItem);
+    // The files of dragged entries fetched into DestFolder (empty: a new temporary folder); see client::DownloadFiles.
+    QStringList DownloadFiles(const TFileFoundList& Names, const QString& DestFolder);
+    // The drop mark over the row of Option: its rectangle ANDed with "movefile.color", and a focus rectangle.
+    void DrawDropHighlight(QPainter& Painter, const QStyleOptionViewItem& Option) const;
+    client::FileListDrop& Drop() { return *FDrop; }
+    FileListDragState& DragState() { return FDragState; }
+    // The row of the list that shows the drop mark; -1 for none.
+    int DropHighlightRow() const { return FDragState.HoverItem; }
+
     // --- the views that the login drives; the help, mail, contacts and player parts stand in (they do nothing)
     // until those views exist
     bool InOpenMode() const override { return OpenMode; }
@@ -461,6 +482,13 @@ private:
     bool FormKeyDown(QKeyEvent& Key);
     // Enter opens the focused row; "+" and "-" size the list's font.
     bool lvFilesKeyDown(QKeyEvent& Key);
+    // The list's mouse and drag events: the start of a drag out of it, the drag-over decision with its mark, drops.
+    bool lvFilesDragEvent(QEvent& Event);
+    // The entry of the row at Pos of the list's viewport; none beside the rows.
+    std::optional<TFileFoundData> RowAt(const QPoint& Pos) const;
+    client::DropEffect DragOverEffectAt(const QPoint& Pos);
+    void dropTargetFilesDrop(QDropEvent& Event);
+    void SetDropHighlight(int Row);
     // The folder line shows a tool bar button's hint while the mouse is over it, and its own text again after.
     void toolbarButtonMouseEnter(QWidget& Button);
     void toolbarButtonMouseLeave();
@@ -494,6 +522,12 @@ private:
     std::unique_ptr<platform::clipboard::Clipboard> FClipboard;
     std::unique_ptr<platform::clipboard::ClipboardOwner> FClipboardOwner;
     std::unique_ptr<client::ServerClipboard> FServerClipboard;
+    // Drag and drop on the list: the pointer state, the drops, the entries of the running drag out of the list and
+    // where the mouse button went down.
+    FileListDragState FDragState;
+    std::unique_ptr<client::FileListDrop> FDrop;
+    TFileFoundList FDragged;
+    std::optional<QPoint> FPressPos;
     bool FShown = false;
     bool FBusyCursor = false;
 };

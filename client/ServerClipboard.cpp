@@ -19,8 +19,6 @@
 #include "session/LxServerNames.h"
 #include "session/Session.h"
 
-#include <QFileInfo>
-#include <QHash>
 #include <QMimeData>
 
 #include <algorithm>
@@ -307,19 +305,8 @@ void ServerClipboard::PasteCutText(const QString& Text, QStringList& NotPasted)
 
 void ServerClipboard::UploadDroppedFiles(const QStringList& LocalPaths)
 {
-    // A file manager may copy files of several folders at once; each folder's files go as one transfer.
-    QStringList folders;
-    QHash<QString, QStringList> names;
-    for (const QString& path : LocalPaths) {
-        const QFileInfo file(path);
-        const QString folder = file.absolutePath();
-        if (!names.contains(folder))
-            folders.append(folder);
-        names[folder].append(file.fileName());
-    }
-    const QString target = FMain.Core().session.RemoteDir;
-    for (const QString& folder : folders)
-        StartTransfer(FMain, names.value(folder), folder, 1, tdUpload, target);
+    // A file manager may copy files of several folders at once.
+    UploadFilesByFolder(FMain, LocalPaths, FMain.Core().session.RemoteDir);
 }
 
 QString ServerClipboard::CopyName(const QString& Folder, const QString& Name)

@@ -83,6 +83,9 @@ public:
     };
     PasteOffer PasteState() const;
 
+    // The error box naming the entries (NotPasted) that a paste or a move did not put in place; none when empty.
+    void ReportNotPasted(const QStringList& NotPasted);
+
 private:
     // The steps of one paste into the folder on show; names of what was not pasted go into NotPasted.
     void PasteCopyText(const QString& Text, QStringList& NotPasted);
@@ -92,7 +95,6 @@ private:
     QString CopyName(const QString& Folder, const QString& Name);
     // The quota allows a paste.
     bool RoomToPaste();
-    void ReportNotPasted(const QStringList& NotPasted);
     // The rows show the session's cut list.
     void ShowCutMarks();
 

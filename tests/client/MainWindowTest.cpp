@@ -50,6 +50,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMimeData>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFileInfo>
@@ -64,6 +65,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -1354,6 +1356,43 @@ TEST_F(LoggedInWindow, CutRowsShowGhostedUntilTheyArePastedIntoAnotherFolder)
             QStringLiteral("RNFR /users/alice/c.txt"), QStringLiteral("RNTO /users/alice/Docs/c.txt") }));
     EXPECT_TRUE(window->Core().files.CutList.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(service.server().homePath() + QStringLiteral("/Docs/c.txt")));
+}
+
+// Files of a file manager dragged over a folder row mark it and, dropped, go up into that folder after the drop event
+// returned; beside the rows they go into the folder on show.
+TEST_F(LoggedInWindow, FilesDroppedOnTheListGoUpIntoTheFolderUnderThePointer)
+{
+    QTemporaryDir local;
+    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(local.filePath(QStringLiteral("p.txt")), "p"));
+    QMimeData files;
+    files.setUrls({ QUrl::fromLocalFile(local.filePath(QStringLiteral("p.txt"))) });
+    const QModelIndex docs = rowOf(*window, QStringLiteral("Docs"));
+    ASSERT_TRUE(docs.isValid());
+    QWidget* viewport = window->lvFiles->viewport();
+    const QPoint onDocs = window->lvFiles->visualRect(docs).center();
+
+    QDragMoveEvent over(onDocs, Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &over);
+    EXPECT_TRUE(over.isAccepted());
+    EXPECT_EQ(over.dropAction(), Qt::CopyAction);
+    EXPECT_EQ(window->DropHighlightRow(), docs.row());
+    ASSERT_NO_FATAL_FAILURE(saveScreenshot(*window, "file-list-drop-highlight.png"));
+
+    QDropEvent drop(onDocs, Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(window->DropHighlightRow(), -1);
+    EXPECT_TRUE(service.server().commandLines(QStringLiteral("alice")).filter(QStringLiteral("STOR")).isEmpty());
+    const QString served = service.server().homePath();
+    EXPECT_TRUE(testsupport::processEventsUntil(
+        [&] { return testsupport::readFile(served + QStringLiteral("/Docs/p.txt")) == "p"; }, std::chrono::seconds(20)));
+
+    const QPoint beside(5, viewport->height() - 5);
+    ASSERT_FALSE(window->lvFiles->indexAt(beside).isValid());
+    QDropEvent besideDrop(beside, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &besideDrop);
+    EXPECT_TRUE(testsupport::processEventsUntil(
+        [&] { return testsupport::readFile(served + QStringLiteral("/p.txt")) == "p"; }, std::chrono::seconds(20)));
 }
 
 } // namespace

@@ -1,0 +1,217 @@
+#include "client/FileListDrop.h"
+
+#include "client/ClipboardText.h"
+#include "client/FileListing.h"
+#include "client/FileTransfers.h"
+#include "client/LxStatus.h"
+#include "client/MainSession.h"
+#include "client/ServerClipboard.h"
+#include "foundation/DialogService.h"
+#include "foundation/LxDebugUtils.h"
+#include "foundation/LxStrUtils.h"
+#include "foundation/Translate.h"
+#include "platform/clipboard/ClipboardData.h"
+#include "session/LxFtpUtils.h"
+#include "session/LxLocalFiles.h"
+#include "session/LxServerNames.h"
+#include "session/Session.h"
+#include "session/SingleTransfers.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QScopeGuard>
+#include <QUrl>
+
+namespace client {
+
+namespace {
+
+// How long after a drop it is handled: the drop event has returned by then.
+constexpr int kDropDelayMs = 250;
+
+const QString kUp = QStringLiteral("..");
+
+bool isUp(const std::optional<TFileFoundData>& Row)
+{
+    return Row && Row->Name() == kUp;
+}
+
+// A copy of what the drop needs from Payload: the drag's own data goes when the drag ends. Another client window's
+// copied entries are pasted from their copy text: asking for their files would download them.
+std::unique_ptr<QMimeData> copyPayload(const QMimeData& Payload)
+{
+    namespace clip = platform::clipboard;
+    const QString copyType = clip::formatMimeType(clip::copyFormat());
+    const bool entries = !clip::ownerId(Payload).isEmpty() && Payload.hasFormat(copyType);
+    const QStringList wanted = entries
+        ? QStringList { copyType, clip::ownerMimeType() }
+        : QStringList { QStringLiteral("text/uri-list"), QStringLiteral("x-special/gnome-copied-files") };
+    auto copy = std::make_unique<QMimeData>();
+    for (const QString& type : clip::offeredFormats(Payload))
+        if (wanted.contains(type))
+            copy->setData(type, Payload.data(type));
+    return copy;
+}
+
+} // namespace
+
+DropEffect DragOverEffect(const DragOverInput& Input)
+{
+    if (!Input.CanWrite)
+        return DropEffect::None;
+    if (!Input.Dragging)
+        return DropEffect::Copy;
+    if (!Input.Row || (!Input.Row->IsDirectory() && Input.Row->Name() != kUp))
+        return DropEffect::None;
+    if (!Input.DraggedMovable || Input.Dragged.contains(Input.Row->Name()))
+        return DropEffect::None;
+    return DropEffect::Move;
+}
+
+QString DropTargetFolder(const QString& ShownFolder, const std::optional<TFileFoundData>& Row)
+{
+    if (isUp(Row)) {
+        const QString shown = StripTrailingSlashes(ShownFolder);
+        const qsizetype slash = shown.lastIndexOf(QLatin1Char('/'));
+        return slash <= 0 ? QStringLiteral("/") : shown.left(slash);
+    }
+    if (Row && Row->IsDirectory())
+        return EntryPath(ShownFolder, Row->Name());
+    return ShownFolder;
+}
+
+QStringList DownloadFiles(MainSession& Main, const TFileFoundList& Entries, const QString& DestFolder)
+{
+    session::Session& core = Main.Core();
+    if (core.session.CopyDenied) {
+        // The target is still waiting for the answer: the message comes after it.
+        QTimer::singleShot(0, &core.Single(), [&core] {
+            core.Window().Dialogs().messageDialog(nullptr,
+                _("You don't have permission to copy files from this folder."), foundation::MsgDlgType::Error,
+                { foundation::MsgDlgBtn::OK }, QString(), QString());
+        });
+        return {};
+    }
+    DebugTrace(QStringLiteral("5.2.1"));
+    const QString dest = DestFolder.isEmpty() ? core.files.NewTempFolder() : DestFolder;
+    if (dest.isEmpty())
+        return {};
+    DebugTrace(QStringLiteral("DownloadFiles: DestPath = ") + dest);
+    const QString shown = core.session.RemoteDir;
+    core.FIsTransferring = true;
+    const auto done = qScopeGuard([&core] {
+        core.FIsTransferring = false;
+        CheckQuota(core);
+    });
+    QStringList paths;
+    for (const TFileFoundData& entry : Entries) {
+        if (IsUnsafeListedName(entry.Name()))
+            continue;
+        core.Single().DownloadItem(entry, dest, session::LocalNames::ServerNames);
+        if (core.session.RemoteDir != shown)
+            ProtectedCD(core, shown);
+        if (core.IsAborting) {
+            core.IsAborting = false;
+            core.Window().SetAliveTimerEnabled(true);
+            // Half a drag is no drag: the target gets nothing.
+            QDir(dest).removeRecursively();
+            return {};
+        }
+        const QString path = JoinLocalPath(entry.Name(), dest);
+        if (QFileInfo::exists(path))
+            paths.append(path);
+    }
+    return paths;
+}
+
+FileListDrop::FileListDrop(MainSession& Main, FileListing& Listing, ServerClipboard& Clipboard, FileListDragState& State)
+    : FMain(Main)
+    , FListing(Listing)
+    , FClipboard(Clipboard)
+    , FState(State)
+{
+    tmDropUpload.setSingleShot(true);
+    tmDropUpload.setInterval(kDropDelayMs);
+    connect(&tmDropUpload, &QTimer::timeout, this, [this] { tmDropUploadTimer(); });
+}
+
+FileListDrop::~FileListDrop() = default;
+
+void FileListDrop::Drop(
+    const QMimeData& Payload, const std::optional<TFileFoundData>& Row, bool Move, const TFileFoundList& Dragged)
+{
+    // A drop of this list's own drag: only a move does something.
+    if (FState.Dragging && !Move)
+        return;
+    FMove = FState.Dragging && Move;
+    // A move needs nothing of the payload, whose files would be downloaded when asked for.
+    FPayload = FMove ? std::make_unique<QMimeData>() : copyPayload(Payload);
+    FRow = Row;
+    FDragged = FMove ? Dragged : TFileFoundList {};
+    FState.DropPending = true;
+    tmDropUpload.start();
+}
+
+void FileListDrop::tmDropUploadTimer()
+{
+    tmDropUpload.stop();
+    if (!FState.DropPending || !FPayload)
+        return;
+    FState.DropPending = false;
+    const std::unique_ptr<QMimeData> payload = std::move(FPayload);
+    const std::optional<TFileFoundData> row = std::exchange(FRow, std::nullopt);
+    const TFileFoundList dragged = std::exchange(FDragged, {});
+    if (std::exchange(FMove, false))
+        MoveEntries(dragged, row);
+    else
+        FilesDropFilenames(*payload, row);
+}
+
+void FileListDrop::FilesDropFilenames(const QMimeData& Payload, const std::optional<TFileFoundData>& Row)
+{
+    if (FClipboard.TryPasteFromOtherInstance(Payload, Row))
+        return;
+    const QStringList files = platform::clipboard::droppedFiles(Payload);
+    for (const QUrl& url : Payload.urls())
+        if (!url.isLocalFile())
+            DebugTrace(QStringLiteral("FilesDropFilenames: not a local file: ") + url.toString());
+    if (files.isEmpty())
+        return;
+    session::Session& core = FMain.Core();
+    if (CheckQuotaExceeded(core) || !CheckQuota(core))
+        return;
+    UploadFilesByFolder(FMain, files, DropTargetFolder(core.session.RemoteDir, Row));
+}
+
+bool FileListDrop::MoveEntries(const TFileFoundList& Entries, const std::optional<TFileFoundData>& Target)
+{
+    if (!Target || (!Target->IsDirectory() && Target->Name() != kUp))
+        return false;
+    session::Session& core = FMain.Core();
+    const QString folder = DropTargetFolder(core.session.RemoteDir, Target);
+    core.Window().ShowBusyCursor();
+    core.Window().SetStatusText(_("Moving files..."));
+    QStringList notMoved;
+    for (const TFileFoundData& entry : Entries) {
+        const QString name = entry.Name();
+        if (name.isEmpty() || name == QLatin1String(".") || name == kUp || name.contains(QLatin1Char('/'))
+            || name == Target->Name() || !IsOrdinaryEntry(core, name)) {
+            DebugTrace(QStringLiteral("MoveEntries: not moved: ") + name);
+            continue;
+        }
+        const QString targetPath = EntryPath(folder, name);
+        // A rename replaces an existing file without a word.
+        if (RemoteSize(core, targetPath) > 0 && FClipboard.AskOverwrite(targetPath, false) != foundation::mrYes)
+            continue;
+        if (!RenameRemoteFile(core, EntryPath(core.session.RemoteDir, name), targetPath))
+            notMoved.append(name);
+    }
+    core.Window().ShowDefaultCursor();
+    FListing.AcRefreshDirExecute();
+    CheckQuota(core);
+    FClipboard.ReportNotPasted(notMoved);
+    return true;
+}
+
+} // namespace client
