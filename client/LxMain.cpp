@@ -1325,6 +1325,8 @@ void TfrmMain::SetupFileListViews()
     lvThumbnails->setModel(FFilesModel);
     lvFiles->setItemDelegate(new RowBackgroundDelegate(lvFiles, this));
     lvFiles->setAcceptDrops(true);
+    // The list's mouse and drag events arrive at its viewport.
+    lvFiles->viewport()->installEventFilter(this);
     lvThumbnails->setItemDelegate(new RowBackgroundDelegate(lvThumbnails));
     lvThumbnails->setSelectionModel(lvFiles->selectionModel());
     lvFiles->header()->setSortIndicatorShown(true);

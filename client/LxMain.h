@@ -271,6 +271,9 @@ public:
     FileListDragState& DragState() { return FDragState; }
     // The row of the list that shows the drop mark; -1 for none.
     int DropHighlightRow() const { return FDragState.HoverItem; }
+    // The list's viewport's mouse and drag events: the start of a drag out of it, the drag-over decision with its
+    // mark, drops. True when the event was taken.
+    bool lvFilesDragEvent(QEvent& Event);
 
     // --- the views that the login drives; the help, mail, contacts and player parts stand in (they do nothing)
     // until those views exist
@@ -482,8 +485,6 @@ private:
     bool FormKeyDown(QKeyEvent& Key);
     // Enter opens the focused row; "+" and "-" size the list's font.
     bool lvFilesKeyDown(QKeyEvent& Key);
-    // The list's mouse and drag events: the start of a drag out of it, the drag-over decision with its mark, drops.
-    bool lvFilesDragEvent(QEvent& Event);
     // The entry of the row at Pos of the list's viewport; none beside the rows.
     std::optional<TFileFoundData> RowAt(const QPoint& Pos) const;
     client::DropEffect DragOverEffectAt(const QPoint& Pos);

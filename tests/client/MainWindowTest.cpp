@@ -1359,7 +1359,8 @@ TEST_F(LoggedInWindow, CutRowsShowGhostedUntilTheyArePastedIntoAnotherFolder)
 }
 
 // Files of a file manager dragged over a folder row mark it and, dropped, go up into that folder after the drop event
-// returned; beside the rows they go into the folder on show.
+// returned; beside the rows they go into the folder on show. The events go straight to the list's handler: offscreen,
+// no drag is running that would deliver them.
 TEST_F(LoggedInWindow, FilesDroppedOnTheListGoUpIntoTheFolderUnderThePointer)
 {
     QTemporaryDir local;
@@ -1372,14 +1373,14 @@ TEST_F(LoggedInWindow, FilesDroppedOnTheListGoUpIntoTheFolderUnderThePointer)
     const QPoint onDocs = window->lvFiles->visualRect(docs).center();
 
     QDragMoveEvent over(onDocs, Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &over);
+    EXPECT_TRUE(window->lvFilesDragEvent(over));
     EXPECT_TRUE(over.isAccepted());
     EXPECT_EQ(over.dropAction(), Qt::CopyAction);
     EXPECT_EQ(window->DropHighlightRow(), docs.row());
     ASSERT_NO_FATAL_FAILURE(saveScreenshot(*window, "file-list-drop-highlight.png"));
 
     QDropEvent drop(onDocs, Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &drop);
+    EXPECT_TRUE(window->lvFilesDragEvent(drop));
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_EQ(window->DropHighlightRow(), -1);
     EXPECT_TRUE(service.server().commandLines(QStringLiteral("alice")).filter(QStringLiteral("STOR")).isEmpty());
@@ -1390,7 +1391,7 @@ TEST_F(LoggedInWindow, FilesDroppedOnTheListGoUpIntoTheFolderUnderThePointer)
     const QPoint beside(5, viewport->height() - 5);
     ASSERT_FALSE(window->lvFiles->indexAt(beside).isValid());
     QDropEvent besideDrop(beside, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &besideDrop);
+    EXPECT_TRUE(window->lvFilesDragEvent(besideDrop));
     EXPECT_TRUE(testsupport::processEventsUntil(
         [&] { return testsupport::readFile(served + QStringLiteral("/p.txt")) == "p"; }, std::chrono::seconds(20)));
 }
