@@ -460,7 +460,9 @@ void TfrmMain::LoadUI()
     MailDesktopAlert = new platform::notify::DesktopAlert(colours, this);
     MailDesktopAlert->setObjectName(QStringLiteral("MailDesktopAlert"));
 
-    setStyleSheet(SkinModule.sdMain.StyleSheet);
+    // The popup menus are the window's children and take its sheet, whose colour for every widget would hide their
+    // disabled items: the run-time controls' sheet comes after it and wins.
+    setStyleSheet(SkinModule.sdMain.StyleSheet + QLatin1Char('\n') + SkinModule.sdDynamic.StyleSheet);
     SetupFileListLook();
     WelcomeView->LoadWelcomePage();
 }
