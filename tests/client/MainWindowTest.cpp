@@ -21,6 +21,7 @@
 #include "foundation/SkinObjects.h"
 #include "mail/ContactsForm.h"
 #include "session/SingleTransfers.h"
+#include "tests/client/ClientProgramFiles.h"
 #include "tests/foundation/WhenModalShown.h"
 #include "tests/support/AskingDialogs.h"
 #include "tests/support/EventWait.h"
@@ -90,9 +91,7 @@ class MainWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(QFile::link(QStringLiteral(ORVAN_TEST_SKINS_FOLDER), folder.filePath("skins")));
-        ASSERT_TRUE(QDir().mkpath(folder.filePath("data")));
-        ASSERT_TRUE(QFile::link(QStringLiteral(ORVAN_TEST_WELCOME_FOLDER), folder.filePath("data/welcome")));
+        ASSERT_NO_FATAL_FAILURE(clienttest::linkProgramFiles(folder));
     }
 
     void writeConfiguration(const QByteArray& MainWindowSection = {})
