@@ -1125,10 +1125,11 @@ TEST_F(LoggedInWindow, ThePopupOverTheListOffersItsItemsAndItsRowsServeOnlyItsCo
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->pmFiles->isVisible(); }, 5000));
     EXPECT_EQ(window->Core().files.SelectionList, QStringList { QString::number(a.row()) });
     EXPECT_EQ(window->pmFiles->defaultAction(), window->miOpen);
-    // The items of later work (mail, sharing, web access) wait hidden for their handlers; Paste waits for something
-    // on the clipboard.
+    // The items of later work (the player) wait hidden for their handlers; Paste waits for something on the
+    // clipboard.
     EXPECT_EQ(shownItems(*window->pmFiles),
-        (QStringList { QStringLiteral("Open\tCtrl+O"), QStringLiteral("Download to...\tCtrl+D"), QStringLiteral("-"),
+        (QStringList { QStringLiteral("Open\tCtrl+O"), QStringLiteral("Download to...\tCtrl+D"),
+            QStringLiteral("E-mail a link to this file...\tCtrl+M"), QStringLiteral("Web access...\t"), QStringLiteral("-"),
             QStringLiteral("Upload file(s)...\tCtrl+U"), QStringLiteral("Upload a folder...\tCtrl+Shift+U"),
             QStringLiteral("Make new directory\tF7"), QStringLiteral("-"), QStringLiteral("Cut\tCtrl+X"),
             QStringLiteral("Copy\tCtrl+C"), QStringLiteral("Paste\tCtrl+V (off)"), QStringLiteral("Select All\tCtrl+A"),
