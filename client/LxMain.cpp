@@ -1547,9 +1547,14 @@ void TfrmMain::miNewDirectoryClick()
     FOperations->miNewDirectoryClick();
 }
 
+TFileFoundList TfrmMain::EntriesToActOn()
+{
+    return client::EntriesToActOn(Core().files.SelectionList, *FFilesModel, *lvFiles->selectionModel());
+}
+
 void TfrmMain::miSharingClick()
 {
-    const TFileFoundList selected = SelectedEntries();
+    const TFileFoundList selected = EntriesToActOn();
     if (selected.empty())
         return;
     session::Session& core = Core();
@@ -1573,7 +1578,7 @@ void TfrmMain::miSharingClick()
 
 void TfrmMain::acWebAccessExecute()
 {
-    const TFileFoundList selected = SelectedEntries();
+    const TFileFoundList selected = EntriesToActOn();
     if (selected.empty())
         return;
     session::Session& core = Core();
@@ -1600,14 +1605,14 @@ void TfrmMain::miMailFilesToClick()
     if (dialog.exec() != foundation::mrOk)
         return;
     QStringList names;
-    for (const TFileFoundData& entry : SelectedRows())
+    for (const TFileFoundData& entry : EntriesToActOn())
         names.append(entry.Name());
     client::MailFileLinks(Core(), names, dialog.Recipients, dialog.Message);
 }
 
 void TfrmMain::miSendSharingInfoClick()
 {
-    const TFileFoundList selected = SelectedEntries();
+    const TFileFoundList selected = EntriesToActOn();
     if (selected.empty() || client::CheckQuotaExceeded(Core()))
         return;
     SendSharingInfo(selected.front().Name());

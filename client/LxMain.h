@@ -221,6 +221,8 @@ public:
     void miSelectAllClick();
 
     // --- sharing, web access and the mail commands of the file list (see client/FileMailing.h)
+    // The rows the popup menu's command acts on (see client::EntriesToActOn).
+    TFileFoundList EntriesToActOn();
     void miSharingClick();
     void acWebAccessExecute();
     void acDropboxSettingsExecute();
