@@ -265,4 +265,21 @@ TEST_F(FileMailingTest, SharingInfoRepliesTellTheUser)
     }
 }
 
+TEST_F(FileMailingTest, SharingInfoIsNotSentWithoutItsMessage)
+{
+    const QJsonObject refusedStore { { QStringLiteral("folder_passwords"),
+                                         QJsonObject { { QStringLiteral("Docs/Shared"), QStringLiteral("open1") } } },
+        { QStringLiteral("replies"),
+            QJsonArray { QJsonObject { { QStringLiteral("command"), QStringLiteral("STOR") },
+                { QStringLiteral("reply"), QStringLiteral("552 Quota exceeded") } } } } };
+    const auto rig = start(refusedStore);
+    ASSERT_FALSE(HasFatalFailure());
+    rig->window.dialogs.answer(foundation::mrOk);
+    client::MailSharingInfo(rig->core, QStringLiteral("Shared"), QStringLiteral("a@b.se"), QStringLiteral("m"));
+    EXPECT_TRUE(rig->sent(QStringLiteral("SITE MARKETING")).isEmpty());
+    const auto shown = rig->boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, QStringLiteral("Failed to send e-mail, please try again later."));
+}
+
 } // namespace
