@@ -1601,14 +1601,15 @@ void TfrmMain::acDropboxSettingsExecute()
 
 void TfrmMain::miMailFilesToClick()
 {
-    if (client::CheckQuotaExceeded(Core()))
+    // The rows are taken before the dialog: the popup's record of them goes while the dialog runs.
+    QStringList names;
+    for (const TFileFoundData& entry : EntriesToActOn())
+        names.append(entry.Name());
+    if (names.isEmpty() || client::CheckQuotaExceeded(Core()))
         return;
     TdlgMailLink dialog(this);
     if (dialog.exec() != foundation::mrOk)
         return;
-    QStringList names;
-    for (const TFileFoundData& entry : EntriesToActOn())
-        names.append(entry.Name());
     client::MailFileLinks(Core(), names, dialog.Recipients, dialog.Message);
 }
 
