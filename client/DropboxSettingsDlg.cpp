@@ -32,14 +32,7 @@ TfrmDropboxSettings::TfrmDropboxSettings(session::Session& Core, QWidget* Owner)
     gbOuter->setTitle(QString());
     cbEnableDropboxSettings = new QCheckBox(_("Enable upload to this folder from the web"), gbOuter);
     cbEnableDropboxSettings->setObjectName(QStringLiteral("cbEnableDropboxSettings"));
-    lblPassword = new QLabel(_("Password:"), gbOuter);
-    lblPassword->setObjectName(QStringLiteral("lblPassword"));
-    edPassword = new QLineEdit(gbOuter);
-    edPassword->setObjectName(QStringLiteral("edPassword"));
-    MakeFolderPasswordEdit(*edPassword);
-    lblPassword->setBuddy(edPassword);
-    btnViewPassword = new QPushButton(_("View current password"), gbOuter);
-    btnViewPassword->setObjectName(QStringLiteral("btnViewPassword"));
+    MakeFolderPasswordRow(gbOuter, lblPassword, edPassword, btnViewPassword);
     lblQuota = new QLabel(_("Maximum size of folder (in MB):"), gbOuter);
     lblQuota->setObjectName(QStringLiteral("lblQuota"));
     seQuota = new QSpinBox(gbOuter);
