@@ -51,7 +51,6 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -146,6 +145,7 @@ TfrmMain::TfrmMain(QWidget* Owner)
     FClipboardOwner = std::make_unique<platform::clipboard::ClipboardOwner>(*FClipboard, Core().files.TempFolder);
     FServerClipboard
         = std::make_unique<client::ServerClipboard>(FMain, FListing, *FFilesModel, *FClipboard, *FClipboardOwner);
+    connect(FClipboard.get(), &platform::clipboard::Clipboard::changed, this, [this] { UpdateFilesMenu(); });
     LoadFolderIcons();
     DebugTrace(QStringLiteral("LoadUI"));
     LoadUI();
@@ -868,15 +868,13 @@ void TfrmMain::UpdateRemoteDir()
 void TfrmMain::miCopyClick()
 {
     if (FServerClipboard)
-        FServerClipboard->miCopyClick(
-            client::EntriesToActOn(Core().files.SelectionList, *FFilesModel, *lvFiles->selectionModel()));
+        FServerClipboard->miCopyClick(EntriesToActOn());
 }
 
 void TfrmMain::miCutClick()
 {
     if (FServerClipboard)
-        FServerClipboard->miCutClick(
-            client::EntriesToActOn(Core().files.SelectionList, *FFilesModel, *lvFiles->selectionModel()));
+        FServerClipboard->miCutClick(EntriesToActOn());
 }
 
 void TfrmMain::miPasteClick()
@@ -1473,19 +1471,14 @@ void TfrmMain::CreateFilesMenu()
         UpdateFilesMenu();
     });
     connect(lvFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateFilesMenu(); });
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { UpdateFilesMenu(); });
 }
 
 client::FilesMenuInput TfrmMain::FilesMenuInputNow()
 {
     client::FilesMenuInput input;
     const session::Session& core = Core();
-    QModelIndexList rows = lvFiles->selectionModel()->selectedRows(client::FileListModel::colName);
-    std::sort(rows.begin(), rows.end(), [](const QModelIndex& A, const QModelIndex& B) { return A.row() < B.row(); });
-    for (const QModelIndex& index : rows) {
-        const TFileFoundData& entry = FFilesModel->Row(index.row()).Entry;
+    for (const TFileFoundData& entry : SelectedRows())
         input.Selected.push_back(client::FilesMenuRowOf(core, entry.Name(), IsFolderItem(entry)));
-    }
     input.RowCount = FFilesModel->rowCount();
     input.Connected = core.IsFtpConnected();
     input.CanWrite = core.session.CanWrite;
