@@ -7,6 +7,7 @@
 #include "mail/LxContacts.h"
 #include "platform/net/EventPump.h"
 #include "session/LxFtpUtils.h"
+#include "session/LxLocalFiles.h"
 #include "session/Session.h"
 #include "session/SingleTransfers.h"
 
@@ -38,8 +39,7 @@ QString replyValue(const QString& Reply)
 // folder.
 bool isPlainFileName(const QString& Name)
 {
-    return !Name.isEmpty() && Name != QLatin1String(".") && Name != QLatin1String("..")
-        && !Name.contains(QLatin1Char('/')) && !Name.contains(QLatin1Char('\\')) && !Name.contains(QChar(0));
+    return !IsUnsafeListedName(Name) && !Name.contains(QLatin1Char('\\'));
 }
 
 bool replyTaken(int Code)

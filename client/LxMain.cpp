@@ -3,6 +3,8 @@
 
 #include "client/ClipboardText.h"
 #include "client/DataModuleMain.h"
+#include "client/DropboxSettingsDlg.h"
+#include "client/FileMailing.h"
 #include "client/FileOperations.h"
 #include "client/FilesMenu.h"
 #include "client/HelpForm.h"
@@ -11,10 +13,14 @@
 #include "client/LxMainUtils.h"
 #include "client/LxStatus.h"
 #include "client/LxUserData.h"
+#include "client/MailLinkDlg.h"
+#include "client/MailSharedFolderInfoDlg.h"
 #include "client/ReconnectDlg.h"
+#include "client/SharingDlgNew.h"
 #include "client/StandInViews.h"
 #include "client/ViewSearch.h"
 #include "client/ViewWelcome.h"
+#include "client/WebAccessDlg.h"
 #include "foundation/ActionList.h"
 #include "foundation/DialogService.h"
 #include "foundation/EmbeddedPanelUnit.h"
@@ -49,7 +55,6 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QDrag>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -167,6 +172,7 @@ TfrmMain::TfrmMain(QWidget* Owner)
     FServerClipboard
         = std::make_unique<client::ServerClipboard>(FMain, FListing, *FFilesModel, *FClipboard, *FClipboardOwner);
     FDrop = std::make_unique<client::FileListDrop>(FMain, FListing, *FServerClipboard, FDragState);
+    connect(FClipboard.get(), &platform::clipboard::Clipboard::changed, this, [this] { UpdateFilesMenu(); });
     LoadFolderIcons();
     DebugTrace(QStringLiteral("LoadUI"));
     LoadUI();
@@ -340,10 +346,11 @@ void TfrmMain::CreateActions()
     acCalcFolderSize
         = makeAction("acCalcFolderSize", _("Calculate size"), QKeySequence(Qt::ALT | Qt::Key_Return), nullptr);
     acToggleView = makeAction("acToggleView", QString(), QKeySequence(Qt::Key_F4), nullptr);
-    // Listed without a handler of their own yet, so that the list's suspension and update reach them; the update
-    // keeps them disabled.
-    for (QAction* action : { AcOpenWith, acWebAccess, acDropboxSettings })
-        amFiles->OnExecute(action, [] {});
+    // Listed without a handler of its own yet, so that the list's suspension and update reach it; the update keeps
+    // it disabled.
+    amFiles->OnExecute(AcOpenWith, [] {});
+    amFiles->OnExecute(acWebAccess, [this] { acWebAccessExecute(); });
+    amFiles->OnExecute(acDropboxSettings, [this] { acDropboxSettingsExecute(); });
     amFiles->OnExecute(AcDesktopShortcut, [this] { AcDesktopShortcutExecute(); });
     amFiles->OnExecute(acCalcFolderSize, [this] { acCalcFolderSizeExecute(); });
     amFiles->OnExecute(AcSearch, [this] { FViews.AcSearchExecute(); });
@@ -489,7 +496,9 @@ void TfrmMain::LoadUI()
     MailDesktopAlert = new platform::notify::DesktopAlert(colours, this);
     MailDesktopAlert->setObjectName(QStringLiteral("MailDesktopAlert"));
 
-    setStyleSheet(SkinModule.sdMain.StyleSheet);
+    // The popup menus are the window's children and take its sheet, whose colour for every widget would hide their
+    // disabled items: the run-time controls' sheet comes after it and wins.
+    setStyleSheet(SkinModule.sdMain.StyleSheet + QLatin1Char('\n') + SkinModule.sdDynamic.StyleSheet);
     SetupFileListLook();
     WelcomeView->LoadWelcomePage();
 }
@@ -647,7 +656,7 @@ void TfrmMain::AcContactsExecute()
 void TfrmMain::amFilesUpdate()
 {
     // The file list's other actions arrive with their handlers.
-    for (QAction* action : { AcOpenWith, AcContacts, acWebAccess, acDropboxSettings })
+    for (QAction* action : { AcOpenWith, AcContacts })
         action->setEnabled(false);
     const client::FileListing::ActionStates states = FListing.NavigationStates();
     const bool loggedIn = IsLoggedIn();
@@ -887,15 +896,13 @@ void TfrmMain::UpdateRemoteDir()
 void TfrmMain::miCopyClick()
 {
     if (FServerClipboard)
-        FServerClipboard->miCopyClick(
-            client::EntriesToActOn(Core().files.SelectionList, *FFilesModel, *lvFiles->selectionModel()));
+        FServerClipboard->miCopyClick(EntriesToActOn());
 }
 
 void TfrmMain::miCutClick()
 {
     if (FServerClipboard)
-        FServerClipboard->miCutClick(
-            client::EntriesToActOn(Core().files.SelectionList, *FFilesModel, *lvFiles->selectionModel()));
+        FServerClipboard->miCutClick(EntriesToActOn());
 }
 
 void TfrmMain::miPasteClick()
@@ -1608,14 +1615,12 @@ void TfrmMain::CreateFilesMenu()
     miStreamFile = item(fmStreamFile, nullptr, "miStreamFile", _("Stream MP3 file(s)"), key(Qt::CTRL | Qt::Key_S), {});
     miEnqueue = item(fmEnqueue, nullptr, "miEnqueue", _("Add MP3 file(s) to playlist"), key(Qt::ALT | Qt::Key_A), {});
     miMailFilesTo = item(fmMailFilesTo, nullptr, "miMailFilesTo", _("E-mail a link to this file..."),
-        key(Qt::CTRL | Qt::Key_M), {});
-    miSharing = item(fmSharing, nullptr, "miSharing", _("Share..."), {}, {});
+        key(Qt::CTRL | Qt::Key_M), [this] { miMailFilesToClick(); });
+    miSharing = item(fmSharing, nullptr, "miSharing", _("Share..."), {}, [this] { miSharingClick(); });
     item(fmWebAccess, acWebAccess, nullptr, {}, {}, {});
-    FUnwiredItems.insert(acWebAccess);
     item(fmDropboxSettings, acDropboxSettings, nullptr, {}, {}, {});
-    FUnwiredItems.insert(acDropboxSettings);
-    miSendSharingInfo
-        = item(fmSendSharingInfo, nullptr, "miSendSharingInfo", _("E-mail login info for this folder..."), {}, {});
+    miSendSharingInfo = item(fmSendSharingInfo, nullptr, "miSendSharingInfo", _("E-mail login info for this folder..."),
+        {}, [this] { miSendSharingInfoClick(); });
     item(fmCalcFolderSize, acCalcFolderSize, nullptr, {}, {}, {});
     pmFiles->addSeparator();
     miUpload = item(fmUpload, nullptr, "miUpload", _("Upload file(s)..."), key(Qt::CTRL | Qt::Key_U),
@@ -1656,19 +1661,14 @@ void TfrmMain::CreateFilesMenu()
         UpdateFilesMenu();
     });
     connect(lvFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateFilesMenu(); });
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { UpdateFilesMenu(); });
 }
 
 client::FilesMenuInput TfrmMain::FilesMenuInputNow()
 {
     client::FilesMenuInput input;
     const session::Session& core = Core();
-    QModelIndexList rows = lvFiles->selectionModel()->selectedRows(client::FileListModel::colName);
-    std::sort(rows.begin(), rows.end(), [](const QModelIndex& A, const QModelIndex& B) { return A.row() < B.row(); });
-    for (const QModelIndex& index : rows) {
-        const TFileFoundData& entry = FFilesModel->Row(index.row()).Entry;
+    for (const TFileFoundData& entry : SelectedRows())
         input.Selected.push_back(client::FilesMenuRowOf(core, entry.Name(), IsFolderItem(entry)));
-    }
     input.RowCount = FFilesModel->rowCount();
     input.Connected = core.IsFtpConnected();
     input.CanWrite = core.session.CanWrite;
@@ -1730,6 +1730,92 @@ void TfrmMain::miRenameClick()
 void TfrmMain::miNewDirectoryClick()
 {
     FOperations->miNewDirectoryClick();
+}
+
+TFileFoundList TfrmMain::EntriesToActOn()
+{
+    return client::EntriesToActOn(Core().files.SelectionList, *FFilesModel, *lvFiles->selectionModel());
+}
+
+void TfrmMain::miSharingClick()
+{
+    const TFileFoundList selected = EntriesToActOn();
+    if (selected.empty())
+        return;
+    session::Session& core = Core();
+    const QString name = selected.front().Name();
+    TfrmSharingNew dialog(core, this);
+    GetFolderPassword(core, name, dialog.Password);
+    dialog.IsShared = core.SharedFolders.contains(name);
+    dialog.ReadOnly = GetProtectedFolders(core).contains(name);
+    dialog.StreamOnly = GetStreamOnlyFolders(core).contains(name);
+    dialog.Folder = name;
+    if (dialog.exec() != foundation::mrOk)
+        return;
+    if (dialog.MailInfo
+        && Dialogs().messageDialog(this, _("Do you want to send login information for this shared folder to someone?"),
+               foundation::MsgDlgType::Confirmation, { foundation::MsgDlgBtn::Yes, foundation::MsgDlgBtn::No },
+               QString(), QString())
+            == foundation::mrYes)
+        SendSharingInfo(name);
+    RefreshList();
+}
+
+void TfrmMain::acWebAccessExecute()
+{
+    const TFileFoundList selected = EntriesToActOn();
+    if (selected.empty())
+        return;
+    session::Session& core = Core();
+    const TFileFoundData& entry = selected.front();
+    const QString path = core.session.RemoteDir + QLatin1Char('/') + entry.Name();
+    const bool webEnabled = core.session.WebLinks.HasLink(path);
+    const QString webName = webEnabled ? client::WebLinkName(core.session.WebLinks.GetUrl(path)) : entry.Name();
+    TfrmWebAccess dialog(core, this);
+    if (dialog.Execute(entry.Name(), webName, IsFolderItem(entry), webEnabled))
+        AcRefreshDir->trigger();
+}
+
+void TfrmMain::acDropboxSettingsExecute()
+{
+    TfrmDropboxSettings dialog(Core(), this);
+    dialog.Execute();
+}
+
+void TfrmMain::miMailFilesToClick()
+{
+    // The rows are taken before the dialog: the popup's record of them goes while the dialog runs.
+    QStringList names;
+    for (const TFileFoundData& entry : EntriesToActOn())
+        names.append(entry.Name());
+    if (names.isEmpty() || client::CheckQuotaExceeded(Core()))
+        return;
+    TdlgMailLink dialog(this);
+    if (dialog.exec() != foundation::mrOk)
+        return;
+    client::MailFileLinks(Core(), names, dialog.Recipients, dialog.Message);
+}
+
+void TfrmMain::miSendSharingInfoClick()
+{
+    const TFileFoundList selected = EntriesToActOn();
+    if (selected.empty() || client::CheckQuotaExceeded(Core()))
+        return;
+    SendSharingInfo(selected.front().Name());
+}
+
+void TfrmMain::SendSharingInfo(const QString& FolderName)
+{
+    TdlgMailSharedFolderInfo dialog(this);
+    dialog.FolderName = ToDisplayNames(Core(), FolderName, true);
+    if (dialog.exec() != foundation::mrOk)
+        return;
+    client::MailSharingInfo(Core(), FolderName, dialog.Recipients, dialog.Message);
+}
+
+bool TfrmMain::UploadTextFile(const QString& Text, const QString& FileName)
+{
+    return client::UploadTextFile(Core(), Text, FileName);
 }
 
 void TfrmMain::acCalcFolderSizeExecute()

@@ -225,6 +225,20 @@ public:
     void acCalcFolderSizeExecute();
     void miSelectAllClick();
 
+    // --- sharing, web access and the mail commands of the file list (see client/FileMailing.h)
+    // The rows the popup menu's command acts on (see client::EntriesToActOn).
+    TFileFoundList EntriesToActOn();
+    void miSharingClick();
+    void acWebAccessExecute();
+    void acDropboxSettingsExecute();
+    void miMailFilesToClick();
+    void miSendSharingInfoClick();
+    // Asks for recipients and a message and mails them the login information of the shared folder FolderName of
+    // the folder on show.
+    void SendSharingInfo(const QString& FolderName);
+    // Stores Text (UTF-8, CR LF line ends) as FileName in the home folder; true when the server took it all.
+    bool UploadTextFile(const QString& Text, const QString& FileName);
+
     // --- the file list's popup menu (see client/FilesMenu.h)
     // The menu opens: its items are decided, and the selected rows recorded for the command it runs (and only that
     // one: the record goes when the menu closes).

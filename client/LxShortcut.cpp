@@ -7,6 +7,7 @@
 #include "foundation/LxSystemDirs.h"
 #include "foundation/Translate.h"
 #include "platform/ini/IniFile.h"
+#include "session/LxLocalFiles.h"
 #include "session/LxServerNames.h"
 #include "session/Session.h"
 
@@ -93,8 +94,7 @@ QString shortcutPath(const QString& HomeDir, const QString& RemoteDir)
 
 bool isShortcutName(const QString& Name)
 {
-    return !Name.isEmpty() && Name != QLatin1String(".") && Name != QLatin1String("..")
-        && !Name.contains(QLatin1Char('/'));
+    return !IsUnsafeListedName(Name);
 }
 
 bool DesktopShortcutEnabled(quint8 ActiveView, const TFileFoundList& SelectedRows)

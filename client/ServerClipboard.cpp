@@ -16,6 +16,7 @@
 #include "platform/clipboard/ClipboardOwner.h"
 #include "platform/net/EventPump.h"
 #include "session/LxFtpUtils.h"
+#include "session/LxLocalFiles.h"
 #include "session/LxServerNames.h"
 #include "session/Session.h"
 
@@ -35,8 +36,6 @@ constexpr int kMaxCopyNames = 1000;
 // The reply to CPTO when the entry belongs to another account.
 constexpr int kCopyDenied = 451;
 
-const QString kDropTypes[] = { QStringLiteral("text/uri-list"), QStringLiteral("x-special/gnome-copied-files") };
-
 QString sameFolderForm(const QString& Folder)
 {
     return StripTrailingSlashes(CollapseSlashes(Folder));
@@ -53,17 +52,6 @@ bool isInsideOf(const QString& Target, const QString& Path)
     const QString target = sameFolderForm(Target);
     const QString path = sameFolderForm(Path);
     return target == path || target.startsWith(path + QLatin1Char('/'));
-}
-
-bool isDropType(const QString& Type)
-{
-    return Type == kDropTypes[0] || Type == kDropTypes[1];
-}
-
-bool isActedOn(const QString& Name)
-{
-    return !Name.isEmpty() && Name != QLatin1String(".") && Name != QLatin1String("..")
-        && !Name.contains(QLatin1Char('/'));
 }
 
 } // namespace
@@ -133,7 +121,7 @@ void ServerClipboard::miPasteClick()
     bool pastedFiles = false;
     bool pastedEntries = false;
     for (const QString& type : formats) {
-        if (isDropType(type) && !pastedFiles) {
+        if (platform::clipboard::isDropFormat(type) && !pastedFiles) {
             pastedFiles = true;
             UploadDroppedFiles(FClipboard.droppedFiles());
         } else if (type == copyType) {
@@ -182,7 +170,7 @@ void ServerClipboard::PasteFromCopyFile(const QMimeData& Payload, const std::opt
         return;
     session::Session& core = FMain.Core();
     const QString shown = core.session.RemoteDir;
-    const bool intoFolder = Row && Row->IsDirectory() && isActedOn(Row->Name());
+    const bool intoFolder = Row && Row->IsDirectory() && !IsUnsafeListedName(Row->Name());
 
     FDeniedShown = false;
     QStringList notPasted;
@@ -240,7 +228,7 @@ ServerClipboard::PasteOffer ServerClipboard::PasteState() const
     const bool cut = formats.contains(platform::clipboard::formatMimeType(platform::clipboard::cutFormat()));
     const bool something = cut
         || formats.contains(platform::clipboard::formatMimeType(platform::clipboard::copyFormat()))
-        || std::any_of(formats.begin(), formats.end(), isDropType);
+        || std::any_of(formats.begin(), formats.end(), platform::clipboard::isDropFormat);
     PasteOffer offer;
     offer.Pasteable = something && FMain.Core().session.CanWrite;
     offer.CutOwnedElsewhere = cut && !FOwner.ownsClipboard();

@@ -13,11 +13,18 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-void MakeFolderPasswordEdit(QLineEdit& Edit)
+void MakeFolderPasswordRow(QWidget* Parent, QLabel*& Label, QLineEdit*& Edit, QPushButton*& ViewButton)
 {
-    Edit.setMaxLength(12);
-    Edit.setEchoMode(QLineEdit::Password);
-    Edit.setStyleSheet(QStringLiteral("lineedit-password-character: %1").arg(QChar(u'*').unicode()));
+    Label = new QLabel(_("Password:"), Parent);
+    Label->setObjectName(QStringLiteral("lblPassword"));
+    Edit = new QLineEdit(Parent);
+    Edit->setObjectName(QStringLiteral("edPassword"));
+    Edit->setMaxLength(12);
+    Edit->setEchoMode(QLineEdit::Password);
+    Edit->setStyleSheet(QStringLiteral("lineedit-password-character: %1").arg(QChar(u'*').unicode()));
+    Label->setBuddy(Edit);
+    ViewButton = new QPushButton(_("View current password"), Parent);
+    ViewButton->setObjectName(QStringLiteral("btnViewPassword"));
 }
 
 TfrmSharingNew::TfrmSharingNew(session::Session& Core, QWidget* Owner)
@@ -31,14 +38,7 @@ TfrmSharingNew::TfrmSharingNew(session::Session& Core, QWidget* Owner)
     lblTop->setWordWrap(true);
     cbShare = new QCheckBox(_("Share this folder"), gbOuter);
     cbShare->setObjectName(QStringLiteral("cbShare"));
-    lblPassword = new QLabel(_("Password:"), gbOuter);
-    lblPassword->setObjectName(QStringLiteral("lblPassword"));
-    edPassword = new QLineEdit(gbOuter);
-    edPassword->setObjectName(QStringLiteral("edPassword"));
-    MakeFolderPasswordEdit(*edPassword);
-    lblPassword->setBuddy(edPassword);
-    btnViewPassword = new QPushButton(_("View current password"), gbOuter);
-    btnViewPassword->setObjectName(QStringLiteral("btnViewPassword"));
+    MakeFolderPasswordRow(gbOuter, lblPassword, edPassword, btnViewPassword);
     rgPermissions = new QGroupBox(_("Shared folder permissions"), gbOuter);
     rgPermissions->setObjectName(QStringLiteral("rgPermissions"));
     FPermissions = new QButtonGroup(this);

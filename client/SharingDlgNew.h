@@ -10,10 +10,13 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QRadioButton;
+class QWidget;
 
-// A folder password's edit: at most 12 characters, shown as "*".
-void MakeFolderPasswordEdit(QLineEdit& Edit);
+// The password row of the folder dialogs, made in Parent: the label, the edit (at most 12 characters, shown as
+// "*") and the "View current password" button.
+void MakeFolderPasswordRow(QWidget* Parent, QLabel*& Label, QLineEdit*& Edit, QPushButton*& ViewButton);
 
 // The dialog in which the user shares one folder of the folder on show with a password and a permission level.
 // The caller sets Folder, Password, IsShared, ReadOnly and StreamOnly, runs it with exec() and, when it closed with

@@ -35,14 +35,7 @@ TfrmWebAccess::TfrmWebAccess(session::Session& Core, QWidget* Owner)
     gbSettings->setObjectName(QStringLiteral("gbSettings"));
     cbEnablePasswordProtection = new QCheckBox(_("Enable password protection"), gbSettings);
     cbEnablePasswordProtection->setObjectName(QStringLiteral("cbEnablePasswordProtection"));
-    lblPassword = new QLabel(_("Password:"), gbSettings);
-    lblPassword->setObjectName(QStringLiteral("lblPassword"));
-    edPassword = new QLineEdit(gbSettings);
-    edPassword->setObjectName(QStringLiteral("edPassword"));
-    MakeFolderPasswordEdit(*edPassword);
-    lblPassword->setBuddy(edPassword);
-    btnViewPassword = new QPushButton(_("View current password"), gbSettings);
-    btnViewPassword->setObjectName(QStringLiteral("btnViewPassword"));
+    MakeFolderPasswordRow(gbSettings, lblPassword, edPassword, btnViewPassword);
     btnOK = new QPushButton(_("&OK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setDefault(true);

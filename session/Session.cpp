@@ -1,8 +1,11 @@
 #include "session/Session.h"
 
+#include "platform/net/EventPump.h"
 #include "platform/net/IoWaiter.h"
 #include "session/SessionServices.h"
 #include "session/SingleTransfers.h"
+
+#include <QDeadlineTimer>
 
 #include <utility>
 
@@ -29,6 +32,19 @@ std::unique_lock<std::recursive_mutex> Session::LockCommand()
     if (platform::net::IoWaiter::onMainThread())
         return std::unique_lock(CommandLock, std::try_to_lock);
     return std::unique_lock(CommandLock);
+}
+
+std::unique_lock<std::recursive_mutex> Session::LockCommandWaiting(int TimeoutMs)
+{
+    // A worker that lets the lock go posts nothing to the main thread: the wait looks again this often.
+    constexpr int pollMs = 20;
+    QDeadlineTimer deadline(TimeoutMs);
+    auto lock = LockCommand();
+    while (!lock.owns_lock() && !deadline.hasExpired()) {
+        platform::net::processEventsUntil({}, QDeadlineTimer(qMin<qint64>(pollMs, deadline.remainingTime())));
+        lock = LockCommand();
+    }
+    return lock;
 }
 
 int Session::SiteCommand(const QString& Name, const QString& Args, QString& Reply)

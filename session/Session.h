@@ -113,6 +113,9 @@ public:
     // (a worker's transfer may hold it for minutes, and the window must not freeze meanwhile). The caller
     // sends nothing unless the returned lock owns the mutex. Re-entrant on one thread.
     std::unique_lock<std::recursive_mutex> LockCommand();
+    // CommandLock for a call that is worth a wait: on the main thread it is tried again, with events running, for
+    // at most TimeoutMs (a worker holds it for one command); elsewhere as LockCommand.
+    std::unique_lock<std::recursive_mutex> LockCommandWaiting(int TimeoutMs);
 
     // The SITE calls of `ftp` (see TLxFtpClient), each under CommandLock. A busy lock sends nothing and
     // answers like a refused call: 0, or false with Size -1 and FreeSpace kFreeSpaceUnknown.

@@ -22,8 +22,6 @@ namespace session {
 namespace {
 
 constexpr int kReplyOk = 200;
-// How often a wait for CommandLock looks again: a worker that lets it go posts nothing to the main thread.
-constexpr int kLockPollMs = 20;
 
 // The reply's text after its first blank; empty without one.
 QString replyText(const QString& Reply)
@@ -52,17 +50,6 @@ SessionServices::SessionServices(Session& Core)
 {
 }
 
-std::unique_lock<std::recursive_mutex> SessionServices::WaitForCommandLock(int TimeoutMs)
-{
-    QDeadlineTimer deadline(TimeoutMs);
-    auto lock = FCore.LockCommand();
-    while (!lock.owns_lock() && !deadline.hasExpired()) {
-        platform::net::processEventsUntil({}, QDeadlineTimer(qMin<qint64>(kLockPollMs, deadline.remainingTime())));
-        lock = FCore.LockCommand();
-    }
-    return lock;
-}
-
 bool SessionServices::UploadSettingsFile(const QString& LocalPath)
 {
     const QString name = QFileInfo(LocalPath).fileName();
@@ -71,7 +58,7 @@ bool SessionServices::UploadSettingsFile(const QString& LocalPath)
         ProtectedConnect(FCore);
         TLxFtpClient& ftp = FCore.ftp();
         // A worker's command holds the lock only for that command; the user's settings are worth the wait.
-        auto lock = WaitForCommandLock(kTransferWaitMs);
+        auto lock = FCore.LockCommandWaiting(kTransferWaitMs);
         if (lock.owns_lock()) {
             const bool wasBusy = FCore.FIsTransferring.exchange(true);
             try {

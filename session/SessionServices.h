@@ -46,9 +46,6 @@ public:
     static constexpr int kTransferWaitMs = 60000;
 
 private:
-    // CommandLock, waited for with events running (a worker holds it for one command), at most TimeoutMs.
-    std::unique_lock<std::recursive_mutex> WaitForCommandLock(int TimeoutMs);
-
     Session& FCore;
 };
 

@@ -10,6 +10,10 @@ namespace platform::clipboard {
 
 namespace {
 
+// The file-drop types: file managers offer the second beside or instead of the first.
+const QString uriListType = QStringLiteral("text/uri-list");
+const QString copiedFilesType = QStringLiteral("x-special/gnome-copied-files");
+
 // Local paths of the "file:" URLs among Lines; a line "copy" or "cut" (the first of gnome-copied-files) is no URL
 // and falls out with the other lines that are none.
 QStringList localPaths(const QByteArray& lines)
@@ -90,10 +94,15 @@ std::optional<QString> formatText(const QMimeData& data, const QString& name)
 
 QStringList droppedFiles(const QMimeData& data)
 {
-    const QStringList files = localPaths(data.data(QStringLiteral("text/uri-list")));
+    const QStringList files = localPaths(data.data(uriListType));
     if (!files.isEmpty())
         return files;
-    return localPaths(data.data(QStringLiteral("x-special/gnome-copied-files")));
+    return localPaths(data.data(copiedFilesType));
+}
+
+bool isDropFormat(const QString& mimeType)
+{
+    return mimeType == uriListType || mimeType == copiedFilesType;
 }
 
 QString ownerId(const QMimeData& data)

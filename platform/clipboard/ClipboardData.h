@@ -38,6 +38,8 @@ std::optional<QString> formatText(const QMimeData& data, const QString& name);
 // when that gives none, those of "x-special/gnome-copied-files" (whose first line says "copy" or "cut"). URLs of
 // other schemes, of other hosts, and lines that are no URL are left out.
 QStringList droppedFiles(const QMimeData& data);
+// Whether the MIME type MimeType is one of the file-drop types droppedFiles reads.
+bool isDropFormat(const QString& mimeType);
 
 // The id of the window that wrote Data; empty when Data names none or names it in any other form than an owner id.
 QString ownerId(const QMimeData& data);

@@ -12,6 +12,7 @@
 #include "foundation/LxLabel.h"
 #include "foundation/LxSkinSpeedButton.h"
 #include "foundation/ProgramObjects.h"
+#include "tests/client/ClientProgramFiles.h"
 #include "tests/blog/BlogTestSupport.h"
 #include "tests/foundation/WhenModalShown.h"
 #include "tests/support/AskingDialogs.h"
@@ -102,9 +103,7 @@ class BlogWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(QFile::link(QStringLiteral(ORVAN_TEST_SKINS_FOLDER), folder.filePath("skins")));
-        ASSERT_TRUE(QDir().mkpath(folder.filePath("data")));
-        ASSERT_TRUE(QFile::link(QStringLiteral(ORVAN_TEST_WELCOME_FOLDER), folder.filePath("data/welcome")));
+        ASSERT_NO_FATAL_FAILURE(clienttest::linkProgramFiles(folder));
         service.server().enableDemo();
         ASSERT_TRUE(service.start()) << service.errorString().toStdString();
         ASSERT_TRUE(QDir().mkpath(service.server().homePath() + QLatin1String("/._mywebfiles_")));

@@ -1,6 +1,7 @@
 #include "client/HelpForm.h"
 #include "client/LxMain.h"
 #include "foundation/ProgramObjects.h"
+#include "tests/client/ClientProgramFiles.h"
 #include "tests/support/FakePaneFactory.h"
 #include "tests/support/FakeProbes.h"
 #include "tests/support/ProgramFolder.h"
@@ -26,9 +27,7 @@ class HelpPanel : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(QFile::link(QStringLiteral(ORVAN_TEST_SKINS_FOLDER), folder.filePath("skins")));
-        ASSERT_TRUE(QDir().mkpath(folder.filePath("data")));
-        ASSERT_TRUE(QFile::link(QStringLiteral(ORVAN_TEST_WELCOME_FOLDER), folder.filePath("data/welcome")));
+        ASSERT_NO_FATAL_FAILURE(clienttest::linkProgramFiles(folder));
         folder.write("data/Orvan.ini",
             "[configuration]\nserver=storage.example\nvendor=orvan\nlanguage=en\n"
             "[vendor.orvan]\ncampaign=orvan\n"

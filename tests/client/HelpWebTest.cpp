@@ -3,6 +3,7 @@
 #include "client/ViewWelcome.h"
 #include "foundation/ProgramObjects.h"
 #include "platform/web/WebPane.h"
+#include "tests/client/ClientProgramFiles.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/FakeProbes.h"
 #include "tests/support/ProgramFolder.h"
@@ -34,9 +35,7 @@ class HelpWeb : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(QFile::link(QStringLiteral(ORVAN_TEST_SKINS_FOLDER), folder.filePath("skins")));
-        ASSERT_TRUE(QDir().mkpath(folder.filePath("data")));
-        ASSERT_TRUE(QFile::link(QStringLiteral(ORVAN_TEST_WELCOME_FOLDER), folder.filePath("data/welcome")));
+        ASSERT_NO_FATAL_FAILURE(clienttest::linkProgramFiles(folder));
         // The server does not answer: the welcome view shows its local page.
         probes.serverAnswer = false;
         folder.write("data/gui.Orvan", "controlpanel.width=433\ncontrolpanel.top=80\ncontrolpanel.slidespeed=500\n");

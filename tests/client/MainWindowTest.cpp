@@ -1,12 +1,17 @@
 #include "blog/LxBlogMain.h"
 #include "client/DataModuleMain.h"
+#include "client/DropboxSettingsDlg.h"
 #include "client/HelpForm.h"
 #include "client/LxMain.h"
 #include "client/LxStatus.h"
 #include "client/LxUserData.h"
+#include "client/MailLinkDlg.h"
+#include "client/MailSharedFolderInfoDlg.h"
 #include "client/ReconnectDlg.h"
+#include "client/SharingDlgNew.h"
 #include "client/StandInViews.h"
 #include "client/ViewWelcome.h"
+#include "client/WebAccessDlg.h"
 #include "foundation/EmbeddedPanelUnit.h"
 #include "foundation/FormPlacement.h"
 #include "foundation/LxConfig.h"
@@ -21,6 +26,7 @@
 #include "foundation/SkinObjects.h"
 #include "mail/ContactsForm.h"
 #include "session/SingleTransfers.h"
+#include "tests/client/ClientProgramFiles.h"
 #include "tests/foundation/WhenModalShown.h"
 #include "tests/support/AskingDialogs.h"
 #include "tests/support/EventWait.h"
@@ -36,6 +42,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QColor>
@@ -55,10 +62,12 @@
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSpinBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -92,9 +101,7 @@ class MainWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(QFile::link(QStringLiteral(ORVAN_TEST_SKINS_FOLDER), folder.filePath("skins")));
-        ASSERT_TRUE(QDir().mkpath(folder.filePath("data")));
-        ASSERT_TRUE(QFile::link(QStringLiteral(ORVAN_TEST_WELCOME_FOLDER), folder.filePath("data/welcome")));
+        ASSERT_NO_FATAL_FAILURE(clienttest::linkProgramFiles(folder));
     }
 
     void writeConfiguration(const QByteArray& MainWindowSection = {})
@@ -1127,10 +1134,11 @@ TEST_F(LoggedInWindow, ThePopupOverTheListOffersItsItemsAndItsRowsServeOnlyItsCo
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->pmFiles->isVisible(); }, 5000));
     EXPECT_EQ(window->Core().files.SelectionList, QStringList { QString::number(a.row()) });
     EXPECT_EQ(window->pmFiles->defaultAction(), window->miOpen);
-    // The items of later work (mail, sharing, web access) wait hidden for their handlers; Paste waits for something
-    // on the clipboard.
+    // The items of later work (the player) wait hidden for their handlers; Paste waits for something on the
+    // clipboard.
     EXPECT_EQ(shownItems(*window->pmFiles),
-        (QStringList { QStringLiteral("Open\tCtrl+O"), QStringLiteral("Download to...\tCtrl+D"), QStringLiteral("-"),
+        (QStringList { QStringLiteral("Open\tCtrl+O"), QStringLiteral("Download to...\tCtrl+D"),
+            QStringLiteral("E-mail a link to this file...\tCtrl+M"), QStringLiteral("Web access...\t"), QStringLiteral("-"),
             QStringLiteral("Upload file(s)...\tCtrl+U"), QStringLiteral("Upload a folder...\tCtrl+Shift+U"),
             QStringLiteral("Make new directory\tF7"), QStringLiteral("-"), QStringLiteral("Cut\tCtrl+X"),
             QStringLiteral("Copy\tCtrl+C"), QStringLiteral("Paste\tCtrl+V (off)"), QStringLiteral("Select All\tCtrl+A"),
@@ -1394,6 +1402,124 @@ TEST_F(LoggedInWindow, FilesDroppedOnTheListGoUpIntoTheFolderUnderThePointer)
     EXPECT_TRUE(window->lvFilesDragEvent(besideDrop));
     EXPECT_TRUE(testsupport::processEventsUntil(
         [&] { return testsupport::readFile(served + QStringLiteral("/p.txt")) == "p"; }, std::chrono::seconds(20)));
+}
+
+// Selects the rows of Names in the file list, and only those.
+void selectRows(TfrmMain& Window, const QStringList& Names)
+{
+    Window.lvFiles->clearSelection();
+    for (const QString& name : Names)
+        Window.lvFiles->selectionModel()->select(rowOf(Window, name), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+TEST_F(LoggedInWindow, SharingAFolderFromThePopupMailsItsLoginInformation)
+{
+    window->AcRefreshDir->trigger();
+    // A right click on Docs and "Share...".
+    const QPoint at = window->lvFiles->visualRect(rowOf(*window, QStringLiteral("Docs"))).center();
+    QTest::mouseClick(window->lvFiles->viewport(), Qt::RightButton, {}, at);
+    window->pmFilesPopup();
+    ASSERT_TRUE(window->miSharing->isVisible());
+    EXPECT_EQ(window->miSharing->text(), QStringLiteral("Share..."));
+
+    whenModalShownOf<TfrmSharingNew>([](TfrmSharingNew& Dialog) {
+        Dialog.cbShare->click();
+        Dialog.edPassword->setText(QStringLiteral("docs12"));
+        Dialog.btnOK->click();
+    });
+    whenModalShownOf<TdlgMailSharedFolderInfo>([](TdlgMailSharedFolderInfo& Dialog) {
+        EXPECT_EQ(Dialog.windowTitle(), QStringLiteral("E-mail login info for \"Docs\""));
+        Dialog.edEmail->setText(QStringLiteral("a@b.se; c@d.se"));
+        Dialog.memMessage->setPlainText(QStringLiteral("Hej"));
+        Dialog.btnOK->click();
+    });
+    dialogs.answer(foundation::mrOk); // "The folder is now shared."
+    dialogs.answer(foundation::mrYes); // the question
+    dialogs.answer(foundation::mrOk); // the mail went
+    const qsizetype listed = listings().size();
+    window->miSharing->trigger();
+
+    ASSERT_EQ(dialogs.calls().size(), 3u);
+    EXPECT_EQ(dialogs.calls()[1].text, QStringLiteral("Do you want to send login information for this shared folder to someone?"));
+    EXPECT_EQ(dialogs.calls()[2].arg2, QStringLiteral("a@b.se\nc@d.se"));
+    EXPECT_EQ(service.server().commandLines(QStringLiteral("alice")).filter(QRegularExpression(QStringLiteral("^SITE MARKETING"))),
+        QStringList { QStringLiteral("SITE MARKETING email=a@b.se,c@d.se\\&path=/users/alice/Docs\\&fname=Docs\\&lang=en") });
+    EXPECT_EQ(testsupport::readFile(service.server().homePath() + QStringLiteral("/.shared_folder_info_message")),
+        QByteArray("Hej\r\n"));
+    // Listed again: the folder now counts as shared, and its item says so.
+    EXPECT_GT(listings().size(), listed);
+    EXPECT_TRUE(window->Core().SharedFolders.contains(QStringLiteral("Docs")));
+    selectRows(*window, { QStringLiteral("Docs") });
+    window->pmFilesPopup();
+    EXPECT_EQ(window->miSharing->text(), QStringLiteral("Sharing..."));
+    window->Core().files.SelectionList.clear();
+}
+
+TEST_F(LoggedInWindow, WebAccessAndPostslotOpenFromTheirItems)
+{
+    ASSERT_TRUE(QDir().mkpath(service.server().homePath() + QStringLiteral("/_mydropbox_")));
+    window->AcRefreshDir->trigger();
+    TLxWebLinks& links = window->Core().session.WebLinks;
+    links.Names.append(QStringLiteral("/users/alice/Docs"));
+    links.Urls.append(QStringLiteral("http://localhost/alice/docs-online"));
+
+    selectRows(*window, { QStringLiteral("Docs") });
+    window->UpdateFilesMenu();
+    ASSERT_TRUE(window->acWebAccess->isVisible() && window->acWebAccess->isEnabled());
+    whenModalShownOf<TfrmWebAccess>([](TfrmWebAccess& Dialog) {
+        EXPECT_TRUE(Dialog.cbEnableWebAccess->isChecked());
+        EXPECT_EQ(Dialog.WebName(), QStringLiteral("docs-online"));
+        Dialog.btnCancel->click();
+    });
+    window->acWebAccess->trigger();
+
+    selectRows(*window, { QStringLiteral("_mydropbox_") });
+    window->UpdateFilesMenu();
+    ASSERT_TRUE(window->acDropboxSettings->isVisible() && window->acDropboxSettings->isEnabled());
+    EXPECT_EQ(window->acDropboxSettings->text(), QStringLiteral("Postslot settings..."));
+    bool shown = false;
+    whenModalShownOf<TfrmDropboxSettings>([&](TfrmDropboxSettings& Dialog) {
+        shown = true;
+        EXPECT_EQ(Dialog.seQuota->value(), 200);
+        Dialog.btnCancel->click();
+    });
+    window->acDropboxSettings->trigger();
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(LoggedInWindow, MailingALinkToTwoFilesSendsOneCommandEach)
+{
+    const QString home = service.server().homePath();
+    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(home + QStringLiteral("/a.txt"), "a"));
+    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(home + QStringLiteral("/b.txt"), "b"));
+    window->AcRefreshDir->trigger();
+    selectRows(*window, { QStringLiteral("a.txt"), QStringLiteral("b.txt") });
+    window->UpdateFilesMenu();
+    ASSERT_TRUE(window->miMailFilesTo->isVisible() && window->miMailFilesTo->isEnabled());
+    const auto mailed = [&] {
+        return service.server().commandLines(QStringLiteral("alice")).filter(QRegularExpression(QStringLiteral("^MAILALINK")));
+    };
+
+    // Cancel sends nothing after the quota question.
+    const qsizetype before = service.server().commandLines(QStringLiteral("alice")).size();
+    whenModalShownOf<TdlgMailLink>([](TdlgMailLink& Dialog) { Dialog.btnCancel->click(); });
+    window->miMailFilesTo->trigger();
+    EXPECT_EQ(service.server().commandLines(QStringLiteral("alice")).mid(before),
+        QStringList { QStringLiteral("SITE getsp") });
+
+    whenModalShownOf<TdlgMailLink>([](TdlgMailLink& Dialog) {
+        Dialog.edEmail->setText(QStringLiteral("a@b.se,c@d.se"));
+        Dialog.memMessage->setPlainText(QStringLiteral("Rad ett\nåäö€"));
+        Dialog.btnOK->click();
+    });
+    dialogs.answer(foundation::mrOk);
+    dialogs.answer(foundation::mrOk);
+    window->miMailFilesTo->trigger();
+    EXPECT_EQ(mailed().size(), 2);
+    ASSERT_EQ(dialogs.calls().size(), 2u);
+    EXPECT_EQ(dialogs.calls()[0].arg1, QStringLiteral("a.txt"));
+    EXPECT_EQ(dialogs.calls()[1].arg1, QStringLiteral("b.txt"));
+    EXPECT_EQ(testsupport::readFile(home + QStringLiteral("/.mail_message")), QByteArray("Rad ett<br>åäö€\r\n"));
 }
 
 } // namespace

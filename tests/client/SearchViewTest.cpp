@@ -3,6 +3,7 @@
 #include "client/ViewSearch.h"
 #include "foundation/LxLabel.h"
 #include "foundation/ProgramObjects.h"
+#include "tests/client/ClientProgramFiles.h"
 #include "tests/support/AskingDialogs.h"
 #include "tests/support/FakePaneFactory.h"
 #include "tests/support/FakeProbes.h"
@@ -35,9 +36,7 @@ class SearchView : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(QFile::link(QStringLiteral(ORVAN_TEST_SKINS_FOLDER), folder.filePath("skins")));
-        ASSERT_TRUE(QDir().mkpath(folder.filePath("data")));
-        ASSERT_TRUE(QFile::link(QStringLiteral(ORVAN_TEST_WELCOME_FOLDER), folder.filePath("data/welcome")));
+        ASSERT_NO_FATAL_FAILURE(clienttest::linkProgramFiles(folder));
         ASSERT_TRUE(service.start()) << service.errorString().toStdString();
         const QString home = service.server().homePath();
         for (const auto& [path, size] : std::initializer_list<std::pair<const char*, int>> {

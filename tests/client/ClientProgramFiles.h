@@ -1,0 +1,21 @@
+#pragma once
+
+#include "tests/support/ProgramFolder.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace clienttest {
+
+// The built skins and welcome pages, linked into the test's program folder where the client looks for them beside
+// itself. Call it under ASSERT_NO_FATAL_FAILURE.
+inline void linkProgramFiles(const testsupport::ProgramFolder& Folder)
+{
+    ASSERT_TRUE(QFile::link(QStringLiteral(ORVAN_TEST_SKINS_FOLDER), Folder.filePath("skins")));
+    ASSERT_TRUE(QDir().mkpath(Folder.filePath("data")));
+    ASSERT_TRUE(QFile::link(QStringLiteral(ORVAN_TEST_WELCOME_FOLDER), Folder.filePath("data/welcome")));
+}
+
+} // namespace clienttest
