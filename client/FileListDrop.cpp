@@ -18,6 +18,7 @@
 #include "session/SingleTransfers.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QScopeGuard>
@@ -105,9 +106,14 @@ QStringList DownloadFiles(MainSession& Main, const TFileFoundList& Entries, cons
         CheckQuota(core);
     });
     QStringList paths;
+    // What this download put into dest, which Esc takes away again; a caller's folder keeps what it held before.
+    QStringList made;
     for (const TFileFoundData& entry : Entries) {
         if (IsUnsafeListedName(entry.Name()))
             continue;
+        const QString path = JoinLocalPath(entry.Name(), dest);
+        if (!QFileInfo::exists(path))
+            made.append(path);
         core.Single().DownloadItem(entry, dest, session::LocalNames::ServerNames);
         if (core.session.RemoteDir != shown)
             ProtectedCD(core, shown);
@@ -115,10 +121,16 @@ QStringList DownloadFiles(MainSession& Main, const TFileFoundList& Entries, cons
             core.IsAborting = false;
             core.Window().SetAliveTimerEnabled(true);
             // Half a drag is no drag: the target gets nothing.
-            QDir(dest).removeRecursively();
+            if (DestFolder.isEmpty())
+                QDir(dest).removeRecursively();
+            for (const QString& partial : std::as_const(made)) {
+                if (QFileInfo(partial).isDir())
+                    QDir(partial).removeRecursively();
+                else
+                    QFile::remove(partial);
+            }
             return {};
         }
-        const QString path = JoinLocalPath(entry.Name(), dest);
         if (QFileInfo::exists(path))
             paths.append(path);
     }

@@ -47,9 +47,9 @@ QString DropTargetFolder(const QString& ShownFolder, const std::optional<TFileFo
 
 // The files of a drag out of the list, fetched when a drop target asks for them: Entries (of the folder on show) are
 // downloaded into DestFolder (empty: a new temporary folder) under their server names, and their local paths come
-// back. Nothing comes back, and nothing is left behind, when Esc stops the download; nothing is downloaded from a
-// folder that forbids copying, which says so (once, after the request returned). Names that cannot be local names
-// are left out.
+// back. Nothing comes back, and nothing this download made is left behind, when Esc stops the download; nothing is
+// downloaded from a folder that forbids copying, which says so (once, after the request returned). Names that cannot
+// be local names are left out.
 QStringList DownloadFiles(MainSession& Main, const TFileFoundList& Entries, const QString& DestFolder = {});
 
 // Drops on the file list and moves of entries dragged within it. A drop takes what it needs out of the drop event

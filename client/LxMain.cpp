@@ -1202,23 +1202,9 @@ void TfrmMain::lvFilesStartDrag()
     FDragged = SelectedEntries();
     if (FDragged.empty())
         return;
-    session::Session& core = Core();
-    // Entries of a folder that forbids copying travel without the copy text another window would paste.
-    QString copyText;
-    if (!core.session.CopyDenied) {
-        std::vector<client::ClipboardEntry> entries;
-        for (const TFileFoundData& entry : FDragged)
-            entries.push_back({ client::EntryPath(core.session.RemoteDir, entry.Name()), entry.IsDirectory() });
-        copyText = client::CopyText(core.session.RemoteDir, entries);
-    }
-    const TFileFoundList dragged = FDragged;
-    QPointer<TfrmMain> self(this);
-    auto* payload = new platform::clipboard::DragPayload(
-        [self, dragged] { return self ? self->DownloadFiles(dragged, QString()) : QStringList(); }, copyText,
-        FClipboardOwner ? FClipboardOwner->id() : QString());
     // The drag owns the payload and keeps it while the target may still ask for the files, after exec returned.
     auto* drag = new QDrag(lvFiles);
-    drag->setMimeData(payload);
+    drag->setMimeData(MakeDragPayload(FDragged).release());
     FDragState.Dragging = true;
     FDragState.DragStarted = true;
     drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
@@ -1226,6 +1212,24 @@ void TfrmMain::lvFilesStartDrag()
     FDragState.DragStarted = false;
     FDragged.clear();
     SetDropHighlight(-1);
+}
+
+std::unique_ptr<platform::clipboard::DragPayload> TfrmMain::MakeDragPayload(const TFileFoundList& Entries)
+{
+    session::Session& core = Core();
+    // Entries of a folder that forbids copying travel without the copy text another window would paste.
+    QString copyText;
+    if (!core.session.CopyDenied) {
+        std::vector<client::ClipboardEntry> entries;
+        for (const TFileFoundData& entry : Entries)
+            entries.push_back({ client::EntryPath(core.session.RemoteDir, entry.Name()), entry.IsDirectory() });
+        copyText = client::CopyText(core.session.RemoteDir, entries);
+    }
+    // A target may ask after this window is gone: it gets nothing then.
+    QPointer<TfrmMain> self(this);
+    return std::make_unique<platform::clipboard::DragPayload>(
+        [self, Entries] { return self ? self->DownloadFiles(Entries, QString()) : QStringList(); }, copyText,
+        FClipboardOwner ? FClipboardOwner->id() : QString());
 }
 
 bool TfrmMain::MoveEntries(const TFileFoundList& Names, const std::optional<TFileFoundData>& TargetItem)

@@ -77,6 +77,7 @@ class SessionServices;
 namespace platform::clipboard {
 class Clipboard;
 class ClipboardOwner;
+class DragPayload;
 } // namespace platform::clipboard
 
 // The client's main window: a frameless skinned window with the file list (its tool bar, folder line and list)
@@ -275,6 +276,8 @@ public:
     // gets their files (downloaded when it asks) and, when the folder allows copying, their copy text for another
     // client window. Returns when the drag ended.
     void lvFilesStartDrag();
+    // The data of a drag of Entries (of the folder on show), as lvFilesStartDrag hands it to the drag.
+    std::unique_ptr<platform::clipboard::DragPayload> MakeDragPayload(const TFileFoundList& Entries);
     // Dragged entries moved into the folder row TargetItem (or ".."), the list refreshed; see FileListDrop.
     bool MoveEntries(const TFileFoundList& Names, const std::optional<TFileFoundData>& TargetItem);
     // The files of dragged entries fetched into DestFolder (empty: a new temporary folder); see client::DownloadFiles.

@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -383,6 +384,18 @@ TEST_F(FileListDropTest, AnotherWindowsEntriesArePastedIntoTheFolderRowWithoutAs
     EXPECT_EQ(testsupport::readFile(served(QStringLiteral("b/x.txt"))), "ex");
     EXPECT_EQ(core().session.RemoteDir, kHome);
     EXPECT_TRUE(messages().isEmpty());
+
+    // Beside the rows they go into the folder on show, and the list shows them.
+    platform::clipboard::DragPayload beside(
+        [] { return QStringList { QStringLiteral("/tmp/never.txt") }; }, text, QStringLiteral("0123456789abcdef"));
+    drop->Drop(beside, std::nullopt);
+    ASSERT_NO_FATAL_FAILURE(handleDrop());
+    EXPECT_EQ(beside.fetchCount(), 0);
+    EXPECT_EQ(changes().mid(2),
+        (QStringList { QStringLiteral("SITE CPFR /users/alice/a/x.txt"), QStringLiteral("SITE CPTO /users/alice") }));
+    EXPECT_EQ(testsupport::readFile(served(QStringLiteral("x.txt"))), "ex");
+    EXPECT_TRUE(std::any_of(model.Rows().begin(), model.Rows().end(),
+        [](const client::FileListRow& Row) { return Row.Entry.Name() == QLatin1String("x.txt"); }));
 }
 
 TEST_F(FileListDropTest, OwnEntriesAreNeverPastedAndAStaleCopyFileLeavesAFileDropAnUpload)
@@ -459,27 +472,38 @@ TEST_F(FileListDropTest, ListedNamesThatLeaveTheFolderNeverBecomeLocalPaths)
     EXPECT_FALSE(QFileInfo::exists(local.filePath(QStringLiteral("x.txt"))));
 }
 
+// Esc during the download: the target gets nothing, and what the download made goes again; into a folder of the
+// caller's, what was there stays.
 TEST_F(FileListDropTest, EscDuringTheDownloadDeliversNothingAndLeavesNoFile)
 {
     ASSERT_NO_FATAL_FAILURE(start(QJsonObject { { QStringLiteral("throttle_bps"), 100000 } }));
     ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(served(QStringLiteral("a/big.bin")), QByteArray(1000 * 1000, 'b')));
     showFolder(QStringLiteral("a"));
-    // Esc, pressed once while the files come.
+    // Esc, pressed once while big.bin comes.
     QTimer esc;
+    qsizetype fetched = 0;
     QObject::connect(&esc, &QTimer::timeout, [&] {
-        if (!changes().filter(QStringLiteral("RETR ")).isEmpty()) {
+        if (changes().filter(QStringLiteral("RETR /users/alice/a/big.bin")).size() > fetched) {
+            ++fetched;
             core().IsAborting = true;
             esc.stop();
         }
     });
-    esc.start(20);
-    const QString dest = local.filePath(QStringLiteral("drag"));
+    const TFileFoundList dragged { fileRow("x.txt"), fileRow("big.bin"), fileRow("y.txt") };
 
-    EXPECT_EQ(client::DownloadFiles(main, { fileRow("x.txt"), fileRow("big.bin"), fileRow("y.txt") }, dest),
-        QStringList());
-    EXPECT_FALSE(QFileInfo::exists(dest));
+    esc.start(20);
+    EXPECT_EQ(client::DownloadFiles(main, dragged), QStringList());
     EXPECT_FALSE(core().IsAborting);
     EXPECT_TRUE(changes().filter(QStringLiteral("RETR /users/alice/a/y.txt")).isEmpty());
+    // The drag's temp folder went with its files.
+    EXPECT_EQ(QDir(tempFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+
+    const QString dest = local.filePath(QStringLiteral("drag"));
+    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(dest + QStringLiteral("/keep.txt"), "keep"));
+    esc.start(20);
+    EXPECT_EQ(client::DownloadFiles(main, dragged, dest), QStringList());
+    EXPECT_EQ(QDir(dest).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList { QStringLiteral("keep.txt") });
+    EXPECT_EQ(testsupport::readFile(dest + QStringLiteral("/keep.txt")), "keep");
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "foundation/QtDialogService.h"
 #include "foundation/SkinFrame.h"
 #include "foundation/SkinObjects.h"
+#include "platform/clipboard/DragPayload.h"
 #include "mail/ContactsForm.h"
 #include "session/SingleTransfers.h"
 #include "tests/client/ClientProgramFiles.h"
@@ -1402,6 +1403,22 @@ TEST_F(LoggedInWindow, FilesDroppedOnTheListGoUpIntoTheFolderUnderThePointer)
     EXPECT_TRUE(window->lvFilesDragEvent(besideDrop));
     EXPECT_TRUE(testsupport::processEventsUntil(
         [&] { return testsupport::readFile(served + QStringLiteral("/p.txt")) == "p"; }, std::chrono::seconds(20)));
+}
+
+// A drop target may ask for a drag's files after the window it came from was closed: it gets nothing, and nothing is
+// fetched.
+TEST_F(LoggedInWindow, ADragsFilesAskedForAfterItsWindowClosedAreNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(service.server().homePath() + QStringLiteral("/a.txt"), "a"));
+    window->AcRefreshDir->trigger();
+    std::unique_ptr<platform::clipboard::DragPayload> payload
+        = window->MakeDragPayload({ TFileFoundData(QStringLiteral("a.txt"), false, 1, 0) });
+    EXPECT_TRUE(payload->hasUrls());
+    window.reset();
+
+    EXPECT_TRUE(payload->urls().isEmpty());
+    EXPECT_EQ(payload->fetchCount(), 1);
+    EXPECT_TRUE(service.server().commandLines(QStringLiteral("alice")).filter(QStringLiteral("RETR")).isEmpty());
 }
 
 // Selects the rows of Names in the file list, and only those.
