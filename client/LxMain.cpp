@@ -1094,13 +1094,28 @@ bool TfrmMain::lvFilesDragEvent(QEvent& Event)
     switch (Event.type()) {
     case QEvent::MouseButtonPress: {
         const auto& mouse = static_cast<QMouseEvent&>(Event);
-        if (mouse.button() == Qt::LeftButton)
-            FPressPos = mouse.position().toPoint();
+        if (mouse.button() != Qt::LeftButton)
+            return false;
+        // A drag starts on a row; a press beside the rows selects with a rubber band.
+        const QModelIndex index = lvFiles->indexAt(mouse.position().toPoint());
+        FPressPos = index.isValid() ? std::optional(mouse.position().toPoint()) : std::nullopt;
+        // The list would make a plain press on one of several selected rows the only selected one, and so drag that
+        // row alone: that waits for the release, when no drag came.
+        if (index.isValid() && mouse.modifiers() == Qt::NoModifier && lvFiles->selectionModel()->isSelected(index)
+            && lvFiles->selectionModel()->selectedRows().size() > 1) {
+            FPressedSelected = index;
+            lvFiles->setFocus(Qt::MouseFocusReason);
+            return true;
+        }
         return false;
     }
     case QEvent::MouseButtonRelease:
         FPressPos.reset();
         FDragState.Dragging = false;
+        if (FPressedSelected.isValid())
+            lvFiles->selectionModel()->setCurrentIndex(
+                FPressedSelected, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        FPressedSelected = QPersistentModelIndex();
         return false;
     case QEvent::MouseMove: {
         const auto& mouse = static_cast<QMouseEvent&>(Event);
@@ -1109,6 +1124,7 @@ bool TfrmMain::lvFilesDragEvent(QEvent& Event)
             || SelectedEntries().empty())
             return false;
         FPressPos.reset();
+        FPressedSelected = QPersistentModelIndex();
         lvFilesStartDrag();
         return true;
     }
@@ -1121,7 +1137,13 @@ bool TfrmMain::lvFilesDragEvent(QEvent& Event)
         const bool folderRow = row && (row->IsDirectory() || row->Name() == QLatin1String(".."));
         SetDropHighlight(effect != client::DropEffect::None && folderRow ? lvFiles->indexAt(pos).row() : -1);
         if (effect == client::DropEffect::None) {
-            drag.ignore();
+            // Only a list that took the drag's entry hears of its moves, and a row further on may take it.
+            if (Event.type() == QEvent::DragEnter && Core().session.CanWrite) {
+                drag.setDropAction(Qt::IgnoreAction);
+                drag.accept();
+            } else {
+                drag.ignore();
+            }
             return true;
         }
         drag.setDropAction(effect == client::DropEffect::Move ? Qt::MoveAction : Qt::CopyAction);

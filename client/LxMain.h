@@ -22,6 +22,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QMainWindow>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QSet>
 
@@ -546,6 +547,8 @@ private:
     std::unique_ptr<client::FileListDrop> FDrop;
     TFileFoundList FDragged;
     std::optional<QPoint> FPressPos;
+    // A selected row pressed among others: the selection stays for a drag, and is that row after a mere click.
+    QPersistentModelIndex FPressedSelected;
     bool FShown = false;
     bool FBusyCursor = false;
 };
