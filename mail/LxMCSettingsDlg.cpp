@@ -22,6 +22,7 @@
 #include <QScopeGuard>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 using foundation::MsgDlgBtn;
@@ -134,8 +135,8 @@ TFormLxMCSettings::TFormLxMCSettings(QWidget* Owner)
     AL->UpdateActions();
 }
 
-bool TFormLxMCSettings::EditSettings(TLxOffsiteMailIdentityList& Accounts, TLxOffsiteSMTP& SMTP,
-    TLxMailClientUser& User)
+bool TFormLxMCSettings::EditSettings(
+    TLxOffsiteMailIdentityList& Accounts, TLxOffsiteSMTP& SMTP, TLxMailClientUser& User)
 {
     QWidget* mainWindow = QApplication::activeWindow();
     const auto dialog = std::make_unique<TFormLxMCSettings>(mainWindow);
@@ -150,8 +151,8 @@ bool TFormLxMCSettings::EditSettings(TLxOffsiteMailIdentityList& Accounts, TLxOf
     return true;
 }
 
-void TFormLxMCSettings::Prepare(const TLxOffsiteMailIdentityList& UserAccounts, const TLxOffsiteSMTP& UserSMTP,
-    const TLxMailClientUser& User)
+void TFormLxMCSettings::Prepare(
+    const TLxOffsiteMailIdentityList& UserAccounts, const TLxOffsiteSMTP& UserSMTP, const TLxMailClientUser& User)
 {
     const TLxIMAPIdentity& identity = User.Identity();
     FOwnAddress = identity.ImapUserName().toLower() + QLatin1Char('@') + mail::MailDomain;
@@ -184,7 +185,10 @@ void TFormLxMCSettings::Prepare(const TLxOffsiteMailIdentityList& UserAccounts, 
 
 bool TFormLxMCSettings::ForwardAddressValid(const QString& OwnAddress, const QString& Forward, bool ForwardChecked)
 {
-    if (Forward.contains(QLatin1Char(' ')))
+    // Tabs, line ends and other control characters count as blanks: no address holds them, and the server's
+    // mail filter could not take them either.
+    if (std::any_of(Forward.cbegin(), Forward.cend(),
+            [](QChar c) { return c.isSpace() || c.category() == QChar::Other_Control; }))
         return false;
     const auto [ownName, ownDomain] = splitAddress(OwnAddress.trimmed().toLower());
     const auto [name, domain] = splitAddress(Forward.trimmed().toLower());
@@ -216,8 +220,8 @@ void TFormLxMCSettings::SMTPChange()
     AcTestSMTP->setEnabled(custom);
     for (QWidget* control : std::initializer_list<QWidget*> { LblUserName, EdUserName, LblPassword, EdPassword })
         control->setEnabled(login);
-    FSMTP.SetValues(RbCustom->isChecked(), EdSMTP->text(), CbLogin->isChecked(), EdUserName->text(),
-        EdPassword->text());
+    FSMTP.SetValues(
+        RbCustom->isChecked(), EdSMTP->text(), CbLogin->isChecked(), EdUserName->text(), EdPassword->text());
 }
 
 void TFormLxMCSettings::EventHandler()

@@ -30,10 +30,10 @@ public:
     // this returns.
     static bool EditSettings(TLxOffsiteMailIdentityList& Accounts, TLxOffsiteSMTP& SMTP, TLxMailClientUser& User);
 
-    // Whether Forward may be saved as the forwarding address of the mailbox OwnAddress: never with a blank in it,
-    // never when it names that same mailbox (the same name without a domain, at the own domain or at the mail
-    // server's host, letter case and surrounding blanks ignored: the mail would go round in circles), and, while
-    // forwarding is checked, never empty.
+    // Whether Forward may be saved as the forwarding address of the mailbox OwnAddress: never with a blank (or any
+    // other white space or control character) in it, never when it names that same mailbox (the same name without
+    // a domain, at the own domain or at the mail server's host, letter case ignored: the mail would go round in
+    // circles), and, while forwarding is checked, never empty.
     static bool ForwardAddressValid(const QString& OwnAddress, const QString& Forward, bool ForwardChecked);
 
     QGroupBox* GbOrvanName = nullptr;
@@ -68,8 +68,8 @@ protected:
 private:
     // Fills the captions and the controls for User's settings; the change handlers take the values into the
     // working copies.
-    void Prepare(const TLxOffsiteMailIdentityList& UserAccounts, const TLxOffsiteSMTP& UserSMTP,
-        const TLxMailClientUser& User);
+    void Prepare(
+        const TLxOffsiteMailIdentityList& UserAccounts, const TLxOffsiteSMTP& UserSMTP, const TLxMailClientUser& User);
     bool ForwardAddressValid() const;
     void ForwardChange();
     void SMTPChange();

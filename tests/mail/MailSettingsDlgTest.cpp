@@ -79,6 +79,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ForwardAddress,
         ForwardCase { { "another_name_at_own_domain" }, "bob@orvan.example", true, true },
         ForwardCase { { "a_blank_inside" }, "bob @example.org", true, false },
         ForwardCase { { "a_blank_around" }, "bob@example.org ", true, false },
+        ForwardCase { { "a_tab_inside" }, "bob\t@example.org", true, false },
+        // A line end would end the server's filter rule early.
+        ForwardCase { { "a_line_end_inside" }, "bob@example.org\nx", true, false },
+        ForwardCase { { "a_control_character_inside" }, "bob@exa\x01mple.org", true, false },
         ForwardCase { { "empty_while_forwarding" }, "", true, false },
         ForwardCase { { "empty_not_forwarding" }, "", false, true },
         ForwardCase { { "other_not_forwarding" }, "bob@example.org", false, true },
@@ -101,8 +105,8 @@ protected:
         accounts().ForwardInsteadOfFetch = true;
         accounts().ForwardTo = QStringLiteral("ann@example.org");
         accounts().ForwardKeepCopy = true;
-        smtp().SetValues(true, QStringLiteral("smtp.example.org:587"), true, QStringLiteral("ann.b"),
-            QStringLiteral("pw"));
+        smtp().SetValues(
+            true, QStringLiteral("smtp.example.org:587"), true, QStringLiteral("ann.b"), QStringLiteral("pw"));
     }
 
     TLxOffsiteMailIdentityList& accounts() { return user->OffsiteIdentities(); }
@@ -167,8 +171,7 @@ TEST_F(MailSettingsDialog, EnablesTheControlsForTheChoices)
     };
     const Row rows[] = {
         { "as loaded", [](TFormLxMCSettings&) {}, { true, true, true, true, true, true, true } },
-        { "no login", [](TFormLxMCSettings& D) { D.CbLogin->click(); },
-            { true, true, true, true, true, true, false } },
+        { "no login", [](TFormLxMCSettings& D) { D.CbLogin->click(); }, { true, true, true, true, true, true, false } },
         { "service's server", [](TFormLxMCSettings& D) { D.RbOrvan->click(); },
             { true, true, true, false, false, false, false } },
         { "not forwarding", [](TFormLxMCSettings& D) { D.CbForward->click(); },
@@ -323,8 +326,8 @@ TEST_F(MailSettingsDialog, TestSmtpHoldsTheDialogUntilTheServerAnswered)
             QTcpSocket* client = silent.nextPendingConnection();
             seen << QStringLiteral("testing %1").arg(Dialog.Testing());
             seen << QStringLiteral("enabled %1").arg(Dialog.isEnabled());
-            seen << QStringLiteral("busy %1")
-                        .arg(QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor);
+            seen << QStringLiteral("busy %1").arg(
+                QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor);
             Dialog.reject();
             Dialog.close();
             Dialog.AcTestSMTP->trigger();
@@ -339,8 +342,9 @@ TEST_F(MailSettingsDialog, TestSmtpHoldsTheDialogUntilTheServerAnswered)
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         Dialog.BtnCancel->click();
     }));
-    EXPECT_EQ(seen, (QStringList { QStringLiteral("testing 1"), QStringLiteral("enabled 0"), QStringLiteral("busy 1"),
-                        QStringLiteral("visible 1") }));
+    EXPECT_EQ(seen,
+        (QStringList { QStringLiteral("testing 1"), QStringLiteral("enabled 0"), QStringLiteral("busy 1"),
+            QStringLiteral("visible 1") }));
     ASSERT_EQ(dialogs.calls().size(), 1u);
     EXPECT_EQ(dialogs.calls()[0].text, QStringLiteral("Failure - Could not connect and log in."));
 }
