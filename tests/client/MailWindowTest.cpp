@@ -4,6 +4,7 @@
 #include "client/LxUserData.h"
 #include "foundation/DialogService.h"
 #include "foundation/ProgramObjects.h"
+#include "mail/AliveThread.h"
 #include "mail/LxIMAPIdentity.h"
 #include "mail/LxMCListFrame.h"
 #include "mail/LxMailClientUser.h"
@@ -366,6 +367,22 @@ INSTANTIATE_TEST_SUITE_P(Table, MailSettingsChange, ::testing::Values(true, fals
     [](const ::testing::TestParamInfo<bool>& Info) {
         return std::string(Info.param ? "fetchRulesThere" : "fetchRulesMissing");
     });
+
+TEST_F(MailWindow, ALostMainConnectionPausesTheImapKeepAliveUntilTheReconnectsMailLogin)
+{
+    ASSERT_TRUE(logIn());
+    mailCommands();
+
+    window->SuspendMailAliveThread();
+    EXPECT_TRUE(mailUser().Identity().AliveThread().Suspended());
+    window->MailLogin();
+
+    EXPECT_FALSE(mailUser().Identity().AliveThread().Suspended());
+    EXPECT_EQ(mailCommands(), (QStringList { "STARTIMAP", "STARTSMTP" }));
+    EXPECT_EQ(imapLogins(), 2);
+    EXPECT_TRUE(view().LoggedIn());
+    EXPECT_TRUE(dialogs.calls().empty());
+}
 
 TEST_F(MailWindow, ALostImapConnectionTakesTheMainWindowsReconnectAndTheMailLogsInAgain)
 {
