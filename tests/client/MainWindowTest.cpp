@@ -9,7 +9,6 @@
 #include "client/MailSharedFolderInfoDlg.h"
 #include "client/ReconnectDlg.h"
 #include "client/SharingDlgNew.h"
-#include "client/StandInViews.h"
 #include "client/ViewWelcome.h"
 #include "client/WebAccessDlg.h"
 #include "foundation/EmbeddedPanelUnit.h"
