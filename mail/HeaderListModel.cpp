@@ -95,7 +95,7 @@ QVariant HeaderListModel::data(const QModelIndex& Index, int Role) const
         case colSubject:
             return message->subject();
         case colFrom:
-            return m_showRecipients ? message->ToText(true) : SenderColumnText(message->from());
+            return m_showRecipients ? message->ToText(true) : SenderColumnText(message->header(QStringLiteral("From")));
         case colDate:
             return message->ListDateText();
         case colSize:

@@ -5,6 +5,7 @@
 #include "mail/LxContacts.h"
 #include "mail/LxIMAPIdentity.h"
 #include "mail/LxMCDataClasses.h"
+#include "mail/LxMCSettingsDlg.h"
 #include "mail/LxMailClientUser.h"
 #include "mail/LxMessage.h"
 #include "mail/LxMessageList.h"
@@ -25,6 +26,7 @@
 #include <QApplication>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -34,6 +36,7 @@
 #include <QMouseEvent>
 #include <QScopeGuard>
 #include <QPainter>
+#include <QSaveFile>
 #include <QSplitter>
 #include <QStyle>
 #include <QThread>
@@ -518,6 +521,7 @@ void TLxFrameList::AcFolderViewPopulateExecute()
         return;
     DisconnectTree();
     const auto reconnect = qScopeGuard([this] { ConnectTree(); });
+    DragOverNode = nullptr;
     TvFolderView->clear();
     QStringList& folders = FMailClientUser->Identity().Folders;
     std::sort(folders.begin(), folders.end(),
@@ -973,6 +977,8 @@ void TLxFrameList::AcFolderDeleteExecute()
     if (identity.DeleteFolder(name)) {
         setBusyCursor(false);
         if (QTreeWidgetItem* parent = node->parent()) {
+            if (DragOverNode == node)
+                DragOverNode = nullptr;
             delete node;
             SelectNode(parent);
         } else {
@@ -1003,6 +1009,28 @@ void TLxFrameList::AcMessageSelectAllExecute()
 
 void TLxFrameList::AcMessageSaveExecute()
 {
+    TLxMessage* message = SelectedMessage();
+    if (Locked || !FMailClientUser || !message)
+        return;
+    QString fileName = _("message");
+    for (;;) {
+        if (!DialogService::instance()->chooseSaveFile(this, _("Save As"),
+                _("E-Mail (*.eml)") + QStringLiteral(";;") + _("Any file (*)"), QStringLiteral("eml"), fileName))
+            return;
+        if (!QFileInfo::exists(fileName) || confirmed(this, _("Overwrite existing file?")))
+            break;
+    }
+    ShowStatus(_("Downloading message..."));
+    bool saved = FMailClientUser->Identity().FetchMessage(*message);
+    if (saved) {
+        ShowStatus(_("Saving message"));
+        // A file that could not be written whole is not left behind in part.
+        QSaveFile file(fileName);
+        saved = file.open(QIODevice::WriteOnly) && file.write(message->lines()) >= 0 && file.commit();
+    }
+    ShowStatus(_("Ready"));
+    if (!saved)
+        errorBox(this, _("Could not save the message!"));
 }
 
 void TLxFrameList::AcContactListDisplayExecute()
@@ -1029,6 +1057,12 @@ void TLxFrameList::AcContactListDisplayExecute()
 
 void TLxFrameList::AcSettingsDisplayExecute()
 {
+    if (Locked || !FMailClientUser)
+        return;
+    if (TFormLxMCSettings::EditSettings(
+            FMailClientUser->OffsiteIdentities(), FMailClientUser->OffsiteSMTP(), *FMailClientUser)
+        && FMailClientUser->OnSettingsChange)
+        FMailClientUser->OnSettingsChange(nullptr);
 }
 
 void TLxFrameList::LockUI()
@@ -1054,5 +1088,97 @@ void TLxFrameList::SuspendActions(bool On)
 
 bool TLxFrameList::eventFilter(QObject* Watched, QEvent* Event)
 {
-    return QWidget::eventFilter(Watched, Event);
+    // The tool buttons' events start before the tree and the list exist.
+    if (TvFolderView && Watched == TvFolderView->viewport())
+        return TvFolderViewEvent(Event);
+    if (Watched && (Watched == TvFolderView || Watched == LvHeaderView)) {
+        if (Event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent*>(Event)->key();
+        if (key == Qt::Key_Escape && DownloadingHeaders) {
+            AbortHeaderDownload();
+            return true;
+        }
+        if (Watched == LvHeaderView && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            AcMessageSelectForAction->trigger();
+            return true;
+        }
+        return false;
+    }
+    if (qobject_cast<TLxSkinSpeedButton*>(Watched)) {
+        auto* button = static_cast<TLxSkinSpeedButton*>(Watched);
+        if (Event->type() == QEvent::Enter && button->isEnabled()) {
+            SavedTopStatus = lblTopStatus->text();
+            FHintShown = true;
+            lblTopStatus->setText(button->toolTip());
+        } else if (Event->type() == QEvent::Leave && FHintShown) {
+            FHintShown = false;
+            lblTopStatus->setText(SavedTopStatus);
+        }
+    }
+    return false;
+}
+
+bool TLxFrameList::TvFolderViewEvent(QEvent* Event)
+{
+    switch (Event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(Event);
+        if (mouse->button() != Qt::RightButton)
+            return false;
+        QTreeWidgetItem* node = TvFolderView->itemAt(mouse->position().toPoint());
+        if (node && node == TvFolderView->currentItem())
+            PMFolders->popup(mouse->globalPosition().toPoint());
+        else if (node)
+            TvFolderView->setCurrentItem(node);
+        return true;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(Event);
+        QTreeWidgetItem* node = TvFolderView->itemAt(drag->position().toPoint());
+        if (node != DragOverNode) {
+            DragOverNode = node;
+            TimerExpandNode->stop();
+            if (node && node->childCount() > 0)
+                TimerExpandNode->start();
+        }
+        const bool fromList = drag->source() == LvHeaderView
+            && drag->mimeData()->hasFormat(mail::HeaderListModel::RowsMimeType);
+        DraggingHeaders = fromList;
+        if (fromList && node && !Locked && FMailClientUser
+            && NodeImapName(node) != FMailClientUser->Identity().SelectedFolder()) {
+            drag->setDropAction(Qt::CopyAction);
+            drag->accept();
+        } else {
+            drag->ignore();
+        }
+        return true;
+    }
+    case QEvent::DragLeave:
+        EndDrag();
+        return true;
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(Event);
+        QTreeWidgetItem* node = TvFolderView->itemAt(drop->position().toPoint());
+        EndDrag();
+        // The list must not take the rows out by itself: the frame decides what left the folder.
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        if (node && drop->source() == LvHeaderView)
+            DropOnFolder(node, drop->modifiers().testFlag(Qt::ShiftModifier));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void TLxFrameList::EndDrag()
+{
+    TimerExpandNode->stop();
+    DragOverNode = nullptr;
+    DraggingHeaders = false;
+    TvFolderView->viewport()->update();
+    LvHeaderView->viewport()->update();
 }

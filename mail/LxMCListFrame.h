@@ -188,8 +188,9 @@ private:
     void ConnectTree();
     void DisconnectTree();
     void TvFolderViewChange();
-    void TvFolderViewMouseDown(QMouseEvent* Event);
-    bool TvFolderViewKeyDown(QKeyEvent* Event);
+    // The tree's mouse and drag events; true when handled.
+    bool TvFolderViewEvent(QEvent* Event);
+    void EndDrag();
     void HeaderDownloadDone();
     void MarkSelected(bool Read);
     void OpenForWriting(quint8 Mode);
@@ -204,4 +205,6 @@ private:
     QTreeWidgetItem* DragOverNode = nullptr;
     QMetaObject::Connection FTreeChange;
     int FBusyCursors = 0;
+    // lblTopStatus shows a button's hint; SavedTopStatus holds its own text.
+    bool FHintShown = false;
 };
