@@ -17,7 +17,6 @@
 #include "client/MailSharedFolderInfoDlg.h"
 #include "client/ReconnectDlg.h"
 #include "client/SharingDlgNew.h"
-#include "client/StandInViews.h"
 #include "client/ViewSearch.h"
 #include "client/ViewWelcome.h"
 #include "client/WebAccessDlg.h"
@@ -40,6 +39,7 @@
 #include "foundation/Translate.h"
 #include "mail/ContactsForm.h"
 #include "platform/clipboard/ClipboardData.h"
+#include "mail/ViewMail.h"
 #include "platform/clipboard/ClipboardOwner.h"
 #include "platform/clipboard/DragPayload.h"
 #include "platform/clipboard/SystemClipboard.h"
@@ -469,7 +469,8 @@ void TfrmMain::InitMainForm()
     SearchView = new TSearchView(pnlView, core, Services(), *this,
         [this](const client::FileIcon& Icon) { return RowIcon(Icon); });
     BlogView = new TBlogView(pnlView, core, VendorInfo().AppName, [] { return ClientConfig().UrlWebBlog; });
-    MailView = new client::StandInView(pnlView, core, QStringLiteral("MailView"), _("Mail"));
+    MailView = new TMailView(pnlView, core, UserData(), *this);
+    FTimers.Mail = this;
     for (TLxView* view : std::initializer_list<TLxView*> { SearchView, WelcomeView, BlogView, MailView })
         ViewManager.Add(view);
     alViews->UpdateActions();
@@ -499,6 +500,7 @@ void TfrmMain::LoadUI()
     // The popup menus are the window's children and take its sheet, whose colour for every widget would hide their
     // disabled items: the run-time controls' sheet comes after it and wins.
     setStyleSheet(SkinModule.sdMain.StyleSheet + QLatin1Char('\n') + SkinModule.sdDynamic.StyleSheet);
+    MailView->ResetState();
     SetupFileListLook();
     WelcomeView->LoadWelcomePage();
 }
@@ -716,6 +718,41 @@ void TfrmMain::UpdateUI()
     if (!Core().FIsTransferring)
         sgProgress->hide();
     Frame->TitleStrip()->update();
+}
+
+bool TfrmMain::MailLoggedIn() const
+{
+    return MailView && MailView->LoggedIn();
+}
+
+int TfrmMain::NewMailCount()
+{
+    return MailView->NewMailCount();
+}
+
+void TfrmMain::LoadMailSettings()
+{
+    MailView->LoadMailSettings();
+}
+
+void TfrmMain::MailLogin()
+{
+    MailView->Login();
+}
+
+void TfrmMain::MailLogout()
+{
+    MailView->Logout();
+}
+
+void TfrmMain::SaveMailSettings()
+{
+    MailView->SaveMailSettings();
+}
+
+void TfrmMain::SuspendMailAliveThread()
+{
+    MailView->SuspendAliveThread();
 }
 
 void TfrmMain::alViewsUpdate()

@@ -18,6 +18,7 @@
 #include "foundation/LxForm.h"
 #include "foundation/LxSkinsGlobal.h"
 #include "foundation/LxViews.h"
+#include "mail/MailViewCore.h"
 
 #include <QHash>
 #include <QIcon>
@@ -57,10 +58,7 @@ class TdmMain;
 class TSearchView;
 class TWelcomeView;
 class TBlogView;
-
-namespace client {
-class StandInView;
-}
+class TMailView;
 
 namespace foundation {
 class ActionList;
@@ -96,7 +94,9 @@ class TfrmMain : public foundation::TLxFormOf<QMainWindow>,
                  public client::ViewWindow,
                  public client::ReconnectWindows,
                  public client::SearchWindow,
-                 public client::ShortcutWindow
+                 public client::ShortcutWindow,
+                 public client::NewMailSource,
+                 public mail::MailViewWindow
 {
 public:
     explicit TfrmMain(QWidget* Owner = nullptr);
@@ -135,10 +135,10 @@ public:
         FViews.OpenFileAt(FileName, Folder, ShowFolder);
     }
 
-    bool IsLoggedIn() { return Core().IsLoggedIn(); }
+    bool IsLoggedIn() override { return Core().IsLoggedIn(); }
     void SetSessionState(quint8 State);
     // The file list's status text into the status bar.
-    void ShowStatusText();
+    void ShowStatusText() override;
     bool IsFtpConnected();
     bool InHomeFolder() { return Core().InHomeFolder(); }
     // Asks the server for the folder on show and shows it in the folder line.
@@ -164,10 +164,10 @@ public:
     // --- a lost connection and the reconnect (see client::ConnectionLoss, which handles the main connection's events)
     // The reconnect window; the program block makes it beside the window, and the first reconnect without one does.
     QPointer<TfrmReconnect> frmReconnect;
-    void MailConnectionLost() { FLoss.MailConnectionLost(); }
+    void MailConnectionLost() override { FLoss.MailConnectionLost(); }
     void AbortSingleTransfer() override { FLoss.AbortSingleTransfer(); }
     int ShowReconnectWindow() override;
-    void SuspendMailAliveThread() override { }
+    void SuspendMailAliveThread() override;
     QObject* QuestionForm() override { return this; }
 
     // --- the session's window
@@ -293,8 +293,8 @@ public:
     // mark, drops. True when the event was taken.
     bool lvFilesDragEvent(QEvent& Event);
 
-    // --- the views that the login drives; the help, mail, contacts and player parts stand in (they do nothing)
-    // until those views exist
+    // --- the views that the login drives; the mail drop hooks and the player stand in (they do nothing) until
+    // they exist
     bool InOpenMode() const override { return OpenMode; }
     void CloseMainWindow() override;
     void SetApplicationTitle(const QString& Title) override;
@@ -308,7 +308,10 @@ public:
     void LoadWelcomePage() override;
     void NavigateHelp() override;
     void NavigateLogoutPage() override;
-    bool MailLoggedIn() const override { return false; }
+    // The mail view's IMAP session is logged in (any thread).
+    bool MailLoggedIn() const override;
+    // The keep-alive's new-mail question, on its worker.
+    int NewMailCount() override;
     // The address book's server exchange (the book's reload and store events) and its window.
     void LoadContacts() override { FContacts.LoadContacts(); }
     void SaveContacts() { FContacts.SaveContacts(); }
@@ -316,11 +319,11 @@ public:
     // holds their Ids. Changes confirmed with OK are stored and the book is reloaded.
     std::unique_ptr<TLxContacts> ShowContacts(QStringList& Selection);
     void AcContactsExecute();
-    void LoadMailSettings() override { }
+    void LoadMailSettings() override;
     void SetMailDropHooks() override { }
-    void MailLogin() override { }
-    void MailLogout() override { }
-    void SaveMailSettings() override { }
+    void MailLogin() override;
+    void MailLogout() override;
+    void SaveMailSettings() override;
     // The blog view's new blog on the main client.
     void InitBlog() override;
     void ClearSearch() override;
@@ -472,7 +475,7 @@ public:
     TWelcomeView* WelcomeView = nullptr;
     TSearchView* SearchView = nullptr;
     TBlogView* BlogView = nullptr;
-    client::StandInView* MailView = nullptr;
+    TMailView* MailView = nullptr;
 
 protected:
     bool CloseQuery() override;

@@ -1,18 +1,19 @@
 #pragma once
 
-#include "mail/LxContacts.h"
+#include "mail/MailUserData.h"
 
 #include <QString>
 
 // The signed-in user of this client process: who the current or last login was. The program makes the one
 // instance in main() (after the process-wide objects) and it lives until the program ends; a logout keeps the
-// values and the next login overwrites them. Main thread only.
-class TLxUserData
+// values and the next login overwrites them. Its mail part (the secondary-password flag, the address book and the
+// mail client user) is mail::MailUserData's. Main thread only.
+class TLxUserData : public mail::MailUserData
 {
 public:
     // Becomes the process's instance (UserData()); the one before it comes back when this one goes.
     TLxUserData();
-    ~TLxUserData();
+    ~TLxUserData() override;
 
     TLxUserData(const TLxUserData&) = delete;
     TLxUserData& operator=(const TLxUserData&) = delete;
@@ -21,11 +22,6 @@ public:
     QString UserName;
     // As typed; never traced.
     QString Password;
-    // The login used the account's secondary password: no address book, mail, web files, blog or mobile view, and
-    // no web upload folder.
-    bool IsKompisLogin = false;
-    // The user's address book for the session: loaded after each login, kept until the program ends.
-    TLxContacts Contacts;
 
 private:
     TLxUserData* FPrevious;

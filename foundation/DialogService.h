@@ -92,6 +92,14 @@ public:
     // chooser's order) and the result is true. Cancelled: Files is unchanged and the result false.
     virtual bool chooseFiles(QObject* Parent, const QString& Caption, const QString& Filter, QStringList& Files) = 0;
 
+    // A chooser of one local file to save into, starting with FileName (a bare name or a path). Filter as for
+    // chooseFiles; DefaultSuffix (no dot) is added to a typed name without one. It does not ask about an existing
+    // file: the caller does. Confirmed: FileName becomes the absolute path and the result is true. Cancelled:
+    // FileName is unchanged and the result false.
+    virtual bool chooseSaveFile(QObject* Parent, const QString& Caption, const QString& Filter,
+        const QString& DefaultSuffix, QString& FileName)
+        = 0;
+
     // The installed service; null until a program or test installs one. Not owned.
     static DialogService* instance();
     static void setInstance(DialogService* service);

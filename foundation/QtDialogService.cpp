@@ -93,4 +93,20 @@ bool QtDialogService::chooseFiles(QObject* Parent, const QString& Caption, const
     return true;
 }
 
+bool QtDialogService::chooseSaveFile(
+    QObject* Parent, const QString& Caption, const QString& Filter, const QString& DefaultSuffix, QString& FileName)
+{
+    QFileDialog chooser(qobject_cast<QWidget*>(Parent), Caption);
+    chooser.setAcceptMode(QFileDialog::AcceptSave);
+    chooser.setFileMode(QFileDialog::AnyFile);
+    chooser.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    chooser.setNameFilters(Filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts));
+    chooser.setDefaultSuffix(DefaultSuffix);
+    chooser.selectFile(FileName);
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+        return false;
+    FileName = chooser.selectedFiles().constFirst();
+    return true;
+}
+
 } // namespace foundation

@@ -16,6 +16,8 @@ public:
         int Seconds) override;
     bool chooseFolder(QObject* Parent, const QString& StartFolder, QString& Folder) override;
     bool chooseFiles(QObject* Parent, const QString& Caption, const QString& Filter, QStringList& Files) override;
+    bool chooseSaveFile(QObject* Parent, const QString& Caption, const QString& Filter, const QString& DefaultSuffix,
+        QString& FileName) override;
 };
 
 } // namespace foundation

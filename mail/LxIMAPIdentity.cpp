@@ -392,6 +392,13 @@ bool TLxIMAPIdentity::CloseFolder()
     return ok;
 }
 
+bool TLxIMAPIdentity::SelectFolder(const QString& Name)
+{
+    const bool ok = m_imap->selectFolder(clientName(Name));
+    RecordResult(ok);
+    return ok;
+}
+
 bool TLxIMAPIdentity::Expunge()
 {
     const bool ok = m_imap->expunge();

@@ -127,6 +127,8 @@ public:
     bool DeleteFolder(const QString& Name);
     bool RenameFolder(const QString& OldName, const QString& NewName);
     bool CloseFolder();
+    // SELECT Name, as after an aborted download the new session must have the folder its list shows.
+    bool SelectFolder(const QString& Name);
     bool Expunge();
     // The selected folder's IMAP name.
     QString SelectedFolder() const;

@@ -325,7 +325,9 @@ TEST_F(ClientProgram, AStartFromAShortcutLogsInAndOpensTheFileWithTheWindowHidde
     EXPECT_EQ(dialogs.calls()[0].caption, QStringLiteral("notes.txt"));
     const QStringList lines = emulator.commandLines(QStringLiteral("alice"));
     EXPECT_TRUE(lines.contains(QStringLiteral("CWD /users/alice/_mymusic_/sub"))) << lines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(lines.filter(QStringLiteral("RETR")).size(), 1);
+    // The mail settings' RETR beside the file's.
+    EXPECT_EQ(lines.filter(QStringLiteral("RETR")).size(), 2);
+    EXPECT_EQ(lines.filter(QStringLiteral("RETR /users/alice/.mailconfig")).size(), 1);
 }
 
 TEST_F(ClientProgram, AMissingShortcutIsReportedOnceAndEndsTheProgram)

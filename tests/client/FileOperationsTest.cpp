@@ -107,6 +107,11 @@ public:
     {
         return m_inner.chooseFiles(Parent, Caption, Filter, Files);
     }
+    bool chooseSaveFile(QObject* Parent, const QString& Caption, const QString& Filter, const QString& DefaultSuffix,
+        QString& FileName) override
+    {
+        return m_inner.chooseSaveFile(Parent, Caption, Filter, DefaultSuffix, FileName);
+    }
 
     std::vector<bool> lockFree;
 

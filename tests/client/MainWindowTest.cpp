@@ -9,7 +9,6 @@
 #include "client/MailSharedFolderInfoDlg.h"
 #include "client/ReconnectDlg.h"
 #include "client/SharingDlgNew.h"
-#include "client/StandInViews.h"
 #include "client/ViewWelcome.h"
 #include "client/WebAccessDlg.h"
 #include "foundation/EmbeddedPanelUnit.h"
@@ -831,10 +830,9 @@ TEST_F(LoggedInWindow, TheTitleStripButtonsCarryTheirHintsAndFollowTheSession)
         ASSERT_NE(titleButton(name), nullptr) << name;
         EXPECT_EQ(titleButton(name)->toolTip(), QString::fromUtf8(hint)) << name;
     }
-    // The mail view is not logged in.
-    for (const char* name : { "btnAppFiles", "btnAppMobile", "btnPlayer", "btnLogout", "btnHelp" })
+    // The mail view logged in to the emulator's quiet mail stand-in.
+    for (const char* name : { "btnAppFiles", "btnAppMail", "btnAppMobile", "btnPlayer", "btnLogout", "btnHelp" })
         EXPECT_TRUE(titleButton(name)->isEnabled()) << name;
-    EXPECT_FALSE(titleButton("btnAppMail")->isEnabled());
     EXPECT_TRUE(window->DSF->IsButtonDown(QStringLiteral("btnAppFiles")));
     ASSERT_NO_FATAL_FAILURE(saveScreenshot(*window, "main-window-title-buttons.png"));
 
@@ -848,7 +846,7 @@ TEST_F(LoggedInWindow, TheTitleStripButtonsCarryTheirHintsAndFollowTheSession)
     dialogs.answer(foundation::mrYes);
     QTest::mousePress(titleButton("btnLogout"), Qt::LeftButton);
     EXPECT_FALSE(window->IsLoggedIn());
-    for (const char* name : { "btnAppFiles", "btnAppMobile", "btnPlayer", "btnLogout" })
+    for (const char* name : { "btnAppFiles", "btnAppMail", "btnAppMobile", "btnPlayer", "btnLogout" })
         EXPECT_FALSE(titleButton(name)->isEnabled()) << name;
     EXPECT_FALSE(window->DSF->IsButtonDown(QStringLiteral("btnAppFiles")));
 }

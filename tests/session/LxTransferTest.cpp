@@ -92,6 +92,12 @@ public:
         runHook();
         return m_script.chooseFiles(Parent, Caption, Filter, Files);
     }
+    bool chooseSaveFile(QObject* Parent, const QString& Caption, const QString& Filter, const QString& DefaultSuffix,
+        QString& FileName) override
+    {
+        runHook();
+        return m_script.chooseSaveFile(Parent, Caption, Filter, DefaultSuffix, FileName);
+    }
 
 private:
     void runHook()

@@ -19,6 +19,8 @@ const char* kindName(ScriptedDialogService::Kind kind)
         return "folder chooser";
     case ScriptedDialogService::Kind::Files:
         return "files chooser";
+    case ScriptedDialogService::Kind::SaveFile:
+        return "save chooser";
     }
     return "dialog";
 }
@@ -68,6 +70,16 @@ void ScriptedDialogService::answerFiles(const QStringList& files)
     m_answers.push_back({ AnswerKind::Files, foundation::mrOk, {}, files });
 }
 
+void ScriptedDialogService::answerSaveFile(const QString& file)
+{
+    m_answers.push_back({ AnswerKind::SaveFile, foundation::mrOk, file });
+}
+
+void ScriptedDialogService::cancelSaveFile()
+{
+    m_answers.push_back({ AnswerKind::CancelSaveFile, foundation::mrCancel, {} });
+}
+
 void ScriptedDialogService::cancelFiles()
 {
     m_answers.push_back({ AnswerKind::CancelFiles, foundation::mrCancel, {}, {} });
@@ -97,6 +109,9 @@ std::optional<ScriptedDialogService::Answer> ScriptedDialogService::takeAnswer(c
         break;
     case Kind::Files:
         fits = answer.kind == AnswerKind::Files || answer.kind == AnswerKind::CancelFiles;
+        break;
+    case Kind::SaveFile:
+        fits = answer.kind == AnswerKind::SaveFile || answer.kind == AnswerKind::CancelSaveFile;
         break;
     case Kind::Message:
     case Kind::Auto:
@@ -176,6 +191,17 @@ bool ScriptedDialogService::chooseFiles(
     if (!answer || answer->kind != AnswerKind::Files)
         return false;
     Files = answer->files;
+    return true;
+}
+
+bool ScriptedDialogService::chooseSaveFile(
+    QObject* Parent, const QString& Caption, const QString& Filter, const QString& DefaultSuffix, QString& FileName)
+{
+    const std::optional<Answer> answer = takeAnswer({ .kind = Kind::SaveFile, .parent = Parent, .text = DefaultSuffix,
+        .caption = Caption, .value = Filter, .fileName = FileName });
+    if (!answer || answer->kind != AnswerKind::SaveFile)
+        return false;
+    FileName = answer->value;
     return true;
 }
 

@@ -18,14 +18,14 @@ namespace testsupport {
 class ScriptedDialogService : public foundation::DialogService
 {
 public:
-    enum class Kind { Message, Input, Auto, Folder, Files };
+    enum class Kind { Message, Input, Auto, Folder, Files, SaveFile };
 
     // Every member has an initializer, so that a call built with designated initializers may leave any out.
     struct Call
     {
         Kind kind = Kind::Message;
         QObject* parent = nullptr;
-        QString text {}; // the message (unformatted) or the input's prompt
+        QString text {}; // the message (unformatted), the input's prompt or the save chooser's default suffix
         QString caption {}; // input only
         QString arg1 {};
         QString arg2 {};
@@ -33,7 +33,8 @@ public:
         foundation::MsgDlgButtons buttons {};
         int defaultButton = -1; // self-answering only
         int seconds = 0; // self-answering only
-        QString value {}; // the input's preset; the folder chooser's start folder; the files chooser's filter
+        QString value {}; // the input's preset; the folder chooser's start folder; the file choosers' filter
+    QString fileName {}; // the save chooser's starting name
         QChar passwordChar {};
     };
 
@@ -54,6 +55,10 @@ public:
     void answerFiles(const QStringList& files);
     // The next files chooser is cancelled.
     void cancelFiles();
+    // The next save chooser is confirmed with this file.
+    void answerSaveFile(const QString& file);
+    // The next save chooser is cancelled.
+    void cancelSaveFile();
     // The next self-answering dialog runs out its countdown and returns its default button's result.
     void answerByTimeout();
 
@@ -66,9 +71,11 @@ public:
         foundation::MsgDlgButtons Buttons, int DefaultButton, int Seconds) override;
     bool chooseFolder(QObject* Parent, const QString& StartFolder, QString& Folder) override;
     bool chooseFiles(QObject* Parent, const QString& Caption, const QString& Filter, QStringList& Files) override;
+    bool chooseSaveFile(QObject* Parent, const QString& Caption, const QString& Filter, const QString& DefaultSuffix,
+        QString& FileName) override;
 
 private:
-    enum class AnswerKind { Result, Input, Cancel, Timeout, Folder, CancelFolder, Files, CancelFiles };
+    enum class AnswerKind { Result, Input, Cancel, Timeout, Folder, CancelFolder, Files, CancelFiles, SaveFile, CancelSaveFile };
 
     struct Answer
     {

@@ -1,0 +1,210 @@
+#pragma once
+
+#include "mail/ListFrameRules.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QTimer;
+class QTreeView;
+class QTreeWidgetItem;
+class TBoss;
+class TLxLabel;
+class TLxMailClientUser;
+class TLxMessage;
+class TLxMessageList;
+class TLxSkinSpeedButton;
+class TLxSkinStatusbar;
+class TLxSkinToolbar;
+class TPathTreeView;
+
+namespace foundation {
+class ActionList;
+}
+
+namespace mail {
+class HeaderListModel;
+}
+
+// The mail client's main surface in the mail view: a tool bar, the tree of the user's subscribed IMAP folders, the
+// headers of the selected folder and a status line. Its actions fetch mail, manage folders, open messages through
+// the message openers, move, delete, mark and save messages, and open the address book and the mail settings. A
+// lost IMAP connection disables it and is passed on through FGlobalReconnectEventTrigger; the recovery enables it
+// and downloads the headers again.
+//
+// Main thread, except the header download, which runs on a worker of Boss: its status texts and window effects are
+// posted to the main thread, and the list is read only after the download has handed it over.
+class TLxFrameList : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using TFrameEvent = std::function<void(QObject* Sender)>;
+
+    explicit TLxFrameList(QWidget* Parent = nullptr);
+    // Ends a running download first (the socket is closed, the worker waited for).
+    ~TLxFrameList() override;
+
+    // Binds User (not owned; it must outlive the frame or be replaced first): its identity's connection events and
+    // message list go to this frame, the column widths and the tree's width come from its settings. The bound
+    // user again changes nothing.
+    void SetMailClientUser(TLxMailClientUser* User);
+    TLxMailClientUser* MailClientUser() const { return FMailClientUser; }
+
+    // The status line's text, shown at once; any thread (from a worker it is posted).
+    void ShowStatus(const QString& Text);
+    QString StatusText() const;
+
+    // Raised (sender this frame) when the IMAP connection was found lost; the mail view binds it to the main
+    // window's connection-lost handling.
+    TFrameEvent FGlobalReconnectEventTrigger;
+
+    // A multi-message operation runs: tool bar and folder panel off, most actions return at once.
+    bool Locked = false;
+    bool DownloadingHeaders = false;
+    bool GettingMail = false;
+    // Selection changes of the tree start no download.
+    bool FolderChangeGuard = false;
+    bool ReadStateHidden = false;
+    bool ShowRecipients = false;
+    bool StoringContacts = false;
+    bool DraggingHeaders = false;
+    // The display path of the folder whose headers are shown.
+    QString SelectedFolderPath;
+    QString SavedTopStatus;
+
+    // Actions.
+    void AcGetMailExecute();
+    void AcGetSubscribedFoldersExecute();
+    void AcGetHeadersForSelectedFolderExecute();
+    void AcFolderViewPopulateExecute();
+    void AcFolderExpandAllExecute();
+    void AcFolderCollapseAllExecute();
+    void AcFolderNewSubfolderExecute();
+    void AcFolderRenameExecute();
+    void AcFolderDeleteExecute();
+    void AcFolderEmptyTrashExecute();
+    void AcMessageSelectForActionExecute();
+    void AcMessageSelectAllExecute();
+    void AcMessageSaveExecute();
+    void AcMessageMarkAsReadExecute();
+    void AcMessageMarkAsUnreadExecute();
+    void AcContactListDisplayExecute();
+    void AcSettingsDisplayExecute();
+    void AcMessageNewExecute();
+    void AcMessageReplyExecute();
+    void AcMessageReplyAllExecute();
+    void AcMessageForwardExecute();
+    // Shift held at the start deletes without the trash.
+    void AcMessageMoveToTrashExecute();
+    // Delete of the selected rows: into the trash, or flagged and expunged alone when WithoutTrash or when the
+    // trash is the selected folder.
+    void DeleteMessages(bool WithoutTrash);
+    void ActionListUpdate();
+
+    // Asks for a new folder's name under ParentPath (a display path) and makes and subscribes it; true when made.
+    bool DoFolderNewEx(const QString& ParentPath, QChar Divider, const QString& DefaultName);
+    // Moves (Copy false) or copies the selected rows into the folder of Node (Copy: Shift held at the drop).
+    void DropOnFolder(QTreeWidgetItem* Node, bool Copy);
+    // ESC while the headers download: the session is aborted, the worker waited for, and the session logs in again
+    // and selects the folder it had.
+    void AbortHeaderDownload();
+
+    void LockUI();
+    void UnlockUI();
+    void SuspendActions(bool On);
+
+    // The frame's state as the action update reads it.
+    mail::ListFrameState FrameState() const;
+    // The message of the first selected row; null when none.
+    TLxMessage* SelectedMessage() const;
+    QList<TLxMessage*> SelectedMessages() const;
+
+    // Connection events of the identity.
+    void OnImapConnectionLost();
+    void OnImapConnectionRecovered();
+    // The message list changed: repaint, or take its new count.
+    void MessagesChanged();
+    void SplitterMoved();
+    void LvHeaderViewColumnClick(int Column);
+
+    // Components.
+    TLxLabel* lblTopStatus = nullptr;
+    TLxSkinToolbar* spToolbar = nullptr;
+    QWidget* PnlLeft = nullptr;
+    TPathTreeView* TvFolderView = nullptr;
+    QSplitter* Splitter = nullptr;
+    QWidget* PnlRight = nullptr;
+    QTreeView* LvHeaderView = nullptr;
+    mail::HeaderListModel* LvHeaderViewData = nullptr;
+    TLxSkinStatusbar* spStatusBar = nullptr;
+    QLabel* spStatusText = nullptr;
+    QMenu* PMFolders = nullptr;
+    QMenu* PMHeaders = nullptr;
+    QTimer* TimerExpandNode = nullptr;
+    std::unique_ptr<TBoss> Boss;
+
+    // The frame's actions; the mail view gives this list as its own.
+    foundation::ActionList* ActionList = nullptr;
+    QAction* AcGetMail = nullptr;
+    QAction* AcGetSubscribedFolders = nullptr;
+    QAction* AcGetHeadersForSelectedFolder = nullptr;
+    QAction* AcFolderViewPopulate = nullptr;
+    QAction* AcFolderExpandAll = nullptr;
+    QAction* AcFolderCollapseAll = nullptr;
+    QAction* AcFolderNewSubfolder = nullptr;
+    QAction* AcFolderRename = nullptr;
+    QAction* AcFolderDelete = nullptr;
+    QAction* AcFolderEmptyTrash = nullptr;
+    QAction* AcMessageSelectForAction = nullptr;
+    QAction* AcMessageSelectAll = nullptr;
+    QAction* AcMessageSave = nullptr;
+    QAction* AcMessageMarkAsUnread = nullptr;
+    QAction* AcMessageMarkAsRead = nullptr;
+    QAction* AcContactListDisplay = nullptr;
+    QAction* AcSettingsDisplay = nullptr;
+    QAction* AcMessageNew = nullptr;
+    QAction* AcMessageReply = nullptr;
+    QAction* AcMessageReplyAll = nullptr;
+    QAction* AcMessageForward = nullptr;
+    QAction* AcMessageMoveToTrash = nullptr;
+    // The separator before Empty Trash in PMFolders, shown with it.
+    QAction* EmptyTrashSeparator = nullptr;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    void CreateActions();
+    void CreateComponents();
+    void ConnectTree();
+    void DisconnectTree();
+    void TvFolderViewChange();
+    // The tree's mouse and drag events; true when handled.
+    bool TvFolderViewEvent(QEvent* Event);
+    void EndDrag();
+    void HeaderDownloadDone();
+    void MarkSelected(bool Read);
+    void OpenForWriting(quint8 Mode);
+    // The IMAP name of a tree node's folder.
+    QString NodeImapName(const QTreeWidgetItem* Node) const;
+    void SelectNode(QTreeWidgetItem* Node);
+    // Removes the messages from the list and frees those no reading window shows.
+    void RemoveMessages(const QList<TLxMessage*>& Messages);
+    void setBusyCursor(bool Busy);
+
+    TLxMailClientUser* FMailClientUser = nullptr;
+    QTreeWidgetItem* DragOverNode = nullptr;
+    QMetaObject::Connection FTreeChange;
+    int FBusyCursors = 0;
+    // lblTopStatus shows a button's hint; SavedTopStatus holds its own text.
+    bool FHintShown = false;
+};

@@ -1,0 +1,63 @@
+#include "mail/ViewMail.h"
+
+#include "foundation/ActionList.h"
+#include "mail/LxIMAPIdentity.h"
+#include "mail/LxMCListFrame.h"
+#include "mail/LxMailClientUser.h"
+#include "mail/LxMessageOpeners.h"
+
+#include <QFrame>
+#include <QVBoxLayout>
+
+TMailView::TMailView(
+    TEmbeddedFormPanel* Panel, session::Session& Core, mail::MailUserData& User, mail::MailViewWindow& Window)
+    : TLxView(Panel)
+    , pnlClient(new QFrame(this))
+    , fmList(new TLxFrameList(pnlClient))
+    , FCore(Core, User, Window, *this)
+{
+    setObjectName(QStringLiteral("MailView"));
+    pnlClient->setObjectName(QStringLiteral("pnlClient"));
+    pnlClient->setFrameShape(QFrame::NoFrame);
+    fmList->setObjectName(QStringLiteral("fmList"));
+    auto* panelLayout = new QVBoxLayout(pnlClient);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->addWidget(fmList);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(pnlClient);
+    ActionList = fmList->ActionList;
+    FormCreate(Window);
+}
+
+TMailView::~TMailView()
+{
+    fmList->FGlobalReconnectEventTrigger = nullptr;
+}
+
+void TMailView::FormCreate(mail::MailViewWindow& Window)
+{
+    fmList->FGlobalReconnectEventTrigger = [&Window](QObject*) { Window.MailConnectionLost(); };
+    // A message opened for reading stores its new flags through the user's own IMAP session.
+    mail::SetFlagStore([](TLxMailClientUser* User, TLxMessage& Message) { User->Identity().StoreFlags(Message); });
+}
+
+TLxMailClientUser* TMailView::MailClientUser() const
+{
+    return fmList->MailClientUser();
+}
+
+void TMailView::SetMailClientUser(TLxMailClientUser* User)
+{
+    fmList->SetMailClientUser(User);
+}
+
+void TMailView::GetMail()
+{
+    fmList->AcGetMailExecute();
+}
+
+void TMailView::SetFrameEnabled(bool Enabled)
+{
+    fmList->setEnabled(Enabled);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "foundation/LxViews.h"
+#include "mail/MailViewCore.h"
+
+class QFrame;
+class TLxFrameList;
+
+namespace session {
+class Session;
+}
+
+namespace mail {
+class MailUserData;
+}
+
+// The mail client's view in the main window: the folder tree and message list frame fmList on a panel, and the
+// bridge between the main window's session and the mail engine (mail::MailViewCore, which holds the work). The
+// main window calls it at fixed points of a session: ResetState, LoadMailSettings and Login after the login,
+// NewMailCount from the keep-alive, SuspendAliveThread when the main connection drops, Login again after a
+// reconnect, SaveMailSettings at logout and Logout at the disconnect. A lost IMAP connection in the frame goes to
+// the window's MailConnectionLost.
+//
+// Takes the session object and the user's mail part, never the main window; what only the window does comes
+// through mail::MailViewWindow. One per program run, made with the main window, on its view panel. Main thread,
+// except NewMailCount.
+class TMailView : public TLxView, private mail::MailViewFrame
+{
+    Q_OBJECT
+
+public:
+    TMailView(TEmbeddedFormPanel* Panel, session::Session& Core, mail::MailUserData& User,
+        mail::MailViewWindow& Window);
+    ~TMailView() override;
+
+    mail::MailViewCore& Presenter() { return FCore; }
+
+    void ResetState() { FCore.ResetState(); }
+    bool LoadMailSettings() { return FCore.LoadMailSettings(); }
+    void Login() { FCore.Login(); }
+    void Logout() { FCore.Logout(); }
+    bool SaveMailSettings() { return FCore.SaveMailSettings(); }
+    int NewMailCount() { return FCore.NewMailCount(); }
+    void SuspendAliveThread() { FCore.SuspendAliveThread(); }
+    void OnSettingsChange() { FCore.OnSettingsChange(); }
+    bool LoadMailConfig() { return FCore.LoadMailConfig(); }
+    bool SaveMailConfig() { return FCore.SaveMailConfig(); }
+    void SetupMailPorts() { FCore.SetupMailPorts(); }
+
+    bool PortsAssigned() const { return FCore.PortsAssigned; }
+    bool SettingsLoaded() const { return FCore.SettingsLoaded; }
+    // Any thread.
+    bool LoggedIn() const { return FCore.LoggedIn; }
+
+    QFrame* pnlClient;
+    TLxFrameList* fmList;
+
+private:
+    void FormCreate(mail::MailViewWindow& Window);
+
+    // The frame, as the view's work drives it.
+    TLxMailClientUser* MailClientUser() const override;
+    void SetMailClientUser(TLxMailClientUser* User) override;
+    void GetMail() override;
+    void SetFrameEnabled(bool Enabled) override;
+
+    mail::MailViewCore FCore;
+};
