@@ -4,6 +4,7 @@
 #include "mail/LxIMAPIdentity.h"
 #include "mail/LxMCDataClasses.h"
 #include "mail/LxMCListFrame.h"
+#include "mail/LxMCSettingsDlg.h"
 #include "mail/LxMailClientUser.h"
 #include "mail/LxMessage.h"
 #include "mail/LxMessageList.h"
@@ -14,8 +15,11 @@
 #include "foundation/LxSkinSpeedButton.h"
 #include "foundation/ActionList.h"
 #include "foundation/LxLabel.h"
+#include "foundation/ProgramObjects.h"
+#include "foundation/QtDialogService.h"
 #include "foundation/LxSkinToolbars.h"
 
+#include "tests/foundation/WhenModalShown.h"
 #include "tests/support/DovecotServer.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/ImapTrace.h"
@@ -23,6 +27,10 @@
 #include "tests/support/TestPrinters.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QFont>
@@ -546,6 +554,70 @@ TEST_F(ListFrameTest, ALostConnectionDisablesTheFrameAndTheRecoveryBringsTheList
     waitForHeaders();
     EXPECT_EQ(rowTexts(), QStringList { "Still here" });
     EXPECT_EQ(frame().StatusText(), QStringLiteral("Ready"));
+}
+
+// The folder popup comes on a right click on the selected node; a right click on another node selects it. The New
+// Folder question is the program's input dialog.
+TEST_F(ListFrameTest, FolderPopupAndTheNewFolderQuestion)
+{
+    start();
+    TPathTreeView& tree = *frame().TvFolderView;
+    tree.expandAll();
+    QTreeWidgetItem* inbox = tree.FindNode(QStringLiteral("Inbox"), false);
+    QTreeWidgetItem* sent = tree.FindNode(QStringLiteral("Inbox.Sent"), false);
+    ASSERT_EQ(tree.currentItem(), inbox);
+
+    QTest::mouseClick(tree.viewport(), Qt::RightButton, {}, tree.visualItemRect(sent).center());
+    EXPECT_EQ(tree.currentItem(), sent);
+    EXPECT_FALSE(frame().PMFolders->isVisible());
+    waitForHeaders();
+
+    QTest::mouseClick(tree.viewport(), Qt::RightButton, {}, tree.visualItemRect(sent).center());
+    ASSERT_TRUE(testsupport::processEventsUntil([this] { return frame().PMFolders->isVisible(); }));
+    QStringList items;
+    for (QAction* action : frame().PMFolders->actions())
+        if (action->isVisible())
+            items.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(items, (QStringList { "New Folder...", "Rename Folder...", "Delete Folder", "-", "Expand All",
+                         "Collapse All" }));
+    EXPECT_FALSE(frame().AcFolderDelete->isEnabled());
+    saveScreenshot(*frame().PMFolders, "mail-folder-popup");
+    frame().PMFolders->close();
+
+    // The real input dialog, pictured and cancelled: nothing is made.
+    foundation::QtDialogService qtDialogs;
+    foundation::DialogService* previous = foundation::DialogService::instance();
+    foundation::DialogService::setInstance(&qtDialogs);
+    QString seen;
+    whenModalShown([&seen](QDialog* dialog) {
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            seen += label->text();
+        saveScreenshot(*dialog, "mail-new-folder-question");
+        dialog->close();
+    });
+    const QStringList folders = identity().Folders;
+    EXPECT_FALSE(frame().DoFolderNewEx(QStringLiteral("Inbox"), QLatin1Char('.'), QStringLiteral("New Folder")));
+    foundation::DialogService::setInstance(previous);
+    EXPECT_TRUE(seen.contains(QStringLiteral("Name of new folder:")));
+    EXPECT_EQ(identity().Folders, folders);
+}
+
+// Settings: the dialog edits the user's settings; OK tells the mail view through the user's event, Cancel does not.
+TEST_F(ListFrameTest, SettingsTellTheUserOnlyOnOk)
+{
+    const foundation::ProgramObjects objects { foundation::Program::Client };
+    ScriptedDialogService dialogs;
+    start();
+    // OK needs a full name.
+    identity().FullName = QStringLiteral("Ann Berg");
+    int changes = 0;
+    m_user->OnSettingsChange = [&changes](QObject*) { ++changes; };
+    for (const bool ok : { false, true }) {
+        whenModalShownOf<TFormLxMCSettings>(
+            [ok](TFormLxMCSettings& Dialog) { (ok ? Dialog.BtnOK : Dialog.BtnCancel)->click(); });
+        frame().AcSettingsDisplay->trigger();
+    }
+    EXPECT_EQ(changes, 1);
 }
 
 } // namespace
