@@ -537,6 +537,17 @@ TEST_F(ListFrameTest, ALostConnectionDisablesTheFrameAndTheRecoveryBringsTheList
         sender = Sender;
     };
     ASSERT_TRUE(m_server.kick(kUser));
+    // A folder list that cannot be read: the error, the tree as it was, and Get Mail usable again.
+    {
+        ScriptedDialogService dialogs;
+        dialogs.answer(foundation::mrOk);
+        frame().AcGetMailExecute();
+        ASSERT_EQ(dialogs.calls().size(), 1u);
+        EXPECT_EQ(dialogs.calls().front().text, QStringLiteral("Could not refresh the folder list"));
+        EXPECT_EQ(frame().TvFolderView->AllNodes().size(), 4);
+        EXPECT_FALSE(frame().GettingMail);
+        waitForHeaders();
+    }
     const QString password = kPassword;
     // The silent re-login of the probe must fail too: the server refuses the user from now on.
     identity().SetImapCredentials(kUser, QStringLiteral("wrong"));
