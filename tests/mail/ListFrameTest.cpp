@@ -522,6 +522,19 @@ TEST_F(ListFrameTest, EscAbortsTheDownloadAndReselectsTheFolder)
     waitForHeaders();
     EXPECT_EQ(frame().TvFolderView->Path(), QStringLiteral("Inbox.Big"));
     EXPECT_EQ(model().rowCount(), 3000);
+
+    // The frame going while a download runs: the worker is ended first and the identity no longer calls it.
+    openFolder(QStringLiteral("Inbox"));
+    const ImapTrace again;
+    frame().TvFolderView->setCurrentItem(frame().TvFolderView->FindNode(QStringLiteral("Inbox.Big"), false));
+    ASSERT_TRUE(frame().DownloadingHeaders);
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&again] { return !again.commands().filter(QStringLiteral("FETCH 26:50")).isEmpty(); }, std::chrono::seconds(30)));
+    m_frame.reset();
+    testsupport::flushPostedEvents();
+    EXPECT_FALSE(identity().Messages().OnChange);
+    EXPECT_FALSE(identity().FOnImapNotConnected);
+    EXPECT_FALSE(identity().OnStatus);
 }
 
 // The server gone: the keep-alive's finding disables the frame and reaches the main window's handling; a new login
