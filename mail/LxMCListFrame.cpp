@@ -106,17 +106,25 @@ TLxFrameList::TLxFrameList(QWidget* Parent)
 
 TLxFrameList::~TLxFrameList()
 {
-    if (FMailClientUser) {
-        TLxIMAPIdentity& identity = FMailClientUser->Identity();
-        if (DownloadingHeaders)
-            identity.AbortCommand();
-        // The worker may still be inside the download; the boss waits for it before the identity's events go.
-        Boss.reset();
-        identity.FOnImapNotConnected = nullptr;
-        identity.FOnImapReconnected = nullptr;
-        identity.OnStatus = nullptr;
-        identity.Messages().OnChange = nullptr;
+    ReleaseMailClientUser();
+}
+
+void TLxFrameList::ReleaseMailClientUser()
+{
+    if (!FMailClientUser)
+        return;
+    TLxIMAPIdentity& identity = FMailClientUser->Identity();
+    if (DownloadingHeaders) {
+        // The worker's end, and with it the download's completion, is waited for before the identity's events go.
+        identity.AbortCommand();
+        Boss->WaitAll(nullptr);
     }
+    identity.FOnImapNotConnected = nullptr;
+    identity.FOnImapReconnected = nullptr;
+    identity.OnStatus = nullptr;
+    identity.Messages().OnChange = nullptr;
+    LvHeaderViewData->SetList(nullptr);
+    FMailClientUser = nullptr;
 }
 
 void TLxFrameList::CreateActions()
@@ -346,10 +354,11 @@ void TLxFrameList::SetMailClientUser(TLxMailClientUser* User)
 {
     if (User == FMailClientUser)
         return;
-    FMailClientUser = User;
-    LvHeaderViewData->SetList(User ? &User->Identity().Messages() : nullptr);
+    ReleaseMailClientUser();
     if (!User)
         return;
+    FMailClientUser = User;
+    LvHeaderViewData->SetList(&User->Identity().Messages());
     TLxIMAPIdentity& identity = User->Identity();
     identity.FOnImapNotConnected = [this](TLxIMAPIdentity*) { OnImapConnectionLost(); };
     identity.FOnImapReconnected = [this](TLxIMAPIdentity*) { OnImapConnectionRecovered(); };

@@ -53,9 +53,10 @@ public:
     // Ends a running download first (the socket is closed, the worker waited for).
     ~TLxFrameList() override;
 
-    // Binds User (not owned; it must outlive the frame or be replaced first): its identity's connection events and
-    // message list go to this frame, the column widths and the tree's width come from its settings. The bound
-    // user again changes nothing.
+    // Binds User (not owned; it must outlive the frame or be replaced first, null unbinding it): its identity's
+    // connection events and message list go to this frame, the column widths and the tree's width come from its
+    // settings. The bound user again changes nothing. A user replaced is let go first: a download of its headers is
+    // aborted and waited for, and its events no longer reach the frame.
     void SetMailClientUser(TLxMailClientUser* User);
     TLxMailClientUser* MailClientUser() const { return FMailClientUser; }
 
@@ -200,6 +201,7 @@ private:
     // Removes the messages from the list and frees those no reading window shows.
     void RemoveMessages(const QList<TLxMessage*>& Messages);
     void setBusyCursor(bool Busy);
+    void ReleaseMailClientUser();
 
     TLxMailClientUser* FMailClientUser = nullptr;
     QTreeWidgetItem* DragOverNode = nullptr;

@@ -4,6 +4,7 @@
 #include "mail/LxIMAPIdentity.h"
 #include "mail/LxMCDataClasses.h"
 #include "mail/LxMCListFrame.h"
+#include "mail/LxMCSettingsDlg.h"
 #include "mail/LxMailClientUser.h"
 #include "mail/LxMessage.h"
 #include "mail/LxMessageList.h"
@@ -14,8 +15,11 @@
 #include "foundation/LxSkinSpeedButton.h"
 #include "foundation/ActionList.h"
 #include "foundation/LxLabel.h"
+#include "foundation/ProgramObjects.h"
+#include "foundation/QtDialogService.h"
 #include "foundation/LxSkinToolbars.h"
 
+#include "tests/foundation/WhenModalShown.h"
 #include "tests/support/DovecotServer.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/ImapTrace.h"
@@ -23,6 +27,10 @@
 #include "tests/support/TestPrinters.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QFont>
@@ -514,6 +522,19 @@ TEST_F(ListFrameTest, EscAbortsTheDownloadAndReselectsTheFolder)
     waitForHeaders();
     EXPECT_EQ(frame().TvFolderView->Path(), QStringLiteral("Inbox.Big"));
     EXPECT_EQ(model().rowCount(), 3000);
+
+    // The frame going while a download runs: the worker is ended first and the identity no longer calls it.
+    openFolder(QStringLiteral("Inbox"));
+    const ImapTrace again;
+    frame().TvFolderView->setCurrentItem(frame().TvFolderView->FindNode(QStringLiteral("Inbox.Big"), false));
+    ASSERT_TRUE(frame().DownloadingHeaders);
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&again] { return !again.commands().filter(QStringLiteral("FETCH 26:50")).isEmpty(); }, std::chrono::seconds(30)));
+    m_frame.reset();
+    testsupport::flushPostedEvents();
+    EXPECT_FALSE(identity().Messages().OnChange);
+    EXPECT_FALSE(identity().FOnImapNotConnected);
+    EXPECT_FALSE(identity().OnStatus);
 }
 
 // The server gone: the keep-alive's finding disables the frame and reaches the main window's handling; a new login
@@ -529,6 +550,17 @@ TEST_F(ListFrameTest, ALostConnectionDisablesTheFrameAndTheRecoveryBringsTheList
         sender = Sender;
     };
     ASSERT_TRUE(m_server.kick(kUser));
+    // A folder list that cannot be read: the error, the tree as it was, and Get Mail usable again.
+    {
+        ScriptedDialogService dialogs;
+        dialogs.answer(foundation::mrOk);
+        frame().AcGetMailExecute();
+        ASSERT_EQ(dialogs.calls().size(), 1u);
+        EXPECT_EQ(dialogs.calls().front().text, QStringLiteral("Could not refresh the folder list"));
+        EXPECT_EQ(frame().TvFolderView->AllNodes().size(), 4);
+        EXPECT_FALSE(frame().GettingMail);
+        waitForHeaders();
+    }
     const QString password = kPassword;
     // The silent re-login of the probe must fail too: the server refuses the user from now on.
     identity().SetImapCredentials(kUser, QStringLiteral("wrong"));
@@ -546,6 +578,70 @@ TEST_F(ListFrameTest, ALostConnectionDisablesTheFrameAndTheRecoveryBringsTheList
     waitForHeaders();
     EXPECT_EQ(rowTexts(), QStringList { "Still here" });
     EXPECT_EQ(frame().StatusText(), QStringLiteral("Ready"));
+}
+
+// The folder popup comes on a right click on the selected node; a right click on another node selects it. The New
+// Folder question is the program's input dialog.
+TEST_F(ListFrameTest, FolderPopupAndTheNewFolderQuestion)
+{
+    start();
+    TPathTreeView& tree = *frame().TvFolderView;
+    tree.expandAll();
+    QTreeWidgetItem* inbox = tree.FindNode(QStringLiteral("Inbox"), false);
+    QTreeWidgetItem* sent = tree.FindNode(QStringLiteral("Inbox.Sent"), false);
+    ASSERT_EQ(tree.currentItem(), inbox);
+
+    QTest::mouseClick(tree.viewport(), Qt::RightButton, {}, tree.visualItemRect(sent).center());
+    EXPECT_EQ(tree.currentItem(), sent);
+    EXPECT_FALSE(frame().PMFolders->isVisible());
+    waitForHeaders();
+
+    QTest::mouseClick(tree.viewport(), Qt::RightButton, {}, tree.visualItemRect(sent).center());
+    ASSERT_TRUE(testsupport::processEventsUntil([this] { return frame().PMFolders->isVisible(); }));
+    QStringList items;
+    for (QAction* action : frame().PMFolders->actions())
+        if (action->isVisible())
+            items.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(items, (QStringList { "New Folder...", "Rename Folder...", "Delete Folder", "-", "Expand All",
+                         "Collapse All" }));
+    EXPECT_FALSE(frame().AcFolderDelete->isEnabled());
+    saveScreenshot(*frame().PMFolders, "mail-folder-popup");
+    frame().PMFolders->close();
+
+    // The real input dialog, pictured and cancelled: nothing is made.
+    foundation::QtDialogService qtDialogs;
+    foundation::DialogService* previous = foundation::DialogService::instance();
+    foundation::DialogService::setInstance(&qtDialogs);
+    QString seen;
+    whenModalShown([&seen](QDialog* dialog) {
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            seen += label->text();
+        saveScreenshot(*dialog, "mail-new-folder-question");
+        dialog->close();
+    });
+    const QStringList folders = identity().Folders;
+    EXPECT_FALSE(frame().DoFolderNewEx(QStringLiteral("Inbox"), QLatin1Char('.'), QStringLiteral("New Folder")));
+    foundation::DialogService::setInstance(previous);
+    EXPECT_TRUE(seen.contains(QStringLiteral("Name of new folder:")));
+    EXPECT_EQ(identity().Folders, folders);
+}
+
+// Settings: the dialog edits the user's settings; OK tells the mail view through the user's event, Cancel does not.
+TEST_F(ListFrameTest, SettingsTellTheUserOnlyOnOk)
+{
+    const foundation::ProgramObjects objects { foundation::Program::Client };
+    ScriptedDialogService dialogs;
+    start();
+    // OK needs a full name.
+    identity().FullName = QStringLiteral("Ann Berg");
+    int changes = 0;
+    m_user->OnSettingsChange = [&changes](QObject*) { ++changes; };
+    for (const bool ok : { false, true }) {
+        whenModalShownOf<TFormLxMCSettings>(
+            [ok](TFormLxMCSettings& Dialog) { (ok ? Dialog.BtnOK : Dialog.BtnCancel)->click(); });
+        frame().AcSettingsDisplay->trigger();
+    }
+    EXPECT_EQ(changes, 1);
 }
 
 } // namespace
