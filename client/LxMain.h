@@ -323,8 +323,6 @@ public:
     bool GetStreamToken(const QString& Path, QString& Token);
     void KillPlaylist(const QString& Name);
     QStringList GetMp3List(const QString& FolderName);
-    // The player that the playlists go to (the stand-in until the player window exists).
-    player::PlayerControl& Player() { return FMain.Player().Player(); }
     // The selected rows as a playlist: played at once, or added to the player's list with Enqueue.
     void StreamSelection(bool Enqueue);
     void PlayFiles(const QStringList& Names, const QString& Folder, bool Enqueue) override;
@@ -500,8 +498,6 @@ private:
     // Made with the list's selection.
     std::unique_ptr<client::FileOperations> FOperations;
     std::array<QAction*, client::FilesMenuItemCount> FFilesMenuItems {};
-    // The items whose handlers are not there yet: hidden and disabled whatever the decision says.
-    QSet<QAction*> FUnwiredItems;
 
     // The desktop's clipboard, this window's part in it, and the copy, cut and paste over them; made once the
     // temporary folder (where the window's channel listens) is known.
