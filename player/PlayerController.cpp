@@ -40,6 +40,44 @@ QString escapeAccelerators(QString Text)
 
 } // namespace
 
+OwnPlaylist::OwnPlaylist(const session::Session& Core, RandomIndex Random)
+    : List(std::make_shared<TLxPlaylist>())
+    , FCore(Core)
+    , FRandom(std::move(Random))
+{
+}
+
+QString OwnPlaylist::FileNameOf(int Index) const
+{
+    return List->GetItem(Index).FileName;
+}
+
+QString OwnPlaylist::CurrentTrackText() const
+{
+    return List->CurrentTrackText(FCore);
+}
+
+int OwnPlaylist::CurrentDuration() const
+{
+    return List->CurrentDuration();
+}
+
+void OwnPlaylist::SelectTrack(int Index)
+{
+    if (List->Count() > 0)
+        List->SetCurrentTrack(Index);
+}
+
+int OwnPlaylist::NextTrackIndex(int RepeatMode, bool Shuffle)
+{
+    return player::NextTrackIndex(*List, RepeatMode, Shuffle, FRandom);
+}
+
+int OwnPlaylist::PrevTrackIndex(int, bool Shuffle)
+{
+    return player::PrevTrackIndex(*List, Shuffle);
+}
+
 // The audio layer's threads and the stream threads hand their results to the main thread through the gate, which
 // the controller closes before it goes.
 struct EventGate
@@ -89,7 +127,7 @@ PlayerController::PlayerController(session::Session& Core, AudioOutput& Audio, P
     SetPlayState(psStopped);
     FVolume = -1;
     SetShuffle(false);
-    SetRepeat(rmOff);
+    SetRepeat(player::rmOff);
 
     bool ok = false;
     const int buffer = ClientConfig().PlayerBuffer.trimmed().toInt(&ok);
@@ -459,7 +497,7 @@ void PlayerController::applyVolume()
 void PlayerController::SetRepeat(quint8 Mode)
 {
     static const char* const names[] = { "repeatoffbutton", "repeatallbutton", "repeattrackbutton" };
-    FRepeatMode = Mode > rmTrack ? quint8(rmOff) : Mode;
+    FRepeatMode = Mode > player::rmTrack ? quint8(player::rmOff) : Mode;
     const QString texts[] = { _("Repeat off"), _("Repeat all"), _("Repeat track") };
     FDisplay.RepeatButton = QString::fromLatin1(names[FRepeatMode]);
     flashText(texts[FRepeatMode]);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "player/AudioOutput.h"
+#include "player/LxPlaylist.h"
 #include "player/LxStreamQueue.h"
+#include "player/PlaylistOrder.h"
 
 #include <QObject>
 #include <QString>
@@ -38,6 +40,30 @@ public:
     virtual int PrevTrackIndex(int RepeatMode, bool Shuffle) = 0;
 };
 
+// A playlist held by the player itself (no playlist window): the tracks of List under the playlist rules, drawing
+// with Random.
+class OwnPlaylist : public PlayerPlaylist
+{
+public:
+    explicit OwnPlaylist(const session::Session& Core, RandomIndex Random = SystemRandomIndex());
+
+    int Count() const override { return List->Count(); }
+    int CurrentTrackIndex() const override { return List->CurrentTrack; }
+    QString FileNameOf(int Index) const override;
+    QString CurrentTrackText() const override;
+    int CurrentDuration() const override;
+    void SelectTrack(int Index) override;
+    int NextTrackIndex(int RepeatMode, bool Shuffle) override;
+    int PrevTrackIndex(int RepeatMode, bool Shuffle) override;
+
+    // Never null.
+    std::shared_ptr<TLxPlaylist> List;
+
+private:
+    const session::Session& FCore;
+    RandomIndex FRandom;
+};
+
 // What the player window shows, as the controller decided it.
 struct PlayerDisplay
 {
@@ -72,11 +98,6 @@ public:
         psStopped = 2,
         psConnecting = 3,
     };
-    enum : quint8 {
-        rmOff = 0,
-        rmAll = 1,
-        rmTrack = 2,
-    };
 
     // Core gives the stream port, the services for the stream token and "logged in"; the playlist and the audio
     // layer outlive the controller.
@@ -107,6 +128,7 @@ public:
 
     void SetVolume(int Value);
     void SetMute(bool Value, bool WithMessage);
+    // A player::RepeatMode.
     void SetRepeat(quint8 Mode);
     void SetShuffle(bool Value);
 
@@ -167,7 +189,7 @@ private:
     quint8 FPlayState = psStopped;
     bool FMuted = false;
     int FVolume = -1;
-    quint8 FRepeatMode = rmOff;
+    quint8 FRepeatMode = player::rmOff;
     bool FShuffle = false;
     QString FTrackText;
     int FNetBuffer = 5000;

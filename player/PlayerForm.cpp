@@ -11,6 +11,8 @@
 #include "foundation/Translate.h"
 #include "player/LxPlaylist.h"
 #include "player/PlayerController.h"
+#include "player/PlaylistForm.h"
+#include "player/PlaylistOrder.h"
 #include "session/Session.h"
 
 #include <QAction>
@@ -36,44 +38,49 @@ const char* const kTransportButtons[] = { "prevbutton", "playbutton", "pausebutt
 
 } // namespace
 
-// The player's view of the playlist: the playlist window's, or a list of its own while there is no window.
+// The player's view of the playlist: the playlist window's, or, while there is none, a list of the player's own.
 class TfrmPlayer::PlaylistAccess : public player::PlayerPlaylist
 {
 public:
     explicit PlaylistAccess(session::Session& Core)
-        : FCore(Core)
+        : FOwn(Core)
     {
     }
 
-    int Count() const override { return FList->Count(); }
-    int CurrentTrackIndex() const override { return FList->CurrentTrack; }
-    QString FileNameOf(int Index) const override { return FList->GetItem(Index).FileName; }
-    QString CurrentTrackText() const override { return FList->CurrentTrackText(FCore); }
-    int CurrentDuration() const override { return FList->CurrentDuration(); }
+    int Count() const override { return Window ? Window->Count() : FOwn.Count(); }
+    int CurrentTrackIndex() const override { return Window ? Window->CurrentTrackIndex() : FOwn.CurrentTrackIndex(); }
+    QString FileNameOf(int Index) const override { return Window ? Window->FileNameOf(Index) : FOwn.FileNameOf(Index); }
+    QString CurrentTrackText() const override { return Window ? Window->CurrentTrackText() : FOwn.CurrentTrackText(); }
+    int CurrentDuration() const override { return Window ? Window->CurrentDuration() : FOwn.CurrentDuration(); }
     void SelectTrack(int Index) override
     {
-        if (FList->Count() > 0)
-            FList->SetCurrentTrack(Index);
+        if (Window)
+            Window->SelectTrack(Index);
+        else
+            FOwn.SelectTrack(Index);
     }
-    int NextTrackIndex(int RepeatMode, bool) override
+    int NextTrackIndex(int RepeatMode, bool Shuffle) override
     {
-        if (RepeatMode == player::PlayerController::rmTrack)
-            return FList->CurrentTrack;
-        if (FList->CurrentTrack < FList->Count() - 1)
-            return FList->CurrentTrack + 1;
-        return RepeatMode == player::PlayerController::rmAll && FList->Count() > 0 ? 0 : -1;
+        return Window ? Window->NextTrackIndex(RepeatMode, Shuffle) : FOwn.NextTrackIndex(RepeatMode, Shuffle);
     }
-    int PrevTrackIndex(int, bool Shuffle) override
+    int PrevTrackIndex(int RepeatMode, bool Shuffle) override
     {
-        if (Shuffle)
-            return -1;
-        return std::max(FList->CurrentTrack - 1, 0);
+        return Window ? Window->PrevTrackIndex(RepeatMode, Shuffle) : FOwn.PrevTrackIndex(RepeatMode, Shuffle);
     }
 
-    std::shared_ptr<TLxPlaylist> FList = std::make_shared<TLxPlaylist>();
+    std::shared_ptr<TLxPlaylist> Get() const { return Window ? Window->GetPlaylist() : FOwn.List; }
+    void Set(std::shared_ptr<TLxPlaylist> Playlist)
+    {
+        if (Window)
+            Window->SetPlaylist(std::move(Playlist));
+        else
+            FOwn.List = Playlist ? std::move(Playlist) : std::make_shared<TLxPlaylist>();
+    }
+
+    TfrmPlaylist* Window = nullptr;
 
 private:
-    session::Session& FCore;
+    player::OwnPlaylist FOwn;
 };
 
 TfrmPlayer::TfrmPlayer(
@@ -366,13 +373,12 @@ void TfrmPlayer::keyPressEvent(QKeyEvent* event)
 
 std::shared_ptr<TLxPlaylist> TfrmPlayer::GetPlaylist()
 {
-    return FPlaylist->FList;
+    return FPlaylist->Get();
 }
 
 void TfrmPlayer::SetPlaylist(std::shared_ptr<TLxPlaylist> Playlist, bool PlayNow)
 {
-    if (Playlist)
-        FPlaylist->FList = std::move(Playlist);
+    FPlaylist->Set(std::move(Playlist));
     if (PlayNow)
         PlayCurrentTrack();
 }
@@ -389,6 +395,8 @@ void TfrmPlayer::PlayTrack(int Index)
 
 void TfrmPlayer::LoadFromServer()
 {
+    if (FPlaylistWindow)
+        FPlaylistWindow->LoadFromServer();
 }
 
 void TfrmPlayer::Show()
@@ -405,16 +413,28 @@ bool TfrmPlayer::IsInTray() const
 void TfrmPlayer::SetPlaylistWindow(TfrmPlaylist* Window)
 {
     FPlaylistWindow = Window;
+    FPlaylist->Window = Window;
 }
 
 void TfrmPlayer::SetPlaylistVisible(bool Value)
 {
     FPlaylistVisible = Value;
     setButtonDown(QStringLiteral("playlistbutton"), Value);
+    if (!FPlaylistWindow)
+        return;
+    if (!Value) {
+        FPlaylistWindow->hide();
+        return;
+    }
+    dockPlaylist();
+    FPlaylistWindow->show();
 }
 
 void TfrmPlayer::dockPlaylist()
 {
+    // Where the platform does not let windows place themselves (Wayland), the move is ignored.
+    if (FPlaylistWindow)
+        FPlaylistWindow->move(x(), y() + height());
 }
 
 void TfrmPlayer::SetPlayState(quint8 State)
@@ -442,10 +462,14 @@ void TfrmPlayer::acMinimizeExecute()
 {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         showMinimized();
+        if (FPlaylistVisible && FPlaylistWindow)
+            FPlaylistWindow->showMinimized();
         return;
     }
     TrayIcon->show();
     hide();
+    if (FPlaylistVisible && FPlaylistWindow)
+        FPlaylistWindow->hide();
 }
 
 void TfrmPlayer::restoreFromTray()
@@ -489,6 +513,10 @@ void TfrmPlayer::hideEvent(QHideEvent* event)
 void TfrmPlayer::closeEvent(QCloseEvent* event)
 {
     FController->Close();
+    if (FPlaylistWindow) {
+        FPlaylistWindow->SaveToServer();
+        FPlaylistWindow->close();
+    }
     TLxFormOf::closeEvent(event);
 }
 
