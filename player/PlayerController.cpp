@@ -1,7 +1,6 @@
 #include "player/PlayerController.h"
 
 #include "foundation/Format.h"
-#include "foundation/LxConfig.h"
 #include "foundation/LxDebugUtils.h"
 #include "foundation/Translate.h"
 #include "session/Session.h"
@@ -102,7 +101,8 @@ struct PlayerController::StreamThread
     std::jthread Thread;
 };
 
-PlayerController::PlayerController(session::Session& Core, AudioOutput& Audio, PlayerPlaylist& Playlist, QObject* Parent)
+PlayerController::PlayerController(
+    session::Session& Core, AudioOutput& Audio, PlayerPlaylist& Playlist, int NetBuffer, QObject* Parent)
     : QObject(Parent)
     , FCore(Core)
     , FAudio(Audio)
@@ -129,9 +129,7 @@ PlayerController::PlayerController(session::Session& Core, AudioOutput& Audio, P
     SetShuffle(false);
     SetRepeat(player::rmOff);
 
-    bool ok = false;
-    const int buffer = ClientConfig().PlayerBuffer.trimmed().toInt(&ok);
-    FNetBuffer = ok ? buffer : kDefaultNetBuffer;
+    FNetBuffer = NetBuffer;
 
     SetMute(false, true);
 
@@ -556,6 +554,13 @@ void PlayerController::Shutdown()
     FChannel = 0;
     tmPosition->stop();
     tmStatusFlash->stop();
+}
+
+int PlayerController::NetBufferOf(const QString& Text)
+{
+    bool ok = false;
+    const int buffer = Text.trimmed().toInt(&ok);
+    return ok ? buffer : kDefaultNetBuffer;
 }
 
 QString PlayerController::KeyAction(int Key, Qt::KeyboardModifiers Modifiers)

@@ -99,9 +99,10 @@ public:
         psConnecting = 3,
     };
 
-    // Core gives the stream port, the services for the stream token and "logged in"; the playlist and the audio
-    // layer outlive the controller.
-    PlayerController(session::Session& Core, AudioOutput& Audio, PlayerPlaylist& Playlist, QObject* Parent = nullptr);
+    // Core gives the stream port and the services for the stream token; the playlist and the audio layer outlive the
+    // controller. NetBuffer: the audio layer's network buffer in ms (NetBufferOf the configured value).
+    PlayerController(session::Session& Core, AudioOutput& Audio, PlayerPlaylist& Playlist, int NetBuffer,
+        QObject* Parent = nullptr);
     // Shutdown().
     ~PlayerController() override;
 
@@ -141,6 +142,8 @@ public:
     // nothing more. Also done by the destructor.
     void Shutdown();
 
+    // The configured network buffer (ms, as text): its number, 5000 when it is none.
+    static int NetBufferOf(const QString& Text);
     // The action name ("acPrev", ...) of a key the player handles (the window's keys and those the playlist
     // window forwards); empty for others.
     static QString KeyAction(int Key, Qt::KeyboardModifiers Modifiers);

@@ -2,6 +2,7 @@
 
 #include "foundation/ActionList.h"
 #include "foundation/Format.h"
+#include "foundation/LxConfig.h"
 #include "foundation/LxDebugUtils.h"
 #include "foundation/LxLabel.h"
 #include "foundation/LxSkinsGlobal.h"
@@ -101,7 +102,8 @@ TfrmPlayer::TfrmPlayer(
     setStyleSheet(Skins.sdPlayer.StyleSheet);
     setFixedSize(kClientWidth, kClientHeight);
 
-    FController = std::make_unique<player::PlayerController>(Core, *FAudio, *FPlaylist);
+    FController = std::make_unique<player::PlayerController>(
+        Core, *FAudio, *FPlaylist, player::PlayerController::NetBufferOf(ClientConfig().PlayerBuffer));
     connect(FController.get(), &player::PlayerController::DisplayChanged, this, [this] { showDisplay(); });
 
     auto controllerAction = [this](const char* Name, const QString& Text, void (player::PlayerController::*Handler)()) {
