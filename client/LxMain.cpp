@@ -8,6 +8,7 @@
 #include "client/FilesMenu.h"
 #include "client/HelpForm.h"
 #include "client/LxGuiUtils.h"
+#include "client/LxGuiValues.h"
 #include "client/LxMainUtils.h"
 #include "client/LxStatus.h"
 #include "client/LxUserData.h"
@@ -38,6 +39,8 @@
 #include "foundation/Translate.h"
 #include "mail/ContactsForm.h"
 #include "player/PlayerControl.h"
+#include "player/PlayerForm.h"
+#include "player/PlaylistForm.h"
 #include "platform/clipboard/ClipboardOwner.h"
 #include "platform/clipboard/SystemClipboard.h"
 #include "platform/notify/DesktopAlert.h"
@@ -155,6 +158,9 @@ TfrmMain::TfrmMain(QWidget* Owner)
 
 TfrmMain::~TfrmMain()
 {
+    FMain.Player().SetPlayer(nullptr);
+    frmPlayer.reset();
+    frmPlaylist.reset();
     qApp->removeEventFilter(this);
     TLxContacts& contacts = UserData().Contacts;
     contacts.OnStore = nullptr;
@@ -438,6 +444,11 @@ void TfrmMain::InitMainForm()
     contacts.OnSelectContacts = [this](QStringList& Selection) { return ShowContacts(Selection); };
 
     session::Session& core = Core();
+    frmPlayer = std::make_unique<TfrmPlayer>(core, SkinModule);
+    frmPlaylist = std::make_unique<TfrmPlaylist>(core, SkinModule.sdPlaylist, GetGuiInteger);
+    frmPlaylist->SetPlayer(frmPlayer.get());
+    frmPlayer->SetPlaylistWindow(frmPlaylist.get());
+    FMain.Player().SetPlayer(*frmPlayer);
     WelcomeView = new TWelcomeView(pnlView, *this);
     SearchView = new TSearchView(pnlView, core, Services(), *this,
         [this](const client::FileIcon& Icon) { return RowIcon(Icon); });
@@ -1320,6 +1331,11 @@ void TfrmMain::miStreamFileClick()
 void TfrmMain::miEnqueueClick()
 {
     StreamSelection(true);
+}
+
+void TfrmMain::ClosePlayer()
+{
+    frmPlayer->close();
 }
 
 void TfrmMain::acPlayerExecute()

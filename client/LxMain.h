@@ -45,6 +45,8 @@ class TLxSkinSpeedButton;
 class TLxSkinStatusbar;
 class TLxSkinToolbar;
 class TfrmHelp;
+class TfrmPlayer;
+class TfrmPlaylist;
 class TfrmReconnect;
 class TfrmTransfer;
 class TdmMain;
@@ -144,6 +146,9 @@ public:
     void alViewsUpdate();
     void KillCryptoClientProcess();
 
+    // The player and the playlist window below it: made with the window, without owner, freed first at its end.
+    std::unique_ptr<TfrmPlayer> frmPlayer;
+    std::unique_ptr<TfrmPlaylist> frmPlaylist;
     // The help panel beside the window; the program block makes it after the window.
     QPointer<TfrmHelp> frmHelp;
     // The user wants the help panel out: it is out or coming out.
@@ -296,7 +301,7 @@ public:
     // The blog view's new blog on the main client.
     void InitBlog() override;
     void ClearSearch() override;
-    void ClosePlayer() override { }
+    void ClosePlayer() override;
 
     // --- the file list
     // The selected rows' entries in the list's order, without "..".
