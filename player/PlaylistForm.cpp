@@ -15,6 +15,7 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListView>
@@ -144,7 +145,7 @@ public:
         Painter->save();
         const QRect rect = Option.rect;
         const bool selected = Option.state & QStyle::State_Selected;
-        Painter->fillRect(rect, selected ? FWindow.SelectedColor : FWindow.lbPlaylist->palette().color(QPalette::Base));
+        Painter->fillRect(rect, selected ? FWindow.SelectedColor : FWindow.ListColor);
         Painter->setPen(Index.row() == FWindow.CurrentTrackIndex() ? FWindow.CurrentColor : FWindow.NormalColor);
         Painter->setFont(Option.font);
         const QFontMetrics metrics(Option.font);
@@ -203,16 +204,17 @@ TfrmPlaylist::TfrmPlaylist(session::Session& Core, const TSkinData& Skin, const 
     lbPlaylist->installEventFilter(this);
     lbPlaylist->viewport()->installEventFilter(this);
 
-    const QPalette palette = lbPlaylist->palette();
-    const int fontColor = static_cast<int>(palette.color(QPalette::Text).rgb() & 0xFFFFFF);
+    // The system colours are the desktop's, whatever the skin gives the list.
+    const QPalette palette = QGuiApplication::palette();
+    const QRgb font = palette.color(QPalette::Text).rgb();
     // The font colour as stored: blue in the high byte.
-    const int storedFont = ((fontColor & 0xFF) << 16) | (fontColor & 0xFF00) | ((fontColor >> 16) & 0xFF);
-    QPalette listPalette = palette;
-    listPalette.setColor(QPalette::Base, StoredColor(Colours(QStringLiteral("playlist.color"), kListColor), palette));
-    lbPlaylist->setPalette(listPalette);
+    const int storedFont = (qBlue(font) << 16) | (qGreen(font) << 8) | qRed(font);
+    ListColor = StoredColor(Colours(QStringLiteral("playlist.color"), kListColor), palette);
     NormalColor = StoredColor(Colours(QStringLiteral("playlist.font.color.normal"), storedFont), palette);
     CurrentColor = StoredColor(Colours(QStringLiteral("playlist.font.color.current"), storedFont), palette);
     SelectedColor = StoredColor(Colours(QStringLiteral("playlist.background.color.selected"), storedFont), palette);
+    // The list's own sheet wins over the skin's for the room below the rows.
+    lbPlaylist->setStyleSheet(QStringLiteral("QListView { background: %1; }").arg(ListColor.name()));
 
     pmPlaylist = new QMenu(this);
     pmPlaylist->setObjectName(QStringLiteral("pmPlaylist"));
@@ -224,7 +226,6 @@ TfrmPlaylist::TfrmPlaylist(session::Session& Core, const TSkinData& Skin, const 
     lbPlaylist->addAction(miRemove);
     connect(miRemove, &QAction::triggered, this, [this] { miRemoveClick(); });
     connect(lbPlaylist->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateRemoveItem(); });
-    connect(lbPlaylist, &QListView::doubleClicked, this, [this](const QModelIndex& Index) { playIndex(Index.row()); });
 
     FResizeButton = new QPushButton(this);
     FResizeButton->setObjectName(QStringLiteral("resizebutton"));
@@ -268,6 +269,8 @@ void TfrmPlaylist::SetPlaylist(std::shared_ptr<TLxPlaylist> Playlist)
     FPlaylist = Playlist ? std::move(Playlist) : std::make_shared<TLxPlaylist>();
     FUnsaved = true;
     RefreshList();
+    if (!FCore.IsLoggedIn())
+        return;
     // The tags come one command at a time with events running; the rows show the file names meanwhile.
     const std::weak_ptr<TLxPlaylist> shown = FPlaylist;
     TLxPlaylist::FetchTags(FCore, shown);
@@ -334,7 +337,8 @@ void TfrmPlaylist::LoadFromServer()
             const auto loaded = std::make_shared<TLxPlaylist>();
             if (loaded->LoadFromFile(localPath)) {
                 FPlaylist = loaded;
-                FUnsaved = true;
+                // An empty list (or a file that only parses as one) is not worth storing back untouched.
+                FUnsaved = loaded->Count() > 0;
             } else {
                 DebugTrace(QStringLiteral("LoadFromServer: the playlist file could not be read"));
             }
@@ -424,10 +428,23 @@ bool TfrmPlaylist::eventFilter(QObject* Watched, QEvent* Event)
             return true;
         }
     }
-    if (Watched == lbPlaylist && Event->type() == QEvent::KeyPress && FPlayer) {
+    if (Watched == lbPlaylist->viewport() && Event->type() == QEvent::MouseButtonDblClick) {
+        auto* mouse = static_cast<QMouseEvent*>(Event);
+        if (mouse->button() == Qt::LeftButton) {
+            playIndex(lbPlaylist->indexAt(mouse->position().toPoint()).row());
+            return true;
+        }
+    }
+    if (Watched == lbPlaylist && Event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(Event);
+        // Delete reaches the list only where the window's shortcut did not take it (the window not active).
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
+            miRemoveClick();
+            return true;
+        }
         // The list still moves its selection by the arrows; the player's keys act as well.
-        FPlayer->HandleKey(key->key(), key->modifiers());
+        if (FPlayer)
+            FPlayer->HandleKey(key->key(), key->modifiers());
     }
     if (Watched == lbPlaylist->viewport() && Event->type() == QEvent::ContextMenu) {
         UpdateRemoveItem();

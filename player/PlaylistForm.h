@@ -93,7 +93,8 @@ public:
     QAction* miRemove = nullptr;
     foundation::SkinObjects* DSF = nullptr;
 
-    // Colours read at creation.
+    // Colours read at creation: the list's, a row's text, the current track's text, a selected row's background.
+    QColor ListColor;
     QColor NormalColor;
     QColor CurrentColor;
     QColor SelectedColor;
