@@ -13,7 +13,6 @@
 #include <QAbstractListModel>
 #include <QAction>
 #include <QContextMenuEvent>
-#include <QCursor>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -231,7 +230,6 @@ TfrmPlaylist::TfrmPlaylist(session::Session& Core, const TSkinData& Skin, const 
     FResizeButton->setObjectName(QStringLiteral("resizebutton"));
     FResizeButton->setFocusPolicy(Qt::NoFocus);
     FResizeButton->setCursor(Qt::SizeFDiagCursor);
-    FResizeButton->installEventFilter(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
@@ -244,10 +242,8 @@ TfrmPlaylist::TfrmPlaylist(session::Session& Core, const TSkinData& Skin, const 
     layout->addLayout(bottom);
 
     DSF = new foundation::SkinObjects(this);
-    connect(DSF, &foundation::SkinObjects::MouseDownEvent, this, [this](const QString& Name, const QRect&) {
-        if (Name == QLatin1String("resizebutton"))
-            startResize();
-    });
+    // After the skin objects' own watch, so that this one sees the press first.
+    FResizeButton->installEventFilter(this);
     UpdateRemoveItem();
 }
 
@@ -408,6 +404,13 @@ void TfrmPlaylist::miRemoveClick()
 
 bool TfrmPlaylist::eventFilter(QObject* Watched, QEvent* Event)
 {
+    if (Watched == FResizeButton && Event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(Event);
+        if (mouse->button() == Qt::LeftButton) {
+            startResize(mouse->globalPosition().toPoint());
+            return true;
+        }
+    }
     if (Watched == FResizeButton && FResizing) {
         if (Event->type() == QEvent::MouseMove) {
             const QPoint moved = static_cast<QMouseEvent*>(Event)->globalPosition().toPoint() - FResizeFrom;
@@ -467,12 +470,12 @@ void TfrmPlaylist::moveEvent(QMoveEvent* Event)
     followPlayer();
 }
 
-void TfrmPlaylist::startResize()
+void TfrmPlaylist::startResize(const QPoint& From)
 {
     if (windowHandle() && windowHandle()->startSystemResize(Qt::BottomEdge | Qt::RightEdge))
         return;
     FResizing = true;
-    FResizeFrom = QCursor::pos();
+    FResizeFrom = From;
     FResizeSize = size();
 }
 

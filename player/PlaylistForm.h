@@ -107,7 +107,8 @@ protected:
 private:
     void playIndex(int Index);
     void followPlayer();
-    void startResize();
+    // The bottom-right resize from the press at From (global), by the desktop where it can.
+    void startResize(const QPoint& From);
 
     session::Session& FCore;
     TfrmPlayer* FPlayer = nullptr;
