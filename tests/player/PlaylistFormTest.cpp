@@ -258,7 +258,7 @@ TEST_F(PlaylistFormTest, RemovingKeepsTheCurrentTrackAndNeverRemovesIt)
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return window->pmPlaylist->isVisible(); }));
     EXPECT_TRUE(window->miRemove->isVisible());
     EXPECT_FALSE(window->miRemove->isEnabled());
-    saveScreenshot(window->grab().toImage(), "playlist-popup");
+    saveScreenshot(window->pmPlaylist->grab().toImage(), "playlist-popup");
     window->pmPlaylist->hide();
 
     QTest::mouseClick(list().viewport(), Qt::RightButton, {}, rowRect(2).center());
