@@ -29,7 +29,8 @@ bool isUsableToken(const QString& Token)
 {
     if (Token.isEmpty())
         return false;
-    return std::none_of(Token.cbegin(), Token.cend(), [](QChar c) { return c.unicode() <= 0x20 || c.unicode() == 0x7F; });
+    return std::none_of(
+        Token.cbegin(), Token.cend(), [](QChar c) { return c.unicode() <= 0x20 || c.unicode() == 0x7F; });
 }
 
 QString escapeAccelerators(QString Text)
@@ -89,7 +90,8 @@ struct EventGate
     {
         std::lock_guard guard(Lock);
         if (PlayerController* target = Target)
-            QMetaObject::invokeMethod(target, [target, Call] { Call(target); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                target, [target, Call] { Call(target); }, Qt::QueuedConnection);
     }
 };
 
