@@ -6,12 +6,14 @@
 #include "foundation/SkinObjects.h"
 #include "foundation/Translate.h"
 #include "player/LxPlaylist.h"
+#include "player/PlayerForm.h"
 #include "session/Session.h"
 #include "session/SessionServices.h"
 
 #include <QAbstractListModel>
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -82,7 +84,7 @@ public:
         QString Full;
     };
 
-    enum Role { DurationRole = Qt::UserRole + 1, TitleRole };
+    enum RowRole { DurationRole = Qt::UserRole + 1, TitleRole };
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -224,10 +226,11 @@ TfrmPlaylist::TfrmPlaylist(session::Session& Core, const TSkinData& Skin, const 
     connect(lbPlaylist->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateRemoveItem(); });
     connect(lbPlaylist, &QListView::doubleClicked, this, [this](const QModelIndex& Index) { playIndex(Index.row()); });
 
-    auto* resize = new QPushButton(this);
-    resize->setObjectName(QStringLiteral("resizebutton"));
-    resize->setFocusPolicy(Qt::NoFocus);
-    resize->setCursor(Qt::SizeFDiagCursor);
+    FResizeButton = new QPushButton(this);
+    FResizeButton->setObjectName(QStringLiteral("resizebutton"));
+    FResizeButton->setFocusPolicy(Qt::NoFocus);
+    FResizeButton->setCursor(Qt::SizeFDiagCursor);
+    FResizeButton->installEventFilter(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
@@ -236,13 +239,13 @@ TfrmPlaylist::TfrmPlaylist(session::Session& Core, const TSkinData& Skin, const 
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(0, 0, 0, 0);
     bottom->addStretch(1);
-    bottom->addWidget(resize);
+    bottom->addWidget(FResizeButton);
     layout->addLayout(bottom);
 
     DSF = new foundation::SkinObjects(this);
     connect(DSF, &foundation::SkinObjects::MouseDownEvent, this, [this](const QString& Name, const QRect&) {
-        if (Name == QLatin1String("resizebutton") && windowHandle())
-            windowHandle()->startSystemResize(Qt::BottomEdge | Qt::RightEdge);
+        if (Name == QLatin1String("resizebutton"))
+            startResize();
     });
     UpdateRemoveItem();
 }
@@ -252,6 +255,12 @@ TfrmPlaylist::~TfrmPlaylist() = default;
 void TfrmPlaylist::SetPlayer(TfrmPlayer* Player)
 {
     FPlayer = Player;
+    if (!FPlayer)
+        return;
+    const QSize player = FPlayer->size();
+    setMaximumWidth(player.width());
+    setMinimumHeight(player.height());
+    resize(player.width(), 2 * player.height());
 }
 
 void TfrmPlaylist::SetPlaylist(std::shared_ptr<TLxPlaylist> Playlist)
@@ -395,6 +404,15 @@ void TfrmPlaylist::miRemoveClick()
 
 bool TfrmPlaylist::eventFilter(QObject* Watched, QEvent* Event)
 {
+    if (Watched == FResizeButton && FResizing) {
+        if (Event->type() == QEvent::MouseMove) {
+            const QPoint moved = static_cast<QMouseEvent*>(Event)->globalPosition().toPoint() - FResizeFrom;
+            resize(FResizeSize.width() + moved.x(), FResizeSize.height() + moved.y());
+            return true;
+        }
+        if (Event->type() == QEvent::MouseButtonRelease)
+            FResizing = false;
+    }
     if (Watched == lbPlaylist->viewport() && Event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(Event);
         if (mouse->button() == Qt::RightButton) {
@@ -406,6 +424,11 @@ bool TfrmPlaylist::eventFilter(QObject* Watched, QEvent* Event)
             return true;
         }
     }
+    if (Watched == lbPlaylist && Event->type() == QEvent::KeyPress && FPlayer) {
+        auto* key = static_cast<QKeyEvent*>(Event);
+        // The list still moves its selection by the arrows; the player's keys act as well.
+        FPlayer->HandleKey(key->key(), key->modifiers());
+    }
     if (Watched == lbPlaylist->viewport() && Event->type() == QEvent::ContextMenu) {
         UpdateRemoveItem();
         pmPlaylist->popup(static_cast<QContextMenuEvent*>(Event)->globalPos());
@@ -416,6 +439,8 @@ bool TfrmPlaylist::eventFilter(QObject* Watched, QEvent* Event)
 
 void TfrmPlaylist::showEvent(QShowEvent* Event)
 {
+    if (FPlayer)
+        move(FPlayer->x(), FPlayer->y() + FPlayer->height());
     TLxFormOf::showEvent(Event);
 }
 
@@ -425,13 +450,32 @@ void TfrmPlaylist::moveEvent(QMoveEvent* Event)
     followPlayer();
 }
 
+void TfrmPlaylist::startResize()
+{
+    if (windowHandle() && windowHandle()->startSystemResize(Qt::BottomEdge | Qt::RightEdge))
+        return;
+    FResizing = true;
+    FResizeFrom = QCursor::pos();
+    FResizeSize = size();
+}
+
 void TfrmPlaylist::playIndex(int Index)
 {
     if (Index < 0 || Index >= FRows->rowCount())
         return;
     SelectTrack(Index);
+    if (FPlayer)
+        FPlayer->PlayCurrentTrack();
 }
 
 void TfrmPlaylist::followPlayer()
 {
+    if (!FPlayer || !FPlayer->isVisible())
+        return;
+    const QPoint above(x(), y() - FPlayer->height());
+    // The player docks this window below itself as it moves: a player already in place stays.
+    if (FPlayer->pos() != above) {
+        FPlayer->move(above);
+        FPlayer->update();
+    }
 }

@@ -4,6 +4,8 @@
 #include "player/PlaylistOrder.h"
 
 #include <QColor>
+#include <QPoint>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -13,6 +15,7 @@
 class QAction;
 class QListView;
 class QMenu;
+class QPushButton;
 class TfrmPlayer;
 class TLxPlaylist;
 struct TSkinData;
@@ -103,6 +106,7 @@ protected:
 private:
     void playIndex(int Index);
     void followPlayer();
+    void startResize();
 
     session::Session& FCore;
     TfrmPlayer* FPlayer = nullptr;
@@ -111,6 +115,9 @@ private:
     player::RandomIndex FRandom;
     // The playlist was loaded or handed over and not yet stored.
     bool FUnsaved = false;
-    // This window is being placed under the player; its move must not move the player back.
-    bool FDocking = false;
+    // A bottom-right resize that follows the mouse, where the desktop does not size the window itself.
+    QPushButton* FResizeButton = nullptr;
+    bool FResizing = false;
+    QPoint FResizeFrom;
+    QSize FResizeSize;
 };
