@@ -140,9 +140,6 @@ PlayerController::PlayerController(
         if (const auto open = gate.lock())
             open->post([Stream, What](PlayerController* Target) { Target->streamEvent(Stream, What); });
     });
-    if (!FAudio.Init())
-        DebugTrace(QStringLiteral("Can't initialize device"));
-    FAudio.SetNetBuffer(FNetBuffer);
 }
 
 PlayerController::~PlayerController()
@@ -167,6 +164,13 @@ void PlayerController::Play(const QString& Path)
 {
     if (FShutDown)
         return;
+    // The audio layer starts with the first track: a client that never plays does not pay for it.
+    if (!FAudioStarted) {
+        FAudioStarted = true;
+        if (!FAudio.Init())
+            DebugTrace(QStringLiteral("Can't initialize device"));
+        FAudio.SetNetBuffer(FNetBuffer);
+    }
     DebugTrace(QStringLiteral("Play ") + Path);
     if (FPlayState == psPlaying || FPlayState == psPaused)
         StopStream();

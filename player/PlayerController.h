@@ -200,6 +200,7 @@ private:
     int FStreamId = 0;
     QString FToken;
     bool FShutDown = false;
+    bool FAudioStarted = false;
 
     QTimer* tmPosition;
     QTimer* tmStatusFlash;

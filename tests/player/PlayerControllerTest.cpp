@@ -47,7 +47,6 @@ protected:
         }
         controller = std::make_unique<PlayerController>(core, audio, playlist, 3000);
         controller->WindowShown();
-        ASSERT_EQ(audio.netBuffer, 3000);
     }
 
     void setTrack(int Index, const QString& Artist, const QString& Title, int Duration)
@@ -120,6 +119,7 @@ TEST_F(PlayerControllerTest, APlayConnectsToTheTokensAddressAndPlaysWhenTheOpenS
                     .hasMatch())
         << audio.openUrl(0).toStdString();
     EXPECT_EQ(controller->Token(), tokenOf(0));
+    EXPECT_EQ(audio.netBuffer, 3000);
 
     const auto handle = audio.succeed(0);
     ASSERT_NO_FATAL_FAILURE(waitForThreads());
