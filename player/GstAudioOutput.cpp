@@ -16,7 +16,8 @@ public:
     {
         // The engine emits on its own thread; a direct connection hands the event on from there, and the sink
         // moves it to where it belongs.
-        QObject::connect(&FEngine, &AudioEngine::streamEvent, &FEngine,
+        QObject::connect(
+            &FEngine, &AudioEngine::streamEvent, &FEngine,
             [this](quint64 Stream, AudioEngine::Event What) {
                 if (FSink)
                     FSink(Stream, toEvent(What));
@@ -26,7 +27,8 @@ public:
 
     bool Init() override
     {
-        return FEngine.init(FDevice == AudioDevice::Silent ? AudioEngine::Output::Silent : AudioEngine::Output::Desktop);
+        return FEngine.init(
+            FDevice == AudioDevice::Silent ? AudioEngine::Output::Silent : AudioEngine::Output::Desktop);
     }
     void SetNetBuffer(int Ms) override { FEngine.setNetBuffer(Ms); }
     // Set once, before the first open: the engine's thread reads it without a lock.

@@ -29,7 +29,8 @@ bool isUsableToken(const QString& Token)
 {
     if (Token.isEmpty())
         return false;
-    return std::none_of(Token.cbegin(), Token.cend(), [](QChar c) { return c.unicode() <= 0x20 || c.unicode() == 0x7F; });
+    return std::none_of(
+        Token.cbegin(), Token.cend(), [](QChar c) { return c.unicode() <= 0x20 || c.unicode() == 0x7F; });
 }
 
 QString escapeAccelerators(QString Text)
@@ -89,7 +90,8 @@ struct EventGate
     {
         std::lock_guard guard(Lock);
         if (PlayerController* target = Target)
-            QMetaObject::invokeMethod(target, [target, Call] { Call(target); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                target, [target, Call] { Call(target); }, Qt::QueuedConnection);
     }
 };
 
@@ -138,9 +140,6 @@ PlayerController::PlayerController(
         if (const auto open = gate.lock())
             open->post([Stream, What](PlayerController* Target) { Target->streamEvent(Stream, What); });
     });
-    if (!FAudio.Init())
-        DebugTrace(QStringLiteral("Can't initialize device"));
-    FAudio.SetNetBuffer(FNetBuffer);
 }
 
 PlayerController::~PlayerController()
@@ -165,6 +164,13 @@ void PlayerController::Play(const QString& Path)
 {
     if (FShutDown)
         return;
+    // The audio layer starts with the first track: a client that never plays does not pay for it.
+    if (!FAudioStarted) {
+        FAudioStarted = true;
+        if (!FAudio.Init())
+            DebugTrace(QStringLiteral("Can't initialize device"));
+        FAudio.SetNetBuffer(FNetBuffer);
+    }
     DebugTrace(QStringLiteral("Play ") + Path);
     if (FPlayState == psPlaying || FPlayState == psPaused)
         StopStream();

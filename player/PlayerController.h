@@ -101,8 +101,8 @@ public:
 
     // Core gives the stream port and the services for the stream token; the playlist and the audio layer outlive the
     // controller. NetBuffer: the audio layer's network buffer in ms (NetBufferOf the configured value).
-    PlayerController(session::Session& Core, AudioOutput& Audio, PlayerPlaylist& Playlist, int NetBuffer,
-        QObject* Parent = nullptr);
+    PlayerController(
+        session::Session& Core, AudioOutput& Audio, PlayerPlaylist& Playlist, int NetBuffer, QObject* Parent = nullptr);
     // Shutdown().
     ~PlayerController() override;
 
@@ -200,6 +200,7 @@ private:
     int FStreamId = 0;
     QString FToken;
     bool FShutDown = false;
+    bool FAudioStarted = false;
 
     QTimer* tmPosition;
     QTimer* tmStatusFlash;

@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
@@ -78,7 +79,7 @@ public:
             FOwn.List = Playlist ? std::move(Playlist) : std::make_shared<TLxPlaylist>();
     }
 
-    TfrmPlaylist* Window = nullptr;
+    QPointer<TfrmPlaylist> Window;
 
 private:
     player::OwnPlaylist FOwn;
@@ -121,11 +122,12 @@ TfrmPlayer::TfrmPlayer(
     acToggleMute = controllerAction("acToggleMute", _("Toggle Mute"), &player::PlayerController::acToggleMute);
     acVolumeInc = controllerAction("acVolumeInc", _("Volume up"), &player::PlayerController::acVolumeInc);
     acVolumeDec = controllerAction("acVolumeDec", _("Volume down"), &player::PlayerController::acVolumeDec);
-    acToggleShuffle
-        = controllerAction("acToggleShuffle", _("Toggle Playlist Shuffling"), &player::PlayerController::acToggleShuffle);
+    acToggleShuffle = controllerAction(
+        "acToggleShuffle", _("Toggle Playlist Shuffling"), &player::PlayerController::acToggleShuffle);
     acToggleRepeat = controllerAction("acToggleRepeat", _("Toggle Repeat"), &player::PlayerController::acToggleRepeat);
     acChangeVolume = addAction("acChangeVolume", _("Volume"), nullptr);
-    alPlayer->OnExecute(acChangeVolume, [this] { FController->acChangeVolume(DSF->TrackBarValue(QStringLiteral("volumetrackbar"))); });
+    alPlayer->OnExecute(
+        acChangeVolume, [this] { FController->acChangeVolume(DSF->TrackBarValue(QStringLiteral("volumetrackbar"))); });
     acTogglePlaylist = addAction("acTogglePlaylist", _("Show/Hide Playlist"), &TfrmPlayer::acTogglePlaylistExecute);
     acMinimize = addAction("acMinimize", _("Minimize"), &TfrmPlayer::acMinimizeExecute);
     AcTest = addAction("AcTest", QStringLiteral("Test"), &TfrmPlayer::CheckSkin);
@@ -321,7 +323,8 @@ void TfrmPlayer::setButtonDown(const QString& Name, bool Down)
 {
     if (DSF->IsButtonDown(Name) == Down)
         return;
-    DebugTrace(QStringLiteral("SetButtonDown ") + Name + QLatin1Char(' ') + (Down ? QStringLiteral("True") : QStringLiteral("False")));
+    DebugTrace(QStringLiteral("SetButtonDown ") + Name + QLatin1Char(' ')
+        + (Down ? QStringLiteral("True") : QStringLiteral("False")));
     DSF->SetButtonDown(Name, Down);
 }
 
@@ -397,8 +400,8 @@ void TfrmPlayer::PlayTrack(int Index)
 
 void TfrmPlayer::LoadFromServer()
 {
-    if (FPlaylistWindow)
-        FPlaylistWindow->LoadFromServer();
+    if (TfrmPlaylist* playlist = PlaylistWindow())
+        playlist->LoadFromServer();
 }
 
 void TfrmPlayer::Show()
@@ -414,29 +417,34 @@ bool TfrmPlayer::IsInTray() const
 
 void TfrmPlayer::SetPlaylistWindow(TfrmPlaylist* Window)
 {
-    FPlaylistWindow = Window;
     FPlaylist->Window = Window;
+}
+
+TfrmPlaylist* TfrmPlayer::PlaylistWindow() const
+{
+    return FPlaylist->Window;
 }
 
 void TfrmPlayer::SetPlaylistVisible(bool Value)
 {
     FPlaylistVisible = Value;
     setButtonDown(QStringLiteral("playlistbutton"), Value);
-    if (!FPlaylistWindow)
+    TfrmPlaylist* playlist = PlaylistWindow();
+    if (!playlist)
         return;
     if (!Value) {
-        FPlaylistWindow->hide();
+        playlist->hide();
         return;
     }
     dockPlaylist();
-    FPlaylistWindow->show();
+    playlist->show();
 }
 
 void TfrmPlayer::dockPlaylist()
 {
     // Where the platform does not let windows place themselves (Wayland), the move is ignored.
-    if (FPlaylistWindow)
-        FPlaylistWindow->move(x(), y() + height());
+    if (TfrmPlaylist* playlist = PlaylistWindow())
+        playlist->move(x(), y() + height());
 }
 
 void TfrmPlayer::SetPlayState(quint8 State)
@@ -464,14 +472,14 @@ void TfrmPlayer::acMinimizeExecute()
 {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         showMinimized();
-        if (FPlaylistVisible && FPlaylistWindow)
-            FPlaylistWindow->showMinimized();
+        if (TfrmPlaylist* playlist = PlaylistWindow(); playlist && FPlaylistVisible)
+            playlist->showMinimized();
         return;
     }
     TrayIcon->show();
     hide();
-    if (FPlaylistVisible && FPlaylistWindow)
-        FPlaylistWindow->hide();
+    if (TfrmPlaylist* playlist = PlaylistWindow(); playlist && FPlaylistVisible)
+        playlist->hide();
 }
 
 void TfrmPlayer::restoreFromTray()
@@ -495,7 +503,8 @@ void TfrmPlayer::CheckSkin()
         return;
     const QString sheet = QString::fromUtf8(file.readAll());
     if (foundation::isWellFormedStyleSheet(sheet))
-        setStyleSheet(foundation::resolveStyleSheetUrls(sheet, QFileInfo(file.fileName()).absolutePath() + QLatin1Char('/')));
+        setStyleSheet(
+            foundation::resolveStyleSheetUrls(sheet, QFileInfo(file.fileName()).absolutePath() + QLatin1Char('/')));
     showDisplay();
 }
 
@@ -515,9 +524,9 @@ void TfrmPlayer::hideEvent(QHideEvent* event)
 void TfrmPlayer::closeEvent(QCloseEvent* event)
 {
     FController->Close();
-    if (FPlaylistWindow) {
-        FPlaylistWindow->SaveToServer();
-        FPlaylistWindow->close();
+    if (TfrmPlaylist* playlist = PlaylistWindow()) {
+        playlist->SaveToServer();
+        playlist->close();
     }
     TLxFormOf::closeEvent(event);
 }

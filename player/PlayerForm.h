@@ -48,9 +48,9 @@ public:
         QWidget* Owner = nullptr);
     ~TfrmPlayer() override;
 
-    // The playlist window below the player, made after it; null until then.
+    // The playlist window below the player, made after it; null until then, and once it is gone.
     void SetPlaylistWindow(TfrmPlaylist* Window);
-    TfrmPlaylist* PlaylistWindow() const { return FPlaylistWindow; }
+    TfrmPlaylist* PlaylistWindow() const;
 
     // PlayerControl
     bool IsVisible() const override { return isVisible(); }
@@ -130,7 +130,6 @@ private:
     std::unique_ptr<player::AudioOutput> FAudio;
     std::unique_ptr<PlaylistAccess> FPlaylist;
     std::unique_ptr<player::PlayerController> FController;
-    TfrmPlaylist* FPlaylistWindow = nullptr;
     foundation::SkinFrame* FFrame = nullptr;
     QSlider* FPositionBar = nullptr;
     QSlider* FVolumeBar = nullptr;

@@ -47,7 +47,6 @@ protected:
         }
         controller = std::make_unique<PlayerController>(core, audio, playlist, 3000);
         controller->WindowShown();
-        ASSERT_EQ(audio.netBuffer, 3000);
     }
 
     void setTrack(int Index, const QString& Artist, const QString& Title, int Duration)
@@ -87,7 +86,9 @@ protected:
 
     QStringList site(const QString& Name) const
     {
-        return service->server().commandLines(QStringLiteral("alice")).filter(QStringLiteral("SITE ") + Name + QLatin1Char(' '));
+        return service->server()
+            .commandLines(QStringLiteral("alice"))
+            .filter(QStringLiteral("SITE ") + Name + QLatin1Char(' '));
     }
     // The token in the address of open Index.
     QString tokenOf(int Index) const { return audio.openUrl(Index).section(QLatin1Char('/'), -1); }
@@ -110,19 +111,22 @@ TEST_F(PlayerControllerTest, APlayConnectsToTheTokensAddressAndPlaysWhenTheOpenS
     EXPECT_EQ(controller->Display().TrackHint, QStringLiteral("[Connecting] b"));
     EXPECT_FALSE(controller->Display().TransportEnabled);
     EXPECT_TRUE(controller->Display().PlayDown);
-    EXPECT_EQ(site(QStringLiteral("STREAM")), QStringList { QStringLiteral("SITE STREAM ") + kMusic + QStringLiteral("b.mp3") });
+    EXPECT_EQ(site(QStringLiteral("STREAM")),
+        QStringList { QStringLiteral("SITE STREAM ") + kMusic + QStringLiteral("b.mp3") });
     ASSERT_NO_FATAL_FAILURE(waitForOpen(1));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^http://127\\.0\\.0\\.1:4711/[0-9a-f]{32}$"))
                     .match(audio.openUrl(0))
                     .hasMatch())
         << audio.openUrl(0).toStdString();
     EXPECT_EQ(controller->Token(), tokenOf(0));
+    EXPECT_EQ(audio.netBuffer, 3000);
 
     const auto handle = audio.succeed(0);
     ASSERT_NO_FATAL_FAILURE(waitForThreads());
     EXPECT_EQ(controller->PlayState(), PlayerController::psPlaying);
     EXPECT_EQ(controller->Channel(), handle);
-    EXPECT_EQ(audio.calls(), (QStringList { QStringLiteral("stopAll"), QStringLiteral("volume 1 50"), QStringLiteral("play 1") }));
+    EXPECT_EQ(audio.calls(),
+        (QStringList { QStringLiteral("stopAll"), QStringLiteral("volume 1 50"), QStringLiteral("play 1") }));
     EXPECT_EQ(controller->Display().TrackHint, QStringLiteral("b"));
     EXPECT_TRUE(controller->Display().TransportEnabled);
     EXPECT_TRUE(controller->Display().TimeVisible);
@@ -235,7 +239,8 @@ TEST_F(PlayerControllerTest, AFailedOrUnusableTokenStopsWithoutAnOpen)
         controller.reset();
         service.reset();
         playlist.List = std::make_shared<TLxPlaylist>();
-        ASSERT_NO_FATAL_FAILURE(start(testsupport::replyRules({ testsupport::replyRule(QStringLiteral("SITE STREAM"), c.reply) })));
+        ASSERT_NO_FATAL_FAILURE(
+            start(testsupport::replyRules({ testsupport::replyRule(QStringLiteral("SITE STREAM"), c.reply) })));
         const int before = audio.opens();
         controller->PlayTrack(0);
         testsupport::flushPostedEvents();
@@ -272,8 +277,8 @@ TEST_F(PlayerControllerTest, TheEndOfATrackPlaysTheNextByTheRepeatMode)
         testsupport::TraceCapture trace;
 
         audio.send(handle, Event::End);
-        ASSERT_TRUE(testsupport::processEventsUntil(
-            [&] { return controller->PlayState() != PlayerController::psPlaying; }));
+        ASSERT_TRUE(
+            testsupport::processEventsUntil([&] { return controller->PlayState() != PlayerController::psPlaying; }));
 
         EXPECT_EQ(trace.linesStartingWith(QStringLiteral("EndSync")).size(), 1);
         const QStringList streams = site(QStringLiteral("STREAM"));
@@ -337,7 +342,8 @@ TEST_F(PlayerControllerTest, TransportActions)
     EXPECT_TRUE(controller->Display().PauseDown);
     controller->acPause(); // paused: resumes
     EXPECT_EQ(controller->PlayState(), PlayerController::psPlaying);
-    EXPECT_EQ(audio.calls(), (QStringList { QStringLiteral("pause %1").arg(handle), QStringLiteral("play %1").arg(handle) }));
+    EXPECT_EQ(
+        audio.calls(), (QStringList { QStringLiteral("pause %1").arg(handle), QStringLiteral("play %1").arg(handle) }));
 
     // Next after the last track with repeat off stops the audio as Stop does.
     controller->acNext();
@@ -394,7 +400,8 @@ TEST_F(PlayerControllerTest, VolumeAndMute)
 TEST_F(PlayerControllerTest, RepeatAndShuffleCycleWithTheirMessages)
 {
     ASSERT_NO_FATAL_FAILURE(start());
-    const std::vector<std::pair<QString, QString>> repeat { { QStringLiteral("repeatallbutton"), QStringLiteral("Repeat all") },
+    const std::vector<std::pair<QString, QString>> repeat { { QStringLiteral("repeatallbutton"),
+                                                                QStringLiteral("Repeat all") },
         { QStringLiteral("repeattrackbutton"), QStringLiteral("Repeat track") },
         { QStringLiteral("repeatoffbutton"), QStringLiteral("Repeat off") } };
     for (const auto& [button, text] : repeat) {
@@ -407,7 +414,8 @@ TEST_F(PlayerControllerTest, RepeatAndShuffleCycleWithTheirMessages)
     EXPECT_TRUE(controller->Display().ShuffleOn);
     EXPECT_EQ(controller->Display().LabelText, QStringLiteral("Shuffle on"));
     // The flashed message gives way to the track text.
-    EXPECT_TRUE(testsupport::processEventsUntil([&] { return controller->Display().LabelText == QStringLiteral("Stopped."); }));
+    EXPECT_TRUE(
+        testsupport::processEventsUntil([&] { return controller->Display().LabelText == QStringLiteral("Stopped."); }));
 }
 
 // Track texts are shown as they are; only the label, which draws accelerator characters, gets "&" doubled.

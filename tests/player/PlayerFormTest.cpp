@@ -2,12 +2,12 @@
 // objects showing the controller's states, its keys, the notification area, the skin check and the playlist window
 // docked below it.
 
+#include "player/PlayerForm.h"
 #include "foundation/LxLabel.h"
 #include "foundation/LxSkinsGlobal.h"
 #include "foundation/ProgramObjects.h"
 #include "foundation/SkinObjects.h"
 #include "player/PlayerController.h"
-#include "player/PlayerForm.h"
 #include "player/PlaylistForm.h"
 #include "session/Session.h"
 #include "tests/support/EventWait.h"
@@ -108,8 +108,10 @@ TEST_F(PlayerFormTest, TheSkinObjectsShowStoppedConnectingAndPlaying)
     saveScreenshot(player->grab().toImage(), "player-stopped");
 
     player->SetPlaylist(twoTracks(), true);
-    const QString track = QStringLiteral("Simon & Garfunkel - The Boxer, a song with a title far too long for the player to show whole");
-    EXPECT_EQ(player->lblTrackInfo->text(), QStringLiteral("[Connecting] ") + QString(track).replace(QStringLiteral("&"), QStringLiteral("&&")));
+    const QString track = QStringLiteral(
+        "Simon & Garfunkel - The Boxer, a song with a title far too long for the player to show whole");
+    EXPECT_EQ(player->lblTrackInfo->text(),
+        QStringLiteral("[Connecting] ") + QString(track).replace(QStringLiteral("&"), QStringLiteral("&&")));
     EXPECT_EQ(player->lblTrackInfo->toolTip(), QStringLiteral("[Connecting] ") + track);
     EXPECT_TRUE(player->lblTrackInfo->DrawnText().endsWith(QStringLiteral("...")));
     EXPECT_FALSE(skin().IsEnabled(QStringLiteral("playbutton")));
@@ -119,7 +121,8 @@ TEST_F(PlayerFormTest, TheSkinObjectsShowStoppedConnectingAndPlaying)
 
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return audio->opens() == 1; }));
     const auto handle = audio->succeed(0);
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return player->Controller().PlayState() == PlayerController::psPlaying; }));
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] { return player->Controller().PlayState() == PlayerController::psPlaying; }));
     audio->setPosition(handle, 65.4);
     player->Controller().UpdatePosition();
     EXPECT_EQ(player->lblTime->text(), QStringLiteral("01:05"));
@@ -186,36 +189,41 @@ TEST_F(PlayerFormTest, TheSkinCheckReloadsAnEmptySkin)
 
 TEST_F(PlayerFormTest, ThePlaylistWindowDocksBelowThePlayer)
 {
-    TfrmPlaylist playlist(core, skins.sdPlaylist, [](const QString&, int Default) { return Default; });
-    player->SetPlaylistWindow(&playlist);
-    playlist.SetPlayer(player.get());
-    player->SetPlaylist(twoTracks(), false);
-    EXPECT_EQ(player->GetPlaylist()->Count(), 2);
-    EXPECT_EQ(playlist.Count(), 2);
+    {
+        TfrmPlaylist playlist(core, skins.sdPlaylist, [](const QString&, int Default) { return Default; });
+        player->SetPlaylistWindow(&playlist);
+        playlist.SetPlayer(player.get());
+        player->SetPlaylist(twoTracks(), false);
+        EXPECT_EQ(player->GetPlaylist()->Count(), 2);
+        EXPECT_EQ(playlist.Count(), 2);
 
-    player->move(100, 50);
-    player->show();
+        player->move(100, 50);
+        player->show();
+        player->SetPlaylistVisible(true);
+        EXPECT_TRUE(playlist.isVisible());
+        EXPECT_EQ(playlist.pos(), QPoint(100, 50 + 222));
+        EXPECT_TRUE(skin().IsButtonDown(QStringLiteral("playlistbutton")));
+
+        player->move(140, 80);
+        EXPECT_TRUE(testsupport::processEventsUntil([&] { return playlist.pos() == QPoint(140, 80 + 222); }));
+
+        ASSERT_TRUE(waitForLabel(QStringLiteral("Stopped.")));
+        QImage both(player->width(), player->height() + playlist.height(), QImage::Format_ARGB32);
+        both.fill(Qt::transparent);
+        QPainter painter(&both);
+        painter.drawImage(0, 0, player->grab().toImage());
+        painter.drawImage(0, player->height(), playlist.grab().toImage());
+        painter.end();
+        saveScreenshot(both, "player-docked");
+
+        player->acTogglePlaylist->trigger();
+        EXPECT_FALSE(playlist.isVisible());
+        EXPECT_FALSE(player->PlaylistVisible());
+    }
+    // The player outlives the playlist window it was given.
+    EXPECT_EQ(player->PlaylistWindow(), nullptr);
     player->SetPlaylistVisible(true);
-    EXPECT_TRUE(playlist.isVisible());
-    EXPECT_EQ(playlist.pos(), QPoint(100, 50 + 222));
-    EXPECT_TRUE(skin().IsButtonDown(QStringLiteral("playlistbutton")));
-
-    player->move(140, 80);
-    EXPECT_TRUE(testsupport::processEventsUntil([&] { return playlist.pos() == QPoint(140, 80 + 222); }));
-
-    ASSERT_TRUE(waitForLabel(QStringLiteral("Stopped.")));
-    QImage both(player->width(), player->height() + playlist.height(), QImage::Format_ARGB32);
-    both.fill(Qt::transparent);
-    QPainter painter(&both);
-    painter.drawImage(0, 0, player->grab().toImage());
-    painter.drawImage(0, player->height(), playlist.grab().toImage());
-    painter.end();
-    saveScreenshot(both, "player-docked");
-
-    player->acTogglePlaylist->trigger();
-    EXPECT_FALSE(playlist.isVisible());
-    EXPECT_FALSE(player->PlaylistVisible());
-    player->SetPlaylistWindow(nullptr);
+    EXPECT_NE(player->GetPlaylist(), nullptr);
 }
 
 } // namespace

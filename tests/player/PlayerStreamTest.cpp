@@ -37,8 +37,8 @@ protected:
         const QString music = service.server().homePath() + QStringLiteral("/Music");
         ASSERT_TRUE(QDir().mkpath(music));
         for (const char* name : { "tone-10s.mp3", "tone-3s.mp3" }) {
-            ASSERT_TRUE(QFile::copy(kFixtures + QLatin1Char('/') + QLatin1String(name),
-                music + QLatin1Char('/') + QLatin1String(name)));
+            ASSERT_TRUE(QFile::copy(
+                kFixtures + QLatin1Char('/') + QLatin1String(name), music + QLatin1Char('/') + QLatin1String(name)));
             TLxPlaylistItem item;
             item.FileName = QStringLiteral("/users/alice/Music/") + QLatin1String(name);
             playlist.List->Add(item);
@@ -112,7 +112,8 @@ TEST_F(PlayerStreamTest, PlaysTracksThroughTheStreamServer)
 TEST_F(PlayerStreamTest, ARefusedStreamShowsNotPlaying)
 {
     core.session.StreamPort = service.server().streamPort();
-    ASSERT_TRUE(service.server().setConfig(QJsonObject { { QStringLiteral("stream_status"), QStringLiteral("404 Not Found") } }));
+    ASSERT_TRUE(service.server().setConfig(
+        QJsonObject { { QStringLiteral("stream_status"), QStringLiteral("404 Not Found") } }));
     controller->PlayTrack(0);
     ASSERT_TRUE(testsupport::processEventsUntil(
         [&] { return controller->Display().TrackHint == QStringLiteral("Not playing."); }, kOpenDeadline));
