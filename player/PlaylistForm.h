@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QPoint>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -111,7 +112,8 @@ private:
     void startResize(const QPoint& From);
 
     session::Session& FCore;
-    TfrmPlayer* FPlayer = nullptr;
+    // Weak: the main window frees the player first.
+    QPointer<TfrmPlayer> FPlayer;
     std::shared_ptr<TLxPlaylist> FPlaylist;
     player::PlaylistRows* FRows = nullptr;
     player::RandomIndex FRandom;
