@@ -350,6 +350,11 @@ bool TfrmPlaylist::SaveToServer()
     const bool unsaved = std::exchange(FUnsaved, false);
     if (!unsaved || !FCore.IsLoggedIn())
         return true;
+    // A lost connection that the user chose not to restore ends the session: no login again just to store this.
+    if (!FCore.IsFtpConnected()) {
+        DebugTrace(QStringLiteral("SaveToServer: not connected, the playlist is not stored"));
+        return false;
+    }
     const QString localPath = FCore.files.TempFileName(kPlaylistFile);
     if (localPath.isEmpty() || !FPlaylist->SaveToFile(localPath)) {
         DebugTrace(QStringLiteral("SaveToServer: the playlist file could not be written"));

@@ -78,8 +78,9 @@ public:
     // file leaves the list empty.
     void LoadFromServer();
     // When logged in and the playlist was loaded or handed over since the last save: stores it as ".playlist" in
-    // the home folder. An untouched list never replaces the stored one. True when nothing had to be stored or the
-    // server took it.
+    // the home folder. An untouched list never replaces the stored one, and a lost main connection is not made
+    // again for it. True when nothing had to be stored or the server took it; either way the list counts as
+    // stored afterwards, so that it never reaches the account of a later login.
     bool SaveToServer();
     // Shows the playlist's rows again, keeping the selected row.
     void RefreshList();

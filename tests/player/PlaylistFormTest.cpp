@@ -387,6 +387,13 @@ TEST_F(PlaylistFormTest, ThePlaylistFileIsLoadedFromAndStoredInTheAccount)
         EXPECT_EQ(stores().size(), before) << broken.toStdString();
     }
 
+    // A lost connection is not made again to store the list.
+    window->SetPlaylist(tracks(2));
+    ASSERT_TRUE(core.ftp().Quit());
+    const int logins = service.server().commandLines(QStringLiteral("alice")).filter(QStringLiteral("USER")).size();
+    EXPECT_FALSE(window->SaveToServer());
+    EXPECT_EQ(service.server().commandLines(QStringLiteral("alice")).filter(QStringLiteral("USER")).size(), logins);
+
     // Not logged in: nothing is fetched or stored.
     window->SetPlaylist(tracks(2));
     core.session.SessionState = TLxSessionInfo::ssNotConnected;
