@@ -199,7 +199,6 @@ TfrmPlaylist::TfrmPlaylist(session::Session& Core, const TSkinData& Skin, const 
     lbPlaylist->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lbPlaylist->setFrameShape(QFrame::NoFrame);
     lbPlaylist->setContextMenuPolicy(Qt::DefaultContextMenu);
-    lbPlaylist->setMouseTracking(true);
     lbPlaylist->installEventFilter(this);
     lbPlaylist->viewport()->installEventFilter(this);
 
