@@ -324,10 +324,11 @@ void SessionLogin::Disconnect(bool LoadWelcome)
         core.IsAborting = true;
         QCoreApplication::processEvents();
     }
+    // The player stores its playlist as it closes, which needs the session still up.
+    FViews.ClosePlayer();
     core.SetSessionState(TLxSessionInfo::ssNotConnected);
     FViews.ClearLoginFields();
     FViews.SetActiveView(1);
-    FViews.ClosePlayer();
     QuitMainConnection(core);
     QuitIfConnected(core.TransferFtp());
     core.files.OpenFileCount = 0;

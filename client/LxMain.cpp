@@ -40,6 +40,9 @@
 #include "mail/ContactsForm.h"
 #include "platform/clipboard/ClipboardData.h"
 #include "mail/ViewMail.h"
+#include "player/PlayerControl.h"
+#include "player/PlayerForm.h"
+#include "player/PlaylistForm.h"
 #include "platform/clipboard/ClipboardOwner.h"
 #include "platform/clipboard/DragPayload.h"
 #include "platform/clipboard/SystemClipboard.h"
@@ -181,6 +184,9 @@ TfrmMain::TfrmMain(QWidget* Owner)
 
 TfrmMain::~TfrmMain()
 {
+    FMain.Player().SetPlayer(nullptr);
+    frmPlayer.reset();
+    frmPlaylist.reset();
     qApp->removeEventFilter(this);
     TLxContacts& contacts = UserData().Contacts;
     contacts.OnStore = nullptr;
@@ -465,6 +471,11 @@ void TfrmMain::InitMainForm()
     contacts.OnSelectContacts = [this](QStringList& Selection) { return ShowContacts(Selection); };
 
     session::Session& core = Core();
+    frmPlayer = std::make_unique<TfrmPlayer>(core, SkinModule);
+    frmPlaylist = std::make_unique<TfrmPlaylist>(core, SkinModule.sdPlaylist, GetGuiInteger);
+    frmPlaylist->SetPlayer(frmPlayer.get());
+    frmPlayer->SetPlaylistWindow(frmPlaylist.get());
+    FMain.Player().SetPlayer(*frmPlayer);
     WelcomeView = new TWelcomeView(pnlView, *this);
     SearchView = new TSearchView(pnlView, core, Services(), *this,
         [this](const client::FileIcon& Icon) { return RowIcon(Icon); });
@@ -1574,6 +1585,11 @@ void TfrmMain::miEnqueueClick()
     StreamSelection(true);
 }
 
+void TfrmMain::ClosePlayer()
+{
+    frmPlayer->close();
+}
+
 void TfrmMain::acPlayerExecute()
 {
     FMain.Player().acPlayerExecute();
@@ -1647,7 +1663,7 @@ void TfrmMain::CreateFilesMenu()
     using namespace client;
     pmFiles = new QMenu(lvFiles);
     pmFiles->setObjectName(QStringLiteral("pmFiles"));
-    // Handler null: the item waits for its handler and stays hidden. An existing action keeps its own handler.
+    // An existing action keeps its own handler.
     const auto item = [this](FilesMenuItem Id, QAction* Existing, const char* Name, const QString& Caption,
                           const QKeySequence& Shortcut, std::function<void()> Handler) {
         QAction* action = Existing;
@@ -1655,10 +1671,7 @@ void TfrmMain::CreateFilesMenu()
             action = new QAction(Caption, this);
             action->setObjectName(QLatin1String(Name));
             action->setShortcut(Shortcut);
-            if (Handler)
-                amFiles->OnExecute(action, std::move(Handler));
-            else
-                FUnwiredItems.insert(action);
+            amFiles->OnExecute(action, std::move(Handler));
         }
         // The keys of the list's commands work in the list alone, where their rows are.
         if (!action->shortcut().isEmpty() && action != acUploadFolder) {
@@ -1675,8 +1688,10 @@ void TfrmMain::CreateFilesMenu()
     miOpen = item(fmOpen, nullptr, "miOpen", _("Open"), key(Qt::CTRL | Qt::Key_O), [this] { miOpenClick(); });
     miDownload = item(fmDownload, nullptr, "miDownload", _("Download to..."), key(Qt::CTRL | Qt::Key_D),
         [this] { miDownloadClick(); });
-    miStreamFile = item(fmStreamFile, nullptr, "miStreamFile", _("Stream MP3 file(s)"), key(Qt::CTRL | Qt::Key_S), {});
-    miEnqueue = item(fmEnqueue, nullptr, "miEnqueue", _("Add MP3 file(s) to playlist"), key(Qt::ALT | Qt::Key_A), {});
+    miStreamFile = item(fmStreamFile, nullptr, "miStreamFile", _("Stream MP3 file(s)"), key(Qt::CTRL | Qt::Key_S),
+        [this] { miStreamFileClick(); });
+    miEnqueue = item(fmEnqueue, nullptr, "miEnqueue", _("Add MP3 file(s) to playlist"), key(Qt::ALT | Qt::Key_A),
+        [this] { miEnqueueClick(); });
     miMailFilesTo = item(fmMailFilesTo, nullptr, "miMailFilesTo", _("E-mail a link to this file..."),
         key(Qt::CTRL | Qt::Key_M), [this] { miMailFilesToClick(); });
     miSharing = item(fmSharing, nullptr, "miSharing", _("Share..."), {}, [this] { miSharingClick(); });
@@ -1743,6 +1758,8 @@ client::FilesMenuInput TfrmMain::FilesMenuInputNow()
     const client::ServerClipboard::PasteOffer paste = PasteState();
     input.ClipboardPasteable = paste.Pasteable;
     input.CutOwnedElsewhere = paste.CutOwnedElsewhere;
+    const player::PlayerControl* player = FMain.Player().Player();
+    input.PlayerShown = player && (player->IsVisible() || player->IsInNotificationArea());
     return input;
 }
 
@@ -1756,11 +1773,10 @@ void TfrmMain::UpdateFilesMenu()
     for (int id = 0; id < FilesMenuItemCount; ++id) {
         QAction* action = FFilesMenuItems[id];
         const FilesMenuItemState& decided = state.Items[id];
-        const bool wired = !FUnwiredItems.contains(action);
-        action->setVisible(decided.Visible && wired);
+        action->setVisible(decided.Visible);
         if (id != fmRefreshDir)
-            action->setEnabled(decided.Enabled && wired);
-        if (decided.Default && wired && action->isVisible())
+            action->setEnabled(decided.Enabled);
+        if (decided.Default && action->isVisible())
             defaultAction = action;
     }
     // A folder goes up only while the list may be listed and changed at all.

@@ -52,6 +52,8 @@ class TLxSkinSpeedButton;
 class TLxSkinStatusbar;
 class TLxSkinToolbar;
 class TfrmHelp;
+class TfrmPlayer;
+class TfrmPlaylist;
 class TfrmReconnect;
 class TfrmTransfer;
 class TdmMain;
@@ -151,6 +153,9 @@ public:
     void alViewsUpdate();
     void KillCryptoClientProcess();
 
+    // The player and the playlist window below it: made with the window, without owner, freed first at its end.
+    std::unique_ptr<TfrmPlayer> frmPlayer;
+    std::unique_ptr<TfrmPlaylist> frmPlaylist;
     // The help panel beside the window; the program block makes it after the window.
     QPointer<TfrmHelp> frmHelp;
     // The user wants the help panel out: it is out or coming out.
@@ -327,7 +332,7 @@ public:
     // The blog view's new blog on the main client.
     void InitBlog() override;
     void ClearSearch() override;
-    void ClosePlayer() override { }
+    void ClosePlayer() override;
 
     // --- the file list
     // The selected rows' entries in the list's order, without "..".
@@ -354,8 +359,6 @@ public:
     bool GetStreamToken(const QString& Path, QString& Token);
     void KillPlaylist(const QString& Name);
     QStringList GetMp3List(const QString& FolderName);
-    // The player that the playlists go to (the stand-in until the player window exists).
-    player::PlayerControl& Player() { return FMain.Player().Player(); }
     // The selected rows as a playlist: played at once, or added to the player's list with Enqueue.
     void StreamSelection(bool Enqueue);
     void PlayFiles(const QStringList& Names, const QString& Folder, bool Enqueue) override;
@@ -536,8 +539,6 @@ private:
     // Made with the list's selection.
     std::unique_ptr<client::FileOperations> FOperations;
     std::array<QAction*, client::FilesMenuItemCount> FFilesMenuItems {};
-    // The items whose handlers are not there yet: hidden and disabled whatever the decision says.
-    QSet<QAction*> FUnwiredItems;
 
     // The desktop's clipboard, this window's part in it, and the copy, cut and paste over them; made once the
     // temporary folder (where the window's channel listens) is known.

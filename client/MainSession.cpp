@@ -88,7 +88,7 @@ void LoadFolderCaptions(session::Session& Core)
 
 MainSession::MainSession(session::SessionWindow& Window, std::function<bool()> FirstInstance)
     : FCore(std::make_unique<session::Session>(Window, std::move(FirstInstance)))
-    , FPlayer(std::make_unique<PlayerGlue>(*FCore, FStandInPlayer))
+    , FPlayer(std::make_unique<PlayerGlue>(*FCore))
 {
 }
 

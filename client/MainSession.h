@@ -1,7 +1,6 @@
 #pragma once
 
 #include "client/PlayerGlue.h"
-#include "client/StandInPlayer.h"
 #include "foundation/Boss.h"
 #include "session/AppMonitor.h"
 #include "session/LxTransfer.h"
@@ -62,8 +61,8 @@ public:
     MainSession& operator=(const MainSession&) = delete;
 
     session::Session& Core() { return *FCore; }
-    // Where selections, search hits and opened ".mp3" files become playlists; the stand-in plays until the player
-    // window takes over (PlayerGlue::SetPlayer).
+    // Where selections, search hits and opened ".mp3" files become playlists; the window hands it its player
+    // (PlayerGlue::SetPlayer).
     PlayerGlue& Player() { return *FPlayer; }
 
     // The window-free part of the window's creation: the account's quota unknown, the save-back watches allowed to
@@ -113,7 +112,6 @@ public:
 
 private:
     std::unique_ptr<session::Session> FCore;
-    StandInPlayer FStandInPlayer;
     std::unique_ptr<PlayerGlue> FPlayer;
 };
 

@@ -28,6 +28,11 @@ QString collapseSlashes(QString Path)
 
 } // namespace
 
+PlayerGlue::PlayerGlue(session::Session& Core)
+    : FCore(Core)
+{
+}
+
 PlayerGlue::PlayerGlue(session::Session& Core, player::PlayerControl& Player)
     : FCore(Core)
     , FPlayer(&Player)
@@ -55,11 +60,12 @@ void PlayerGlue::StreamSelection(const TFileFoundList& Selected, bool Enqueue)
 
 void PlayerGlue::PlayFiles(const QStringList& Names, const QString& Folder, bool Enqueue)
 {
-    if (Names.isEmpty() || CheckQuotaExceeded(FCore))
+    if (!FPlayer || Names.isEmpty() || CheckQuotaExceeded(FCore))
         return;
     player::PlayerControl& target = *FPlayer;
     std::shared_ptr<TLxPlaylist> playlist;
-    if (Enqueue && target.IsVisible())
+    // A player in the notification area still plays its list; a new one would take its current track away.
+    if (Enqueue && (target.IsVisible() || target.IsInNotificationArea()))
         playlist = target.GetPlaylist();
     if (!playlist)
         playlist = std::make_shared<TLxPlaylist>();
@@ -86,6 +92,8 @@ void PlayerGlue::PlayFiles(const QStringList& Names, const QString& Folder, bool
 
 void PlayerGlue::acPlayerExecute(int Tag)
 {
+    if (!FPlayer)
+        return;
     player::PlayerControl& target = *FPlayer;
     if (Tag == 0 && !target.IsVisible() && !target.IsInNotificationArea()) {
         target.LoadFromServer();

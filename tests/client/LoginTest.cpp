@@ -412,9 +412,9 @@ TEST_P(Logout, AsksAndOnlyYesEndsTheSession)
         return;
     }
     EXPECT_TRUE(inOrder(window.events,
-        { "Status Logging out...", "SetSessionState 0", "Status Not connected.", "Welcome Not connected.",
-            "Title Orvan", "ClearLoginFields", "View 1", "ClosePlayer", "ClearFileList", "LoadWelcomePage", "UpdateUI",
-            "NavigateLogoutPage" }))
+        { "Status Logging out...", "ClosePlayer", "SetSessionState 0", "Status Not connected.",
+            "Welcome Not connected.", "Title Orvan", "ClearLoginFields", "View 1", "ClearFileList", "LoadWelcomePage",
+            "UpdateUI", "NavigateLogoutPage" }))
         << window.events.join(QStringLiteral(", ")).toStdString();
     EXPECT_EQ(window.events.last(), QStringLiteral("NavigateLogoutPage"));
     EXPECT_EQ(window.title, QStringLiteral("Orvan"));

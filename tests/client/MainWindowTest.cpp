@@ -32,6 +32,9 @@
 #include "tests/support/EventWait.h"
 #include "tests/support/FakePaneFactory.h"
 #include "tests/support/FakeProbes.h"
+#include "player/LxPlaylist.h"
+#include "player/PlayerForm.h"
+#include "player/PlaylistForm.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/RecordingLauncher.h"
 #include "tests/support/RecordingPlayer.h"
@@ -981,6 +984,39 @@ TEST_F(LoggedInWindow, ThePlayerKeyAnOpenedMp3RowAndAnEnqueuedSelectionReachTheP
     window->miEnqueueClick();
     EXPECT_EQ(player.events, QStringList { QStringLiteral("SetPlaylist keep") });
     EXPECT_EQ(player.tracks(), QStringList { QStringLiteral("/users/alice/song.mp3|song.mp3") });
+}
+
+// The player and the playlist window are made with the window; the playlist is stored as the session ends, only
+// when the player was used since the login.
+TEST_F(LoggedInWindow, LogoutStoresThePlaylistOnlyWhenThePlayerWasUsed)
+{
+    ASSERT_NE(window->frmPlayer, nullptr);
+    ASSERT_NE(window->frmPlaylist, nullptr);
+    EXPECT_EQ(window->frmPlayer->parent(), nullptr);
+    EXPECT_EQ(window->frmPlaylist->parent(), nullptr);
+    EXPECT_EQ(window->Main().Player().Player(), window->frmPlayer.get());
+    EXPECT_EQ(window->frmPlaylist->width(), window->frmPlayer->width());
+
+    const QString stored = service.server().homePath() + QStringLiteral("/.playlist");
+    const QByteArray before = "[playlist]\r\nCount=1\r\nCurrentTrack=0\r\n[item0]\r\nFilename=/users/alice/old.mp3\r\n";
+    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(stored, before));
+    dialogs.answer(foundation::mrYes);
+    window->acLogoutExecute();
+    ASSERT_FALSE(window->IsLoggedIn());
+    EXPECT_EQ(testsupport::readFile(stored), before);
+    EXPECT_TRUE(service.server().commandLines(QStringLiteral("alice")).filter(QStringLiteral("STOR")).isEmpty());
+
+    quint8 reason = 99;
+    ASSERT_TRUE(window->Login(QStringLiteral("alice"), QStringLiteral("secret"), reason));
+    window->PlayFiles({ QStringLiteral("new.mp3") }, QStringLiteral("/users/alice/Music"), true);
+    EXPECT_FALSE(window->frmPlayer->isVisible());
+    dialogs.answer(foundation::mrYes);
+    window->acLogoutExecute();
+    ASSERT_FALSE(window->IsLoggedIn());
+    TLxPlaylist back;
+    ASSERT_TRUE(back.LoadFromFile(stored));
+    ASSERT_EQ(back.Count(), 1);
+    EXPECT_EQ(back.GetItem(0).FileName, QStringLiteral("/users/alice/Music/new.mp3"));
 }
 
 TEST_F(LoggedInWindow, EscDuringASingleDownloadAbortsIt)

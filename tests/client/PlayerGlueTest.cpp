@@ -99,8 +99,8 @@ TEST_F(PlayerGlueTest, StreamingASelectionPlaysTheFoldersMp3FilesAndSubFolders)
     EXPECT_EQ(shown.last(), QStringLiteral("DefaultCursor"));
 }
 
-// Enqueueing never plays: with the player hidden it starts a new list, with the player on show it appends to the list
-// the player holds.
+// Enqueueing never plays: with the player hidden it starts a new list, with the player on show or playing in the
+// notification area it appends to the list the player holds, whose current track and played marks stay.
 TEST_F(PlayerGlueTest, EnqueueStartsANewListWhileThePlayerIsHiddenAndAppendsWhileItIsShown)
 {
     ASSERT_NO_FATAL_FAILURE(start());
@@ -124,9 +124,23 @@ TEST_F(PlayerGlueTest, EnqueueStartsANewListWhileThePlayerIsHiddenAndAppendsWhil
     EXPECT_EQ(player.tracks(),
         (QStringList { QStringLiteral("/users/alice/Music/one.mp3|one.mp3"),
             QStringLiteral("/users/alice/Music/two.mp3|two.mp3") }));
+
+    const auto playing = player.playlist;
+    playing->SetCurrentTrack(1);
+    player.visible = false;
+    player.inNotificationArea = true;
+    player.events.clear();
+    glue.StreamSelection({ file(QStringLiteral("three.mp3")) }, true);
+
+    EXPECT_EQ(player.events, QStringList { QStringLiteral("SetPlaylist keep") });
+    EXPECT_EQ(player.playlist, playing);
+    EXPECT_EQ(player.tracks().size(), 3);
+    EXPECT_EQ(playing->CurrentTrack, 1);
+    EXPECT_TRUE(playing->IsPlayed(1));
+    EXPECT_FALSE(playing->IsPlayed(2));
 }
 
-// Nothing to play leaves the player alone: no MP3 file, a folder without any, an account over its quota.
+// Nothing to play leaves the player alone: no MP3 file, a folder without any, an account over its quota, no player.
 TEST_F(PlayerGlueTest, NothingToPlayLeavesThePlayerUntouched)
 {
     ASSERT_NO_FATAL_FAILURE(start());
@@ -140,6 +154,12 @@ TEST_F(PlayerGlueTest, NothingToPlayLeavesThePlayerUntouched)
     glue.PlayFile(QStringLiteral("song.mp3"), kMusic);
     EXPECT_EQ(player.events, QStringList());
     EXPECT_EQ(player.playlist->Count(), 0);
+    EXPECT_EQ(window.dialogs.calls().size(), 1u);
+
+    // Without a player (none made yet, or the window's gone) nothing is asked for.
+    client::PlayerGlue withoutPlayer { core };
+    withoutPlayer.PlayFile(QStringLiteral("song.mp3"), kMusic);
+    withoutPlayer.acPlayerExecute();
     EXPECT_EQ(window.dialogs.calls().size(), 1u);
 }
 
