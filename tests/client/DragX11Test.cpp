@@ -197,7 +197,8 @@ TEST_F(DragOnX11, EntriesDraggedOntoAnotherProgramArriveThereByteIdentical)
     // Nothing changed on the server, whatever action the receiver reported.
     EXPECT_EQ(testsupport::readFile(served + QStringLiteral("/data.bin")), content);
     EXPECT_TRUE(QFileInfo::exists(served + QStringLiteral("/Docs/inner/n.txt")));
-    EXPECT_EQ(service.server().commandLines(QStringLiteral("alice")).filter(QStringLiteral("RETR ")).size(), 2);
+    EXPECT_EQ(service.server().commandLines(QStringLiteral("alice")).filter(QStringLiteral("RETR ")).size(), 3)
+        << "the two dragged files and the mail settings file";
 }
 
 // Dragged onto a folder row of its own list, an entry moves into that folder, and the row is marked while the mouse
@@ -222,7 +223,9 @@ TEST_F(DragOnX11, AnEntryDraggedOntoAFolderRowOfItsListMovesIntoIt)
     EXPECT_TRUE(testsupport::processEventsUntil(
         [&] { return testsupport::readFile(served + QStringLiteral("/Docs/m.txt")) == "move me"; }, 30s));
     EXPECT_FALSE(QFileInfo::exists(served + QStringLiteral("/m.txt")));
-    EXPECT_TRUE(service.server().commandLines(QStringLiteral("alice")).filter(QStringLiteral("RETR ")).isEmpty());
+    // The mail settings file is the only one fetched.
+    EXPECT_EQ(service.server().commandLines(QStringLiteral("alice")).filter(QStringLiteral("RETR ")),
+        QStringList { QStringLiteral("RETR /users/alice/.mailconfig") });
 }
 
 } // namespace

@@ -1004,7 +1004,8 @@ TEST_F(LoggedInWindow, LogoutStoresThePlaylistOnlyWhenThePlayerWasUsed)
     window->acLogoutExecute();
     ASSERT_FALSE(window->IsLoggedIn());
     EXPECT_EQ(testsupport::readFile(stored), before);
-    EXPECT_TRUE(service.server().commandLines(QStringLiteral("alice")).filter(QStringLiteral("STOR")).isEmpty());
+    EXPECT_TRUE(service.server().commandLines(QStringLiteral("alice")).filter(QStringLiteral("/.playlist")).filter(
+        QStringLiteral("STOR")).isEmpty());
 
     quint8 reason = 99;
     ASSERT_TRUE(window->Login(QStringLiteral("alice"), QStringLiteral("secret"), reason));
@@ -1452,7 +1453,9 @@ TEST_F(LoggedInWindow, ADragsFilesAskedForAfterItsWindowClosedAreNothing)
 
     EXPECT_TRUE(payload->urls().isEmpty());
     EXPECT_EQ(payload->fetchCount(), 1);
-    EXPECT_TRUE(service.server().commandLines(QStringLiteral("alice")).filter(QStringLiteral("RETR")).isEmpty());
+    // The mail settings file is the only one fetched.
+    EXPECT_EQ(service.server().commandLines(QStringLiteral("alice")).filter(QStringLiteral("RETR")),
+        QStringList { QStringLiteral("RETR /users/alice/.mailconfig") });
 }
 
 // Selects the rows of Names in the file list, and only those.
