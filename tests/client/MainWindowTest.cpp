@@ -25,6 +25,8 @@
 #include "foundation/SkinObjects.h"
 #include "platform/clipboard/DragPayload.h"
 #include "mail/ContactsForm.h"
+#include "mail/LxMCListFrame.h"
+#include "mail/ViewMail.h"
 #include "session/SingleTransfers.h"
 #include "tests/client/ClientProgramFiles.h"
 #include "tests/foundation/WhenModalShown.h"
@@ -97,6 +99,13 @@ void saveScreenshot(QWidget& window, const char* name)
     const QString shots = QStringLiteral(ORVAN_TEST_SCREENSHOT_FOLDER);
     ASSERT_TRUE(QDir().mkpath(shots));
     ASSERT_TRUE(window.grab().save(shots + QLatin1Char('/') + QLatin1String(name)));
+}
+
+// The mail login's header download, which shows the busy cursor while it runs, has ended.
+bool MailHeadersDownloaded(TfrmMain& Window)
+{
+    return testsupport::processEventsUntil(
+        [&] { return !Window.MailView->fmList->DownloadingHeaders; }, std::chrono::seconds(30));
 }
 
 class MainWindow : public ::testing::Test
@@ -239,6 +248,7 @@ TEST_F(MainWindow, ALoginShowsTheFileListWithTheUserInTheTitleAndTheAccountsUsag
     window.Core().session.CanWrite = true;
     window.RefreshList();
     EXPECT_EQ(window.spFilesStatusText->text(), QStringLiteral("alice: 1024.00 of 2048 MB used (1024.00 MB available)"));
+    ASSERT_TRUE(MailHeadersDownloaded(window));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     ASSERT_NO_FATAL_FAILURE(saveScreenshot(window, "main-window-logged-in.png"));
 
@@ -310,6 +320,7 @@ TEST_F(MainWindow, TheFileListInDetailsAndInThumbnails)
     EXPECT_EQ(thumbs.size(), 4);
     const QImage beach = window.FilesModel().index(1, 0).data(Qt::DecorationRole).value<QImage>();
     EXPECT_EQ(beach.size(), QSize(96, 96));
+    ASSERT_TRUE(MailHeadersDownloaded(window));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     ASSERT_NO_FATAL_FAILURE(saveScreenshot(window, "file-list-thumbnails.png"));
 
