@@ -11,7 +11,6 @@
 #include "tests/support/TestPrinters.h"
 
 #include <QDir>
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
 
@@ -163,10 +162,8 @@ TEST_F(DropboxSettingsTest, AnInvalidPasswordKeepsTheDialogOpenAndARefusedOneIsT
         EXPECT_TRUE(rig->sent().isEmpty());
         EXPECT_EQ(rig->boxes().size(), 1);
     }
-    const QJsonObject refused { { QStringLiteral("replies"),
-        QJsonArray { QJsonObject { { QStringLiteral("command"), QStringLiteral("STOR") },
-            { QStringLiteral("arg"), kFolder + QStringLiteral(".dropboxpassword") },
-            { QStringLiteral("reply"), QStringLiteral("553 Not allowed") } } } } };
+    const QJsonObject refused = testsupport::replyRules({ testsupport::replyRule(
+        QStringLiteral("STOR"), QStringLiteral("553 Not allowed"), kFolder + QStringLiteral(".dropboxpassword")) });
     const auto rig = start(std::nullopt, std::nullopt, refused);
     ASSERT_FALSE(HasFatalFailure());
     rig->window.dialogs.answer(foundation::mrOk);

@@ -18,6 +18,7 @@
 #include "tests/support/LoggedInSession.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/RelayedService.h"
+#include "tests/support/SessionTestHelpers.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestPrinters.h"
 
@@ -264,11 +265,8 @@ INSTANTIATE_TEST_SUITE_P(FileListDrop, MoveOntoAnExistingName,
 
 TEST_F(FileListDropTest, ARefusedMoveIsNamedAndTheEntryStays)
 {
-    QJsonObject config { { QStringLiteral("replies"),
-        QJsonArray { QJsonObject { { QStringLiteral("command"), QStringLiteral("RNTO") },
-            { QStringLiteral("arg"), QStringLiteral("/users/alice/b/x.txt") },
-            { QStringLiteral("reply"), QStringLiteral("553 Not allowed") } } } } };
-    ASSERT_NO_FATAL_FAILURE(start(config));
+    ASSERT_NO_FATAL_FAILURE(start(testsupport::replyRules({ testsupport::replyRule(QStringLiteral("RNTO"),
+        QStringLiteral("553 Not allowed"), QStringLiteral("/users/alice/b/x.txt")) })));
     showFolder(QStringLiteral("a"));
     window.dialogs.answer(foundation::mrOk);
     EXPECT_TRUE(drop->MoveEntries({ fileRow("x.txt"), fileRow("y.txt") }, folderRow("..")));

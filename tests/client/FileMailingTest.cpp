@@ -12,7 +12,6 @@
 #include "tests/support/TestPrinters.h"
 
 #include <QDir>
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -195,9 +194,8 @@ TEST_F(FileMailingTest, NothingIsMailedWithoutTheMessageOrWithASeparatorInAName)
         QJsonObject config;
         QString file;
     };
-    const QJsonObject refusedStore { { QStringLiteral("replies"),
-        QJsonArray { QJsonObject { { QStringLiteral("command"), QStringLiteral("STOR") },
-            { QStringLiteral("reply"), QStringLiteral("552 Quota exceeded") } } } } };
+    const QJsonObject refusedStore = testsupport::replyRules(
+        { testsupport::replyRule(QStringLiteral("STOR"), QStringLiteral("552 Quota exceeded")) });
     const Case cases[] = {
         { { "the message is refused" }, refusedStore, QStringLiteral("a.txt") },
         { { "a name holding the pair separator" }, {}, QStringLiteral("x\\&language\\=en") },
@@ -234,12 +232,11 @@ TEST_F(FileMailingTest, SharingInfoRepliesTellTheUser)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QJsonObject config { { QStringLiteral("folder_passwords"),
-            QJsonObject { { QStringLiteral("Docs/Shared"), QStringLiteral("open1") } } } };
-        if (!c.reply.isEmpty())
-            config.insert(QStringLiteral("replies"),
-                QJsonArray { QJsonObject { { QStringLiteral("command"), QStringLiteral("SITE MARKETING") },
-                    { QStringLiteral("reply"), c.reply } } });
+        QJsonObject config = c.reply.isEmpty()
+            ? QJsonObject()
+            : testsupport::replyRules({ testsupport::replyRule(QStringLiteral("SITE MARKETING"), c.reply) });
+        config.insert(QStringLiteral("folder_passwords"),
+            QJsonObject { { QStringLiteral("Docs/Shared"), QStringLiteral("open1") } });
         const auto rig = start(config);
         ASSERT_FALSE(HasFatalFailure());
         if (!c.box.isEmpty())
@@ -267,11 +264,10 @@ TEST_F(FileMailingTest, SharingInfoRepliesTellTheUser)
 
 TEST_F(FileMailingTest, SharingInfoIsNotSentWithoutItsMessage)
 {
-    const QJsonObject refusedStore { { QStringLiteral("folder_passwords"),
-                                         QJsonObject { { QStringLiteral("Docs/Shared"), QStringLiteral("open1") } } },
-        { QStringLiteral("replies"),
-            QJsonArray { QJsonObject { { QStringLiteral("command"), QStringLiteral("STOR") },
-                { QStringLiteral("reply"), QStringLiteral("552 Quota exceeded") } } } } };
+    QJsonObject refusedStore = testsupport::replyRules(
+        { testsupport::replyRule(QStringLiteral("STOR"), QStringLiteral("552 Quota exceeded")) });
+    refusedStore.insert(QStringLiteral("folder_passwords"),
+        QJsonObject { { QStringLiteral("Docs/Shared"), QStringLiteral("open1") } });
     const auto rig = start(refusedStore);
     ASSERT_FALSE(HasFatalFailure());
     rig->window.dialogs.answer(foundation::mrOk);
