@@ -11,17 +11,11 @@
 #include "foundation/LxConfig.h"
 #include "foundation/LxLabel.h"
 #include "foundation/LxSkinSpeedButton.h"
-#include "foundation/ProgramObjects.h"
 #include "tests/client/ClientProgramFiles.h"
 #include "tests/blog/BlogTestSupport.h"
 #include "tests/foundation/WhenModalShown.h"
-#include "tests/support/AskingDialogs.h"
 #include "tests/support/EventWait.h"
-#include "tests/support/FakePaneFactory.h"
-#include "tests/support/FakeProbes.h"
-#include "tests/support/ProgramFolder.h"
-#include "tests/support/RecordingLauncher.h"
-#include "tests/support/RelayedService.h"
+#include "tests/support/MainWindowSurroundings.h"
 #include "tests/support/TestFiles.h"
 
 #include <QAction>
@@ -98,7 +92,7 @@ void whenEditorReady(std::function<void(TDlgBlogEntry&)> Action)
         [](TDlgBlogEntry& Editor) { return !Editor.Busy() && Editor.SB->currentMessage() == QLatin1String("Ready."); });
 }
 
-class BlogWindow : public ::testing::Test
+class BlogWindow : public ::testing::Test, protected testsupport::MainWindowSurroundings
 {
 protected:
     void SetUp() override
@@ -185,13 +179,6 @@ protected:
         return actions;
     }
 
-    testsupport::ProgramFolder folder;
-    foundation::ProgramObjects objects { foundation::Program::Client };
-    testsupport::AskingDialogs dialogs;
-    testsupport::RecordingLauncher launcher;
-    testsupport::FakePaneFactory panes;
-    testsupport::FakeProbes probes;
-    testsupport::RelayedService service;
     TdmMain dataModule;
     std::unique_ptr<TfrmMain> window;
     QStringList notifications;

@@ -1,15 +1,9 @@
 #include "client/DataModuleMain.h"
 #include "client/HelpForm.h"
 #include "client/LxMain.h"
-#include "foundation/ProgramObjects.h"
 #include "tests/client/ClientProgramFiles.h"
-#include "tests/support/AskingDialogs.h"
 #include "tests/support/EventWait.h"
-#include "tests/support/FakePaneFactory.h"
-#include "tests/support/FakeProbes.h"
-#include "tests/support/ProgramFolder.h"
-#include "tests/support/RecordingLauncher.h"
-#include "tests/support/RelayedService.h"
+#include "tests/support/MainWindowSurroundings.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDeadlineTimer>
@@ -36,7 +30,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class DragOnX11 : public ::testing::Test
+class DragOnX11 : public ::testing::Test, protected testsupport::MainWindowSurroundings
 {
 protected:
     void SetUp() override
@@ -152,13 +146,6 @@ protected:
         EXPECT_FALSE(window->DragState().Dragging);
     }
 
-    testsupport::ProgramFolder folder;
-    foundation::ProgramObjects objects { foundation::Program::Client };
-    testsupport::AskingDialogs dialogs;
-    testsupport::RecordingLauncher launcher;
-    testsupport::FakePaneFactory panes;
-    testsupport::FakeProbes probes;
-    testsupport::RelayedService service;
     TdmMain dataModule;
     std::unique_ptr<TfrmMain> window;
     QProcess receiver;

@@ -2,14 +2,8 @@
 #include "client/LxMain.h"
 #include "client/ViewSearch.h"
 #include "foundation/LxLabel.h"
-#include "foundation/ProgramObjects.h"
 #include "tests/client/ClientProgramFiles.h"
-#include "tests/support/AskingDialogs.h"
-#include "tests/support/FakePaneFactory.h"
-#include "tests/support/FakeProbes.h"
-#include "tests/support/ProgramFolder.h"
-#include "tests/support/RecordingLauncher.h"
-#include "tests/support/RelayedService.h"
+#include "tests/support/MainWindowSurroundings.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestPrinters.h"
 
@@ -31,7 +25,7 @@
 
 namespace {
 
-class SearchView : public ::testing::Test
+class SearchView : public ::testing::Test, protected testsupport::MainWindowSurroundings
 {
 protected:
     void SetUp() override
@@ -84,13 +78,6 @@ protected:
         view->lvSearch->setFocus();
     }
 
-    testsupport::ProgramFolder folder;
-    foundation::ProgramObjects objects { foundation::Program::Client };
-    testsupport::AskingDialogs dialogs;
-    testsupport::RecordingLauncher launcher;
-    testsupport::FakePaneFactory panes;
-    testsupport::FakeProbes probes;
-    testsupport::RelayedService service;
     std::unique_ptr<TfrmMain> window;
     TSearchView* view = nullptr;
 };
