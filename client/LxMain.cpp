@@ -1250,7 +1250,6 @@ void TfrmMain::SetDropHighlight(int Row)
 {
     if (FDragState.HoverItem == Row)
         return;
-    FDragState.PreviousHoverItem = FDragState.HoverItem;
     FDragState.HoverItem = Row;
     lvFiles->viewport()->update();
 }
@@ -1276,10 +1275,8 @@ void TfrmMain::lvFilesStartDrag()
     auto* drag = new QDrag(lvFiles);
     drag->setMimeData(MakeDragPayload(FDragged).release());
     FDragState.Dragging = true;
-    FDragState.DragStarted = true;
     drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
     FDragState.Dragging = false;
-    FDragState.DragStarted = false;
     FDragged.clear();
     SetDropHighlight(-1);
 }
