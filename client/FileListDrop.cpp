@@ -45,12 +45,10 @@ std::unique_ptr<QMimeData> copyPayload(const QMimeData& Payload)
     namespace clip = platform::clipboard;
     const QString copyType = clip::formatMimeType(clip::copyFormat());
     const bool entries = !clip::ownerId(Payload).isEmpty() && Payload.hasFormat(copyType);
-    const QStringList wanted = entries
-        ? QStringList { copyType, clip::ownerMimeType() }
-        : QStringList { QStringLiteral("text/uri-list"), QStringLiteral("x-special/gnome-copied-files") };
+    const QStringList entryTypes { copyType, clip::ownerMimeType() };
     auto copy = std::make_unique<QMimeData>();
     for (const QString& type : clip::offeredFormats(Payload))
-        if (wanted.contains(type))
+        if (entries ? entryTypes.contains(type) : clip::isDropFormat(type))
             copy->setData(type, Payload.data(type));
     return copy;
 }
