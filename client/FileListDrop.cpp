@@ -55,13 +55,18 @@ std::unique_ptr<QMimeData> copyPayload(const QMimeData& Payload)
 
 } // namespace
 
+bool IsFolderTarget(const std::optional<TFileFoundData>& Row)
+{
+    return Row && (Row->IsDirectory() || Row->Name() == kUp);
+}
+
 DropEffect DragOverEffect(const DragOverInput& Input)
 {
     if (!Input.CanWrite)
         return DropEffect::None;
     if (!Input.Dragging)
         return DropEffect::Copy;
-    if (!Input.Row || (!Input.Row->IsDirectory() && Input.Row->Name() != kUp))
+    if (!IsFolderTarget(Input.Row))
         return DropEffect::None;
     if (!Input.DraggedMovable || Input.Dragged.contains(Input.Row->Name()))
         return DropEffect::None;
@@ -196,7 +201,7 @@ void FileListDrop::FilesDropFilenames(const QMimeData& Payload, const std::optio
 
 bool FileListDrop::MoveEntries(const TFileFoundList& Entries, const std::optional<TFileFoundData>& Target)
 {
-    if (!Target || (!Target->IsDirectory() && Target->Name() != kUp))
+    if (!IsFolderTarget(Target))
         return false;
     session::Session& core = FMain.Core();
     const QString folder = DropTargetFolder(core.session.RemoteDir, Target);

@@ -36,6 +36,9 @@ struct DragOverInput
     bool DraggedMovable = true;
 };
 
+// Row is a folder row or "..": a row that entries can be moved into, and that shows the drop mark.
+bool IsFolderTarget(const std::optional<TFileFoundData>& Row);
+
 // The drag-over decision: nothing into a folder that cannot be written; a drag out of this list moves onto a folder
 // row or ".." (never onto a file, beside the rows, onto one of the dragged folders, or when an entry may not move);
 // anything from outside is copied in.

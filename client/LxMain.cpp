@@ -1181,8 +1181,7 @@ bool TfrmMain::lvFilesDragEvent(QEvent& Event)
         auto& drag = static_cast<QDragMoveEvent&>(Event);
         const QPoint pos = drag.position().toPoint();
         const client::DropEffect effect = DragOverEffectAt(pos);
-        const std::optional<TFileFoundData> row = RowAt(pos);
-        const bool folderRow = row && (row->IsDirectory() || row->Name() == QLatin1String(".."));
+        const bool folderRow = client::IsFolderTarget(RowAt(pos));
         SetDropHighlight(effect != client::DropEffect::None && folderRow ? lvFiles->indexAt(pos).row() : -1);
         if (effect == client::DropEffect::None) {
             // Only a list that took the drag's entry hears of its moves, and a row further on may take it.
