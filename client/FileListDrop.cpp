@@ -210,8 +210,7 @@ bool FileListDrop::MoveEntries(const TFileFoundList& Entries, const std::optiona
     QStringList notMoved;
     for (const TFileFoundData& entry : Entries) {
         const QString name = entry.Name();
-        if (name.isEmpty() || name == QLatin1String(".") || name == kUp || name.contains(QLatin1Char('/'))
-            || name == Target->Name() || !IsOrdinaryEntry(core, name)) {
+        if (IsUnsafeListedName(name) || name == Target->Name() || !IsOrdinaryEntry(core, name)) {
             DebugTrace(QStringLiteral("MoveEntries: not moved: ") + name);
             continue;
         }
