@@ -607,13 +607,11 @@ void TLxFrameList::AbortHeaderDownload()
     identity.AbortCommand();
     setBusyCursor(true);
     ShowStatus(_("Aborting download..."));
-    // The new login must not share the IMAP client with the worker still inside its failing FETCH.
+    // The new login must not share the IMAP client with the worker still inside its failing FETCH. The wait runs
+    // the worker's HeaderDownloadDone, which ends the download's state as after any download.
     Boss->WaitAll(nullptr);
     if (identity.Login() && !remembered.isEmpty())
         identity.SelectFolder(remembered);
-    DownloadingHeaders = false;
-    FolderChangeGuard = false;
-    PnlLeft->setEnabled(true);
     ShowStatus(_("Download aborted."));
     setBusyCursor(false);
     ActionList->UpdateActions();
