@@ -10,6 +10,7 @@
 #include <QIODevice>
 #include <QFont>
 #include <QMimeData>
+#include <QSet>
 
 #include <algorithm>
 
@@ -157,10 +158,14 @@ QStringList HeaderListModel::mimeTypes() const
 
 QMimeData* HeaderListModel::mimeData(const QModelIndexList& Indexes) const
 {
+    // A dragged row comes once per column: a set keeps dragging every row of a large folder linear.
     QList<int> rows;
+    QSet<int> seen;
     for (const QModelIndex& index : Indexes)
-        if (!rows.contains(index.row()))
+        if (!seen.contains(index.row())) {
+            seen.insert(index.row());
             rows.append(index.row());
+        }
     QByteArray bytes;
     QDataStream stream(&bytes, QIODevice::WriteOnly);
     stream << rows;

@@ -607,13 +607,11 @@ void TLxFrameList::AbortHeaderDownload()
     identity.AbortCommand();
     setBusyCursor(true);
     ShowStatus(_("Aborting download..."));
-    // The new login must not share the IMAP client with the worker still inside its failing FETCH.
+    // The new login must not share the IMAP client with the worker still inside its failing FETCH. The wait runs
+    // the worker's HeaderDownloadDone, which ends the download's state as after any download.
     Boss->WaitAll(nullptr);
     if (identity.Login() && !remembered.isEmpty())
         identity.SelectFolder(remembered);
-    DownloadingHeaders = false;
-    FolderChangeGuard = false;
-    PnlLeft->setEnabled(true);
     ShowStatus(_("Download aborted."));
     setBusyCursor(false);
     ActionList->UpdateActions();
@@ -911,6 +909,17 @@ bool TLxFrameList::DoFolderNewEx(const QString& ParentPath, QChar Divider, const
     return true;
 }
 
+bool TLxFrameList::RefuseOffsiteFolder(const QString& ImapName)
+{
+    if (!FMailClientUser->OffsiteIdentities().UsesFolder(ImapName))
+        return false;
+    messageBox(this,
+        _("This folder is used for storing messages from another e-mail account. Please change your settings "
+          "if you want to delete this folder."),
+        MsgDlgType::Information, { MsgDlgBtn::OK });
+    return true;
+}
+
 void TLxFrameList::AcFolderNewSubfolderExecute()
 {
     if (Locked || !TvFolderView->currentItem())
@@ -927,13 +936,8 @@ void TLxFrameList::AcFolderRenameExecute()
     const qsizetype dot = oldPath.lastIndexOf(QLatin1Char('.'));
     const QString prefix = dot >= 1 ? oldPath.left(dot + 1) : QString();
     const QString proposed = dot >= 1 ? oldPath.mid(dot + 1) : oldPath;
-    if (FMailClientUser->OffsiteIdentities().UsesFolder(DisplayToImapName(oldPath))) {
-        messageBox(this,
-            _("This folder is used for storing messages from another e-mail account. Please change your settings "
-              "if you want to delete this folder."),
-            MsgDlgType::Information, { MsgDlgBtn::OK });
+    if (RefuseOffsiteFolder(DisplayToImapName(oldPath)))
         return;
-    }
     QString name = proposed;
     QString newPath;
     for (;;) {
@@ -970,13 +974,8 @@ void TLxFrameList::AcFolderDeleteExecute()
         return;
     TLxIMAPIdentity& identity = FMailClientUser->Identity();
     const QString name = NodeImapName(node);
-    if (FMailClientUser->OffsiteIdentities().UsesFolder(name)) {
-        messageBox(this,
-            _("This folder is used for storing messages from another e-mail account. Please change your settings "
-              "if you want to delete this folder."),
-            MsgDlgType::Information, { MsgDlgBtn::OK });
+    if (RefuseOffsiteFolder(name))
         return;
-    }
     if (!confirmed(this, _("Delete folder?")))
         return;
     ShowStatus(_("Deleting folder..."));

@@ -202,6 +202,8 @@ private:
     void RemoveMessages(const QList<TLxMessage*>& Messages);
     void setBusyCursor(bool Busy);
     void ReleaseMailClientUser();
+    // True, after telling the user, when another e-mail account stores its messages in the folder.
+    bool RefuseOffsiteFolder(const QString& ImapName);
 
     TLxMailClientUser* FMailClientUser = nullptr;
     QTreeWidgetItem* DragOverNode = nullptr;
