@@ -27,37 +27,23 @@ constexpr int kReplyMissing = 550;
 
 const QString kMailConfig = QStringLiteral(".mailconfig");
 
-// The main connection for one transfer between the home folder and memory: CommandLock held, marked busy so that
-// the keep-alive leaves it alone, and the client's file name and stream given back afterwards.
+// The main connection for one transfer between the home folder and memory (session::MainConnectionTransfer), with
+// the stream as its local side.
 class MemoryTransfer
 {
 public:
     MemoryTransfer(session::Session& Core, const QString& RemotePath, QIODevice& Stream)
         : FCore(Core)
-        , FLock(Core.LockCommandWaiting(MailViewCore::kLockWaitMs))
-        , FPrevious(Core.ftp().HostFileName())
+        , FHeld(Core, RemotePath, MailViewCore::kLockWaitMs)
     {
-        if (!FLock.owns_lock()) {
+        if (!FHeld.Ready()) {
             DebugTrace(QStringLiteral("The main connection stayed busy; no transfer of ") + RemotePath);
             return;
         }
-        FWasBusy = FCore.FIsTransferring.exchange(true);
-        // A name set after the stream would end the stream's use.
-        FCore.ftp().SetHostFileName(RemotePath);
         FCore.ftp().SetLocalStream(&Stream);
     }
-    ~MemoryTransfer()
-    {
-        if (!FLock.owns_lock())
-            return;
-        FCore.ftp().SetLocalStream(nullptr);
-        FCore.ftp().SetHostFileName(FPrevious);
-        FCore.FIsTransferring = FWasBusy;
-    }
-    MemoryTransfer(const MemoryTransfer&) = delete;
-    MemoryTransfer& operator=(const MemoryTransfer&) = delete;
 
-    bool Ready() const { return FLock.owns_lock(); }
+    bool Ready() const { return FHeld.Ready(); }
     // After a successful transfer: the server's size of the file equals Expected.
     bool SizeIs(qint64 Expected)
     {
@@ -67,9 +53,7 @@ public:
 
 private:
     session::Session& FCore;
-    std::unique_lock<std::recursive_mutex> FLock;
-    QString FPrevious;
-    bool FWasBusy = false;
+    session::MainConnectionTransfer FHeld;
 };
 
 } // namespace

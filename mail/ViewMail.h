@@ -33,8 +33,6 @@ public:
         mail::MailViewWindow& Window);
     ~TMailView() override;
 
-    mail::MailViewCore& Presenter() { return FCore; }
-
     void ResetState() { FCore.ResetState(); }
     bool LoadMailSettings() { return FCore.LoadMailSettings(); }
     void Login() { FCore.Login(); }
@@ -42,10 +40,6 @@ public:
     bool SaveMailSettings() { return FCore.SaveMailSettings(); }
     int NewMailCount() { return FCore.NewMailCount(); }
     void SuspendAliveThread() { FCore.SuspendAliveThread(); }
-    void OnSettingsChange() { FCore.OnSettingsChange(); }
-    bool LoadMailConfig() { return FCore.LoadMailConfig(); }
-    bool SaveMailConfig() { return FCore.SaveMailConfig(); }
-    void SetupMailPorts() { FCore.SetupMailPorts(); }
 
     bool PortsAssigned() const { return FCore.PortsAssigned; }
     bool SettingsLoaded() const { return FCore.SettingsLoaded; }

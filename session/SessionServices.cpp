@@ -58,19 +58,15 @@ bool SessionServices::UploadSettingsFile(const QString& LocalPath)
         ProtectedConnect(FCore);
         TLxFtpClient& ftp = FCore.ftp();
         // A worker's command holds the lock only for that command; the user's settings are worth the wait.
-        auto lock = FCore.LockCommandWaiting(kTransferWaitMs);
-        if (lock.owns_lock()) {
-            const bool wasBusy = FCore.FIsTransferring.exchange(true);
+        MainConnectionTransfer transfer(FCore, FCore.session.HomeDir + QLatin1Char('/') + name, kTransferWaitMs);
+        if (transfer.Ready()) {
             try {
-                ftp.SetHostFileName(FCore.session.HomeDir + QLatin1Char('/') + name);
                 ftp.SetLocalFileName(LocalPath);
                 stored = ftp.Put();
             } catch (const std::exception& error) {
                 DebugTrace(QStringLiteral("UploadSettingsFile: ") + QString::fromLocal8Bit(error.what()));
                 stored = false;
             }
-            ftp.SetLocalFileName(QString());
-            FCore.FIsTransferring = wasBusy;
         } else {
             DebugTrace(QStringLiteral("UploadSettingsFile: the main connection stayed busy"));
         }
@@ -170,6 +166,29 @@ bool SessionServices::FetchServerFile(const QString& RemotePath, QString& LocalP
     if (fetched)
         LocalPath = local;
     return fetched;
+}
+
+MainConnectionTransfer::MainConnectionTransfer(Session& Core, const QString& RemotePath, int TimeoutMs)
+    : FCore(Core)
+    , FLock(Core.LockCommandWaiting(TimeoutMs))
+    , FPrevious(Core.ftp().HostFileName())
+{
+    if (!FLock.owns_lock())
+        return;
+    FWasBusy = FCore.FIsTransferring.exchange(true);
+    // Set before the caller's stream: a name set after it would end the stream's use.
+    FCore.ftp().SetHostFileName(RemotePath);
+}
+
+MainConnectionTransfer::~MainConnectionTransfer()
+{
+    if (!FLock.owns_lock())
+        return;
+    TLxFtpClient& ftp = FCore.ftp();
+    ftp.SetLocalStream(nullptr);
+    ftp.SetLocalFileName(QString());
+    ftp.SetHostFileName(FPrevious);
+    FCore.FIsTransferring = FWasBusy;
 }
 
 QStringList ReadMp3List(const QByteArray& Bytes)

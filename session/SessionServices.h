@@ -49,6 +49,28 @@ private:
     Session& FCore;
 };
 
+// The main connection held for one transfer of the caller's own: CommandLock, waited for at most TimeoutMs
+// (Session::LockCommandWaiting), the connection marked busy so that the keep-alive leaves it alone, and the client's
+// HostFileName set to RemotePath. The caller sends nothing unless Ready; it sets the local file or stream and runs
+// the command. The end gives the client its former file name back, clears the local file and stream, and restores
+// the busy mark. Main thread.
+class MainConnectionTransfer
+{
+public:
+    MainConnectionTransfer(Session& Core, const QString& RemotePath, int TimeoutMs);
+    ~MainConnectionTransfer();
+    MainConnectionTransfer(const MainConnectionTransfer&) = delete;
+    MainConnectionTransfer& operator=(const MainConnectionTransfer&) = delete;
+
+    bool Ready() const { return FLock.owns_lock(); }
+
+private:
+    Session& FCore;
+    std::unique_lock<std::recursive_mutex> FLock;
+    QString FPrevious;
+    bool FWasBusy = false;
+};
+
 // The lines of an MP3 list file (CR LF or LF; UTF-8 when valid, else Windows-1252), empty lines left out.
 QStringList ReadMp3List(const QByteArray& Bytes);
 // The names of an MP3 list file of a folder below Folder: each line's text after the first occurrence of Folder +
