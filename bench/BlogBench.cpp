@@ -6,6 +6,7 @@
 // load_2000_entries gives the whole load's time; its counter client_ms is the CPU time of the thread that loads
 // (the client's own work: parsing, matching and building the entries; the relay and the emulator run elsewhere).
 
+#include "bench/BenchSession.h"
 #include "bench/BenchTree.h"
 #include "blog/LxBlog.h"
 #include "blog/LxBlogEntryList.h"
@@ -62,10 +63,7 @@ void loadEntries(benchmark::State& state)
     }
     testsupport::FakeSessionWindow window;
     session::Session core { window };
-    testsupport::LoadStartState(core, QStringLiteral("/users/alice"));
-    service.configure(core.ftp());
-    core.session.SessionState = 2;
-    if (!core.ftp().Connect()) {
+    if (!benchsession::logIn(core, service)) {
         state.SkipWithError("cannot log in");
         return;
     }

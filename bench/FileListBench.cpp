@@ -8,6 +8,7 @@
 // peak resident memory, bare_list_ms one LIST of the folder whose lines are dropped (the emulator's and the relay's
 // share).
 
+#include "bench/BenchSession.h"
 #include "bench/BenchTree.h"
 #include "client/FileListing.h"
 #include "session/Session.h"
@@ -64,10 +65,7 @@ void listEntries(benchmark::State& state)
     }
     testsupport::FakeSessionWindow window;
     session::Session core { window };
-    testsupport::LoadStartState(core, QStringLiteral("/users/alice"));
-    service.configure(core.ftp());
-    core.session.SessionState = 2;
-    if (!core.ftp().Connect() || !client::ProtectedCD(core, QStringLiteral("Big"))) {
+    if (!benchsession::logIn(core, service) || !client::ProtectedCD(core, QStringLiteral("Big"))) {
         state.SkipWithError("cannot log in");
         return;
     }

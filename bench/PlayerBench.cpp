@@ -7,6 +7,7 @@
 //
 //   build/bench/player_bench [benchmark flags]
 
+#include "bench/BenchSession.h"
 #include "player/PlayerController.h"
 #include "session/Session.h"
 #include "tests/support/FakeSessionWindow.h"
@@ -47,10 +48,7 @@ void playToFirstAudio(benchmark::State& state, int ThrottleBps)
     }
     testsupport::FakeSessionWindow window;
     session::Session core { window };
-    testsupport::LoadStartState(core, QStringLiteral("/users/alice"));
-    service.configure(core.ftp());
-    core.session.SessionState = 2;
-    if (!core.ftp().Connect()) {
+    if (!benchsession::logIn(core, service)) {
         state.SkipWithError("cannot log in");
         return;
     }

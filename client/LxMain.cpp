@@ -21,6 +21,7 @@
 #include "client/ViewWelcome.h"
 #include "client/WebAccessDlg.h"
 #include "foundation/ActionList.h"
+#include "foundation/BgrColor.h"
 #include "foundation/DialogService.h"
 #include "foundation/EmbeddedPanelUnit.h"
 #include "foundation/Format.h"
@@ -87,12 +88,6 @@ constexpr int kMailAlertMs = 5000;
 
 // The file list's columns.
 enum FileColumn { colName, colMode, colSize, colModified };
-
-// A colour as the alert's colour values give it: 0x00BBGGRR.
-QColor fromBgr(quint32 Value)
-{
-    return QColor(int(Value & 0xFF), int((Value >> 8) & 0xFF), int((Value >> 16) & 0xFF));
-}
 
 // Draws a row's own background (the web colour), which the skin's item rules would otherwise cover, and the drop mark
 // of the main window's list.
@@ -498,13 +493,13 @@ void TfrmMain::LoadUI()
     setMinimumSize(config.MinWidth, config.MinHeight);
 
     platform::notify::AlertColours colours;
-    colours.captionFrom = fromBgr(0);
-    colours.captionTo = fromBgr(0);
-    colours.frame = fromBgr(9736037);
-    colours.windowFrom = fromBgr(3354641);
-    colours.windowTo = fromBgr(10458423);
-    colours.messageFont = fromBgr(16051630);
-    colours.headerFont = fromBgr(16051630);
+    colours.captionFrom = foundation::BgrColor(0);
+    colours.captionTo = foundation::BgrColor(0);
+    colours.frame = foundation::BgrColor(9736037);
+    colours.windowFrom = foundation::BgrColor(3354641);
+    colours.windowTo = foundation::BgrColor(10458423);
+    colours.messageFont = foundation::BgrColor(16051630);
+    colours.headerFont = foundation::BgrColor(16051630);
     MailDesktopAlert = new platform::notify::DesktopAlert(colours, this);
     MailDesktopAlert->setObjectName(QStringLiteral("MailDesktopAlert"));
 

@@ -1,5 +1,6 @@
 #include "player/PlaylistForm.h"
 
+#include "foundation/BgrColor.h"
 #include "foundation/LxDebugUtils.h"
 #include "foundation/LxSkinsGlobal.h"
 #include "foundation/LxStrUtils.h"
@@ -43,7 +44,7 @@ const QString kPlaylistFile = QStringLiteral(".playlist");
 QColor StoredColor(int Value, const QPalette& Palette)
 {
     if (Value >= 0)
-        return QColor(Value & 0xFF, (Value >> 8) & 0xFF, (Value >> 16) & 0xFF);
+        return foundation::BgrColor(quint32(Value));
     // The system colour indexes of the stored form, mapped onto the palette that plays their part here.
     switch (Value & 0xFF) {
     case 1: // desktop

@@ -1,14 +1,6 @@
 #include "backup/ui/LxDesktopAlerts.h"
 
-namespace {
-
-// A colour in the 0x00BBGGRR form the alert's colours were first chosen in.
-QColor fromBgr(quint32 value)
-{
-    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
-}
-
-} // namespace
+#include "foundation/BgrColor.h"
 
 TLxDesktopAlert::TLxDesktopAlert(QObject* Owner)
     : DesktopAlert(Colours(), Owner)
@@ -17,15 +9,15 @@ TLxDesktopAlert::TLxDesktopAlert(QObject* Owner)
 
 platform::notify::AlertColours TLxDesktopAlert::Colours()
 {
-    const QColor font = fromBgr(0xF4EDAE);
+    const QColor font = foundation::BgrColor(0xF4EDAE);
     return {
-        .frame = fromBgr(0x948F65),
-        .windowFrom = fromBgr(0x333011),
-        .windowTo = fromBgr(0x9F9537),
+        .frame = foundation::BgrColor(0x948F65),
+        .windowFrom = foundation::BgrColor(0x333011),
+        .windowTo = foundation::BgrColor(0x9F9537),
         .headerFont = font,
         .messageFont = font,
-        .captionFrom = fromBgr(0),
-        .captionTo = fromBgr(0),
+        .captionFrom = foundation::BgrColor(0),
+        .captionTo = foundation::BgrColor(0),
     };
 }
 
