@@ -568,19 +568,21 @@ void TLxFrameList::AcGetHeadersForSelectedFolderExecute()
     ActionList->UpdateActions();
     Boss->Start(0, QThread::HighPriority,
         [this, &identity, name](TWorker* Worker) {
-            identity.DownloadHeaders(name, [this](const QString& Text) { ShowStatus(Text); });
+            const bool downloaded
+                = identity.DownloadHeaders(name, [this](const QString& Text) { ShowStatus(Text); });
             if (!Worker->IsKilled())
-                Worker->SyncCall([this](TWorker*) { HeaderDownloadDone(); });
+                Worker->SyncCall([this, downloaded](TWorker*) { HeaderDownloadDone(downloaded); });
         },
         nullptr);
 }
 
-void TLxFrameList::HeaderDownloadDone()
+void TLxFrameList::HeaderDownloadDone(bool Downloaded)
 {
     LvHeaderViewData->SetReadStateHidden(ReadStateHidden);
     LvHeaderViewData->SetItemCount(FMailClientUser->Identity().Messages().Count());
     setBusyCursor(false);
-    ShowStatus(_("Ready"));
+    if (Downloaded)
+        ShowStatus(_("Ready"));
     PnlLeft->setEnabled(true);
     DownloadingHeaders = false;
     FolderChangeGuard = false;

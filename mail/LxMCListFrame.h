@@ -192,7 +192,8 @@ private:
     // The tree's mouse and drag events; true when handled.
     bool TvFolderViewEvent(QEvent* Event);
     void EndDrag();
-    void HeaderDownloadDone();
+    // The end of a header download on the main thread; a failed one leaves the identity's reason in the status.
+    void HeaderDownloadDone(bool Downloaded);
     void MarkSelected(bool Read);
     void OpenForWriting(quint8 Mode);
     // The IMAP name of a tree node's folder.

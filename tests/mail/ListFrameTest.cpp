@@ -451,6 +451,29 @@ TEST_F(ListFrameTest, NewRenameAndDeleteFolderWithTheirRefusals)
     waitForHeaders();
 }
 
+TEST_F(ListFrameTest, AFolderGoneFromTheServerLeavesItsReasonInTheStatus)
+{
+    seed(QStringLiteral("INBOX.Gone"), plainMessage("Lost"));
+    start({ QStringLiteral("INBOX.Gone") });
+    TLxFtpClient ftp;
+    ftp.SetUserName(kUser);
+    ftp.SetPassWord(kPassword);
+    TLxIMAPIdentity other(&ftp);
+    other.SetImapPort(m_server.port());
+    other.SetImapTimeout(10000);
+    ASSERT_TRUE(other.Login());
+    ASSERT_TRUE(other.DeleteFolder(QStringLiteral("INBOX.Gone")));
+    other.Logout();
+
+    QTreeWidgetItem* node = frame().TvFolderView->FindNode(QStringLiteral("Inbox.Gone"), false);
+    ASSERT_NE(node, nullptr);
+    frame().TvFolderView->setCurrentItem(node);
+    waitForHeaders();
+    EXPECT_EQ(frame().StatusText(), QStringLiteral("Unable to open the folder \"INBOX.Gone\""));
+    EXPECT_EQ(model().rowCount(), 0);
+    EXPECT_TRUE(frame().PnlLeft->isEnabled());
+}
+
 TEST_F(ListFrameTest, SaveAsWritesTheWholeMessageAndAFailedFetchWritesNothing)
 {
     seed(QStringLiteral("INBOX"), attachmentMessage("Saved"));
