@@ -298,8 +298,7 @@ public:
     // mark, drops. True when the event was taken.
     bool lvFilesDragEvent(QEvent& Event);
 
-    // --- the views that the login drives; the mail drop hooks and the player stand in (they do nothing) until
-    // they exist
+    // --- the views that the login drives; the mail drop hooks stand in (they do nothing)
     bool InOpenMode() const override { return OpenMode; }
     void CloseMainWindow() override;
     void SetApplicationTitle(const QString& Title) override;
