@@ -416,6 +416,15 @@ void TLxIMAPIdentity::AbortCommand()
     m_imap->abort();
 }
 
+void TLxIMAPIdentity::SetProgressHook(std::function<void(qint64 Received)> Hook)
+{
+    if (!Hook) {
+        m_imap->setProgressHook({});
+        return;
+    }
+    m_imap->setProgressHook([Hook = std::move(Hook)](qint64 Received, qint64) { Hook(Received); });
+}
+
 QString TLxIMAPIdentity::ParseFetchResponse(
     const QByteArray& Response, quint32 First, quint32 Last, TLxMessageList& Into)
 {

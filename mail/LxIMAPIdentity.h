@@ -134,6 +134,9 @@ public:
     QString SelectedFolder() const;
     // Any thread: ends the running command (the mail list's ESC) and closes the connection.
     void AbortCommand();
+    // Hook gets the bytes the connection has received since it was made, after every chunk, on the thread of the
+    // running command (a reading window shows its download's progress). Set and cleared while no command runs.
+    void SetProgressHook(std::function<void(qint64 Received)> Hook);
     // One batch's answer (sequence numbers First to Last) into Into: messages not marked \Deleted are appended in
     // sequence order; the first missing or malformed item stops it with its text ("Fetch error 9" no flags, 8 bad
     // flags, 7 no UID, 6 bad UID, 5 no size, 4 bad size, 3 no header, 2 bad header, 10 a number the answer does not

@@ -78,6 +78,7 @@ void TLxMessage::OpenForReading(TLxMailClientUser* User)
     window->setWindowTitle(subject());
     frame->SetMailClientUser(User);
     window->SetActiveControl(frame->HVRead());
+    window->OnCloseQuery = [frame] { return frame->OnParentCloseQueryEvent(); };
     window->OnClose = [frame] { frame->OnParentClose(); };
     window->show();
     frame->ShowMessage(this);

@@ -19,6 +19,8 @@ public:
     virtual void SetMailClientUser(TLxMailClientUser* User) = 0;
     // The view of the message's body, which has the focus when the window opens.
     virtual QWidget* HVRead() = 0;
+    // Whether the window may close now (a frame busy showing its message keeps it open).
+    virtual bool OnParentCloseQueryEvent() { return true; }
     // The window's close was accepted.
     virtual void OnParentClose() = 0;
     virtual void ShowMessage(TLxMessage* Message) = 0;

@@ -3,6 +3,7 @@
 #include "foundation/ActionList.h"
 #include "mail/LxIMAPIdentity.h"
 #include "mail/LxMCListFrame.h"
+#include "mail/LxMCReadFrame.h"
 #include "mail/LxMailClientUser.h"
 #include "mail/LxMessageOpeners.h"
 
@@ -40,6 +41,8 @@ void TMailView::FormCreate(mail::MailViewWindow& Window)
     fmList->FGlobalReconnectEventTrigger = [&Window](QObject*) { Window.MailConnectionLost(); };
     // A message opened for reading stores its new flags through the user's own IMAP session.
     mail::SetFlagStore([](TLxMailClientUser* User, TLxMessage& Message) { User->Identity().StoreFlags(Message); });
+    // Messages opened from the list are read in the reading frame.
+    TLxFrameRead::Register();
 }
 
 TLxMailClientUser* TMailView::MailClientUser() const

@@ -1,0 +1,674 @@
+#include "mail/LxMCReadFrame.h"
+
+#include "mail/LxIMAPIdentity.h"
+#include "mail/LxMCThreads.h"
+#include "mail/LxMailClientUser.h"
+#include "mail/LxMessage.h"
+#include "mail/LxMessageList.h"
+#include "mail/LxMessageOpeners.h"
+
+#include "foundation/ActionList.h"
+#include "foundation/Boss.h"
+#include "foundation/DialogService.h"
+#include "foundation/Format.h"
+#include "foundation/LxLabel.h"
+#include "foundation/LxSkinSpeedButton.h"
+#include "foundation/LxSkinStatusbar.h"
+#include "foundation/LxSkinToolbars.h"
+#include "foundation/LxStrUtils.h"
+#include "foundation/LxVendor.h"
+#include "foundation/Translate.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStyle>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <atomic>
+#include <cmath>
+
+using foundation::DialogService;
+using foundation::MsgDlgBtn;
+using foundation::MsgDlgType;
+
+namespace {
+
+const QString kTrash = QStringLiteral("INBOX.Trash");
+
+void errorBox(QObject* Parent, const QString& Text)
+{
+    if (DialogService* dialogs = DialogService::instance())
+        dialogs->messageDialog(Parent, Text, MsgDlgType::Error, { MsgDlgBtn::OK }, {}, {});
+}
+
+QString productName()
+{
+    return VendorInfo().AppName;
+}
+
+} // namespace
+
+TLxFrameRead::TLxFrameRead(QWidget* Parent)
+    : QWidget(Parent)
+    , Boss(std::make_unique<TBoss>())
+{
+    setObjectName(QStringLiteral("fmRead"));
+    CreateActions();
+    CreateComponents();
+    SavedTopStatus = lblTopStatus->text();
+    FUpdateTimer = new QTimer(this);
+    FUpdateTimer->setInterval(250);
+    connect(FUpdateTimer, &QTimer::timeout, this, [this] { ActionList->UpdateActions(); });
+    FUpdateTimer->start();
+    EventHandler();
+}
+
+TLxFrameRead::~TLxFrameRead()
+{
+    if (FDownloading)
+        AbortDownload();
+    RemoveProgressHook();
+    while (FBusyCursors > 0)
+        setBusyCursor(false);
+    if (FMessage)
+        FMessage->SetReaderCount(FMessage->ReaderCount() - 1);
+}
+
+void TLxFrameRead::Register()
+{
+    mail::SetReadFrameFactory([](QWidget* Window) { return new TLxFrameRead(Window); });
+}
+
+void TLxFrameRead::CreateActions()
+{
+    ActionList = new foundation::ActionList(this);
+    ActionList->setObjectName(QStringLiteral("ActionList"));
+    const auto makeAction = [this](const char* Name, const QString& Caption, const QString& Hint,
+                                const QKeySequence& Shortcut, std::function<void()> Handler) {
+        auto* action = new QAction(Caption, this);
+        action->setObjectName(QLatin1String(Name));
+        action->setToolTip(Hint.isEmpty() ? Caption : Hint);
+        action->setShortcut(Shortcut);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+        ActionList->OnExecute(action, [this, Handler = std::move(Handler)] {
+            Handler();
+            ActionList->UpdateActions();
+        });
+        return action;
+    };
+    AcNew = makeAction("AcNew", _("New Message"), _("Write new message"), QKeySequence(Qt::CTRL | Qt::Key_N),
+        [this] { AcNewExecute(); });
+    AcPrevious = makeAction("AcPrevious", _("Previous"), _("Read previous message"),
+        QKeySequence(Qt::ALT | Qt::Key_Up), [this] { AcPreviousExecute(); });
+    AcNext = makeAction("AcNext", _("Next"), _("Read next message"), QKeySequence(Qt::ALT | Qt::Key_Down),
+        [this] { AcNextExecute(); });
+    AcReply = makeAction("AcReply", _("Reply"), _("Reply to sender"), QKeySequence(Qt::CTRL | Qt::Key_R),
+        [this] { AcReplyExecute(); });
+    AcReplyAll = makeAction("AcReplyAll", _("Reply All"), _("Reply to all"),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), [this] { AcReplyAllExecute(); });
+    AcForward = makeAction("AcForward", _("Forward"), _("Forward message"), QKeySequence(Qt::CTRL | Qt::Key_F),
+        [this] { AcForwardExecute(); });
+    AcDelete = makeAction("AcDelete", _("Delete"), _("Delete message"), {}, [this] { AcDeleteExecute(); });
+    AcClose = makeAction("AcClose", _("Close"), _("Close window"), QKeySequence(Qt::Key_Escape),
+        [this] { AcCloseExecute(); });
+    AcPrint = makeAction("AcPrint", _("Print"), _("Print Message"), QKeySequence(Qt::CTRL | Qt::Key_P),
+        [this] { AcPrintExecute(); });
+    AcAttachmentsOpen = makeAction("AcAttachmentsOpen", _("Open"), {}, {}, [this] { AcAttachmentsOpenExecute(); });
+    AcAttachmentsSaveAs
+        = makeAction("AcAttachmentsSaveAs", _("Save As..."), {}, {}, [this] { AcAttachmentsSaveAsExecute(); });
+    AcAttachmentsSaveAll
+        = makeAction("AcAttachmentsSaveAll", _("Save All..."), {}, {}, [this] { AcAttachmentsSaveAllExecute(); });
+    AcAttachmentsSelectAll = makeAction("AcAttachmentsSelectAll", {}, {}, QKeySequence(Qt::CTRL | Qt::Key_A),
+        [this] { LvAttach->selectAll(); });
+    AcBrowserCopy = makeAction("AcBrowserCopy", _("&Copy"), {}, QKeySequence(Qt::CTRL | Qt::Key_C),
+        [this] { AcBrowserCopyExecute(); });
+    AcBrowserSelectAll = makeAction("AcBrowserSelectAll", _("Select &All "), {}, QKeySequence(Qt::CTRL | Qt::Key_A),
+        [this] { AcBrowserSelectAllExecute(); });
+    AcBrowserShowImages = makeAction(
+        "AcBrowserShowImages", _("&Show Images"), {}, {}, [this] { AcBrowserShowImagesExecute(); });
+    ActionList->SetOnUpdate([this] { EventHandler(); });
+}
+
+void TLxFrameRead::CreateComponents()
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    lblTopStatus = new TLxLabel(this);
+    lblTopStatus->setObjectName(QStringLiteral("lblTopStatus"));
+    lblTopStatus->setTextFormat(Qt::PlainText);
+    lblTopStatus->SetShowAccelChar(false);
+    lblTopStatus->setText(Format(_("%s Mail Viewer"), { productName() }));
+    column->addWidget(lblTopStatus);
+
+    TB = new TLxSkinToolbar(this);
+    TB->setObjectName(QStringLiteral("TB"));
+    TB->setIconSize(QSize(16, 16));
+    for (QAction* action : { AcNew, AcPrevious, AcNext, AcReply, AcReplyAll, AcForward, AcDelete, AcPrint }) {
+        auto* button = new TLxSkinSpeedButton(TB);
+        button->setObjectName(QStringLiteral("btn") + action->objectName().mid(2));
+        button->SetAction(action);
+        button->installEventFilter(this);
+        TB->addWidget(button);
+    }
+    column->addWidget(TB);
+
+    PnlTop = new QWidget(this);
+    PnlTop->setObjectName(QStringLiteral("PnlTop"));
+    auto* top = new QHBoxLayout(PnlTop);
+    top->setContentsMargins(0, 0, 0, 0);
+    SpAttach = new QSplitter(Qt::Horizontal, PnlTop);
+    SpAttach->setObjectName(QStringLiteral("SpAttach"));
+    SpAttach->setChildrenCollapsible(false);
+    top->addWidget(SpAttach);
+
+    PnlHeaders = new QWidget(SpAttach);
+    PnlHeaders->setObjectName(QStringLiteral("PnlHeaders"));
+    auto* headers = new QGridLayout(PnlHeaders);
+    headers->setContentsMargins(6, 4, 6, 4);
+    headers->setHorizontalSpacing(8);
+    headers->setVerticalSpacing(2);
+    const auto addHeader = [&](int Row, const QString& Caption, const char* Name) {
+        auto* caption = new QLabel(Caption, PnlHeaders);
+        QFont bold = caption->font();
+        bold.setBold(true);
+        caption->setFont(bold);
+        headers->addWidget(caption, Row, 0, Qt::AlignRight | Qt::AlignTop);
+        auto* value = new QLabel(PnlHeaders);
+        value->setObjectName(QLatin1String(Name));
+        value->setTextFormat(Qt::PlainText);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        value->setMinimumWidth(1);
+        value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        headers->addWidget(value, Row, 1);
+        return value;
+    };
+    LblSubjectV = addHeader(0, _("Subject:"), "LblSubjectV");
+    LblFromV = addHeader(1, _("From:"), "LblFromV");
+    LblToV = addHeader(2, _("To:"), "LblToV");
+    LblDateV = addHeader(3, _("Date:"), "LblDateV");
+    headers->setColumnStretch(1, 1);
+
+    PnlAttach = new QWidget(SpAttach);
+    PnlAttach->setObjectName(QStringLiteral("PnlAttach"));
+    auto* attach = new QVBoxLayout(PnlAttach);
+    attach->setContentsMargins(0, 0, 0, 0);
+    LvAttach = new QListWidget(PnlAttach);
+    LvAttach->setObjectName(QStringLiteral("LvAttach"));
+    LvAttach->setViewMode(QListView::IconMode);
+    LvAttach->setFlow(QListView::TopToBottom);
+    LvAttach->setWrapping(true);
+    LvAttach->setResizeMode(QListView::Adjust);
+    LvAttach->setMovement(QListView::Static);
+    LvAttach->setIconSize(QSize(32, 32));
+    LvAttach->setGridSize(QSize(110, 60));
+    LvAttach->setWordWrap(true);
+    LvAttach->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    LvAttach->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    LvAttach->setContextMenuPolicy(Qt::CustomContextMenu);
+    LvAttach->viewport()->installEventFilter(this);
+    LvAttach->installEventFilter(this);
+    attach->addWidget(LvAttach);
+    SpAttach->addWidget(PnlHeaders);
+    SpAttach->addWidget(PnlAttach);
+    SpAttach->setStretchFactor(0, 0);
+    SpAttach->setStretchFactor(1, 1);
+    connect(SpAttach, &QSplitter::splitterMoved, this, [this] { SpAttachMoved(); });
+    connect(LvAttach, &QListWidget::itemDoubleClicked, this, [this] { AcAttachmentsOpen->trigger(); });
+    connect(LvAttach, &QListWidget::itemSelectionChanged, this, [this] { ActionList->UpdateActions(); });
+    column->addWidget(PnlTop);
+
+    PnlDisableImages = new QFrame(this);
+    PnlDisableImages->setObjectName(QStringLiteral("PnlDisableImages"));
+    PnlDisableImages->setAutoFillBackground(true);
+    QPalette info = PnlDisableImages->palette();
+    info.setColor(QPalette::Window, info.color(QPalette::ToolTipBase));
+    info.setColor(QPalette::WindowText, info.color(QPalette::ToolTipText));
+    PnlDisableImages->setPalette(info);
+    auto* notice = new QHBoxLayout(PnlDisableImages);
+    notice->setContentsMargins(6, 3, 6, 3);
+    auto* lock = new QLabel(PnlDisableImages);
+    lock->setObjectName(QStringLiteral("ImgLock"));
+    lock->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
+    notice->addWidget(lock);
+    LblImageDisabled = new QLabel(PnlDisableImages);
+    LblImageDisabled->setObjectName(QStringLiteral("LblImageDisabled"));
+    LblImageDisabled->setTextFormat(Qt::PlainText);
+    LblImageDisabled->setText(Format(
+        _("%s has disabled remote images in this message in order to protect your identity."), { productName() }));
+    notice->addWidget(LblImageDisabled, 1);
+    BtnShowImages = new QPushButton(AcBrowserShowImages->text(), PnlDisableImages);
+    BtnShowImages->setObjectName(QStringLiteral("BtnShowImages"));
+    connect(BtnShowImages, &QPushButton::clicked, AcBrowserShowImages, &QAction::trigger);
+    notice->addWidget(BtnShowImages);
+    PnlDisableImages->hide();
+    column->addWidget(PnlDisableImages);
+
+    CreateViewer(column);
+
+    StatusBar = new TLxSkinStatusbar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->setSizeGripEnabled(false);
+    StatusText = new QLabel(StatusBar);
+    StatusText->setObjectName(QStringLiteral("StatusText"));
+    StatusText->setTextFormat(Qt::PlainText);
+    StatusBar->addWidget(StatusText, 1);
+    Gauge = new QProgressBar(StatusBar);
+    Gauge->setObjectName(QStringLiteral("Gauge"));
+    Gauge->setRange(0, 100);
+    Gauge->setTextVisible(true);
+    Gauge->setMaximumWidth(160);
+    Gauge->hide();
+    StatusBar->addPermanentWidget(Gauge);
+    column->addWidget(StatusBar);
+
+    PMAttachments = new QMenu(this);
+    PMAttachments->setObjectName(QStringLiteral("PMAttachments"));
+    PMAttachments->addAction(AcAttachmentsOpen);
+    PMAttachments->addAction(AcAttachmentsSaveAs);
+    PMAttachments->addAction(AcAttachmentsSaveAll);
+    connect(LvAttach, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint& Position) { PMAttachments->popup(LvAttach->viewport()->mapToGlobal(Position)); });
+
+    ShowAttachments(false);
+}
+
+void TLxFrameRead::SetMailClientUser(TLxMailClientUser* User)
+{
+    FMailClientUser = User;
+}
+
+bool TLxFrameRead::OnParentCloseQueryEvent()
+{
+    return FCanClose;
+}
+
+void TLxFrameRead::OnParentClose()
+{
+    FCanClose = false;
+    if (TBoss* queue = ImageJobQueue(); queue && queue->Count() > 0)
+        queue->SuspendAndStopAll(false);
+    if (FDownloading)
+        AbortDownload();
+    FUpdateTimer->stop();
+}
+
+void TLxFrameRead::ShowStatus(const QString& Text)
+{
+    StatusText->setText(Text);
+}
+
+void TLxFrameRead::setBusyCursor(bool Busy)
+{
+    if (Busy) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        ++FBusyCursors;
+    } else if (FBusyCursors > 0) {
+        QGuiApplication::restoreOverrideCursor();
+        --FBusyCursors;
+    }
+}
+
+void TLxFrameRead::ShowAttachments(bool Show)
+{
+    PnlAttach->setVisible(Show);
+    if (Show) {
+        const int width = FMailClientUser ? FMailClientUser->HeadersPanelWidth : 350;
+        SpAttach->setSizes({ width, std::max(1, SpAttach->width() - width) });
+    } else {
+        const QScreen* screen = this->screen();
+        SpAttach->setSizes({ screen ? screen->geometry().width() : 4096, 0 });
+    }
+}
+
+void TLxFrameRead::SpAttachMoved()
+{
+    if (FMailClientUser && PnlAttach->isVisible())
+        FMailClientUser->HeadersPanelWidth = PnlHeaders->width();
+}
+
+void TLxFrameRead::ShowMessage(TLxMessage* Message)
+{
+    if (!Message)
+        return;
+    FLoading = true;
+    FCanClose = false;
+    ShowAttachments(false);
+    // The new message is counted first: the old one may be freed when this frame was its last reader.
+    Message->SetReaderCount(Message->ReaderCount() + 1);
+    if (FMessage)
+        FMessage->SetReaderCount(FMessage->ReaderCount() - 1);
+    FMessage = Message;
+
+    const auto setLabel = [](QLabel* Label, const QString& Text) {
+        Label->setText(Text);
+        Label->setToolTip(Text);
+    };
+    setLabel(LblFromV, Message->from());
+    setLabel(LblToV, Message->ToText(true));
+    setLabel(LblDateV, Message->LongDateText(false));
+    setLabel(LblSubjectV, Message->subject());
+    window()->setWindowTitle(Message->subject());
+
+    FShowImages = false;
+    PnlDisableImages->hide();
+    ClearParts();
+    FBytesReceived = 0;
+    Gauge->setValue(0);
+    Gauge->setFormat(QStringLiteral("0%"));
+    Gauge->show();
+    ActionList->UpdateActions();
+    DownloadMessage();
+}
+
+void TLxFrameRead::DownloadMessage()
+{
+    ShowStatus(_("Downloading message... (Press ESC to cancel)"));
+    setBusyCursor(true);
+    if (!FMessage || !FMailClientUser) {
+        DownloadDone(nullptr, false);
+        return;
+    }
+    FDownloading = true;
+    FAborted = false;
+    FCanClose = true;
+    TLxIMAPIdentity* identity = &FMailClientUser->Identity();
+    // The message's bytes count from the first chunk after the command went out; until then the connection's count
+    // is that of the commands before.
+    auto start = std::make_shared<std::atomic<qint64>>(-1);
+    identity->SetProgressHook([this, start](qint64 Received) {
+        qint64 expected = -1;
+        start->compare_exchange_strong(expected, Received);
+        const qint64 bytes = Received - start->load();
+        QMetaObject::invokeMethod(this, [this, bytes] { OnReceive(bytes); }, Qt::QueuedConnection);
+    });
+    FProgressHooked = true;
+    // The worker fetches into a message of its own: the list may read the shown message at any time.
+    const quint32 uid = FMessage->UID;
+    const bool downloaded = FMessage->Downloaded;
+    Boss->Start(0, QThread::NormalPriority,
+        [this, identity, uid, downloaded](TWorker* Worker) {
+            auto fetched = std::make_shared<TLxMessage>();
+            fetched->UID = uid;
+            const bool ok = downloaded || identity->FetchMessage(*fetched);
+            if (!Worker->IsKilled())
+                Worker->SyncCall([this, fetched, ok, downloaded](TWorker*) {
+                    DownloadDone(downloaded ? nullptr : fetched, ok);
+                });
+        },
+        nullptr);
+}
+
+void TLxFrameRead::OnReceive(qint64 Received)
+{
+    if (!FDownloading || !FMessage || FMessage->Size == 0)
+        return;
+    FBytesReceived = std::max(FBytesReceived, Received);
+    const int percent
+        = int(std::min<qint64>(100, (FBytesReceived * 100 + FMessage->Size - 1) / qint64(FMessage->Size)));
+    ShowStatus(Format(_("Downloading message... Received %s."), { FormatByteSize(FBytesReceived) }));
+    Gauge->setValue(percent);
+    Gauge->setFormat(QString::number(percent) + QLatin1Char('%'));
+}
+
+void TLxFrameRead::RemoveProgressHook()
+{
+    if (!FProgressHooked)
+        return;
+    FProgressHooked = false;
+    if (FMailClientUser)
+        FMailClientUser->Identity().SetProgressHook({});
+}
+
+void TLxFrameRead::DownloadDone(std::shared_ptr<TLxMessage> Fetched, bool Ok)
+{
+    if (FAborted)
+        return;
+    FCanClose = false;
+    // The fetch is over: the progress hook may go while no command runs.
+    RemoveProgressHook();
+    if (Fetched && Ok && FMessage && !FMessage->Downloaded) {
+        static_cast<platform::mime::MimeMessage&>(*FMessage) = std::move(static_cast<platform::mime::MimeMessage&>(*Fetched));
+        FMessage->Downloaded = true;
+    }
+    const bool shown = Ok && FMessage;
+    if (shown)
+        ShowParts();
+    FDownloading = false;
+    Gauge->hide();
+    FLoading = false;
+    ShowStatus(shown ? _("Ready") : _("Could not download the message!"));
+    setBusyCursor(false);
+    FCanClose = true;
+    ActionList->UpdateActions();
+}
+
+void TLxFrameRead::ShowParts()
+{
+    WalkParts();
+    ShowBody();
+    FMessage->SetFlags(FMessage->Flags() | mfSeen);
+    if (FMailClientUser)
+        FMailClientUser->Identity().StoreFlags(*FMessage);
+}
+
+void TLxFrameRead::AbortDownload()
+{
+    if (!FDownloading || !FMailClientUser)
+        return;
+    TLxIMAPIdentity& identity = FMailClientUser->Identity();
+    const QString remembered = identity.SelectedFolder();
+    FAborted = true;
+    identity.AbortCommand();
+    setBusyCursor(true);
+    ShowStatus(_("Aborting download..."));
+    // The new login must not share the IMAP client with the worker still inside its failing FETCH; its end shows
+    // nothing (FAborted).
+    Boss->WaitAll(nullptr);
+    RemoveProgressHook();
+    if (identity.Login() && !remembered.isEmpty())
+        identity.SelectFolder(remembered);
+    ShowStatus(_("Download aborted."));
+    setBusyCursor(false);
+    // The busy cursor of the download itself.
+    setBusyCursor(false);
+    FDownloading = false;
+    FLoading = false;
+    Gauge->hide();
+}
+
+void TLxFrameRead::AcNewExecute()
+{
+    if (FDownloading || !FMailClientUser)
+        return;
+    TLxMessage message;
+    message.OpenForWriting(0, FMailClientUser, QString());
+}
+
+void TLxFrameRead::AcReplyExecute()
+{
+    if (!FDownloading && FMessage)
+        FMessage->OpenForWriting(2, FMailClientUser, QString());
+}
+
+void TLxFrameRead::AcReplyAllExecute()
+{
+    if (!FDownloading && FMessage)
+        FMessage->OpenForWriting(3, FMailClientUser, QString());
+}
+
+void TLxFrameRead::AcForwardExecute()
+{
+    if (!FDownloading && FMessage)
+        FMessage->OpenForWriting(4, FMailClientUser, QString());
+}
+
+void TLxFrameRead::ShowNeighbour(TLxMessage* Neighbour)
+{
+    if (FLoading || FDownloading || !Neighbour)
+        return;
+    ShowMessage(Neighbour);
+}
+
+// The list shows its messages in reverse order: the message after this one in the list is the row above it.
+void TLxFrameRead::AcPreviousExecute()
+{
+    if (FMessage && FMessage->Owner())
+        ShowNeighbour(FMessage->NextMessage());
+}
+
+void TLxFrameRead::AcNextExecute()
+{
+    if (FMessage && FMessage->Owner())
+        ShowNeighbour(FMessage->PreviousMessage());
+}
+
+void TLxFrameRead::AcDeleteExecute()
+{
+    if (FLoading || FDownloading || !FMessage || !FMessage->Owner() || FMessage->ReaderCount() != 1
+        || !FMailClientUser)
+        return;
+    TLxIMAPIdentity& identity = FMailClientUser->Identity();
+    // The server's answers are waited for with events running: the window stays until the delete is over.
+    FCanClose = false;
+    ShowStatus(_("Deleting message..."));
+    setBusyCursor(true);
+    bool deleted = false;
+    if (identity.SelectedFolder() == kTrash || identity.CopyMessage(*FMessage, kTrash)) {
+        deleted = identity.DeleteMessage(*FMessage);
+        if (deleted) {
+            FMessage->SetFlags(FMessage->Flags() | mfDeleted);
+            if (TLxMessageList* list = FMessage->Owner())
+                list->Remove(FMessage);
+        }
+        identity.Expunge();
+    }
+    ShowStatus(_("Ready"));
+    setBusyCursor(false);
+    FCanClose = true;
+    if (deleted)
+        CloseWindow();
+    else
+        errorBox(this, _("Could not delete the message!"));
+}
+
+void TLxFrameRead::AcCloseExecute()
+{
+    CloseWindow();
+}
+
+void TLxFrameRead::CloseWindow()
+{
+    window()->close();
+}
+
+void TLxFrameRead::EventHandler()
+{
+    const bool idle = !FLoading && !FDownloading;
+    const bool listed = FMessage && FMessage->Owner();
+    AcClose->setEnabled(true);
+    for (QAction* action : { AcNew, AcReply, AcReplyAll, AcForward, AcPrint, AcBrowserSelectAll })
+        action->setEnabled(!FDownloading);
+    AcPrevious->setEnabled(idle && listed && FMessage->NextMessage());
+    AcNext->setEnabled(idle && listed && FMessage->PreviousMessage());
+    AcDelete->setEnabled(idle && listed && FMessage->ReaderCount() == 1);
+    const int selected = int(LvAttach->selectedItems().size());
+    AcAttachmentsSaveAs->setEnabled(!FDownloading && selected == 1);
+    AcAttachmentsOpen->setEnabled(!FDownloading && selected == 1);
+    AcAttachmentsSaveAll->setEnabled(!FDownloading && LvAttach->count() > 0);
+    AcAttachmentsSelectAll->setEnabled(!FDownloading && LvAttach->hasFocus());
+    AcBrowserCopy->setEnabled(!FDownloading && ViewerHasSelection());
+}
+
+bool TLxFrameRead::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (qobject_cast<TLxSkinSpeedButton*>(Watched)) {
+        auto* button = static_cast<TLxSkinSpeedButton*>(Watched);
+        if (Event->type() == QEvent::Enter && button->isEnabled()) {
+            SavedTopStatus = lblTopStatus->text();
+            FHintShown = true;
+            lblTopStatus->setText(button->toolTip());
+        } else if (Event->type() == QEvent::Leave && FHintShown) {
+            FHintShown = false;
+            lblTopStatus->setText(SavedTopStatus);
+        }
+        return false;
+    }
+    return false;
+}
+
+QWidget* TLxFrameRead::HVRead()
+{
+    return FViewer;
+}
+
+void TLxFrameRead::CreateViewer(QVBoxLayout* Column)
+{
+    FViewer = new QTextBrowser(this);
+    FViewer->setObjectName(QStringLiteral("HVRead"));
+    Column->addWidget(FViewer, 1);
+}
+
+void TLxFrameRead::ClearParts()
+{
+    LvAttach->clear();
+    FViewer->clear();
+}
+
+void TLxFrameRead::WalkParts()
+{
+}
+
+void TLxFrameRead::ShowBody()
+{
+}
+
+bool TLxFrameRead::ViewerHasSelection() const
+{
+    return FViewer->textCursor().hasSelection();
+}
+
+void TLxFrameRead::AcBrowserCopyExecute()
+{
+    FViewer->copy();
+}
+
+void TLxFrameRead::AcBrowserSelectAllExecute()
+{
+    FViewer->selectAll();
+}
+
+void TLxFrameRead::AcBrowserShowImagesExecute()
+{
+}
+
+void TLxFrameRead::AcPrintExecute()
+{
+}
+
+void TLxFrameRead::AcAttachmentsOpenExecute()
+{
+}
+
+void TLxFrameRead::AcAttachmentsSaveAsExecute()
+{
+}
+
+void TLxFrameRead::AcAttachmentsSaveAllExecute()
+{
+}

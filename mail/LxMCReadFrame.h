@@ -1,0 +1,180 @@
+#pragma once
+
+#include "mail/ReadFrame.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class QAction;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QTemporaryDir;
+class QTextBrowser;
+class QTimer;
+class QVBoxLayout;
+class TBoss;
+class TLxLabel;
+class TLxMailClientUser;
+class TLxMessage;
+class TLxSkinStatusbar;
+class TLxSkinToolbar;
+
+namespace foundation {
+class ActionList;
+}
+
+// The window's content in which one message is read: the header lines, the body in an HTML view, the attachments
+// (opened, saved or dragged out) and the actions new, reply, reply to all, forward, delete, print, previous and
+// next. The message is downloaded whole on the frame's own worker when it is shown; its parts are then shown on
+// the main thread and the message is marked seen on the server.
+//
+// The frame counts itself among the readers of the message it shows and lets go when it shows another or is freed.
+// The window may close only while CanClose is set: from the start of the download until the parts are being shown,
+// and when idle. A close during the download aborts it and gives the IMAP session its folder back.
+//
+// Main thread, except the download's work, which touches only the IMAP session and a message of its own that it
+// hands over when it is done.
+class TLxFrameRead : public QWidget, public mail::ReadFrame
+{
+    Q_OBJECT
+
+public:
+    explicit TLxFrameRead(QWidget* Parent = nullptr);
+    // Aborts a running download; lets go of the message.
+    ~TLxFrameRead() override;
+
+    // Makes this frame the one in which TLxMessage::OpenForReading shows messages.
+    static void Register();
+
+    QWidget* Widget() override { return this; }
+    void SetMailClientUser(TLxMailClientUser* User) override;
+    QWidget* HVRead() override;
+    bool OnParentCloseQueryEvent() override;
+    void OnParentClose() override;
+    void ShowMessage(TLxMessage* Message) override;
+
+    TLxMessage* Message() const { return FMessage; }
+    TLxMailClientUser* MailClientUser() const { return FMailClientUser; }
+    bool Downloading() const { return FDownloading; }
+    bool Loading() const { return FLoading; }
+    bool CanClose() const { return FCanClose; }
+    bool ShowImages() const { return FShowImages; }
+    qint64 BytesReceived() const { return FBytesReceived; }
+    void ShowStatus(const QString& Text);
+
+    // Actions.
+    void AcNewExecute();
+    void AcPreviousExecute();
+    void AcNextExecute();
+    void AcReplyExecute();
+    void AcReplyAllExecute();
+    void AcForwardExecute();
+    // Into the trash (unless it is the trash that is shown), then flagged and expunged; a copy that fails deletes
+    // nothing and tells the user.
+    void AcDeleteExecute();
+    void AcCloseExecute();
+    void AcPrintExecute();
+    void AcBrowserShowImagesExecute();
+    void AcBrowserCopyExecute();
+    void AcBrowserSelectAllExecute();
+    // The selected attachment into a new folder of its own under the user's temp folder, then handed to the
+    // desktop.
+    void AcAttachmentsOpenExecute();
+    void AcAttachmentsSaveAsExecute();
+    void AcAttachmentsSaveAllExecute();
+    // The action update: enabled states from the frame's state.
+    void EventHandler();
+
+    // Esc while the message downloads: the session is aborted, the worker waited for, and the session logs in again
+    // and selects the folder it had.
+    void AbortDownload();
+
+    // Components.
+    TLxLabel* lblTopStatus = nullptr;
+    TLxSkinToolbar* TB = nullptr;
+    QWidget* PnlTop = nullptr;
+    QSplitter* SpAttach = nullptr;
+    QWidget* PnlHeaders = nullptr;
+    QLabel* LblSubjectV = nullptr;
+    QLabel* LblFromV = nullptr;
+    QLabel* LblToV = nullptr;
+    QLabel* LblDateV = nullptr;
+    QWidget* PnlAttach = nullptr;
+    QListWidget* LvAttach = nullptr;
+    QWidget* PnlDisableImages = nullptr;
+    QLabel* LblImageDisabled = nullptr;
+    QPushButton* BtnShowImages = nullptr;
+    TLxSkinStatusbar* StatusBar = nullptr;
+    QLabel* StatusText = nullptr;
+    QProgressBar* Gauge = nullptr;
+    QMenu* PMAttachments = nullptr;
+    QMenu* PmBrowser = nullptr;
+    std::unique_ptr<TBoss> Boss;
+
+    foundation::ActionList* ActionList = nullptr;
+    QAction* AcNew = nullptr;
+    QAction* AcPrevious = nullptr;
+    QAction* AcNext = nullptr;
+    QAction* AcReply = nullptr;
+    QAction* AcReplyAll = nullptr;
+    QAction* AcForward = nullptr;
+    QAction* AcDelete = nullptr;
+    QAction* AcClose = nullptr;
+    QAction* AcPrint = nullptr;
+    QAction* AcAttachmentsOpen = nullptr;
+    QAction* AcAttachmentsSaveAs = nullptr;
+    QAction* AcAttachmentsSaveAll = nullptr;
+    QAction* AcAttachmentsSelectAll = nullptr;
+    QAction* AcBrowserCopy = nullptr;
+    QAction* AcBrowserSelectAll = nullptr;
+    QAction* AcBrowserShowImages = nullptr;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    void CreateActions();
+    void CreateComponents();
+    void CreateViewer(QVBoxLayout* Column);
+    void DownloadMessage();
+    // Forgets the parts of the message shown before.
+    void ClearParts();
+    void WalkParts();
+    void ShowBody();
+    bool ViewerHasSelection() const;
+    // Shows or hides the attachments panel; shown, the header panel takes the user's width.
+    void ShowAttachments(bool Show);
+    void SpAttachMoved();
+    // The download's end on the main thread: Fetched holds the whole message when Ok.
+    void DownloadDone(std::shared_ptr<TLxMessage> Fetched, bool Ok);
+    void ShowParts();
+    // The download's progress: Received bytes of the message so far.
+    void OnReceive(qint64 Received);
+    void RemoveProgressHook();
+    void ShowNeighbour(TLxMessage* Neighbour);
+    void CloseWindow();
+    void setBusyCursor(bool Busy);
+
+    TLxMessage* FMessage = nullptr;
+    TLxMailClientUser* FMailClientUser = nullptr;
+    bool FDownloading = false;
+    bool FShowImages = false;
+    bool FLoading = false;
+    bool FCanClose = false;
+    // Set by AbortDownload: the worker's end shows nothing.
+    bool FAborted = false;
+    bool FProgressHooked = false;
+    qint64 FBytesReceived = 0;
+    QString SavedTopStatus;
+    bool FHintShown = false;
+    int FBusyCursors = 0;
+    // The action update runs while the window is shown, as the message's list can change under it.
+    QTimer* FUpdateTimer = nullptr;
+    QTextBrowser* FViewer = nullptr;
+};

@@ -1,0 +1,323 @@
+// The reading window on a logged-in mail user against a private dovecot: the download with its progress and the
+// seen flag, delete, previous and next, and what Esc does at each stage.
+#include "mail/LxIMAPIdentity.h"
+#include "mail/LxMCReadFrame.h"
+#include "mail/LxMailClientUser.h"
+#include "mail/LxMessage.h"
+#include "mail/LxMessageList.h"
+#include "mail/LxMessageOpeners.h"
+#include "mail/ReadForm.h"
+#include "platform/ini/IniFile.h"
+#include "session/LxFtpClient.h"
+
+#include "foundation/LxLabel.h"
+#include "foundation/ProgramObjects.h"
+
+#include "tests/support/DovecotServer.h"
+#include "tests/support/EventWait.h"
+#include "tests/support/ScriptedDialogService.h"
+#include "tests/support/TestPrinters.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::DovecotServer;
+using testsupport::ScriptedDialogService;
+
+const QString kUser = QStringLiteral("ann");
+const QString kPassword = QStringLiteral("secret");
+
+QByteArray plainMessage(const QByteArray& subject, const QByteArray& body = {}, const QByteArray& date = "06:10:00")
+{
+    return "From: \"Bob Smith\" <bob@example.org>\r\nTo: ann@example.org\r\nCc: carl@example.org\r\nSubject: "
+        + subject + "\r\nDate: Sun, 13 Dec 2026 " + date + " +0100\r\n\r\n"
+        + (body.isEmpty() ? "Body of " + subject + ".\r\n" : body);
+}
+
+// A text body of about Size bytes, in lines of 76 characters.
+QByteArray bulkyBody(int Size)
+{
+    QByteArray body;
+    const QByteArray line = QByteArray(74, 'x') + "\r\n";
+    while (body.size() < Size)
+        body += line;
+    return body;
+}
+
+void saveScreenshot(QWidget& widget, const char* name)
+{
+    QDir().mkpath(QStringLiteral(ORVAN_TEST_SCREENSHOT_FOLDER));
+    widget.grab().save(QStringLiteral(ORVAN_TEST_SCREENSHOT_FOLDER "/") + QLatin1String(name) + QStringLiteral(".png"));
+}
+
+class ReadFrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_server.addUser(kUser, kPassword)) << qPrintable(m_server.errorString());
+        TLxFrameRead::Register();
+    }
+
+    void TearDown() override
+    {
+        // Every reading window still open goes, and with it its hold on the messages.
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* window = dynamic_cast<TReadForm*>(widget))
+                delete window;
+        mail::SetReadFrameFactory({});
+    }
+
+    void seed(const QString& folder, const QByteArray& message)
+    {
+        ASSERT_TRUE(m_server.seedMessage(kUser, folder, message)) << qPrintable(m_server.errorString());
+    }
+
+    // Starts dovecot, logs the user in and downloads the headers of Folder.
+    void start(const QString& Folder = QStringLiteral("INBOX"))
+    {
+        ASSERT_TRUE(m_server.start()) << qPrintable(m_server.errorString());
+        m_ftp.SetUserName(kUser);
+        m_ftp.SetPassWord(kPassword);
+        m_user = std::make_unique<TLxMailClientUser>(&m_ftp, false, platform::ini::IniFile());
+        identity().SetImapPort(m_server.port());
+        identity().SetImapTimeout(10000);
+        ASSERT_TRUE(identity().Login()) << qPrintable(identity().LastResult());
+        ASSERT_TRUE(identity().DownloadHeaders(Folder, {}));
+    }
+
+    TLxIMAPIdentity& identity() const { return m_user->Identity(); }
+    TLxMessageList& messages() const { return identity().Messages(); }
+
+    TLxMessage* bySubject(const QString& Subject) const
+    {
+        for (int i = 0; i < messages().Count(); ++i)
+            if (messages().Items(i)->subject() == Subject)
+                return messages().Items(i);
+        return nullptr;
+    }
+
+    // Opens the message as the list does and returns the frame of its new window, without waiting.
+    static TLxFrameRead* open(TLxMessage* Message, TLxMailClientUser* User)
+    {
+        const QList<QWidget*> before = QApplication::topLevelWidgets();
+        Message->OpenForReading(User);
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (!before.contains(widget))
+                if (auto* window = dynamic_cast<TReadForm*>(widget))
+                    return qobject_cast<TLxFrameRead*>(window->centralWidget());
+        return nullptr;
+    }
+
+    static bool waitIdle(TLxFrameRead* Frame)
+    {
+        return testsupport::processEventsUntil(
+            [Frame] { return !Frame->Downloading() && !Frame->Loading(); }, std::chrono::seconds(60));
+    }
+
+    // Opens and waits until the parts are shown.
+    TLxFrameRead* read(const QString& Subject)
+    {
+        TLxMessage* message = bySubject(Subject);
+        EXPECT_NE(message, nullptr) << qPrintable(Subject);
+        if (!message)
+            return nullptr;
+        TLxFrameRead* frame = open(message, m_user.get());
+        EXPECT_NE(frame, nullptr);
+        if (frame)
+            EXPECT_TRUE(waitIdle(frame));
+        return frame;
+    }
+
+    // The subjects and flags of a folder as another session of the same user finds them.
+    QStringList serverView(const QString& folder)
+    {
+        TLxFtpClient ftp;
+        ftp.SetUserName(kUser);
+        ftp.SetPassWord(kPassword);
+        TLxIMAPIdentity other(&ftp);
+        other.SetImapPort(m_server.port());
+        other.SetImapTimeout(10000);
+        EXPECT_TRUE(other.Login());
+        QStringList view;
+        if (other.DownloadHeaders(folder, {}))
+            for (int i = 0; i < other.Messages().Count(); ++i) {
+                TLxMessage* message = other.Messages().Items(i);
+                view.append(message->subject() + (message->Flags() & mfSeen ? QStringLiteral(" seen") : QString()));
+            }
+        view.sort();
+        other.Logout();
+        return view;
+    }
+
+    const foundation::ProgramObjects m_objects { foundation::Program::Client };
+    DovecotServer m_server;
+    TLxFtpClient m_ftp;
+    std::unique_ptr<TLxMailClientUser> m_user;
+};
+
+// The message downloads with the gauge counting up to 100 %, its header lines show, and it is marked seen on the
+// server; the gauge goes and the status says Ready.
+TEST_F(ReadFrameTest, DownloadShowsProgressHeadersAndMarksTheMessageSeen)
+{
+    seed(QStringLiteral("INBOX"), plainMessage("Big one", bulkyBody(600000)));
+    start();
+    TLxMessage* message = bySubject(QStringLiteral("Big one"));
+    ASSERT_NE(message, nullptr);
+    // The opener marks the message read before the window shows it: take that back so that the frame's own store
+    // is what the server shows.
+    mail::SetFlagStore({});
+    QList<int> percents;
+    QStringList statuses;
+    TLxFrameRead* frame = open(message, m_user.get());
+    ASSERT_NE(frame, nullptr);
+    QObject::connect(frame->Gauge, &QProgressBar::valueChanged, frame, [&](int Value) {
+        percents.append(Value);
+        statuses.append(frame->StatusText->text());
+    });
+    EXPECT_TRUE(frame->Downloading());
+    EXPECT_TRUE(frame->Gauge->isVisible());
+    ASSERT_TRUE(waitIdle(frame));
+
+    ASSERT_FALSE(percents.isEmpty());
+    EXPECT_EQ(percents.back(), 100);
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_TRUE(statuses.back().startsWith(QStringLiteral("Downloading message... Received "))) << qPrintable(statuses.back());
+    EXPECT_GE(frame->BytesReceived(), qint64(message->Size));
+    EXPECT_FALSE(frame->Gauge->isVisible());
+    EXPECT_EQ(frame->StatusText->text(), QStringLiteral("Ready"));
+    EXPECT_TRUE(message->Downloaded);
+
+    EXPECT_EQ(frame->LblSubjectV->text(), QStringLiteral("Big one"));
+    EXPECT_EQ(frame->LblFromV->text(), message->from());
+    EXPECT_EQ(frame->LblToV->text(), QStringLiteral("ann@example.org (carl@example.org)"));
+    EXPECT_EQ(frame->LblDateV->text(), message->LongDateText(false));
+    EXPECT_EQ(frame->LblDateV->toolTip(), message->LongDateText(false));
+    EXPECT_EQ(frame->window()->windowTitle(), QStringLiteral("Big one"));
+    EXPECT_TRUE(message->Flags() & mfSeen);
+    EXPECT_EQ(serverView(QStringLiteral("INBOX")), QStringList { "Big one seen" });
+    EXPECT_EQ(message->ReaderCount(), 1);
+    EXPECT_TRUE(frame->CanClose());
+}
+
+// Delete copies into the trash, flags and expunges, and closes the window; shown from the trash it makes no copy;
+// with the trash gone on the server nothing is deleted and the user is told.
+TEST_F(ReadFrameTest, DeleteIntoTheTrashFromTheTrashAndWithoutATrash)
+{
+    struct Case
+    {
+        const char* name;
+        QString folder;
+        QString subject;
+        bool removeTrash;
+        bool closed;
+        QStringList inbox;
+        QStringList trash;
+    };
+    // One server for the table: each row reads a message of its own.
+    seed(QStringLiteral("INBOX"), plainMessage("Keep"));
+    seed(QStringLiteral("INBOX"), plainMessage("Into trash"));
+    seed(QStringLiteral("INBOX.Trash"), plainMessage("Old trash"));
+    seed(QStringLiteral("INBOX"), plainMessage("No trash"));
+    start();
+    const Case cases[] = {
+        { "into the trash", "INBOX", "Into trash", false, true, { "Keep", "No trash" },
+            { "Into trash seen", "Old trash" } },
+        { "from the trash", "INBOX.Trash", "Old trash", false, true, { "Keep", "No trash" }, { "Into trash seen" } },
+        // The folder's mail is gone with it: the server view of the trash is empty.
+        { "trash gone", "INBOX", "No trash", true, false, { "Keep", "No trash seen" }, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(identity().DownloadHeaders(c.folder, {}));
+        if (c.removeTrash)
+            ASSERT_TRUE(QDir(m_server.maildirPath(kUser, QStringLiteral("INBOX.Trash"))).removeRecursively());
+        ScriptedDialogService dialogs;
+        if (!c.closed)
+            dialogs.answer(foundation::mrOk);
+        const QPointer<TLxFrameRead> frame = read(c.subject);
+        ASSERT_TRUE(frame);
+        frame->EventHandler();
+        ASSERT_TRUE(frame->AcDelete->isEnabled());
+        const QPointer<QWidget> window = frame->window();
+        const int listed = messages().Count();
+        frame->AcDelete->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(window.isNull(), c.closed);
+        EXPECT_EQ(messages().Count(), c.closed ? listed - 1 : listed);
+        if (!c.closed) {
+            ASSERT_EQ(dialogs.calls().size(), 1u);
+            EXPECT_EQ(dialogs.calls().back().text, QStringLiteral("Could not delete the message!"));
+            EXPECT_EQ(frame->StatusText->text(), QStringLiteral("Ready"));
+            delete window;
+        }
+        EXPECT_EQ(serverView(QStringLiteral("INBOX")), c.inbox);
+        EXPECT_EQ(serverView(QStringLiteral("INBOX.Trash")), c.trash);
+    }
+}
+
+// Previous and Next walk the list as the list frame shows it (newest on top), skip messages marked deleted, and are
+// off at its ends; a second window on the message turns Delete off; once another folder is shown, the window keeps
+// its message but Previous, Next and Delete are off.
+TEST_F(ReadFrameTest, PreviousNextAndDeleteFollowTheList)
+{
+    seed(QStringLiteral("INBOX"), plainMessage("Oldest", {}, "06:00:00"));
+    seed(QStringLiteral("INBOX"), plainMessage("Deleted", {}, "07:00:00"));
+    seed(QStringLiteral("INBOX"), plainMessage("Middle", {}, "08:00:00"));
+    seed(QStringLiteral("INBOX"), plainMessage("Newest", {}, "09:00:00"));
+    seed(QStringLiteral("INBOX.Sent"), plainMessage("Elsewhere"));
+    start();
+    if (messages().Items(0)->subject() == QStringLiteral("Newest"))
+        messages().Sort(TLxMessageList::skDate);
+    TLxMessage* deleted = bySubject(QStringLiteral("Deleted"));
+    ASSERT_NE(deleted, nullptr);
+    deleted->SetFlags(deleted->Flags() | mfDeleted);
+
+    TLxFrameRead* frame = read(QStringLiteral("Middle"));
+    ASSERT_NE(frame, nullptr);
+    const auto state = [frame] {
+        frame->EventHandler();
+        return QStringList { frame->LblSubjectV->text(), frame->AcPrevious->isEnabled() ? "previous" : "-",
+            frame->AcNext->isEnabled() ? "next" : "-", frame->AcDelete->isEnabled() ? "delete" : "-" };
+    };
+    // The list's order by date puts the newest last; the list frame shows it on top.
+    ASSERT_EQ(messages().Items(messages().Count() - 1)->subject(), QStringLiteral("Newest"));
+    EXPECT_EQ(state(), (QStringList { "Middle", "previous", "next", "delete" }));
+    frame->AcPrevious->trigger();
+    ASSERT_TRUE(waitIdle(frame));
+    EXPECT_EQ(state(), (QStringList { "Newest", "-", "next", "delete" }));
+    EXPECT_EQ(frame->window()->windowTitle(), QStringLiteral("Newest"));
+    EXPECT_EQ(bySubject(QStringLiteral("Middle"))->ReaderCount(), 0);
+    frame->AcNext->trigger();
+    ASSERT_TRUE(waitIdle(frame));
+    frame->AcNext->trigger();
+    ASSERT_TRUE(waitIdle(frame));
+    EXPECT_EQ(state(), (QStringList { "Oldest", "previous", "-", "delete" }));
+
+    // A second window on the same message.
+    TLxFrameRead* second = read(QStringLiteral("Oldest"));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(state(), (QStringList { "Oldest", "previous", "-", "-" }));
+    delete second->window();
+    EXPECT_EQ(state(), (QStringList { "Oldest", "previous", "-", "delete" }));
+
+    // Another folder: the list lets its messages go, the window keeps its own.
+    TLxMessage* shown = frame->Message();
+    ASSERT_TRUE(identity().DownloadHeaders(QStringLiteral("INBOX.Sent"), {}));
+    EXPECT_EQ(frame->Message(), shown);
+    EXPECT_EQ(shown->Owner(), nullptr);
+    EXPECT_EQ(state(), (QStringList { "Oldest", "-", "-", "-" }));
+    EXPECT_TRUE(frame->AcReply->isEnabled());
+}
+
+} // namespace
