@@ -1,6 +1,7 @@
 #include "mail/LxMCReadFrame.h"
 
 #include "mail/LxIMAPIdentity.h"
+#include "mail/LxMCReadCore.h"
 #include "mail/LxMCThreads.h"
 #include "mail/LxMailClientUser.h"
 #include "mail/LxMessage.h"
@@ -11,6 +12,7 @@
 #include "foundation/Boss.h"
 #include "foundation/DialogService.h"
 #include "foundation/Format.h"
+#include "foundation/LxDebugUtils.h"
 #include "foundation/LxLabel.h"
 #include "foundation/LxSkinSpeedButton.h"
 #include "foundation/LxSkinStatusbar.h"
@@ -18,9 +20,11 @@
 #include "foundation/LxStrUtils.h"
 #include "foundation/LxVendor.h"
 #include "foundation/Translate.h"
+#include "platform/shell/Launcher.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -28,6 +32,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeDatabase>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -35,6 +40,7 @@
 #include <QStyle>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <atomic>
@@ -224,6 +230,10 @@ void TLxFrameRead::CreateComponents()
     LvAttach->viewport()->installEventFilter(this);
     LvAttach->installEventFilter(this);
     attach->addWidget(LvAttach);
+    // Ctrl+A selects the attachments in their list and the body in the viewer.
+    removeAction(AcAttachmentsSelectAll);
+    AcAttachmentsSelectAll->setShortcutContext(Qt::WidgetShortcut);
+    LvAttach->addAction(AcAttachmentsSelectAll);
     SpAttach->addWidget(PnlHeaders);
     SpAttach->addWidget(PnlAttach);
     SpAttach->setStretchFactor(0, 0);
@@ -577,6 +587,25 @@ void TLxFrameRead::CloseWindow()
     window()->close();
 }
 
+bool TLxFrameRead::HVReadKeyDown(const QKeyEvent& Key)
+{
+    const Qt::KeyboardModifiers modifiers = Key.modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier);
+    const int key = Key.key();
+    QAction* action = nullptr;
+    if ((modifiers == Qt::AltModifier && key == Qt::Key_Left) || (modifiers == Qt::ControlModifier && key == Qt::Key_Up)
+        || key == Qt::Key_Back)
+        action = AcPrevious;
+    else if ((modifiers == Qt::AltModifier && key == Qt::Key_Right)
+        || (modifiers == Qt::ControlModifier && key == Qt::Key_Down) || key == Qt::Key_Forward)
+        action = AcNext;
+    if (!action)
+        return false;
+    EventHandler();
+    if (!FDownloading && !FLoading && action->isEnabled())
+        action->trigger();
+    return true;
+}
+
 void TLxFrameRead::EventHandler()
 {
     const bool idle = !FLoading && !FDownloading;
@@ -597,6 +626,8 @@ void TLxFrameRead::EventHandler()
 
 bool TLxFrameRead::eventFilter(QObject* Watched, QEvent* Event)
 {
+    if (Watched == FViewer && Event->type() == QEvent::KeyPress)
+        return HVReadKeyDown(*static_cast<QKeyEvent*>(Event));
     if (qobject_cast<TLxSkinSpeedButton*>(Watched)) {
         auto* button = static_cast<TLxSkinSpeedButton*>(Watched);
         if (Event->type() == QEvent::Enter && button->isEnabled()) {
@@ -622,20 +653,53 @@ void TLxFrameRead::CreateViewer(QVBoxLayout* Column)
     FViewer = new QTextBrowser(this);
     FViewer->setObjectName(QStringLiteral("HVRead"));
     Column->addWidget(FViewer, 1);
+    for (QAction* action : { AcBrowserCopy, AcBrowserSelectAll }) {
+        removeAction(action);
+        action->setShortcutContext(Qt::WidgetShortcut);
+        FViewer->addAction(action);
+    }
+    FViewer->installEventFilter(this);
+    PmBrowser = new QMenu(this);
+    PmBrowser->setObjectName(QStringLiteral("PmBrowser"));
+    PmBrowser->addAction(AcBrowserCopy);
+    PmBrowser->addAction(AcBrowserSelectAll);
+    FViewer->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FViewer, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint& Position) { PmBrowser->popup(FViewer->mapToGlobal(Position)); });
 }
 
 void TLxFrameRead::ClearParts()
 {
+    FParts = {};
     LvAttach->clear();
     FViewer->clear();
 }
 
 void TLxFrameRead::WalkParts()
 {
+    FParts = mail::WalkParts(*FMessage);
+    LvAttach->clear();
+    const QMimeDatabase types;
+    const QIcon fallback = style()->standardIcon(QStyle::SP_FileIcon);
+    for (int i = 0; i < FParts.Attachments.size(); ++i) {
+        const QString& name = FParts.Attachments.at(i).FileName;
+        const QIcon icon = QIcon::fromTheme(types.mimeTypeForFile(name, QMimeDatabase::MatchExtension).iconName());
+        auto* item = new QListWidgetItem(icon.isNull() ? fallback : icon, name, LvAttach);
+        item->setData(Qt::UserRole, i);
+        item->setToolTip(name);
+    }
+    ShowAttachments(!FParts.Attachments.isEmpty());
 }
 
 void TLxFrameRead::ShowBody()
 {
+    FViewer->clear();
+    const mail::ViewerBody body = mail::BodyForViewer(FParts);
+    if (body.Html.isEmpty())
+        return;
+    FViewer->setHtml(body.Html);
+    if (body.FromPlainText)
+        ShowStatus(_("Loading message"));
 }
 
 bool TLxFrameRead::ViewerHasSelection() const
@@ -655,20 +719,93 @@ void TLxFrameRead::AcBrowserSelectAllExecute()
 
 void TLxFrameRead::AcBrowserShowImagesExecute()
 {
+    PnlDisableImages->hide();
+    FShowImages = true;
+    // Shown again, the body asks for its pictures again, the remote ones now included.
+    ShowBody();
+    FViewer->setFocus();
 }
 
 void TLxFrameRead::AcPrintExecute()
 {
 }
 
+QList<const mail::ReadAttachment*> TLxFrameRead::SelectedAttachments() const
+{
+    QList<const mail::ReadAttachment*> selected;
+    for (int row = 0; row < LvAttach->count(); ++row) {
+        const QListWidgetItem* item = LvAttach->item(row);
+        const int index = item->data(Qt::UserRole).toInt();
+        if (item->isSelected() && index >= 0 && index < FParts.Attachments.size())
+            selected.append(&FParts.Attachments.at(index));
+    }
+    return selected;
+}
+
 void TLxFrameRead::AcAttachmentsOpenExecute()
 {
+    const QList<const mail::ReadAttachment*> selected = SelectedAttachments();
+    if (FDownloading || selected.size() != 1)
+        return;
+    // Each opening gets a folder of its own: a file of the same name opened before (and maybe still open in its
+    // program) is never overwritten.
+    const QString folder = mail::NewAttachmentFolder(FMailClientUser ? FMailClientUser->TempFolder : QString());
+    const QString path = folder + QLatin1Char('/') + mail::SafeAttachmentName(selected.first()->FileName);
+    QString error;
+    if (folder.isEmpty() || !mail::WriteAttachment(selected.first()->Part, path, &error)) {
+        DebugTrace(QStringLiteral("TLxFrameRead: cannot write ") + path + QStringLiteral(": ") + error);
+        errorBox(this, _("Could not save the attachment!"));
+        return;
+    }
+    using platform::shell::Launch;
+    platform::shell::Launcher& launcher = platform::shell::Launcher::instance();
+    const Launch launch = launcher.openWithDefaultProgram(path);
+    if (launch.outcome == Launch::Outcome::NoDefaultProgram && launcher.openUrl(QUrl::fromLocalFile(path)))
+        return;
+    if (!launch.started())
+        ShowStatus(Format(_("Could not open \"%s\""), { path }));
 }
 
 void TLxFrameRead::AcAttachmentsSaveAsExecute()
 {
+    const QList<const mail::ReadAttachment*> selected = SelectedAttachments();
+    if (FDownloading || selected.size() != 1)
+        return;
+    QString fileName = mail::SafeAttachmentName(selected.first()->FileName);
+    const QString filter = mail::SaveAsFilter(fileName);
+    const QString suffix = mail::SaveAsDefaultSuffix(fileName);
+    for (;;) {
+        if (!DialogService::instance()->chooseSaveFile(this, _("Save As"), filter, suffix, fileName))
+            return;
+        if (!QFileInfo::exists(fileName)
+            || DialogService::instance()->messageDialog(this, _("Overwrite existing file?"),
+                   MsgDlgType::Confirmation, { MsgDlgBtn::Yes, MsgDlgBtn::No }, {}, {})
+                == foundation::mrYes)
+            break;
+    }
+    QString error;
+    if (!mail::WriteAttachment(selected.first()->Part, fileName, &error)) {
+        DebugTrace(QStringLiteral("TLxFrameRead: cannot write ") + fileName + QStringLiteral(": ") + error);
+        errorBox(this, _("Could not save the attachment!"));
+    }
 }
 
 void TLxFrameRead::AcAttachmentsSaveAllExecute()
 {
+    if (FDownloading || FParts.Attachments.isEmpty())
+        return;
+    QString folder;
+    if (!DialogService::instance()->chooseFolder(this, QString(), folder))
+        return;
+    bool failed = false;
+    for (const mail::ReadAttachment& attachment : std::as_const(FParts.Attachments)) {
+        const QString target = mail::UniqueSaveName(folder, mail::SafeAttachmentName(attachment.FileName));
+        QString error;
+        if (!mail::WriteAttachment(attachment.Part, target, &error)) {
+            DebugTrace(QStringLiteral("TLxFrameRead: cannot write ") + target + QStringLiteral(": ") + error);
+            failed = true;
+        }
+    }
+    if (failed)
+        errorBox(this, _("Could not save the attachment!"));
 }

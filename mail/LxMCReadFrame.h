@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mail/LxMCReadCore.h"
 #include "mail/ReadFrame.h"
 
 #include <QString>
@@ -9,6 +10,7 @@
 
 class QAction;
 class QLabel;
+class QKeyEvent;
 class QListWidget;
 class QMenu;
 class QProgressBar;
@@ -148,6 +150,9 @@ private:
     void WalkParts();
     void ShowBody();
     bool ViewerHasSelection() const;
+    // The viewer's keys for previous and next; true when the key was one of them.
+    bool HVReadKeyDown(const QKeyEvent& Key);
+    QList<const mail::ReadAttachment*> SelectedAttachments() const;
     // Shows or hides the attachments panel; shown, the header panel takes the user's width.
     void ShowAttachments(bool Show);
     void SpAttachMoved();
@@ -177,4 +182,6 @@ private:
     // The action update runs while the window is shown, as the message's list can change under it.
     QTimer* FUpdateTimer = nullptr;
     QTextBrowser* FViewer = nullptr;
+    // The parts of the message shown, sorted for reading.
+    mail::ReadParts FParts;
 };

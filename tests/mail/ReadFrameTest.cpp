@@ -15,6 +15,7 @@
 
 #include "tests/support/DovecotServer.h"
 #include "tests/support/EventWait.h"
+#include "tests/support/RecordingLauncher.h"
 #include "tests/support/ScriptedDialogService.h"
 #include "tests/support/TestPrinters.h"
 
@@ -23,9 +24,12 @@
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QProgressBar>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +58,61 @@ QByteArray bulkyBody(int Size)
     return body;
 }
 
+// A message with three attachments: a binary file, an attached message without name or description, and a text
+// file; the body is plain text.
+QByteArray attachmentsMessage(const QByteArray& subject)
+{
+    return "From: Carol <carol@example.org>\r\nTo: ann@example.org\r\nSubject: " + subject
+        + "\r\nDate: Sun, 13 Dec 2026 07:10:00 +0100\r\nMIME-Version: 1.0\r\n"
+          "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n"
+          "--b1\r\nContent-Type: text/plain\r\n\r\nSee the files.\r\n"
+          "--b1\r\nContent-Type: application/pdf; name=\"report.pdf\"\r\nContent-Transfer-Encoding: base64\r\n"
+          "Content-Disposition: attachment; filename=\"report.pdf\"\r\n\r\nJVBERi0xLjQKJeLjz9MK\r\n"
+          "--b1\r\nContent-Type: message/rfc822\r\n\r\n"
+          "From: dave@example.org\r\nSubject: Inner\r\n\r\nInner body.\r\n"
+          "--b1\r\nContent-Type: text/plain; name=\"notes.txt\"\r\n"
+          "Content-Disposition: inline; filename=\"notes.txt\"\r\n\r\nSome notes.\r\n"
+          "--b1--\r\n";
+}
+
+// Calls Action on the main thread when the IMAP trace shows a command holding Text going out: a test's way into the
+// moment the frame waits for the server.
+class OnImapCommand
+{
+public:
+    OnImapCommand(QString Text, std::function<void()> Action)
+    {
+        s_text = std::move(Text);
+        s_action = std::move(Action);
+        QLoggingCategory::setFilterRules(QStringLiteral("orvan.imap.debug=true"));
+        s_previous = qInstallMessageHandler([](QtMsgType Type, const QMessageLogContext& Context, const QString& Line) {
+            if (qstrcmp(Context.category, "orvan.imap") == 0) {
+                if (Line.startsWith(QLatin1String("> ")) && Line.contains(s_text)
+                    && QThread::currentThread() == qApp->thread() && s_action)
+                    std::exchange(s_action, nullptr)();
+                return;
+            }
+            if (s_previous)
+                s_previous(Type, Context, Line);
+        });
+    }
+    ~OnImapCommand()
+    {
+        qInstallMessageHandler(s_previous);
+        QLoggingCategory::setFilterRules(QString());
+        s_action = nullptr;
+    }
+    OnImapCommand(const OnImapCommand&) = delete;
+    OnImapCommand& operator=(const OnImapCommand&) = delete;
+
+    bool fired() const { return !s_action; }
+
+private:
+    static inline QString s_text;
+    static inline std::function<void()> s_action;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
 void saveScreenshot(QWidget& widget, const char* name)
 {
     QDir().mkpath(QStringLiteral(ORVAN_TEST_SCREENSHOT_FOLDER));
@@ -72,9 +131,11 @@ protected:
     void TearDown() override
     {
         // Every reading window still open goes, and with it its hold on the messages.
+        QList<QPointer<QWidget>> windows;
         for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* window = dynamic_cast<TReadForm*>(widget))
-                delete window;
+            if (dynamic_cast<TReadForm*>(widget))
+                windows.append(widget);
+        qDeleteAll(windows);
         mail::SetReadFrameFactory({});
     }
 
@@ -112,10 +173,11 @@ protected:
     {
         const QList<QWidget*> before = QApplication::topLevelWidgets();
         Message->OpenForReading(User);
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (!before.contains(widget))
-                if (auto* window = dynamic_cast<TReadForm*>(widget))
-                    return qobject_cast<TLxFrameRead*>(window->centralWidget());
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* window = dynamic_cast<TReadForm*>(widget);
+            if (window && !before.contains(widget))
+                return qobject_cast<TLxFrameRead*>(window->centralWidget());
+        }
         return nullptr;
     }
 
@@ -134,8 +196,9 @@ protected:
             return nullptr;
         TLxFrameRead* frame = open(message, m_user.get());
         EXPECT_NE(frame, nullptr);
-        if (frame)
+        if (frame) {
             EXPECT_TRUE(waitIdle(frame));
+        }
         return frame;
     }
 
@@ -150,11 +213,12 @@ protected:
         other.SetImapTimeout(10000);
         EXPECT_TRUE(other.Login());
         QStringList view;
-        if (other.DownloadHeaders(folder, {}))
+        if (other.DownloadHeaders(folder, {})) {
             for (int i = 0; i < other.Messages().Count(); ++i) {
                 TLxMessage* message = other.Messages().Items(i);
                 view.append(message->subject() + (message->Flags() & mfSeen ? QStringLiteral(" seen") : QString()));
             }
+        }
         view.sort();
         other.Logout();
         return view;
@@ -240,8 +304,9 @@ TEST_F(ReadFrameTest, DeleteIntoTheTrashFromTheTrashAndWithoutATrash)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(identity().DownloadHeaders(c.folder, {}));
-        if (c.removeTrash)
+        if (c.removeTrash) {
             ASSERT_TRUE(QDir(m_server.maildirPath(kUser, QStringLiteral("INBOX.Trash"))).removeRecursively());
+        }
         ScriptedDialogService dialogs;
         if (!c.closed)
             dialogs.answer(foundation::mrOk);
@@ -318,6 +383,147 @@ TEST_F(ReadFrameTest, PreviousNextAndDeleteFollowTheList)
     EXPECT_EQ(shown->Owner(), nullptr);
     EXPECT_EQ(state(), (QStringList { "Oldest", "-", "-", "-" }));
     EXPECT_TRUE(frame->AcReply->isEnabled());
+}
+
+// Esc closes an idle window; while the message downloads it aborts the download, logs the session in again with its
+// folder selected and closes; while the parts are being shown it does nothing.
+TEST_F(ReadFrameTest, EscapeClosesWhenIdleAbortsTheDownloadAndWaitsWhileThePartsShow)
+{
+    seed(QStringLiteral("INBOX.Sent"), plainMessage("Idle"));
+    seed(QStringLiteral("INBOX.Sent"), plainMessage("Huge", bulkyBody(4000000)));
+    seed(QStringLiteral("INBOX.Sent"), plainMessage("Showing"));
+    start(QStringLiteral("INBOX.Sent"));
+    const auto pressEscape = [](TLxFrameRead* Frame) {
+        QWidget* window = Frame->window();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(Frame->HVRead(), Qt::Key_Escape);
+    };
+
+    // Idle.
+    QPointer<TLxFrameRead> frame = read(QStringLiteral("Idle"));
+    ASSERT_TRUE(frame);
+    pressEscape(frame);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(frame.isNull());
+
+    // Downloading: Esc at the first sign of progress, when the worker is surely inside its FETCH.
+    TLxMessage* huge = bySubject(QStringLiteral("Huge"));
+    frame = open(huge, m_user.get());
+    ASSERT_TRUE(frame);
+    bool pressed = false;
+    QObject::connect(frame->Gauge, &QProgressBar::valueChanged, frame, [&] {
+        if (!std::exchange(pressed, true))
+            pressEscape(frame);
+    });
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return frame.isNull(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(pressed);
+    EXPECT_FALSE(huge->Downloaded);
+    EXPECT_TRUE(identity().IsLoggedIn());
+    EXPECT_EQ(identity().SelectedFolder(), QStringLiteral("INBOX.Sent"));
+    EXPECT_EQ(huge->ReaderCount(), 0);
+    // The session works on: the headers come again.
+    EXPECT_TRUE(identity().DownloadHeaders(QStringLiteral("INBOX.Sent"), {}));
+    EXPECT_EQ(messages().Count(), 3);
+
+    // Showing the parts: Esc while the seen flag is stored.
+    frame = open(bySubject(QStringLiteral("Showing")), m_user.get());
+    ASSERT_TRUE(frame);
+    bool canCloseThen = true;
+    const OnImapCommand whileStoring(QStringLiteral("STORE"), [&] {
+        canCloseThen = frame->CanClose();
+        pressEscape(frame);
+    });
+    ASSERT_TRUE(waitIdle(frame));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(whileStoring.fired());
+    EXPECT_FALSE(canCloseThen);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->StatusText->text(), QStringLiteral("Ready"));
+    EXPECT_TRUE(frame->CanClose());
+}
+
+// The attachments are listed by name (an attached message without name as "Message1.eml"); Open writes into a new
+// folder of the temp folder each time and hands the file to the desktop; Save As proposes the name with its filter
+// and asks before overwriting; Save All writes every attachment, numbering names that are taken.
+TEST_F(ReadFrameTest, AttachmentsOpenSaveAsAndSaveAll)
+{
+    seed(QStringLiteral("INBOX"), attachmentsMessage("Files"));
+    start();
+    QTemporaryDir temp;
+    m_user->TempFolder = temp.path();
+    m_user->HeadersPanelWidth = 280;
+    TLxFrameRead* frame = read(QStringLiteral("Files"));
+    ASSERT_NE(frame, nullptr);
+    frame->window()->resize(760, 520);
+    QStringList captions;
+    for (int row = 0; row < frame->LvAttach->count(); ++row)
+        captions.append(frame->LvAttach->item(row)->text());
+    EXPECT_EQ(captions, (QStringList { "report.pdf", "Message1.eml", "notes.txt" }));
+    saveScreenshot(*frame->window(), "mail-read-attachments");
+    EXPECT_TRUE(frame->PnlAttach->isVisible());
+    EXPECT_EQ(frame->PnlHeaders->width(), 280);
+    const auto select = [frame](int Row) {
+        frame->LvAttach->clearSelection();
+        frame->LvAttach->item(Row)->setSelected(true);
+        frame->EventHandler();
+    };
+    const auto contents = [](const QString& Path) {
+        QFile file(Path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing");
+    };
+    const QByteArray pdf = QByteArray::fromBase64("JVBERi0xLjQKJeLjz9MK");
+
+    // Open, twice: two folders, the same name.
+    testsupport::RecordingLauncher launcher;
+    select(0);
+    ASSERT_TRUE(frame->AcAttachmentsOpen->isEnabled());
+    frame->AcAttachmentsOpen->trigger();
+    frame->AcAttachmentsOpen->trigger();
+    ASSERT_EQ(launcher.calls().size(), 2u);
+    QStringList opened;
+    for (const auto& call : launcher.calls()) {
+        EXPECT_EQ(call.kind, testsupport::RecordingLauncher::Kind::OpenWithDefaultProgram);
+        opened.append(call.filePath);
+        EXPECT_EQ(QFileInfo(call.filePath).fileName(), QStringLiteral("report.pdf"));
+        EXPECT_EQ(QFileInfo(QFileInfo(call.filePath).path()).path(), temp.path());
+        EXPECT_EQ(contents(call.filePath), pdf);
+    }
+    EXPECT_NE(opened.at(0), opened.at(1));
+
+    // Save As of the attached message: its lines; an existing file is overwritten only after Yes.
+    ScriptedDialogService dialogs;
+    QTemporaryDir target;
+    const QString saved = target.filePath(QStringLiteral("inner.eml"));
+    select(1);
+    dialogs.answerSaveFile(saved);
+    frame->AcAttachmentsSaveAs->trigger();
+    EXPECT_TRUE(contents(saved).contains("Subject: Inner"));
+    dialogs.answerSaveFile(saved);
+    dialogs.answer(foundation::mrNo);
+    dialogs.cancelSaveFile();
+    frame->AcAttachmentsSaveAs->trigger();
+    ASSERT_EQ(dialogs.calls().size(), 4u);
+    EXPECT_EQ(dialogs.calls().at(0).fileName, QStringLiteral("Message1.eml"));
+    EXPECT_EQ(dialogs.calls().at(0).value, QStringLiteral("EML files (*.EML);;All files (*.*)"));
+    EXPECT_EQ(dialogs.calls().at(0).text, QStringLiteral("EML"));
+    EXPECT_EQ(dialogs.calls().at(2).text, QStringLiteral("Overwrite existing file?"));
+    EXPECT_EQ(dialogs.calls().at(3).fileName, saved);
+
+    // Save All into a folder that holds the binary's name already, twice.
+    QFile taken(target.filePath(QStringLiteral("report.pdf")));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    for (int round = 0; round < 2; ++round) {
+        dialogs.answerFolder(target.path());
+        frame->AcAttachmentsSaveAll->trigger();
+    }
+    EXPECT_EQ(contents(target.filePath(QStringLiteral("report.pdf"))), QByteArray());
+    EXPECT_EQ(contents(target.filePath(QStringLiteral("report(1).pdf"))), pdf);
+    EXPECT_EQ(contents(target.filePath(QStringLiteral("report(2).pdf"))), pdf);
+    EXPECT_TRUE(contents(target.filePath(QStringLiteral("notes(1).txt"))).startsWith("Some notes."));
+    EXPECT_TRUE(contents(target.filePath(QStringLiteral("Message1.eml"))).contains("Subject: Inner"));
+    EXPECT_EQ(QDir(target.path()).entryList(QDir::Files).size(), 8);
 }
 
 } // namespace
