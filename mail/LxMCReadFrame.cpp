@@ -194,7 +194,7 @@ void TLxFrameRead::CreateComponents()
         QFont bold = caption->font();
         bold.setBold(true);
         caption->setFont(bold);
-        headers->addWidget(caption, Row, 0, Qt::AlignRight | Qt::AlignTop);
+        headers->addWidget(caption, Row, 0, Qt::AlignRight | Qt::AlignVCenter);
         auto* value = new QLabel(PnlHeaders);
         value->setObjectName(QLatin1String(Name));
         value->setTextFormat(Qt::PlainText);
@@ -241,6 +241,8 @@ void TLxFrameRead::CreateComponents()
     connect(SpAttach, &QSplitter::splitterMoved, this, [this] { SpAttachMoved(); });
     connect(LvAttach, &QListWidget::itemDoubleClicked, this, [this] { AcAttachmentsOpen->trigger(); });
     connect(LvAttach, &QListWidget::itemSelectionChanged, this, [this] { ActionList->UpdateActions(); });
+    // The panel is as high as the header lines; the attachments scroll within it.
+    PnlTop->setFixedHeight(PnlHeaders->sizeHint().height());
     column->addWidget(PnlTop);
 
     PnlDisableImages = new QFrame(this);
