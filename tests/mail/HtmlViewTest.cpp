@@ -294,7 +294,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Folder.isValid());
-        QString Html = QStringLiteral("<h3>A long message</h3>");
+        View.SetPictureResolver([](const QString&) { return PictureAnswer::Picture(pngOf({ 120, 30 }, Qt::red)); });
+        QString Html = QStringLiteral("<h3>A long message</h3><img src=\"cid:logo\">");
         for (int Line = 1; Line <= 45; ++Line)
             Html += QStringLiteral("<p>Body line %1 of the message</p>").arg(Line, 3, 10, QLatin1Char('0'));
         View.LoadHtml(Html);
@@ -342,6 +343,8 @@ TEST_F(HtmlViewPrinting, OnlyTheFirstPageCarriesTheHeaderAndNoLineIsCutOrLost)
         Expected << Line;
     EXPECT_EQ(Printed, Expected);
     EXPECT_TRUE(Pages.at(1).contains(QStringLiteral("Body line 045")));
+    // The printed copy of the body takes the pictures the view already has.
+    EXPECT_EQ(View.RequestLog(), QStringList { QStringLiteral("cid:logo") });
 
     const QString Shots = QStringLiteral(ORVAN_TEST_SCREENSHOT_FOLDER);
     ASSERT_TRUE(QDir().mkpath(Shots));
