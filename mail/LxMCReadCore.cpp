@@ -184,8 +184,7 @@ PictureRoute RoutePicture(const QString& Address, const QList<MimePart>& ImagePa
 
 QString SafeAttachmentName(const QString& Name)
 {
-    const qsizetype separator
-        = std::max(Name.lastIndexOf(QLatin1Char('/')), Name.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype separator = std::max(Name.lastIndexOf(QLatin1Char('/')), Name.lastIndexOf(QLatin1Char('\\')));
     QString safe;
     for (const QChar c : Name.mid(separator + 1)) {
         if (!isControl(c))
@@ -230,8 +229,7 @@ QByteArray AttachmentBytes(const MimePart& Part)
 bool WriteAttachment(const MimePart& Part, const QString& FilePath, QString* Error)
 {
     QSaveFile file(FilePath);
-    const bool written
-        = file.open(QIODevice::WriteOnly) && file.write(AttachmentBytes(Part)) >= 0 && file.commit();
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(AttachmentBytes(Part)) >= 0 && file.commit();
     if (!written && Error)
         *Error = file.errorString();
     return written;
