@@ -32,12 +32,14 @@ struct ReadParts
     // The HTML parts' decoded texts, joined by "<hr>" and CR LF.
     QString HtmlText;
     // The first plain part's text, followed by each later inline plain part without a file name after a line of
-    // 67 "=" and CR LF.
+    // 67 "=" and CR LF. Later plain parts that are neither inline nor named are dropped.
     QString PlainText;
     // The parts that a picture address may name: binary parts with a file name or a content id, and inline plain
     // parts with a file name.
     QList<platform::mime::MimePart> ImageParts;
-    // In the order of the message.
+    // In the order of the message: HTML parts with a file name, plain parts with a file name that are inline and
+    // not the first plain part, or not inline (a text file is never taken for the body), other text parts with a
+    // file name, attached messages, and binary parts with a file name.
     QList<ReadAttachment> Attachments;
     // Attached messages named "Message" n ".eml" so far.
     int AttachedMessageCount = 0;

@@ -107,6 +107,29 @@ INSTANTIATE_TEST_SUITE_P(ReadCore, PartWalk,
         return QString::fromLatin1(row.param.fixture).section(QLatin1Char('.'), 0, 0).toStdString();
     });
 
+// Messages cut off anywhere (a download broken off, a sender's fault) are walked as far as they go: every part
+// found can be routed and written without a crash.
+TEST(ReadCore, CutOffMessagesWalkWithoutHarm)
+{
+    for (const char* name : { "html_parts.eml", "plain_parts.eml", "binary_parts.eml", "attached_messages.eml" }) {
+        QFile file(QStringLiteral(READ_FIXTURES_DIR "/") + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        const QByteArray whole = file.readAll();
+        for (qsizetype length = 0; length <= whole.size(); length += 3) {
+            MimeMessage message;
+            message.parse(whole.left(length));
+            const mail::ReadParts parts = mail::WalkParts(message);
+            mail::BodyForViewer(parts);
+            mail::RoutePicture(QStringLiteral("cid:logo.1@orvan.test"), parts.ImageParts, true);
+            mail::RoutePicture(QStringLiteral("photo.png"), parts.ImageParts, true);
+            for (const mail::ReadAttachment& attachment : parts.Attachments) {
+                EXPECT_FALSE(attachment.FileName.isEmpty()) << name << " cut at " << length;
+                mail::AttachmentBytes(attachment.Part);
+            }
+        }
+    }
+}
+
 // A nameless attached message and the Save As filter are named in the user's language.
 TEST(ReadCore, NamesInTheUsersLanguage)
 {
