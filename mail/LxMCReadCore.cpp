@@ -269,7 +269,13 @@ LinkAction DecideLink(const QString& Address)
         action.kind = LinkAction::Kind::Compose;
         // "mailto:a@b?subject=..." carries header fields after the address; they are no recipient.
         const QString recipients = address.mid(QLatin1StringView("mailto:").size()).section(QLatin1Char('?'), 0, 0);
-        action.To = QUrl::fromPercentEncoding(recipients.toUtf8());
+        // The compose window takes one recipient a line; a mailto address separates them by commas.
+        QStringList to;
+        for (const QString& recipient : QUrl::fromPercentEncoding(recipients.toUtf8()).split(QLatin1Char(','))) {
+            if (!recipient.trimmed().isEmpty())
+                to << recipient.trimmed();
+        }
+        action.To = to.join(QLatin1Char('\n'));
         return action;
     }
     const QUrl url(address, QUrl::StrictMode);

@@ -115,7 +115,7 @@ QString SaveAsDefaultSuffix(const QString& FileName);
 struct LinkAction
 {
     enum class Kind {
-        // "mailto:" (any case): a new compose window whose To is To.
+        // "mailto:" (any case): a new compose window whose To is To (one recipient a line).
         Compose,
         // "http:" or "https:": Url opens in the desktop's browser.
         Browser,

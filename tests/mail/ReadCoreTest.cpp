@@ -400,6 +400,8 @@ INSTANTIATE_TEST_SUITE_P(ReadCore, LinkDecision,
         LinkCase { "MAILTO:Bo@Orvan.test", L::Compose, QStringLiteral("Bo@Orvan.test"), nullptr },
         // Header fields after "?" are no recipient; the address may be URL-encoded.
         LinkCase { "mailto:bo%40orvan.test?subject=Hi", L::Compose, QStringLiteral("bo@orvan.test"), nullptr },
+        LinkCase { "mailto:bo@orvan.test,%20carl@orvan.test,", L::Compose,
+            QStringLiteral("bo@orvan.test\ncarl@orvan.test"), nullptr },
         LinkCase { "http://orvan.test/page", L::Browser, QString(), "http://orvan.test/page" },
         LinkCase { " HTTPS://orvan.test/a?b=1 ", L::Browser, QString(), "https://orvan.test/a?b=1" },
         // Everything else only shows in the status.
