@@ -32,12 +32,14 @@ struct ReadParts
     // The HTML parts' decoded texts, joined by "<hr>" and CR LF.
     QString HtmlText;
     // The first plain part's text, followed by each later inline plain part without a file name after a line of
-    // 67 "=" and CR LF.
+    // 67 "=" and CR LF. Later plain parts that are neither inline nor named are dropped.
     QString PlainText;
     // The parts that a picture address may name: binary parts with a file name or a content id, and inline plain
     // parts with a file name.
     QList<platform::mime::MimePart> ImageParts;
-    // In the order of the message.
+    // In the order of the message: HTML parts with a file name, plain parts with a file name that are inline and
+    // not the first plain part, or not inline (a text file is never taken for the body), other text parts with a
+    // file name, attached messages, and binary parts with a file name.
     QList<ReadAttachment> Attachments;
     // Attached messages named "Message" n ".eml" so far.
     int AttachedMessageCount = 0;
@@ -84,7 +86,8 @@ struct PictureRoute
 PictureRoute RoutePicture(const QString& Address, const QList<platform::mime::MimePart>& ImageParts, bool ShowImages);
 
 // A name from a message made safe to write into a folder: its last path segment only, "/", "\" and control
-// characters removed, leading dots removed; "attachment" when nothing is left.
+// characters removed, leading dots removed; "attachment" when nothing is left; a name longer than 240 bytes
+// (UTF-8) shortened before its extension.
 QString SafeAttachmentName(const QString& Name);
 
 // Folder + "/" + FileName when no such file exists; else the first free one of Name "(1)", "(2)"... before the
@@ -113,7 +116,7 @@ QString SaveAsDefaultSuffix(const QString& FileName);
 struct LinkAction
 {
     enum class Kind {
-        // "mailto:" (any case): a new compose window whose To is To.
+        // "mailto:" (any case): a new compose window whose To is To (one recipient a line).
         Compose,
         // "http:" or "https:": Url opens in the desktop's browser.
         Browser,
