@@ -1,5 +1,6 @@
 #include "mail/LxMCReadFrame.h"
 
+#include "mail/HtmlView.h"
 #include "mail/LxIMAPIdentity.h"
 #include "mail/LxMCReadCore.h"
 #include "mail/LxMCThreads.h"
@@ -38,7 +39,8 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStyle>
-#include <QTextBrowser>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -652,8 +654,11 @@ QWidget* TLxFrameRead::HVRead()
 
 void TLxFrameRead::CreateViewer(QVBoxLayout* Column)
 {
-    FViewer = new QTextBrowser(this);
+    FViewer = new mail::HtmlView(this);
     FViewer->setObjectName(QStringLiteral("HVRead"));
+    FViewer->SetPictureResolver([this](const QString& Address) { return HVReadImageRequest(Address); });
+    connect(FViewer, &mail::HtmlView::HotSpotClicked, this, [this](const QString& Address) { HVReadHotSpotClick(Address); });
+    connect(FViewer, &mail::HtmlView::HotSpotCovered, this, [this](const QString& Address) { ShowStatus(Address); });
     Column->addWidget(FViewer, 1);
     for (QAction* action : { AcBrowserCopy, AcBrowserSelectAll }) {
         removeAction(action);
@@ -674,7 +679,7 @@ void TLxFrameRead::ClearParts()
 {
     FParts = {};
     LvAttach->clear();
-    FViewer->clear();
+    FViewer->Clear();
 }
 
 void TLxFrameRead::WalkParts()
@@ -695,18 +700,15 @@ void TLxFrameRead::WalkParts()
 
 void TLxFrameRead::ShowBody()
 {
-    FViewer->clear();
     const mail::ViewerBody body = mail::BodyForViewer(FParts);
-    if (body.Html.isEmpty())
-        return;
-    FViewer->setHtml(body.Html);
-    if (body.FromPlainText)
+    FViewer->LoadHtml(body.Html);
+    if (!body.Html.isEmpty() && body.FromPlainText)
         ShowStatus(_("Loading message"));
 }
 
 bool TLxFrameRead::ViewerHasSelection() const
 {
-    return FViewer->textCursor().hasSelection();
+    return FViewer->HasSelection();
 }
 
 void TLxFrameRead::AcBrowserCopyExecute()
@@ -728,8 +730,66 @@ void TLxFrameRead::AcBrowserShowImagesExecute()
     FViewer->setFocus();
 }
 
+mail::PictureAnswer TLxFrameRead::HVReadImageRequest(const QString& Address)
+{
+    const mail::PictureRoute route = mail::RoutePicture(Address, FParts.ImageParts, FShowImages);
+    switch (route.kind) {
+    case mail::PictureRoute::Kind::Part:
+        return mail::PictureAnswer::Picture(route.Bytes);
+    case mail::PictureRoute::Kind::RemoteBlocked:
+        PnlDisableImages->show();
+        return mail::PictureAnswer::Nothing();
+    case mail::PictureRoute::Kind::RemoteJob:
+        if (!ImageJobQueue())
+            return mail::PictureAnswer::Nothing();
+        TStreamJob::Create(Address, QPointer<QObject>(FViewer),
+            [](QObject* Viewer, const QString& Picture, const QByteArray& Bytes) {
+                return static_cast<mail::HtmlView*>(Viewer)->InsertPicture(Picture, Bytes);
+            });
+        return mail::PictureAnswer::Later();
+    case mail::PictureRoute::Kind::Nothing:
+        break;
+    }
+    return mail::PictureAnswer::Nothing();
+}
+
+void TLxFrameRead::HVReadHotSpotClick(const QString& Address)
+{
+    const mail::LinkAction action = mail::DecideLink(Address);
+    switch (action.kind) {
+    case mail::LinkAction::Kind::Compose: {
+        TLxMessage message;
+        message.OpenForWriting(0, FMailClientUser, action.To);
+        break;
+    }
+    case mail::LinkAction::Kind::Browser:
+        if (!platform::shell::Launcher::instance().openUrl(action.Url))
+            ShowStatus(Format(_("Could not open \"%s\""), { Address }));
+        break;
+    case mail::LinkAction::Kind::StatusOnly:
+        ShowStatus(Address);
+        break;
+    }
+}
+
 void TLxFrameRead::AcPrintExecute()
 {
+    if (FDownloading || !FMessage)
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    if (dialog.exec() == QDialog::Accepted && !PrintTo(printer))
+        errorBox(this, _("Could not print the message!"));
+}
+
+bool TLxFrameRead::PrintTo(QPrinter& Printer)
+{
+    if (!FMessage)
+        return false;
+    return FViewer->Print(
+        Printer, mail::PrintHeaderHtml(FMessage->from(), FMessage->subject(), FMessage->LongDateText(false)));
 }
 
 QList<const mail::ReadAttachment*> TLxFrameRead::SelectedAttachments() const

@@ -17,7 +17,7 @@ class QProgressBar;
 class QPushButton;
 class QSplitter;
 class QTemporaryDir;
-class QTextBrowser;
+class QPrinter;
 class QTimer;
 class QVBoxLayout;
 class TBoss;
@@ -29,6 +29,10 @@ class TLxSkinToolbar;
 
 namespace foundation {
 class ActionList;
+}
+namespace mail {
+class HtmlView;
+struct PictureAnswer;
 }
 
 // The window's content in which one message is read: the header lines, the body in an HTML view, the attachments
@@ -62,6 +66,7 @@ public:
     void ShowMessage(TLxMessage* Message) override;
 
     TLxMessage* Message() const { return FMessage; }
+    mail::HtmlView* Viewer() const { return FViewer; }
     TLxMailClientUser* MailClientUser() const { return FMailClientUser; }
     bool Downloading() const { return FDownloading; }
     bool Loading() const { return FLoading; }
@@ -90,6 +95,12 @@ public:
     void AcAttachmentsOpenExecute();
     void AcAttachmentsSaveAsExecute();
     void AcAttachmentsSaveAllExecute();
+    // Prints the body on Printer, page 1 under the message's sender, subject and date; false when the printer could
+    // not be started.
+    bool PrintTo(QPrinter& Printer);
+    // A link of the body: mailto opens a compose window, web addresses the desktop's browser; anything else only
+    // shows in the status line.
+    void HVReadHotSpotClick(const QString& Address);
     // The action update: enabled states from the frame's state.
     void EventHandler();
 
@@ -150,6 +161,8 @@ private:
     void WalkParts();
     void ShowBody();
     bool ViewerHasSelection() const;
+    // The view's question for a picture: from the message's parts, or (once allowed) from the web.
+    mail::PictureAnswer HVReadImageRequest(const QString& Address);
     // The viewer's keys for previous and next; true when the key was one of them.
     bool HVReadKeyDown(const QKeyEvent& Key);
     QList<const mail::ReadAttachment*> SelectedAttachments() const;
@@ -181,7 +194,7 @@ private:
     int FBusyCursors = 0;
     // The action update runs while the window is shown, as the message's list can change under it.
     QTimer* FUpdateTimer = nullptr;
-    QTextBrowser* FViewer = nullptr;
+    mail::HtmlView* FViewer = nullptr;
     // The parts of the message shown, sorted for reading.
     mail::ReadParts FParts;
 };
