@@ -316,7 +316,7 @@ void TLxFrameRead::OnParentClose()
 {
     FCanClose = false;
     if (TBoss* queue = ImageJobQueue(); queue && queue->Count() > 0)
-        queue->SuspendAndStopAll(false);
+        queue->SuspendAndStopAll(true);
     if (FDownloading)
         AbortDownload();
     FUpdateTimer->stop();

@@ -5,15 +5,21 @@
 #include "mail/LxMailClientUser.h"
 #include "mail/LxMessage.h"
 #include "mail/LxMessageList.h"
+#include "mail/HtmlView.h"
+#include "mail/LxMCThreads.h"
 #include "mail/LxMessageOpeners.h"
+#include "mail/MessageWindow.h"
 #include "mail/ReadForm.h"
 #include "platform/ini/IniFile.h"
 #include "session/LxFtpClient.h"
 
+#include "foundation/Boss.h"
 #include "foundation/LxLabel.h"
 #include "foundation/ProgramObjects.h"
 
+#include "tests/mail/FakeMessageFrames.h"
 #include "tests/support/DovecotServer.h"
+#include "tests/support/PictureServer.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/RecordingLauncher.h"
 #include "tests/support/ScriptedDialogService.h"
@@ -25,8 +31,13 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QLoggingCategory>
+#include <QImage>
 #include <QPointer>
+#include <QPrinter>
+#include <QProcess>
+#include <QBuffer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -73,6 +84,59 @@ QByteArray attachmentsMessage(const QByteArray& subject)
           "--b1\r\nContent-Type: text/plain; name=\"notes.txt\"\r\n"
           "Content-Disposition: inline; filename=\"notes.txt\"\r\n\r\nSome notes.\r\n"
           "--b1--\r\n";
+}
+
+// A solid 24 x 24 PNG of Colour, base64-encoded in lines.
+QByteArray pngBase64(const QColor& Colour)
+{
+    QImage image(24, 24, QImage::Format_RGB32);
+    image.fill(Colour);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png.toBase64();
+}
+
+// An HTML message whose body names a picture of its own by content id, a remote one at RemoteUrl, one at an https
+// address and two local files, with three attachments.
+QByteArray htmlMessage(const QByteArray& subject, const QString& RemoteUrl)
+{
+    return "From: Carol <carol@example.org>\r\nTo: ann@example.org\r\nSubject: " + subject
+        + "\r\nDate: Sun, 13 Dec 2026 08:10:00 +0100\r\nMIME-Version: 1.0\r\n"
+          "Content-Type: multipart/mixed; boundary=\"m1\"\r\n\r\n"
+          "--m1\r\nContent-Type: multipart/related; boundary=\"r1\"\r\n\r\n"
+          "--r1\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+          "<html><body><h2>Quarterly news</h2><p>Our logo: <img src=\"cid:Logo@Example\"></p>"
+          "<p>From the web: <img src=\""
+        + RemoteUrl.toUtf8()
+        + "\"></p><p><img src=\"https://127.0.0.1:1/secure.png\"><img src=\"file:///etc/hosts\">"
+          "<img src=\"/etc/hosts\"></p><p>Write to <a href=\"mailto:carol@example.org\">Carol</a>.</p></body></html>\r\n"
+          "--r1\r\nContent-Type: image/png\r\nContent-ID: <logo@example>\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+        + pngBase64(QColor(0, 0, 255))
+        + "\r\n--r1--\r\n"
+          "--m1\r\nContent-Type: application/pdf; name=\"report.pdf\"\r\nContent-Transfer-Encoding: base64\r\n"
+          "Content-Disposition: attachment; filename=\"report.pdf\"\r\n\r\nJVBERi0xLjQKJeLjz9MK\r\n"
+          "--m1\r\nContent-Type: text/csv; name=\"figures.csv\"\r\n"
+          "Content-Disposition: attachment; filename=\"figures.csv\"\r\n\r\na,b\r\n1,2\r\n"
+          "--m1\r\nContent-Type: message/rfc822\r\nContent-Description: Earlier mail\r\n\r\n"
+          "From: dave@example.org\r\nSubject: Inner\r\n\r\nInner body.\r\n"
+          "--m1--\r\n";
+}
+
+// How many pixels of the widget's grab are close to Colour.
+int pixelsOf(QWidget& Widget, const QColor& Colour)
+{
+    const QImage image = Widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - Colour.red()) < 30 && std::abs(pixel.green() - Colour.green()) < 30
+                && std::abs(pixel.blue() - Colour.blue()) < 30)
+                ++count;
+        }
+    return count;
 }
 
 // Calls Action on the main thread when the IMAP trace shows a command holding Text going out: a test's way into the
@@ -133,10 +197,11 @@ protected:
         // Every reading window still open goes, and with it its hold on the messages.
         QList<QPointer<QWidget>> windows;
         for (QWidget* widget : QApplication::topLevelWidgets())
-            if (dynamic_cast<TReadForm*>(widget))
+            if (dynamic_cast<mail::MessageWindow*>(widget))
                 windows.append(widget);
         qDeleteAll(windows);
         mail::SetReadFrameFactory({});
+        mail::SetWriteFrameFactory({});
     }
 
     void seed(const QString& folder, const QByteArray& message)
@@ -228,6 +293,8 @@ protected:
     DovecotServer m_server;
     TLxFtpClient m_ftp;
     std::unique_ptr<TLxMailClientUser> m_user;
+    // What compose windows opened from the reading window were asked; they live until the test's end.
+    QStringList m_writeLog;
 };
 
 // The message downloads with the gauge counting up to 100 %, its header lines show, and it is marked seen on the
@@ -366,6 +433,18 @@ TEST_F(ReadFrameTest, PreviousNextAndDeleteFollowTheList)
     frame->AcNext->trigger();
     ASSERT_TRUE(waitIdle(frame));
     frame->AcNext->trigger();
+    ASSERT_TRUE(waitIdle(frame));
+    EXPECT_EQ(state(), (QStringList { "Oldest", "previous", "-", "delete" }));
+    // The body's keys: Alt+Left and Ctrl+Up go to the previous message, Ctrl+Down back.
+    QTest::keyClick(frame->HVRead(), Qt::Key_Left, Qt::AltModifier);
+    ASSERT_TRUE(waitIdle(frame));
+    EXPECT_EQ(frame->LblSubjectV->text(), QStringLiteral("Middle"));
+    QTest::keyClick(frame->HVRead(), Qt::Key_Up, Qt::ControlModifier);
+    ASSERT_TRUE(waitIdle(frame));
+    EXPECT_EQ(frame->LblSubjectV->text(), QStringLiteral("Newest"));
+    QTest::keyClick(frame->HVRead(), Qt::Key_Down, Qt::ControlModifier);
+    ASSERT_TRUE(waitIdle(frame));
+    QTest::keyClick(frame->HVRead(), Qt::Key_Right, Qt::AltModifier);
     ASSERT_TRUE(waitIdle(frame));
     EXPECT_EQ(state(), (QStringList { "Oldest", "previous", "-", "delete" }));
 
@@ -524,6 +603,168 @@ TEST_F(ReadFrameTest, AttachmentsOpenSaveAsAndSaveAll)
     EXPECT_TRUE(contents(target.filePath(QStringLiteral("notes(1).txt"))).startsWith("Some notes."));
     EXPECT_TRUE(contents(target.filePath(QStringLiteral("Message1.eml"))).contains("Subject: Inner"));
     EXPECT_EQ(QDir(target.path()).entryList(QDir::Files).size(), 8);
+}
+
+// The picture of a part is drawn from its content id; the remote one stays out with the notice shown until Show
+// Images, then comes from the picture server once and the body grows; https and local files load nothing.
+TEST_F(ReadFrameTest, PicturesFromThePartsAndRemoteOnesOnlyAfterShowImages)
+{
+    const mail::ImageJobQueueScope pictureWorkers;
+    testsupport::PictureServer pictures;
+    ASSERT_TRUE(pictures.start()) << qPrintable(pictures.errorString());
+    const QString remote = pictures.url(QStringLiteral("/picture.png"));
+    seed(QStringLiteral("INBOX"), htmlMessage("Pictures", remote));
+    start();
+    TLxFrameRead* frame = read(QStringLiteral("Pictures"));
+    ASSERT_NE(frame, nullptr);
+    frame->window()->resize(760, 560);
+    mail::HtmlView& view = *frame->Viewer();
+    const QColor blue(0, 0, 255);
+    const QColor red(255, 0, 0);
+    EXPECT_GT(pixelsOf(view, blue), 300);
+    EXPECT_EQ(pixelsOf(view, red), 0);
+    EXPECT_TRUE(frame->PnlDisableImages->isVisible());
+    EXPECT_EQ(frame->LblImageDisabled->text(),
+        QStringLiteral("Orvan has disabled remote images in this message in order to protect your identity."));
+    const QStringList asked = view.RequestLog();
+    for (const QString& address : { QStringLiteral("cid:Logo@Example"), remote,
+             QStringLiteral("https://127.0.0.1:1/secure.png"), QStringLiteral("file:///etc/hosts"),
+             QStringLiteral("/etc/hosts") })
+        EXPECT_TRUE(asked.contains(address)) << qPrintable(address);
+    EXPECT_TRUE(pictures.requestLines().isEmpty());
+    saveScreenshot(*frame->window(), "mail-read-remote-notice");
+
+    const qreal height = view.document()->size().height();
+    frame->BtnShowImages->click();
+    EXPECT_TRUE(frame->ShowImages());
+    EXPECT_FALSE(frame->PnlDisableImages->isVisible());
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] { return view.PendingPictures().isEmpty() && pixelsOf(view, red) > 300; }, std::chrono::seconds(30)));
+    EXPECT_GT(view.document()->size().height(), height);
+    EXPECT_GT(pixelsOf(view, blue), 300);
+    EXPECT_EQ(pictures.requestLines(), QStringList { "GET /picture.png HTTP/1.1" });
+    saveScreenshot(*frame->window(), "mail-read-html");
+
+    // A message shown next starts blocked again.
+    frame->ShowMessage(frame->Message());
+    ASSERT_TRUE(waitIdle(frame));
+    EXPECT_FALSE(frame->ShowImages());
+    EXPECT_TRUE(frame->PnlDisableImages->isVisible());
+}
+
+// Closing a window while its picture is still downloading ends the job at once and crashes nothing.
+TEST_F(ReadFrameTest, ClosingStopsThePictureJobs)
+{
+    const mail::ImageJobQueueScope pictureWorkers;
+    testsupport::PictureServer pictures;
+    ASSERT_TRUE(pictures.start()) << qPrintable(pictures.errorString());
+    seed(QStringLiteral("INBOX"), htmlMessage("Slow picture", pictures.url(QStringLiteral("/slow"))));
+    start();
+    QPointer<TLxFrameRead> frame = read(QStringLiteral("Slow picture"));
+    ASSERT_TRUE(frame);
+    frame->window()->resize(600, 400);
+    frame->Viewer()->grab();
+    frame->BtnShowImages->click();
+    frame->Viewer()->grab();
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] { return ImageJobQueue()->Count() == 1 && !pictures.requestLines().isEmpty(); }, std::chrono::seconds(30)));
+    frame->AcClose->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(frame.isNull());
+    EXPECT_EQ(ImageJobQueue()->Count(), 0);
+}
+
+// A link: mailto opens a compose window to its address, web addresses go to the desktop's browser, and anything
+// else is not opened and only shows in the status line; the pointer over a link shows its address.
+TEST_F(ReadFrameTest, LinksOpenByTheirKind)
+{
+    seed(QStringLiteral("INBOX"), plainMessage("Links"));
+    start();
+    QStringList composedTo;
+    mail::SetWriteFrameFactory([&](QWidget* Window) {
+        auto* frame = new mailtest::FakeWriteFrame(Window, m_writeLog, {}, {});
+        QObject::connect(frame->MoTo(), &QPlainTextEdit::textChanged, frame,
+            [&composedTo, frame] { composedTo.append(frame->MoTo()->toPlainText()); });
+        return frame;
+    });
+    TLxFrameRead* frame = read(QStringLiteral("Links"));
+    ASSERT_NE(frame, nullptr);
+    testsupport::RecordingLauncher launcher;
+    struct Case
+    {
+        QString address;
+        QString opened; // handed to the desktop
+        QString composed; // a compose window's To
+        QString status;
+    };
+    const Case cases[] = {
+        { "mailto:carol@example.org", {}, "carol@example.org", {} },
+        { "MAILTO:dave@example.org", {}, "dave@example.org", {} },
+        { "http://example.org/a", "http://example.org/a", {}, {} },
+        { "https://example.org/b?c=d", "https://example.org/b?c=d", {}, {} },
+        { "file:///etc/passwd", {}, {}, "file:///etc/passwd" },
+        { "smb://server/share", {}, {}, "smb://server/share" },
+        { "javascript:alert(1)", {}, {}, "javascript:alert(1)" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qPrintable(c.address));
+        const std::size_t calls = launcher.calls().size();
+        composedTo.clear();
+        frame->ShowStatus(QStringLiteral("Ready"));
+        emit frame->Viewer()->HotSpotClicked(c.address);
+        if (c.opened.isEmpty()) {
+            EXPECT_EQ(launcher.calls().size(), calls);
+        } else {
+            ASSERT_EQ(launcher.calls().size(), calls + 1);
+            EXPECT_EQ(launcher.calls().back().kind, testsupport::RecordingLauncher::Kind::OpenUrl);
+            EXPECT_EQ(launcher.calls().back().url.toString(), c.opened);
+        }
+        EXPECT_EQ(composedTo.isEmpty() ? QString() : composedTo.back(), c.composed);
+        EXPECT_EQ(frame->StatusText->text(), c.status.isEmpty() ? QStringLiteral("Ready") : c.status);
+    }
+    emit frame->Viewer()->HotSpotCovered(QStringLiteral("http://example.org/hover"));
+    EXPECT_EQ(frame->StatusText->text(), QStringLiteral("http://example.org/hover"));
+}
+
+// A message of two pages printed to PDF: page 1 carries From, Subject and Date above the body, page 2 none.
+TEST_F(ReadFrameTest, PrintingPutsTheHeaderOnPageOneOnly)
+{
+    QByteArray body;
+    for (int line = 1; line <= 90; ++line)
+        body += "Line " + QByteArray::number(line) + " of the long message.\r\n";
+    seed(QStringLiteral("INBOX"), plainMessage("Two pages", body));
+    start();
+    TLxFrameRead* frame = read(QStringLiteral("Two pages"));
+    ASSERT_NE(frame, nullptr);
+    saveScreenshot(*frame->window(), "mail-read-plain");
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath(QStringLiteral("message.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    ASSERT_TRUE(frame->PrintTo(printer));
+    const auto pageText = [&pdf](int Page) {
+        QProcess pdftotext;
+        pdftotext.start(QStringLiteral("pdftotext"),
+            { QStringLiteral("-f"), QString::number(Page), QStringLiteral("-l"), QString::number(Page), pdf,
+                QStringLiteral("-") });
+        EXPECT_TRUE(pdftotext.waitForFinished(30000));
+        return QString::fromUtf8(pdftotext.readAllStandardOutput());
+    };
+    const QString first = pageText(1);
+    const QString second = pageText(2);
+    EXPECT_TRUE(first.contains(QStringLiteral("From:"))) << qPrintable(first);
+    EXPECT_TRUE(first.contains(QStringLiteral("Subject: Two pages"))) << qPrintable(first);
+    EXPECT_TRUE(first.contains(QStringLiteral("Date:"))) << qPrintable(first);
+    EXPECT_TRUE(first.contains(frame->Message()->LongDateText(false))) << qPrintable(first);
+    EXPECT_TRUE(first.contains(QStringLiteral("Line 1 of")));
+    EXPECT_TRUE(second.contains(QStringLiteral("Line 90 of"))) << qPrintable(second);
+    EXPECT_FALSE(second.contains(QStringLiteral("Subject:")));
+    EXPECT_FALSE(second.contains(QStringLiteral("From:")));
+    QProcess::execute(QStringLiteral("pdftoppm"),
+        { QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"), pdf,
+            QStringLiteral(ORVAN_TEST_SCREENSHOT_FOLDER "/mail-read-print") });
 }
 
 } // namespace
