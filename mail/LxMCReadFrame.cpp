@@ -25,6 +25,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QDrag>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -33,10 +35,14 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QMimeDatabase>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QSplitter>
 #include <QStyle>
 #include <QPrintDialog>
@@ -630,8 +636,26 @@ void TLxFrameRead::EventHandler()
 
 bool TLxFrameRead::eventFilter(QObject* Watched, QEvent* Event)
 {
-    if (Watched == FViewer && Event->type() == QEvent::KeyPress)
+    if (FViewer && Watched == FViewer && Event->type() == QEvent::KeyPress)
         return HVReadKeyDown(*static_cast<QKeyEvent*>(Event));
+    if (LvAttach && Watched == LvAttach->viewport()) {
+        if (Event->type() == QEvent::MouseButtonPress) {
+            const auto* mouse = static_cast<QMouseEvent*>(Event);
+            FDragStart = mouse->position().toPoint();
+            FDragArmed = mouse->button() == Qt::LeftButton && LvAttach->itemAt(FDragStart);
+        } else if (Event->type() == QEvent::MouseButtonRelease) {
+            FDragArmed = false;
+        } else if (Event->type() == QEvent::MouseMove && FDragArmed) {
+            const auto* mouse = static_cast<QMouseEvent*>(Event);
+            if ((mouse->buttons() & Qt::LeftButton)
+                && (mouse->position().toPoint() - FDragStart).manhattanLength() >= QApplication::startDragDistance()) {
+                FDragArmed = false;
+                StartAttachmentDrag();
+                return true;
+            }
+        }
+        return false;
+    }
     if (qobject_cast<TLxSkinSpeedButton*>(Watched)) {
         auto* button = static_cast<TLxSkinSpeedButton*>(Watched);
         if (Event->type() == QEvent::Enter && button->isEnabled()) {
@@ -850,6 +874,54 @@ void TLxFrameRead::AcAttachmentsSaveAsExecute()
         DebugTrace(QStringLiteral("TLxFrameRead: cannot write ") + fileName + QStringLiteral(": ") + error);
         errorBox(this, _("Could not save the attachment!"));
     }
+}
+
+QMimeData* TLxFrameRead::AttachmentsDragData()
+{
+    const QList<const mail::ReadAttachment*> selected = SelectedAttachments();
+    if (FDownloading || selected.isEmpty())
+        return nullptr;
+    const QString base = FMailClientUser && !FMailClientUser->TempFolder.isEmpty() ? FMailClientUser->TempFolder
+                                                                                     : QDir::tempPath();
+    QDir().mkpath(base);
+    FDragFolder = std::make_unique<QTemporaryDir>(base + QStringLiteral("/drag-XXXXXX"));
+    if (!FDragFolder->isValid()) {
+        errorBox(this, _("Could not save the attachment!"));
+        return nullptr;
+    }
+    QList<QUrl> files;
+    for (const mail::ReadAttachment* attachment : selected) {
+        const QString path = mail::UniqueSaveName(FDragFolder->path(), mail::SafeAttachmentName(attachment->FileName));
+        QString error;
+        if (!mail::WriteAttachment(attachment->Part, path, &error)) {
+            DebugTrace(QStringLiteral("TLxFrameRead: cannot write ") + path + QStringLiteral(": ") + error);
+            errorBox(this, _("Could not save the attachment!"));
+            return nullptr;
+        }
+        files.append(QUrl::fromLocalFile(path));
+    }
+    auto* offered = new QMimeData;
+    offered->setUrls(files);
+    return offered;
+}
+
+void TLxFrameRead::StartAttachmentDrag()
+{
+    QMimeData* offered = AttachmentsDragData();
+    if (!offered)
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(offered);
+    if (const QListWidgetItem* item = LvAttach->currentItem())
+        drag->setPixmap(item->icon().pixmap(LvAttach->iconSize()));
+    // The user's events may reach the main window: the frame must still be there for the second one.
+    const QPointer<TLxFrameRead> self(this);
+    TLxMailClientUser* user = FMailClientUser;
+    if (user && user->OnBeforeDropFromMail)
+        user->OnBeforeDropFromMail(this);
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+    if (self && user && user->OnAfterDropFromMail)
+        user->OnAfterDropFromMail(this);
 }
 
 void TLxFrameRead::AcAttachmentsSaveAllExecute()

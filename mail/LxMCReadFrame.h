@@ -3,6 +3,7 @@
 #include "mail/LxMCReadCore.h"
 #include "mail/ReadFrame.h"
 
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 
@@ -13,6 +14,7 @@ class QLabel;
 class QKeyEvent;
 class QListWidget;
 class QMenu;
+class QMimeData;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
@@ -95,6 +97,11 @@ public:
     void AcAttachmentsOpenExecute();
     void AcAttachmentsSaveAsExecute();
     void AcAttachmentsSaveAllExecute();
+    // The selected attachments written into a new private folder, offered as their files; null without a
+    // selection or when they could not be written.
+    QMimeData* AttachmentsDragData();
+    // Drags the selected attachments out as files (copy only), the user's drop events raised around the drag.
+    void StartAttachmentDrag();
     // Prints the body on Printer, page 1 under the message's sender, subject and date; false when the printer could
     // not be started.
     bool PrintTo(QPrinter& Printer);
@@ -194,6 +201,12 @@ private:
     int FBusyCursors = 0;
     // The action update runs while the window is shown, as the message's list can change under it.
     QTimer* FUpdateTimer = nullptr;
+    // Where the mouse went down on an attachment; null when not on one.
+    QPoint FDragStart;
+    bool FDragArmed = false;
+    // The files of the last drag out; they stay until the next drag or the frame's end, as a drop target may read
+    // them after the drag has returned.
+    std::unique_ptr<QTemporaryDir> FDragFolder;
     mail::HtmlView* FViewer = nullptr;
     // The parts of the message shown, sorted for reading.
     mail::ReadParts FParts;

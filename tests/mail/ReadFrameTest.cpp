@@ -40,6 +40,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QDrag>
+#include <QMimeData>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -603,6 +606,27 @@ TEST_F(ReadFrameTest, AttachmentsOpenSaveAsAndSaveAll)
     EXPECT_TRUE(contents(target.filePath(QStringLiteral("notes(1).txt"))).startsWith("Some notes."));
     EXPECT_TRUE(contents(target.filePath(QStringLiteral("Message1.eml"))).contains("Subject: Inner"));
     EXPECT_EQ(QDir(target.path()).entryList(QDir::Files).size(), 8);
+
+    // Dragged out: the selection's files in a private folder of the temp folder, the user's events around the drag.
+    QStringList events;
+    m_user->OnBeforeDropFromMail = [&](QObject* Sender) { events << (Sender == frame ? "before" : "other"); };
+    m_user->OnAfterDropFromMail = [&](QObject* Sender) { events << (Sender == frame ? "after" : "other"); };
+    frame->LvAttach->clearSelection();
+    frame->LvAttach->item(0)->setSelected(true);
+    frame->LvAttach->item(2)->setSelected(true);
+    const std::unique_ptr<QMimeData> data(frame->AttachmentsDragData());
+    ASSERT_TRUE(data);
+    ASSERT_EQ(data->urls().size(), 2);
+    const QString first = data->urls().at(0).toLocalFile();
+    EXPECT_EQ(QFileInfo(first).fileName(), QStringLiteral("report.pdf"));
+    EXPECT_EQ(contents(first), pdf);
+    EXPECT_EQ(QFileInfo(data->urls().at(1).toLocalFile()).fileName(), QStringLiteral("notes.txt"));
+    EXPECT_EQ(QFileInfo(QFileInfo(first).path()).path(), temp.path());
+    EXPECT_EQ(QFileInfo(QFileInfo(first).path()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+    // A drag that nobody takes: it is called off as soon as it runs.
+    QTimer::singleShot(0, [] { QDrag::cancel(); });
+    frame->StartAttachmentDrag();
+    EXPECT_EQ(events, (QStringList { "before", "after" }));
 }
 
 // The picture of a part is drawn from its content id; the remote one stays out with the notice shown until Show
