@@ -21,6 +21,7 @@
 #include "tests/support/DovecotServer.h"
 #include "tests/support/PictureServer.h"
 #include "tests/support/EventWait.h"
+#include "tests/support/ImapTrace.h"
 #include "tests/support/RecordingLauncher.h"
 #include "tests/support/ScriptedDialogService.h"
 #include "tests/support/TestPrinters.h"
@@ -50,6 +51,7 @@
 namespace {
 
 using testsupport::DovecotServer;
+using testsupport::ImapTrace;
 using testsupport::ScriptedDialogService;
 
 const QString kUser = QStringLiteral("ann");
@@ -341,6 +343,26 @@ TEST_F(ReadFrameTest, DownloadShowsProgressHeadersAndMarksTheMessageSeen)
     EXPECT_TRUE(message->Flags() & mfSeen);
     EXPECT_EQ(serverView(QStringLiteral("INBOX")), QStringList { "Big one seen" });
     EXPECT_EQ(message->ReaderCount(), 1);
+    EXPECT_TRUE(frame->CanClose());
+}
+
+// A message that cannot be downloaded (the server has ended the session): the window says so, shows nothing of it
+// and marks nothing; it may close.
+TEST_F(ReadFrameTest, AMessageThatCannotBeDownloadedIsReportedAsSuch)
+{
+    seed(QStringLiteral("INBOX"), plainMessage("Cut off"));
+    start();
+    ASSERT_TRUE(m_server.kick(kUser));
+
+    mail::SetFlagStore({});
+    const ImapTrace trace;
+    TLxFrameRead* frame = read(QStringLiteral("Cut off"));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->StatusText->text(), QStringLiteral("Could not download the message!"));
+    EXPECT_FALSE(frame->Message()->Downloaded);
+    EXPECT_FALSE(frame->Gauge->isVisible());
+    EXPECT_EQ(frame->Viewer()->toPlainText(), QString());
+    EXPECT_TRUE(trace.commands().filter(QStringLiteral("STORE")).isEmpty());
     EXPECT_TRUE(frame->CanClose());
 }
 
