@@ -121,7 +121,7 @@ bool HtmlView::InsertPicture(const QString& Address, const QByteArray& Bytes)
     if (!m_pending.remove(Address))
         return true;
     m_answers.insert(Address, decodedPicture(Bytes));
-    relayout();
+    relayout(Address);
     return true;
 }
 
@@ -266,10 +266,18 @@ QVariant HtmlView::loadResource(int type, const QUrl& name)
     return Answer;
 }
 
-void HtmlView::relayout()
+// Only the blocks showing the picture are laid out again: a large body would otherwise be laid out whole for each
+// picture that arrives.
+void HtmlView::relayout(const QString& Address)
 {
     ++m_busy;
-    document()->markContentsDirty(0, document()->characterCount());
+    for (QTextBlock Block = document()->begin(); Block.isValid(); Block = Block.next())
+        for (auto Piece = Block.begin(); !Piece.atEnd(); ++Piece) {
+            const QTextFragment Fragment = Piece.fragment();
+            const QTextCharFormat Format = Fragment.charFormat();
+            if (Format.isImageFormat() && QUrl(Format.toImageFormat().name()).toString() == Address)
+                document()->markContentsDirty(Fragment.position(), Fragment.length());
+        }
     --m_busy;
 }
 
