@@ -27,7 +27,8 @@ struct PictureAnswer
     static PictureAnswer Later() { return { State::Pending, {} }; }
 };
 
-// Asked once per picture address of a loaded body, on the main thread, while the view lays the body out.
+// Asked once per picture address of a loaded body, on the main thread, while the view lays the body out. The address
+// is the picture's source read as a URL (its scheme in lower case: "CID:x" is asked as "cid:x").
 using PictureResolver = std::function<PictureAnswer(const QString& Address)>;
 
 // The body of a mail message shown as HTML. The view loads nothing by itself: no file, no network, no script, no
@@ -84,7 +85,7 @@ signals:
 private:
     class Document;
 
-    void relayout();
+    void relayout(const QString& Address);
     bool printPages(QPrinter& Printer, const QString& HeaderHtml);
     static QList<qreal> lineBottoms(QTextDocument& Body);
 

@@ -366,4 +366,18 @@ TEST_F(HtmlViewPrinting, APageRangePrintsThoseCountedPagesAndASelectionPrintsNot
     EXPECT_FALSE(QFile::exists(print(0, 0, QPrinter::Selection)));
 }
 
+// No line break fits inside the picture: the pages cut through it instead of waiting for one forever.
+TEST_F(HtmlViewPrinting, APictureTallerThanAPageGoesOnOverTheFollowingPages)
+{
+    View.SetPictureResolver([](const QString&) { return PictureAnswer::Picture(pngOf({ 100, 2500 }, Qt::blue)); });
+    View.LoadHtml(QStringLiteral("<p>BEFORE THE PICTURE</p><img src=\"cid:tall\"><p>AFTER THE PICTURE</p>"));
+    const QString Pdf = print(0, 0);
+    const int Count = pageCountOf(Pdf);
+    ASSERT_GE(Count, 3);
+    const QString All = pagesOf(Pdf, Count).join(QStringLiteral("|page|"));
+    EXPECT_EQ(All.count(QStringLiteral("BEFORE THE PICTURE")), 1);
+    EXPECT_EQ(All.count(QStringLiteral("AFTER THE PICTURE")), 1);
+    EXPECT_TRUE(pagesOf(Pdf, Count).constLast().contains(QStringLiteral("AFTER THE PICTURE")));
+}
+
 } // namespace
