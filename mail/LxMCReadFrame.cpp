@@ -548,20 +548,20 @@ void TLxFrameRead::ShowNeighbour(TLxMessage* Neighbour)
 // The list shows its messages in reverse order: the message after this one in the list is the row above it.
 void TLxFrameRead::AcPreviousExecute()
 {
-    if (FMessage && FMessage->Owner())
+    if (FMessage && FMessage->Owner() && !FMessage->Owner()->Updating)
         ShowNeighbour(FMessage->NextMessage());
 }
 
 void TLxFrameRead::AcNextExecute()
 {
-    if (FMessage && FMessage->Owner())
+    if (FMessage && FMessage->Owner() && !FMessage->Owner()->Updating)
         ShowNeighbour(FMessage->PreviousMessage());
 }
 
 void TLxFrameRead::AcDeleteExecute()
 {
-    if (FLoading || FDownloading || !FMessage || !FMessage->Owner() || FMessage->ReaderCount() != 1
-        || !FMailClientUser)
+    if (FLoading || FDownloading || !FMessage || !FMessage->Owner() || FMessage->Owner()->Updating
+        || FMessage->ReaderCount() != 1 || !FMailClientUser)
         return;
     TLxIMAPIdentity& identity = FMailClientUser->Identity();
     // The server's answers are waited for with events running: the window stays until the delete is over.
@@ -619,7 +619,8 @@ bool TLxFrameRead::HVReadKeyDown(const QKeyEvent& Key)
 void TLxFrameRead::EventHandler()
 {
     const bool idle = !FLoading && !FDownloading;
-    const bool listed = FMessage && FMessage->Owner();
+    // A list being filled by the header download belongs to its worker: its messages are not looked at meanwhile.
+    const bool listed = FMessage && FMessage->Owner() && !FMessage->Owner()->Updating;
     AcClose->setEnabled(true);
     for (QAction* action : { AcNew, AcReply, AcReplyAll, AcForward, AcPrint, AcBrowserSelectAll })
         action->setEnabled(!FDownloading);

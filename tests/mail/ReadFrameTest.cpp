@@ -480,6 +480,11 @@ TEST_F(ReadFrameTest, PreviousNextAndDeleteFollowTheList)
     delete second->window();
     EXPECT_EQ(state(), (QStringList { "Oldest", "previous", "-", "delete" }));
 
+    // While the header download fills the list, its messages are not looked at.
+    messages().Updating = true;
+    EXPECT_EQ(state(), (QStringList { "Oldest", "-", "-", "-" }));
+    messages().Updating = false;
+
     // Another folder: the list lets its messages go, the window keeps its own.
     TLxMessage* shown = frame->Message();
     ASSERT_TRUE(identity().DownloadHeaders(QStringLiteral("INBOX.Sent"), {}));
