@@ -1,7 +1,5 @@
 #include "mail/HtmlView.h"
 
-#include "foundation/Translate.h"
-
 #include <QAbstractTextDocumentLayout>
 #include <QFontInfo>
 #include <QImage>
@@ -249,13 +247,6 @@ QString HtmlView::MonospaceFamily()
 {
     static const QString Family = QFontInfo(QFont(QStringLiteral("monospace"))).family();
     return Family;
-}
-
-QString HtmlView::PrintHeaderHtml(const QString& From, const QString& Subject, const QString& Date)
-{
-    return QStringLiteral("<html><body><font size=\"1\"><b>%1</b> %2<br><b>%3</b> %4<br><b>%5</b> %6</font></body></html>")
-        .arg(_("From:"), From.toHtmlEscaped(), _("Subject:"), Subject.toHtmlEscaped(), _("Date:"),
-            Date.toHtmlEscaped());
 }
 
 QVariant HtmlView::loadResource(int type, const QUrl& name)

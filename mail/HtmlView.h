@@ -67,8 +67,6 @@ public:
     // Prints the body on Printer's pages, only the first page carrying HeaderHtml above it. Honours the printer's
     // page range; a "selection" range prints nothing. False when the printer could not be started.
     bool Print(QPrinter& Printer, const QString& HeaderHtml);
-    // The header block of a printed message: its sender, subject and date, escaped.
-    static QString PrintHeaderHtml(const QString& From, const QString& Subject, const QString& Date);
 
     // The families that stand for "Times New Roman" and "Courier New"; the body's default is the serif one.
     static QString SerifFamily();

@@ -1,5 +1,6 @@
 // The mail body view: pictures only from its owner, pending pictures filled in later, links reported, printing.
 #include "mail/HtmlView.h"
+#include "mail/LxMCReadCore.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -310,7 +311,7 @@ protected:
         Printer.setPrintRange(Range);
         Printer.setFromTo(From, To);
         EXPECT_TRUE(View.Print(Printer,
-            HtmlView::PrintHeaderHtml(QStringLiteral("Ann Sender <ann@example.org>"), QStringLiteral("Quarterly numbers"),
+            mail::PrintHeaderHtml(QStringLiteral("Ann Sender <ann@example.org>"), QStringLiteral("Quarterly numbers"),
                 QStringLiteral("Friday, 11 December 2026 10:15"))));
         return Pdf;
     }
