@@ -49,6 +49,23 @@ void substituteWindowsFonts()
     Q_UNUSED(Done);
 }
 
+// Counts the view busy for as long as it lives.
+class BusyScope
+{
+public:
+    explicit BusyScope(int& Busy)
+        : m_busy(Busy)
+    {
+        ++m_busy;
+    }
+    ~BusyScope() { --m_busy; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    int& m_busy;
+};
+
 } // namespace
 
 // QTextDocument's own loadResource reads a file named by any address its owner leaves unanswered; this document
@@ -101,12 +118,11 @@ void HtmlView::SetPictureResolver(PictureResolver Resolver)
 
 void HtmlView::LoadHtml(const QString& Html)
 {
-    ++m_busy;
+    const BusyScope Loading(m_busy);
     m_answers.clear();
     m_pending.clear();
     document()->clear();
     setHtml(Html);
-    --m_busy;
 }
 
 void HtmlView::Clear()
@@ -121,7 +137,7 @@ bool HtmlView::InsertPicture(const QString& Address, const QByteArray& Bytes)
     if (!m_pending.remove(Address))
         return true;
     m_answers.insert(Address, decodedPicture(Bytes));
-    relayout();
+    relayout(Address);
     return true;
 }
 
@@ -139,10 +155,8 @@ bool HtmlView::Print(QPrinter& Printer, const QString& HeaderHtml)
 {
     if (Printer.printRange() == QPrinter::Selection)
         return true;
-    ++m_busy;
-    const bool Printed = printPages(Printer, HeaderHtml);
-    --m_busy;
-    return Printed;
+    const BusyScope Printing(m_busy);
+    return printPages(Printer, HeaderHtml);
 }
 
 // The body is laid out again at the page's width, on a copy, so the view keeps its own layout; pages break below a
@@ -235,13 +249,6 @@ QString HtmlView::MonospaceFamily()
     return Family;
 }
 
-QString HtmlView::PrintHeaderHtml(const QString& From, const QString& Subject, const QString& Date)
-{
-    return QStringLiteral("<html><body><font size=\"1\"><b>%1</b> %2<br><b>%3</b> %4<br><b>%5</b> %6</font></body></html>")
-        .arg(tr("From:"), From.toHtmlEscaped(), tr("Subject:"), Subject.toHtmlEscaped(), tr("Date:"),
-            Date.toHtmlEscaped());
-}
-
 QVariant HtmlView::loadResource(int type, const QUrl& name)
 {
     const QString Address = name.toString();
@@ -253,9 +260,10 @@ QVariant HtmlView::loadResource(int type, const QUrl& name)
     if (type == QTextDocument::ImageResource) {
         Answer = emptyPicture();
         if (m_resolver) {
-            ++m_busy;
-            const PictureAnswer Given = m_resolver(Address);
-            --m_busy;
+            const PictureAnswer Given = [&] {
+                const BusyScope Asking(m_busy);
+                return m_resolver(Address);
+            }();
             if (Given.Kind == PictureAnswer::State::Ready)
                 Answer = decodedPicture(Given.Bytes);
             else if (Given.Kind == PictureAnswer::State::Pending)
@@ -266,11 +274,18 @@ QVariant HtmlView::loadResource(int type, const QUrl& name)
     return Answer;
 }
 
-void HtmlView::relayout()
+// Only the blocks showing the picture are laid out again: a large body would otherwise be laid out whole for each
+// picture that arrives.
+void HtmlView::relayout(const QString& Address)
 {
-    ++m_busy;
-    document()->markContentsDirty(0, document()->characterCount());
-    --m_busy;
+    const BusyScope LayingOut(m_busy);
+    for (QTextBlock Block = document()->begin(); Block.isValid(); Block = Block.next())
+        for (auto Piece = Block.begin(); !Piece.atEnd(); ++Piece) {
+            const QTextFragment Fragment = Piece.fragment();
+            const QTextCharFormat Format = Fragment.charFormat();
+            if (Format.isImageFormat() && QUrl(Format.toImageFormat().name()).toString() == Address)
+                document()->markContentsDirty(Fragment.position(), Fragment.length());
+        }
 }
 
 } // namespace mail

@@ -27,7 +27,8 @@ struct PictureAnswer
     static PictureAnswer Later() { return { State::Pending, {} }; }
 };
 
-// Asked once per picture address of a loaded body, on the main thread, while the view lays the body out.
+// Asked once per picture address of a loaded body, on the main thread, while the view lays the body out. The address
+// is the picture's source read as a URL (its scheme in lower case: "CID:x" is asked as "cid:x").
 using PictureResolver = std::function<PictureAnswer(const QString& Address)>;
 
 // The body of a mail message shown as HTML. The view loads nothing by itself: no file, no network, no script, no
@@ -66,8 +67,6 @@ public:
     // Prints the body on Printer's pages, only the first page carrying HeaderHtml above it. Honours the printer's
     // page range; a "selection" range prints nothing. False when the printer could not be started.
     bool Print(QPrinter& Printer, const QString& HeaderHtml);
-    // The header block of a printed message: its sender, subject and date, escaped.
-    static QString PrintHeaderHtml(const QString& From, const QString& Subject, const QString& Date);
 
     // The families that stand for "Times New Roman" and "Courier New"; the body's default is the serif one.
     static QString SerifFamily();
@@ -84,7 +83,7 @@ signals:
 private:
     class Document;
 
-    void relayout();
+    void relayout(const QString& Address);
     bool printPages(QPrinter& Printer, const QString& HeaderHtml);
     static QList<qreal> lineBottoms(QTextDocument& Body);
 

@@ -76,6 +76,27 @@ void walkText(const MimePart& Part, ReadParts& Parts, bool& PlainTaken)
         Parts.Attachments += ReadAttachment { Part, fileName };
 }
 
+// Linux takes names of up to 255 bytes; the rest is room for the "(n)" of UniqueSaveName.
+constexpr qsizetype maxNameBytes = 240;
+constexpr qsizetype maxExtensionBytes = 32;
+
+// The longest start of Text whose UTF-8 form fits into MaxBytes, never splitting a character.
+QString utf8Prefix(const QString& Text, qsizetype MaxBytes)
+{
+    qsizetype bytes = 0;
+    qsizetype end = 0;
+    while (end < Text.size()) {
+        const bool pair = Text.at(end).isHighSurrogate() && end + 1 < Text.size() && Text.at(end + 1).isLowSurrogate();
+        const char16_t code = Text.at(end).unicode();
+        const qsizetype size = pair ? 4 : code < 0x80 ? 1 : code < 0x800 ? 2 : 3;
+        if (bytes + size > MaxBytes)
+            break;
+        bytes += size;
+        end += pair ? 2 : 1;
+    }
+    return Text.left(end);
+}
+
 bool isControl(QChar Char)
 {
     if (Char.category() == QChar::Other_Control)
@@ -194,7 +215,16 @@ QString SafeAttachmentName(const QString& Name)
     while (dots < safe.size() && safe.at(dots) == QLatin1Char('.'))
         ++dots;
     safe.remove(0, dots);
-    return safe.isEmpty() ? QStringLiteral("attachment") : safe;
+    if (safe.isEmpty())
+        return QStringLiteral("attachment");
+    if (safe.toUtf8().size() <= maxNameBytes)
+        return safe;
+    // A name too long to be written keeps its extension, so the file still opens in its program.
+    const qsizetype dot = safe.lastIndexOf(QLatin1Char('.'));
+    QString extension = dot > 0 ? safe.mid(dot) : QString();
+    if (extension.toUtf8().size() > maxExtensionBytes)
+        extension.clear();
+    return utf8Prefix(safe.left(safe.size() - extension.size()), maxNameBytes - extension.toUtf8().size()) + extension;
 }
 
 QString UniqueSaveName(const QString& Folder, const QString& FileName)
@@ -269,7 +299,13 @@ LinkAction DecideLink(const QString& Address)
         action.kind = LinkAction::Kind::Compose;
         // "mailto:a@b?subject=..." carries header fields after the address; they are no recipient.
         const QString recipients = address.mid(QLatin1StringView("mailto:").size()).section(QLatin1Char('?'), 0, 0);
-        action.To = QUrl::fromPercentEncoding(recipients.toUtf8());
+        // The compose window takes one recipient a line; a mailto address separates them by commas.
+        QStringList to;
+        for (const QString& recipient : QUrl::fromPercentEncoding(recipients.toUtf8()).split(QLatin1Char(','))) {
+            if (!recipient.trimmed().isEmpty())
+                to << recipient.trimmed();
+        }
+        action.To = to.join(QLatin1Char('\n'));
         return action;
     }
     const QUrl url(address, QUrl::StrictMode);

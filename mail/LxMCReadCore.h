@@ -86,7 +86,8 @@ struct PictureRoute
 PictureRoute RoutePicture(const QString& Address, const QList<platform::mime::MimePart>& ImageParts, bool ShowImages);
 
 // A name from a message made safe to write into a folder: its last path segment only, "/", "\" and control
-// characters removed, leading dots removed; "attachment" when nothing is left.
+// characters removed, leading dots removed; "attachment" when nothing is left; a name longer than 240 bytes
+// (UTF-8) shortened before its extension.
 QString SafeAttachmentName(const QString& Name);
 
 // Folder + "/" + FileName when no such file exists; else the first free one of Name "(1)", "(2)"... before the
@@ -115,7 +116,7 @@ QString SaveAsDefaultSuffix(const QString& FileName);
 struct LinkAction
 {
     enum class Kind {
-        // "mailto:" (any case): a new compose window whose To is To.
+        // "mailto:" (any case): a new compose window whose To is To (one recipient a line).
         Compose,
         // "http:" or "https:": Url opens in the desktop's browser.
         Browser,

@@ -1,5 +1,6 @@
 // The mail body view: pictures only from its owner, pending pictures filled in later, links reported, printing.
 #include "mail/HtmlView.h"
+#include "mail/LxMCReadCore.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -310,7 +311,7 @@ protected:
         Printer.setPrintRange(Range);
         Printer.setFromTo(From, To);
         EXPECT_TRUE(View.Print(Printer,
-            HtmlView::PrintHeaderHtml(QStringLiteral("Ann Sender <ann@example.org>"), QStringLiteral("Quarterly numbers"),
+            mail::PrintHeaderHtml(QStringLiteral("Ann Sender <ann@example.org>"), QStringLiteral("Quarterly numbers"),
                 QStringLiteral("Friday, 11 December 2026 10:15"))));
         return Pdf;
     }
@@ -364,6 +365,20 @@ TEST_F(HtmlViewPrinting, APageRangePrintsThoseCountedPagesAndASelectionPrintsNot
     EXPECT_TRUE(Page.contains(QStringLiteral("Body line 045")));
 
     EXPECT_FALSE(QFile::exists(print(0, 0, QPrinter::Selection)));
+}
+
+// No line break fits inside the picture: the pages cut through it instead of waiting for one forever.
+TEST_F(HtmlViewPrinting, APictureTallerThanAPageGoesOnOverTheFollowingPages)
+{
+    View.SetPictureResolver([](const QString&) { return PictureAnswer::Picture(pngOf({ 100, 2500 }, Qt::blue)); });
+    View.LoadHtml(QStringLiteral("<p>BEFORE THE PICTURE</p><img src=\"cid:tall\"><p>AFTER THE PICTURE</p>"));
+    const QString Pdf = print(0, 0);
+    const int Count = pageCountOf(Pdf);
+    ASSERT_GE(Count, 3);
+    const QString All = pagesOf(Pdf, Count).join(QStringLiteral("|page|"));
+    EXPECT_EQ(All.count(QStringLiteral("BEFORE THE PICTURE")), 1);
+    EXPECT_EQ(All.count(QStringLiteral("AFTER THE PICTURE")), 1);
+    EXPECT_TRUE(pagesOf(Pdf, Count).constLast().contains(QStringLiteral("AFTER THE PICTURE")));
 }
 
 } // namespace

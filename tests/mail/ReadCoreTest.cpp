@@ -236,6 +236,23 @@ TEST(ReadCore, AttachmentNamesNeverLeaveTheirFolder)
     };
     for (const auto& [name, safe] : cases)
         EXPECT_EQ(mail::SafeAttachmentName(name), safe) << name.toStdString();
+
+    // Names too long for the file system are cut before the extension, on whole characters, leaving room for
+    // "(n)".
+    const QString emoji = QStringLiteral("\U0001F600");
+    const std::pair<QString, QString> longCases[] = {
+        { QString(300, QLatin1Char('a')) + QStringLiteral(".pdf"),
+            QString(236, QLatin1Char('a')) + QStringLiteral(".pdf") },
+        { QString(200, QChar(0xE4)) + QStringLiteral(".txt"), QString(118, QChar(0xE4)) + QStringLiteral(".txt") },
+        { emoji.repeated(100), emoji.repeated(60) },
+        { QStringLiteral("x.") + QString(300, QLatin1Char('e')),
+            QStringLiteral("x.") + QString(238, QLatin1Char('e')) },
+    };
+    for (const auto& [name, safe] : longCases) {
+        const QString made = mail::SafeAttachmentName(name);
+        EXPECT_EQ(made, safe) << name.toStdString();
+        EXPECT_LE(made.toUtf8().size(), 240);
+    }
 }
 
 // Saving every attachment into a folder that already holds its name: "(1)", then "(2)", before the extension; the
@@ -400,6 +417,8 @@ INSTANTIATE_TEST_SUITE_P(ReadCore, LinkDecision,
         LinkCase { "MAILTO:Bo@Orvan.test", L::Compose, QStringLiteral("Bo@Orvan.test"), nullptr },
         // Header fields after "?" are no recipient; the address may be URL-encoded.
         LinkCase { "mailto:bo%40orvan.test?subject=Hi", L::Compose, QStringLiteral("bo@orvan.test"), nullptr },
+        LinkCase { "mailto:bo@orvan.test,%20carl@orvan.test,", L::Compose,
+            QStringLiteral("bo@orvan.test\ncarl@orvan.test"), nullptr },
         LinkCase { "http://orvan.test/page", L::Browser, QString(), "http://orvan.test/page" },
         LinkCase { " HTTPS://orvan.test/a?b=1 ", L::Browser, QString(), "https://orvan.test/a?b=1" },
         // Everything else only shows in the status.
