@@ -1,0 +1,435 @@
+#include "mail/LxMCWriteFrame.h"
+#include "mail/LxContacts.h"
+#include "mail/LxIMAPIdentity.h"
+#include "mail/LxMailClientUser.h"
+#include "mail/LxMessage.h"
+#include "mail/LxMessageOpeners.h"
+#include "foundation/ActionList.h"
+#include "foundation/DialogService.h"
+#include "foundation/Format.h"
+#include "foundation/LxVendor.h"
+#include "foundation/LxLabel.h"
+#include "foundation/LxSkinSpeedButton.h"
+#include "foundation/LxSkinStatusbar.h"
+#include "foundation/LxSkinToolbars.h"
+#include "foundation/Translate.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace {
+
+// A caption column and its field, as every header row of the editor has them.
+QWidget* headerRow(QWidget* Parent, const char* Name, const QString& Caption, QWidget* Field)
+{
+    auto* panel = new QWidget(Parent);
+    panel->setObjectName(QLatin1String(Name));
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(4, 2, 4, 2);
+    auto* label = new QLabel(Caption, panel);
+    label->setFixedWidth(52);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    row->addWidget(label);
+    row->addWidget(Field, 1);
+    return panel;
+}
+
+QPlainTextEdit* recipientMemo(QWidget* Parent, const char* Name)
+{
+    auto* memo = new QPlainTextEdit(Parent);
+    memo->setObjectName(QLatin1String(Name));
+    memo->setTabChangesFocus(true);
+    memo->setFixedHeight(memo->fontMetrics().lineSpacing() + 10);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return memo;
+}
+
+} // namespace
+
+TLxFrameWrite::TLxFrameWrite(QWidget* Parent)
+    : QWidget(Parent)
+{
+    setObjectName(QStringLiteral("fmWrite"));
+    setAcceptDrops(true);
+    CreateActions();
+    CreateComponents();
+    ActionList->UpdateActions();
+}
+
+TLxFrameWrite::~TLxFrameWrite() = default;
+
+void TLxFrameWrite::Register()
+{
+    mail::SetWriteFrameFactory([](QWidget* Window) { return new TLxFrameWrite(Window); });
+}
+
+void TLxFrameWrite::CreateActions()
+{
+    ActionList = new foundation::ActionList(this);
+    ActionList->setObjectName(QStringLiteral("ActionList"));
+    const auto makeAction = [this](const char* Name, const QString& Caption, const QString& Hint,
+                                const QKeySequence& Shortcut, std::function<void()> Handler) {
+        auto* action = new QAction(Caption, this);
+        action->setObjectName(QLatin1String(Name));
+        action->setToolTip(Hint.isEmpty() ? Caption : Hint);
+        action->setShortcut(Shortcut);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+        ActionList->OnExecute(action, [this, Handler = std::move(Handler)] {
+            Handler();
+            ActionList->UpdateActions();
+        });
+        return action;
+    };
+    AcAttach = makeAction("AcAttach", _("Attach"), _("Attach file(s) to message"),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A), [this] { AcAttachExecute(); });
+    AcAttachRemove = makeAction("AcAttachRemove", _("Remove"), {}, QKeySequence(Qt::Key_Delete),
+        [this] { AcAttachRemoveExecute(); });
+    AcAttachSelectAll = makeAction("AcAttachSelectAll", _("Select All"), {}, QKeySequence(Qt::CTRL | Qt::Key_A),
+        [this] { LvAttach->selectAll(); });
+    AcContactsToggle = makeAction("AcContactsToggle", _("Contacts"), _("Show/Hide contacts"),
+        QKeySequence(Qt::Key_F4), [this] { AcContactsToggleExecute(); });
+    AcContactsAddTo = makeAction("AcContactsAddTo", {}, {}, {}, [this] { AddContacts(FMoTo, true); });
+    AcContactsAddCC = makeAction("AcContactsAddCC", {}, {}, {}, [this] { AddContacts(FMoCC, true); });
+    AcContactsAddToFound = makeAction("AcContactsAddToFound", {}, {}, {}, [this] { AddContacts(FMoTo, false); });
+    AcMemoSelectAll = makeAction("AcMemoSelectAll", {}, {}, {}, [this] { FMoMessage->selectAll(); });
+    AcSend = makeAction("AcSend", _("Send"), _("Send message"), QKeySequence(Qt::CTRL | Qt::Key_Return), [] {});
+    AcClose = makeAction("AcClose", _("Close"), {}, {}, [this] { window()->close(); });
+    ActionList->SetOnUpdate([this] { ALUpdate(); });
+}
+
+void TLxFrameWrite::CreateComponents()
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    lblTopStatus = new TLxLabel(this);
+    lblTopStatus->setObjectName(QStringLiteral("lblTopStatus"));
+    lblTopStatus->setTextFormat(Qt::PlainText);
+    lblTopStatus->SetShowAccelChar(false);
+    lblTopStatus->setText(Format(_("%s Mail Editor"), { VendorInfo().AppName }));
+    column->addWidget(lblTopStatus);
+
+    TB = new TLxSkinToolbar(this);
+    TB->setObjectName(QStringLiteral("TB"));
+    TB->setIconSize(QSize(16, 16));
+    for (QAction* action : { AcContactsToggle, AcAttach, AcSend }) {
+        auto* button = new TLxSkinSpeedButton(TB);
+        button->setObjectName(QStringLiteral("btn") + action->objectName().mid(2));
+        button->SetAction(action);
+        TB->addWidget(button);
+    }
+    column->addWidget(TB);
+
+    Splitter1 = new QSplitter(Qt::Horizontal, this);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setChildrenCollapsible(false);
+    column->addWidget(Splitter1, 1);
+
+    PnlContacts = new QWidget(Splitter1);
+    PnlContacts->setObjectName(QStringLiteral("PnlContacts"));
+    PnlContacts->setMinimumWidth(165);
+    auto* contacts = new QVBoxLayout(PnlContacts);
+    contacts->setContentsMargins(4, 4, 4, 4);
+    contacts->addWidget(new QLabel(_("Contact List:"), PnlContacts));
+    LBContacts = new QListWidget(PnlContacts);
+    LBContacts->setObjectName(QStringLiteral("LBContacts"));
+    LBContacts->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    LBContacts->setSortingEnabled(true);
+    LBContacts->setDragEnabled(true);
+    connect(LBContacts, &QListWidget::itemSelectionChanged, ActionList, &foundation::ActionList::UpdateActions);
+    connect(LBContacts, &QListWidget::itemDoubleClicked, AcContactsAddTo, &QAction::trigger);
+    contacts->addWidget(LBContacts, 1);
+    contacts->addWidget(new QLabel(_("Search Contacts:"), PnlContacts));
+    EdContactSearch = new QLineEdit(PnlContacts);
+    EdContactSearch->setObjectName(QStringLiteral("EdContactSearch"));
+    connect(EdContactSearch, &QLineEdit::textChanged, this, [this](const QString& Text) { PopulateContacts(Text); });
+    connect(EdContactSearch, &QLineEdit::returnPressed, this, [this] {
+        ActionList->UpdateActions();
+        if (AcContactsAddToFound->isEnabled())
+            AcContactsAddToFound->trigger();
+    });
+    contacts->addWidget(EdContactSearch);
+    auto* buttons = new QHBoxLayout;
+    const auto addButton = [this, buttons](const char* Name, const QString& Caption, QAction* Action) {
+        auto* button = new QPushButton(Caption, PnlContacts);
+        button->setObjectName(QLatin1String(Name));
+        connect(button, &QPushButton::clicked, Action, &QAction::trigger);
+        connect(Action, &QAction::enabledChanged, button, &QPushButton::setEnabled);
+        button->setEnabled(Action->isEnabled());
+        buttons->addWidget(button);
+    };
+    addButton("BtnAddTo", _("To:"), AcContactsAddTo);
+    addButton("BtnCCAdd", _("Cc:"), AcContactsAddCC);
+    addButton("BtnContactsAddToFound", _("Found"), AcContactsAddToFound);
+    contacts->addLayout(buttons);
+    PnlContacts->hide();
+
+    auto* message = new QWidget(Splitter1);
+    message->setObjectName(QStringLiteral("PnlMessage"));
+    auto* fields = new QVBoxLayout(message);
+    fields->setContentsMargins(0, 0, 0, 0);
+    fields->setSpacing(0);
+    CbFrom = new QComboBox(message);
+    CbFrom->setObjectName(QStringLiteral("CbFrom"));
+    connect(CbFrom, &QComboBox::currentTextChanged, this, [this](const QString& Text) {
+        if (MailClientUser)
+            MailClientUser->LastId = Text;
+    });
+    fields->addWidget(headerRow(message, "PnlFrom", _("From:"), CbFrom));
+    FMoTo = recipientMemo(message, "MoTo");
+    PnlTo = headerRow(message, "PnlTo", _("To:"), FMoTo);
+    fields->addWidget(PnlTo);
+    FMoCC = recipientMemo(message, "MoCC");
+    PnlCC = headerRow(message, "PnlCC", _("Cc:"), FMoCC);
+    fields->addWidget(PnlCC);
+    EdSubject = new QLineEdit(message);
+    EdSubject->setObjectName(QStringLiteral("EdSubject"));
+    fields->addWidget(headerRow(message, "PnlSubject", _("Subject:"), EdSubject));
+    LvAttach = new QListWidget(message);
+    LvAttach->setObjectName(QStringLiteral("LvAttach"));
+    LvAttach->setViewMode(QListView::ListMode);
+    LvAttach->setFlow(QListView::LeftToRight);
+    LvAttach->setWrapping(true);
+    LvAttach->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    LvAttach->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    LvAttach->setFixedHeight(LvAttach->fontMetrics().lineSpacing() * 2 + 12);
+    LvAttach->setContextMenuPolicy(Qt::ActionsContextMenu);
+    LvAttach->addActions({ AcAttach, AcAttachRemove, AcAttachSelectAll });
+    connect(LvAttach, &QListWidget::itemSelectionChanged, ActionList, &foundation::ActionList::UpdateActions);
+    PnlAttach = headerRow(message, "PnlAttach", _("Attach:"), LvAttach);
+    PnlAttach->hide();
+    fields->addWidget(PnlAttach);
+    FMoMessage = new QPlainTextEdit(message);
+    FMoMessage->setObjectName(QStringLiteral("MoMessage"));
+    FMoMessage->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    fields->addWidget(FMoMessage, 1);
+    Splitter1->addWidget(PnlContacts);
+    Splitter1->addWidget(message);
+    Splitter1->setStretchFactor(1, 1);
+
+    for (QPlainTextEdit* memo : { FMoTo, FMoCC, FMoMessage })
+        connect(memo, &QPlainTextEdit::textChanged, this, [this] { Modified = true; });
+    connect(EdSubject, &QLineEdit::textEdited, this, [this] { Modified = true; });
+
+    StatusBar = new TLxSkinStatusbar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->setSizeGripEnabled(false);
+    StatusTextLabel = new QLabel(StatusBar);
+    StatusTextLabel->setObjectName(QStringLiteral("StatusText"));
+    StatusTextLabel->setTextFormat(Qt::PlainText);
+    StatusBar->addWidget(StatusTextLabel, 1);
+    Gauge = new QProgressBar(StatusBar);
+    Gauge->setObjectName(QStringLiteral("Gauge"));
+    Gauge->setRange(0, 100);
+    Gauge->setFormat(QStringLiteral("%p%"));
+    Gauge->setMaximumWidth(150);
+    Gauge->hide();
+    StatusBar->addPermanentWidget(Gauge);
+    column->addWidget(StatusBar);
+}
+
+void TLxFrameWrite::SetMailClientUser(TLxMailClientUser* User)
+{
+    MailClientUser = User;
+    FillFromList();
+    const bool visible = User && User->ContactsVisible;
+    if (visible)
+        PopulateContacts(QString());
+    PnlContacts->setVisible(visible);
+}
+
+void TLxFrameWrite::FillFromList()
+{
+    const QSignalBlocker quiet(CbFrom);
+    CbFrom->clear();
+    if (!MailClientUser)
+        return;
+    CbFrom->addItem(MailClientUser->Identity().FromText());
+    const TLxOffsiteMailIdentityList& offsite = MailClientUser->OffsiteIdentities();
+    for (int i = 0; i < offsite.Count(); ++i) {
+        if (offsite.Items(i).Enabled)
+            CbFrom->addItem(offsite.Items(i).FromText());
+    }
+    CbFrom->setCurrentIndex(std::max(0, CbFrom->findText(MailClientUser->LastId)));
+}
+
+void TLxFrameWrite::PopulateContacts(const QString& Filter)
+{
+    LBContacts->clear();
+    TLxContacts* book = MailClientUser ? MailClientUser->Contacts() : nullptr;
+    if (!book)
+        return;
+    book->SortDefault();
+    const QString filter = Filter.toUpper();
+    for (int i = 0; i < book->Count(); ++i) {
+        const TLxContactRef& contact = book->Items(i);
+        if (!filter.isEmpty() && !contact->Address().toUpper().contains(filter))
+            continue;
+        auto* item = new QListWidgetItem(contact->DisplayName(), LBContacts);
+        item->setData(Qt::UserRole, contact->Address());
+    }
+    ActionList->UpdateActions();
+}
+
+void TLxFrameWrite::AddContacts(QPlainTextEdit* Memo, bool OnlySelected)
+{
+    for (int i = 0; i < LBContacts->count(); ++i) {
+        QListWidgetItem* item = LBContacts->item(i);
+        if (OnlySelected && !item->isSelected())
+            continue;
+        const QString address = item->data(Qt::UserRole).toString();
+        if (Memo->toPlainText().isEmpty())
+            Memo->setPlainText(address);
+        else
+            Memo->appendPlainText(address);
+    }
+}
+
+void TLxFrameWrite::AcContactsToggleExecute()
+{
+    if (!MailClientUser)
+        return;
+    MailClientUser->ContactsVisible = !MailClientUser->ContactsVisible;
+    if (!MailClientUser->ContactsVisible) {
+        PnlContacts->hide();
+        return;
+    }
+    PopulateContacts(QString());
+    PnlContacts->show();
+    EdContactSearch->setFocus();
+}
+
+void TLxFrameWrite::AcAttachExecute()
+{
+    QStringList files;
+    foundation::DialogService* dialogs = foundation::DialogService::instance();
+    if (!dialogs || !dialogs->chooseFiles(this, _("Attach"), _("Any file(s) (*)"), files))
+        return;
+    AddAttachmentFiles(files);
+}
+
+void TLxFrameWrite::AddAttachmentFiles(const QStringList& Files)
+{
+    QFileIconProvider icons;
+    bool added = false;
+    for (const QString& file : Files) {
+        const QFileInfo info(file);
+        // Only files can be attached; a folder dropped with them is passed over.
+        if (!info.isFile())
+            continue;
+        auto* item = new QListWidgetItem(icons.icon(info), info.fileName(), LvAttach);
+        item->setToolTip(info.absoluteFilePath());
+        Attachments << info.absoluteFilePath();
+        added = true;
+    }
+    if (!added)
+        return;
+    PnlAttach->show();
+    Modified = true;
+}
+
+void TLxFrameWrite::AcAttachRemoveExecute()
+{
+    for (int i = LvAttach->count() - 1; i >= 0; --i) {
+        if (!LvAttach->item(i)->isSelected())
+            continue;
+        delete LvAttach->takeItem(i);
+        Attachments.removeAt(i);
+        Modified = true;
+    }
+}
+
+void TLxFrameWrite::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TLxFrameWrite::dropEvent(QDropEvent* event)
+{
+    QStringList files;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    }
+    AddAttachmentFiles(files);
+    event->acceptProposedAction();
+}
+
+void TLxFrameWrite::ALUpdate()
+{
+    const bool attachFocus = LvAttach->hasFocus();
+    AcAttachRemove->setEnabled(attachFocus && !LvAttach->selectedItems().isEmpty());
+    AcAttachSelectAll->setEnabled(attachFocus && LvAttach->count() > 0);
+    const bool contactSelected = !LBContacts->selectedItems().isEmpty();
+    AcContactsAddTo->setEnabled(contactSelected);
+    AcContactsAddCC->setEnabled(contactSelected);
+    AcContactsAddToFound->setEnabled(!EdContactSearch->text().isEmpty() && LBContacts->count() > 0);
+}
+
+QWidget* TLxFrameWrite::MoMessage()
+{
+    return FMoMessage;
+}
+
+bool TLxFrameWrite::OnParentCloseQueryEvent()
+{
+    return true;
+}
+
+void TLxFrameWrite::OnParentClose()
+{
+}
+
+void TLxFrameWrite::AcSetCoherentMarginExecute()
+{
+    // Text starts right at the field's edge, as in the header rows above and below.
+    for (QPlainTextEdit* memo : { FMoTo, FMoCC })
+        memo->document()->setDocumentMargin(2);
+    EdSubject->setTextMargins(0, 0, 0, 0);
+}
+
+void TLxFrameWrite::LoadMessage(TLxMessage* Message, quint8 ComposeMode)
+{
+    Original = Message;
+    Mode = ComposeMode;
+    FMoMessage->clear();
+    PnlAttach->hide();
+    if (Mode == 0)
+        ShowOriginal();
+}
+
+void TLxFrameWrite::ShowOriginal()
+{
+    Downloading = false;
+    ShowStatus(_("Ready"));
+    Gauge->hide();
+    Modified = false;
+}
+
+void TLxFrameWrite::ShowStatus(const QString& Text)
+{
+    if (StatusTextLabel->text() != Text)
+        StatusTextLabel->setText(Text);
+}
+
+QString TLxFrameWrite::StatusText() const
+{
+    return StatusTextLabel->text();
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "mail/WriteFrame.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class TLxLabel;
+class TLxMailClientUser;
+class TLxMessage;
+class TLxSkinStatusbar;
+class TLxSkinToolbar;
+
+namespace foundation {
+class ActionList;
+}
+
+// The mail editor: fills a compose window and writes a new message, a reply, a reply to all, a forward or a stored
+// draft. The address book is offered as a side list of recipients; attachments come from a file chooser or from
+// files dropped on the window.
+//
+// Main thread only.
+class TLxFrameWrite : public QWidget, public mail::WriteFrame
+{
+    Q_OBJECT
+
+public:
+    explicit TLxFrameWrite(QWidget* Parent = nullptr);
+    ~TLxFrameWrite() override;
+
+    // Makes the compose windows of the message openers with this frame.
+    static void Register();
+
+    QWidget* Widget() override { return this; }
+    // Not owned; it must outlive the frame. Fills the senders and shows the contact list when the user keeps it
+    // shown, without changing that setting.
+    void SetMailClientUser(TLxMailClientUser* User) override;
+    QPlainTextEdit* MoTo() override { return FMoTo; }
+    QPlainTextEdit* MoCC() override { return FMoCC; }
+    QWidget* MoMessage() override;
+    bool OnParentCloseQueryEvent() override;
+    void OnParentClose() override;
+    void AcSetCoherentMarginExecute() override;
+    void LoadMessage(TLxMessage* Original, quint8 Mode) override;
+
+    // Refills the contact list with the contacts whose address holds Filter (all when it is empty).
+    void PopulateContacts(const QString& Filter);
+    // Adds the files as attachments, skipping what is not a file.
+    void AddAttachmentFiles(const QStringList& Files);
+    void ShowStatus(const QString& Text);
+    QString StatusText() const;
+
+    quint8 Mode = 0;
+    bool Sent = false;
+    bool Modified = false;
+    bool Downloading = false;
+    // The local paths of the attachments, in the order of the list.
+    QStringList Attachments;
+    TLxMessage* Original = nullptr;
+    TLxMailClientUser* MailClientUser = nullptr;
+
+    QAction* AcAttach = nullptr;
+    QAction* AcAttachRemove = nullptr;
+    QAction* AcAttachSelectAll = nullptr;
+    QAction* AcContactsToggle = nullptr;
+    QAction* AcContactsAddTo = nullptr;
+    QAction* AcContactsAddCC = nullptr;
+    QAction* AcContactsAddToFound = nullptr;
+    QAction* AcMemoSelectAll = nullptr;
+    QAction* AcSend = nullptr;
+    QAction* AcClose = nullptr;
+
+    TLxLabel* lblTopStatus = nullptr;
+    TLxSkinToolbar* TB = nullptr;
+    QWidget* PnlContacts = nullptr;
+    QListWidget* LBContacts = nullptr;
+    QLineEdit* EdContactSearch = nullptr;
+    QComboBox* CbFrom = nullptr;
+    QWidget* PnlTo = nullptr;
+    QWidget* PnlCC = nullptr;
+    QLineEdit* EdSubject = nullptr;
+    QWidget* PnlAttach = nullptr;
+    QListWidget* LvAttach = nullptr;
+    QPlainTextEdit* FMoMessage = nullptr;
+    QLabel* StatusTextLabel = nullptr;
+    QProgressBar* Gauge = nullptr;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void CreateActions();
+    void CreateComponents();
+    void FillFromList();
+    void ShowOriginal();
+    void AddContacts(QPlainTextEdit* Memo, bool OnlySelected);
+    void ALUpdate();
+    void AcAttachExecute();
+    void AcAttachRemoveExecute();
+    void AcContactsToggleExecute();
+
+    foundation::ActionList* ActionList = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QPlainTextEdit* FMoTo = nullptr;
+    QPlainTextEdit* FMoCC = nullptr;
+    TLxSkinStatusbar* StatusBar = nullptr;
+};

@@ -1,0 +1,146 @@
+// The compose window made by the message opener with the real compose frame.
+#include "mail/LxContacts.h"
+#include "mail/LxIMAPIdentity.h"
+#include "mail/LxMCWriteFrame.h"
+#include "mail/LxMailClientUser.h"
+#include "mail/LxMessage.h"
+#include "mail/WriteForm.h"
+#include "foundation/LxLabel.h"
+#include "foundation/ProgramObjects.h"
+#include "platform/ini/IniFile.h"
+#include "session/LxFtpClient.h"
+#include "tests/support/TestPrinters.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void saveScreenshot(QWidget& Window, const char* Name)
+{
+    const QString shots = QStringLiteral(ORVAN_TEST_SCREENSHOT_FOLDER);
+    ASSERT_TRUE(QDir().mkpath(shots));
+    ASSERT_TRUE(Window.grab().save(shots + QLatin1Char('/') + QLatin1String(Name)));
+}
+
+TLxContactRef contact(const QString& First, const QString& Last, const QString& EMail)
+{
+    auto result = std::make_shared<TLxContact>();
+    result->FirstName = First;
+    result->LastName = Last;
+    result->EMail = EMail;
+    return result;
+}
+
+class WriteFrame : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TLxFrameWrite::Register();
+        m_user = std::make_unique<TLxMailClientUser>(&m_ftp, false, platform::ini::IniFile());
+        m_user->Identity().FullName = QStringLiteral("Ann Lee");
+        m_user->Identity().EMailAddress = QStringLiteral("ann@example.org");
+        m_book.AddOrMerge(contact(QStringLiteral("Bob"), QStringLiteral("Stone"), QStringLiteral("bob@example.org")));
+        m_book.AddOrMerge(contact(QStringLiteral("Cid"), QStringLiteral("Moss"), QStringLiteral("cid@example.net")));
+        m_user->SetContacts(&m_book);
+    }
+    void TearDown() override
+    {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            delete window;
+    }
+
+    // The one compose window open, and its frame.
+    static TWriteForm* window()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* form = dynamic_cast<TWriteForm*>(widget))
+                return form;
+        }
+        return nullptr;
+    }
+    static TLxFrameWrite* frame() { return window() ? window()->findChild<TLxFrameWrite*>() : nullptr; }
+
+    foundation::ProgramObjects m_objects { foundation::Program::Client };
+    TLxFtpClient m_ftp;
+    TLxContacts m_book;
+    std::unique_ptr<TLxMailClientUser> m_user;
+};
+
+TEST_F(WriteFrame, CaptionAndFocusPerMode)
+{
+    struct Case {
+        quint8 mode;
+        const char* caption;
+        const char* focus;
+    };
+    // The original is not downloaded here, so its recipients are not in the fields when the focus is chosen.
+    const Case cases[] = {
+        { 0, "New Message", "MoTo" },
+        { 1, "Lunch", "MoTo" },
+        { 2, "Reply Message", "MoMessage" },
+        { 3, "Reply Message", "MoTo" },
+        { 4, "Forward Message", "MoTo" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        TLxMessage original;
+        original.setSubject(QStringLiteral("Lunch"));
+        original.OpenForWriting(c.mode, m_user.get(), QString());
+        ASSERT_NE(frame(), nullptr);
+        EXPECT_EQ(window()->windowTitle(), QLatin1String(c.caption));
+        EXPECT_EQ(window()->ActiveControl()->objectName(), QLatin1String(c.focus));
+        EXPECT_EQ(frame()->Mode, c.mode);
+        EXPECT_TRUE(frame()->lblTopStatus->text().endsWith(QLatin1String(" Mail Editor")));
+        EXPECT_EQ(frame()->CbFrom->currentText(), QStringLiteral("Ann Lee <ann@example.org>"));
+        delete window();
+    }
+}
+
+TEST_F(WriteFrame, NewMessageWithContactsAndAttachments)
+{
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    QStringList chosen;
+    for (const char* name : { "notes.txt", "photo.png" }) {
+        QFile file(files.filePath(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        chosen << file.fileName();
+    }
+    m_user->ContactsVisible = true;
+    TLxMessage empty;
+    empty.OpenForWriting(0, m_user.get(), QString());
+    TLxFrameWrite* write = frame();
+    ASSERT_NE(write, nullptr);
+    EXPECT_TRUE(m_user->ContactsVisible);
+    ASSERT_EQ(write->LBContacts->count(), 2);
+
+    // A folder among the dropped files cannot be attached and is passed over.
+    write->AddAttachmentFiles(chosen + QStringList { files.path() });
+    EXPECT_EQ(write->Attachments, chosen);
+    EXPECT_EQ(write->LvAttach->count(), 2);
+    EXPECT_TRUE(write->Modified);
+
+    write->EdContactSearch->setText(QStringLiteral("EXAMPLE.NET"));
+    ASSERT_EQ(write->LBContacts->count(), 1);
+    write->AcContactsAddToFound->trigger();
+    write->EdContactSearch->clear();
+    write->LBContacts->item(0)->setSelected(true);
+    write->AcContactsAddCC->trigger();
+    EXPECT_EQ(write->MoTo()->toPlainText(), QStringLiteral("Cid Moss <cid@example.net>"));
+    EXPECT_EQ(write->MoCC()->toPlainText(), QStringLiteral("Bob Stone <bob@example.org>"));
+    window()->resize(760, 520);
+    saveScreenshot(*window(), "mail-write-new.png");
+}
+
+} // namespace
