@@ -85,8 +85,12 @@ TLxOriginalContent CollectOriginalParts(const MimeMessage& Original, quint8 Mode
         if (type == QLatin1String("text/plain")) {
             if (content.PlainText.isEmpty())
                 content.PlainText = part.text();
-            else if (part.disposition().toUpper() == QLatin1String("INLINE"))
+            else if (part.disposition().toUpper() == QLatin1String("INLINE")) {
+                // The rule stands on a line of its own, also after a part whose text ends without a line end.
+                if (!content.PlainText.endsWith(QLatin1Char('\n')))
+                    content.PlainText += CrLf;
                 content.PlainText += QString(67, QLatin1Char('=')) + CrLf + part.text();
+            }
         } else if (type == QLatin1String("text/html")) {
             if (content.HtmlText.isEmpty())
                 content.HtmlText = part.text();
