@@ -1,4 +1,5 @@
 #include "mail/LxMCWriteFrame.h"
+#include "mail/LxMCWriteCore.h"
 #include "mail/LxContacts.h"
 #include "mail/LxIMAPIdentity.h"
 #include "mail/LxMailClientUser.h"
@@ -15,11 +16,13 @@
 #include "foundation/Translate.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -223,8 +226,15 @@ void TLxFrameWrite::CreateComponents()
     Splitter1->addWidget(message);
     Splitter1->setStretchFactor(1, 1);
 
-    for (QPlainTextEdit* memo : { FMoTo, FMoCC, FMoMessage })
-        connect(memo, &QPlainTextEdit::textChanged, this, [this] { Modified = true; });
+    for (QPlainTextEdit* memo : { FMoTo, FMoCC }) {
+        memo->installEventFilter(this);
+        connect(memo, &QPlainTextEdit::textChanged, this, [this, memo] {
+            Modified = true;
+            FitRecipientMemo(memo);
+            ActionList->UpdateActions();
+        });
+    }
+    connect(FMoMessage, &QPlainTextEdit::textChanged, this, [this] { Modified = true; });
     connect(EdSubject, &QLineEdit::textEdited, this, [this] { Modified = true; });
 
     StatusBar = new TLxSkinStatusbar(this);
@@ -372,8 +382,62 @@ void TLxFrameWrite::dropEvent(QDropEvent* event)
     event->acceptProposedAction();
 }
 
+bool TLxFrameWrite::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Event->type() == QEvent::KeyPress && (Watched == FMoTo || Watched == FMoCC)) {
+        const QString typed = static_cast<QKeyEvent*>(Event)->text();
+        // One address per line: a separator typed between two addresses starts the next line instead.
+        if (typed.size() == 1 && IsRecipientSeparator(typed.at(0))) {
+            static_cast<QPlainTextEdit*>(Watched)->insertPlainText(QStringLiteral("\n"));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(Watched, Event);
+}
+
+void TLxFrameWrite::FitRecipientMemo(QPlainTextEdit* Memo)
+{
+    constexpr int MaxMemoHeight = 100;
+    QString text = Memo->toPlainText();
+    // The caret's empty last line counts as a line of its own.
+    if (text.isEmpty() || text.endsWith(QLatin1Char('\n')))
+        text += QLatin1Char('x');
+    const int margins = 2 * (Memo->frameWidth() + int(Memo->document()->documentMargin()));
+    const QRect area(0, 0, std::max(1, Memo->viewport()->width() - 2 * int(Memo->document()->documentMargin())),
+        MaxMemoHeight * 10);
+    const int height = Memo->fontMetrics().boundingRect(area, Qt::TextWordWrap, text).height() + margins;
+    if (height <= MaxMemoHeight) {
+        Memo->setFixedHeight(height);
+        Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    } else {
+        Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    }
+}
+
+bool TLxFrameWrite::CheckRecipients()
+{
+    if (Downloading)
+        return true;
+    const auto check = [](QPlainTextEdit* Memo) {
+        const bool valid = RecipientLinesValid(Memo->toPlainText().split(QLatin1Char('\n')));
+        QPalette colours = Memo->palette();
+        const QColor wanted = valid ? QApplication::palette().color(QPalette::Text) : QColor(Qt::red);
+        if (colours.color(QPalette::Text) != wanted) {
+            colours.setColor(QPalette::Text, wanted);
+            Memo->setPalette(colours);
+        }
+        return valid;
+    };
+    ToValid = check(FMoTo);
+    CcValid = check(FMoCC);
+    const bool valid = ToValid && CcValid;
+    ShowStatus(valid ? _("Ready") : _("Press Enter after each e-mail address."));
+    return valid;
+}
+
 void TLxFrameWrite::ALUpdate()
 {
+    CheckRecipients();
     const bool attachFocus = LvAttach->hasFocus();
     AcAttachRemove->setEnabled(attachFocus && !LvAttach->selectedItems().isEmpty());
     AcAttachSelectAll->setEnabled(attachFocus && LvAttach->count() > 0);

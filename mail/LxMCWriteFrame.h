@@ -60,11 +60,16 @@ public:
     void AddAttachmentFiles(const QStringList& Files);
     void ShowStatus(const QString& Text);
     QString StatusText() const;
+    // Whether To and Cc hold one good address per line; the bad memo's text turns red and the status line asks for
+    // Enter after each address. Passes while the original downloads.
+    bool CheckRecipients();
 
     quint8 Mode = 0;
     bool Sent = false;
     bool Modified = false;
     bool Downloading = false;
+    bool ToValid = true;
+    bool CcValid = true;
     // The local paths of the attachments, in the order of the list.
     QStringList Attachments;
     TLxMessage* Original = nullptr;
@@ -97,6 +102,7 @@ public:
     QProgressBar* Gauge = nullptr;
 
 protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -107,6 +113,7 @@ private:
     void ShowOriginal();
     void AddContacts(QPlainTextEdit* Memo, bool OnlySelected);
     void ALUpdate();
+    void FitRecipientMemo(QPlainTextEdit* Memo);
     void AcAttachExecute();
     void AcAttachRemoveExecute();
     void AcContactsToggleExecute();

@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,43 @@ TEST_F(WriteFrame, NewMessageWithContactsAndAttachments)
     EXPECT_EQ(write->MoCC()->toPlainText(), QStringLiteral("Bob Stone <bob@example.org>"));
     window()->resize(760, 520);
     saveScreenshot(*window(), "mail-write-new.png");
+}
+
+TEST_F(WriteFrame, RecipientLinesAndTheirCheck)
+{
+    TLxMessage empty;
+    empty.OpenForWriting(0, m_user.get(), QString());
+    TLxFrameWrite* write = frame();
+    ASSERT_NE(write, nullptr);
+    window()->resize(640, 360);
+    window()->show();
+
+    // Separators typed between addresses start new lines, so each address stands alone and passes.
+    QTest::keyClicks(write->MoTo(), QStringLiteral("bob@example.org,\"Doe, Jo\" <jo@example.org>;cid@x.net"));
+    EXPECT_EQ(write->MoTo()->toPlainText(),
+        QStringLiteral("bob@example.org\n\"Doe\n Jo\" <jo@example.org>\ncid@x.net"));
+    write->MoTo()->setPlainText(QStringLiteral("bob@example.org\n\"Doe, Jo\" <jo@example.org>"));
+    EXPECT_TRUE(write->CheckRecipients());
+    EXPECT_EQ(write->StatusText(), QStringLiteral("Ready"));
+    const int threeLines = write->MoTo()->height();
+    EXPECT_GT(threeLines, write->MoCC()->height());
+
+    // Two addresses on one line turn To red with the hint; Cc stays as it is.
+    write->MoTo()->setPlainText(QStringLiteral("bob@example.org cid@x.net"));
+    EXPECT_FALSE(write->CheckRecipients());
+    EXPECT_FALSE(write->ToValid);
+    EXPECT_TRUE(write->CcValid);
+    EXPECT_EQ(write->StatusText(), QStringLiteral("Press Enter after each e-mail address."));
+    EXPECT_EQ(write->MoTo()->palette().color(QPalette::Text), QColor(Qt::red));
+    EXPECT_NE(write->MoCC()->palette().color(QPalette::Text), QColor(Qt::red));
+    saveScreenshot(*window(), "mail-write-bad-to.png");
+
+    // The memo grows with its lines up to 100 pixels, then scrolls.
+    write->MoTo()->setPlainText(QStringLiteral("a@x.org\nb@x.org\nc@x.org\nd@x.org\ne@x.org\nf@x.org\ng@x.org\nh@x.org"));
+    EXPECT_LE(write->MoTo()->height(), 100);
+    EXPECT_EQ(write->MoTo()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_TRUE(write->CheckRecipients());
+    EXPECT_EQ(write->MoTo()->palette().color(QPalette::Text), QApplication::palette().color(QPalette::Text));
 }
 
 } // namespace
