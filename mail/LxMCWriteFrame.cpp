@@ -30,6 +30,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QAbstractTextDocumentLayout>
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -343,15 +344,19 @@ void TLxFrameWrite::AddAttachmentFiles(const QStringList& Files)
         // Only files can be attached; a folder dropped with them is passed over.
         if (!info.isFile())
             continue;
-        auto* item = new QListWidgetItem(icons.icon(info), info.fileName(), LvAttach);
-        item->setToolTip(info.absoluteFilePath());
-        Attachments << info.absoluteFilePath();
+        AddAttachment({ info.fileName(), info.absoluteFilePath(), {} }, icons.icon(info));
         added = true;
     }
-    if (!added)
-        return;
+    if (added)
+        Modified = true;
+}
+
+void TLxFrameWrite::AddAttachment(const TLxComposeAttachment& Attachment, const QIcon& Icon)
+{
+    auto* item = new QListWidgetItem(Icon, Attachment.Caption, LvAttach);
+    item->setToolTip(Attachment.FilePath.isEmpty() ? Attachment.Caption : Attachment.FilePath);
+    Attachments << Attachment;
     PnlAttach->show();
-    Modified = true;
 }
 
 void TLxFrameWrite::AcAttachRemoveExecute()
@@ -398,14 +403,11 @@ bool TLxFrameWrite::eventFilter(QObject* Watched, QEvent* Event)
 void TLxFrameWrite::FitRecipientMemo(QPlainTextEdit* Memo)
 {
     constexpr int MaxMemoHeight = 100;
-    QString text = Memo->toPlainText();
-    // The caret's empty last line counts as a line of its own.
-    if (text.isEmpty() || text.endsWith(QLatin1Char('\n')))
-        text += QLatin1Char('x');
-    const int margins = 2 * (Memo->frameWidth() + int(Memo->document()->documentMargin()));
-    const QRect area(0, 0, std::max(1, Memo->viewport()->width() - 2 * int(Memo->document()->documentMargin())),
-        MaxMemoHeight * 10);
-    const int height = Memo->fontMetrics().boundingRect(area, Qt::TextWordWrap, text).height() + margins;
+    // The plain text layout counts lines, word-wrapped at the memo's width; the caret's empty last line is one too.
+    const int lines = std::max(1, int(Memo->document()->documentLayout()->documentSize().height()));
+    // Frame and document margin on both sides, and the room the plain text layout keeps below the last line.
+    const int margins = 2 * (Memo->frameWidth() + int(Memo->document()->documentMargin())) + 4;
+    const int height = lines * Memo->fontMetrics().lineSpacing() + margins;
     if (height <= MaxMemoHeight) {
         Memo->setFixedHeight(height);
         Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -464,8 +466,10 @@ void TLxFrameWrite::OnParentClose()
 void TLxFrameWrite::AcSetCoherentMarginExecute()
 {
     // Text starts right at the field's edge, as in the header rows above and below.
-    for (QPlainTextEdit* memo : { FMoTo, FMoCC })
+    for (QPlainTextEdit* memo : { FMoTo, FMoCC }) {
         memo->document()->setDocumentMargin(2);
+        FitRecipientMemo(memo);
+    }
     EdSubject->setTextMargins(0, 0, 0, 0);
 }
 
@@ -474,9 +478,17 @@ void TLxFrameWrite::LoadMessage(TLxMessage* Message, quint8 ComposeMode)
     Original = Message;
     Mode = ComposeMode;
     FMoMessage->clear();
+    LvAttach->clear();
+    Attachments.clear();
     PnlAttach->hide();
-    if (Mode == 0)
+    Gauge->setValue(0);
+    Gauge->show();
+    if (Mode == cmNew)
         ShowOriginal();
+    else {
+        Downloading = true;
+        ShowStatus(_("Downloading message... (Press ESC to cancel)"));
+    }
 }
 
 void TLxFrameWrite::ShowOriginal()
@@ -484,6 +496,24 @@ void TLxFrameWrite::ShowOriginal()
     Downloading = false;
     ShowStatus(_("Ready"));
     Gauge->hide();
+    if (Original && Mode != cmNew) {
+        const TLxOriginalContent content = CollectOriginalParts(*Original, Mode);
+        QFileIconProvider icons;
+        for (const TLxComposeAttachment& attachment : content.Attachments)
+            AddAttachment(attachment, icons.icon(QFileIconProvider::File));
+        const QString own = MailClientUser ? MailClientUser->Identity().FromText() : QString();
+        const TLxComposeFields fields = ComposeFieldsFor(*Original, Mode, own);
+        QString body = OriginalBodyText(content);
+        if (Mode == cmEditDraft || Mode == cmReply || Mode == cmReplyAll) {
+            FMoTo->setPlainText(fields.To.join(QLatin1Char('\n')));
+            FMoCC->setPlainText(fields.Cc.join(QLatin1Char('\n')));
+        }
+        EdSubject->setText(fields.Subject);
+        if (Mode != cmEditDraft)
+            body.prepend(QuoteBlockText(*Original));
+        FMoMessage->setPlainText(body);
+        FMoMessage->moveCursor(QTextCursor::Start);
+    }
     Modified = false;
 }
 

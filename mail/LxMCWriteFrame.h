@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mail/LxMCWriteCore.h"
 #include "mail/WriteFrame.h"
 
 #include <QStringList>
@@ -8,6 +9,7 @@
 #include <memory>
 
 class QAction;
+class QIcon;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -53,6 +55,9 @@ public:
     void OnParentClose() override;
     void AcSetCoherentMarginExecute() override;
     void LoadMessage(TLxMessage* Original, quint8 Mode) override;
+    // Fills the fields from the original (already fetched whole) as the mode asks: its text, the reply or forward
+    // fields and quote block, and for a forward its attached messages and named binary parts.
+    void ShowOriginal();
 
     // Refills the contact list with the contacts whose address holds Filter (all when it is empty).
     void PopulateContacts(const QString& Filter);
@@ -70,8 +75,8 @@ public:
     bool Downloading = false;
     bool ToValid = true;
     bool CcValid = true;
-    // The local paths of the attachments, in the order of the list.
-    QStringList Attachments;
+    // The attachments, in the order of the list: local files and parts of the original.
+    QList<TLxComposeAttachment> Attachments;
     TLxMessage* Original = nullptr;
     TLxMailClientUser* MailClientUser = nullptr;
 
@@ -110,7 +115,7 @@ private:
     void CreateActions();
     void CreateComponents();
     void FillFromList();
-    void ShowOriginal();
+    void AddAttachment(const TLxComposeAttachment& Attachment, const QIcon& Icon);
     void AddContacts(QPlainTextEdit* Memo, bool OnlySelected);
     void ALUpdate();
     void FitRecipientMemo(QPlainTextEdit* Memo);

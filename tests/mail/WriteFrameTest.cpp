@@ -1,5 +1,6 @@
 // The compose window made by the message opener with the real compose frame.
 #include "mail/LxContacts.h"
+#include "mail/LxMCWriteCore.h"
 #include "mail/LxIMAPIdentity.h"
 #include "mail/LxMCWriteFrame.h"
 #include "mail/LxMailClientUser.h"
@@ -56,8 +57,9 @@ protected:
     }
     void TearDown() override
     {
-        for (QWidget* window : QApplication::topLevelWidgets())
-            delete window;
+        // Each window takes its own popups with it, so the list is asked again after every deletion.
+        while (TWriteForm* open = window())
+            delete open;
     }
 
     // The one compose window open, and its frame.
@@ -128,7 +130,9 @@ TEST_F(WriteFrame, NewMessageWithContactsAndAttachments)
 
     // A folder among the dropped files cannot be attached and is passed over.
     write->AddAttachmentFiles(chosen + QStringList { files.path() });
-    EXPECT_EQ(write->Attachments, chosen);
+    ASSERT_EQ(write->Attachments.size(), 2);
+    EXPECT_EQ(write->Attachments[0].FilePath, chosen[0]);
+    EXPECT_EQ(write->Attachments[1].FilePath, chosen[1]);
     EXPECT_EQ(write->LvAttach->count(), 2);
     EXPECT_TRUE(write->Modified);
 
@@ -179,6 +183,36 @@ TEST_F(WriteFrame, RecipientLinesAndTheirCheck)
     EXPECT_EQ(write->MoTo()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_TRUE(write->CheckRecipients());
     EXPECT_EQ(write->MoTo()->palette().color(QPalette::Text), QApplication::palette().color(QPalette::Text));
+}
+
+// The fields a reply to all starts with once its original is at hand: the sender first, the user left out, the
+// quote block in front of the text with the caret before it, nothing counted as changed.
+TEST_F(WriteFrame, ReplyToAllFromTheOriginal)
+{
+    TLxMessage original;
+    ASSERT_TRUE(original.parse(QByteArrayLiteral("From: Bob Stone <bob@example.org>\r\n"
+                                                 "To: Ann Lee <ann@example.org>, cid@example.net\r\n"
+                                                 "Cc: ANN@example.org, dee@example.net\r\n"
+                                                 "Subject: Lunch\r\n"
+                                                 "Date: Fri, 11 Dec 2026 12:30:00 +0000\r\n"
+                                                 "Content-Type: text/plain; charset=utf-8\r\n\r\n"
+                                                 "At noon?\r\n")));
+    original.OpenForWriting(cmReplyAll, m_user.get(), QString());
+    TLxFrameWrite* write = frame();
+    ASSERT_NE(write, nullptr);
+    EXPECT_EQ(write->StatusText(), QStringLiteral("Downloading message... (Press ESC to cancel)"));
+    write->ShowOriginal();
+
+    EXPECT_EQ(write->MoTo()->toPlainText(), QStringLiteral("Bob Stone <bob@example.org>\ncid@example.net"));
+    EXPECT_EQ(write->MoCC()->toPlainText(), QStringLiteral("dee@example.net"));
+    EXPECT_EQ(write->EdSubject->text(), QStringLiteral("Re: Lunch"));
+    const QString body = write->findChild<QPlainTextEdit*>(QStringLiteral("MoMessage"))->toPlainText();
+    EXPECT_TRUE(body.startsWith(QLatin1String("\n\n------ Original Message ------\nFrom: Bob Stone"))) << qPrintable(body);
+    EXPECT_TRUE(body.endsWith(QLatin1String("Subject: Lunch\nAt noon?\n"))) << qPrintable(body);
+    EXPECT_FALSE(write->Modified);
+    EXPECT_TRUE(write->OnParentCloseQueryEvent());
+    window()->resize(640, 420);
+    saveScreenshot(*window(), "mail-write-reply.png");
 }
 
 } // namespace
