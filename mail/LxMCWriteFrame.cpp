@@ -410,6 +410,7 @@ void TLxFrameWrite::FitRecipientMemo(QPlainTextEdit* Memo)
     const int height = lines * Memo->fontMetrics().lineSpacing() + margins;
     if (height <= MaxMemoHeight) {
         Memo->setFixedHeight(height);
+        Memo->parentWidget()->setFixedHeight(height + 4);
         Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     } else {
         Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
