@@ -6,10 +6,13 @@
 #include "mail/LxMessage.h"
 #include "mail/LxMessageOpeners.h"
 #include "foundation/ActionList.h"
+#include "foundation/Boss.h"
 #include "foundation/DialogService.h"
 #include "foundation/Format.h"
 #include "foundation/LxVendor.h"
 #include "foundation/LxLabel.h"
+#include "foundation/LxMessageDialog.h"
+#include "foundation/LxStrUtils.h"
 #include "foundation/LxSkinSpeedButton.h"
 #include "foundation/LxSkinStatusbar.h"
 #include "foundation/LxSkinToolbars.h"
@@ -22,6 +25,7 @@
 #include <QDropEvent>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,7 +39,15 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+using foundation::MsgDlgBtn;
+using foundation::MsgDlgType;
+
 namespace {
+
+void errorBox(QObject* Parent, const QString& Text, const QString& Arg1 = {})
+{
+    foundation::DialogService::instance()->messageDialog(Parent, Text, MsgDlgType::Error, { MsgDlgBtn::OK }, Arg1, {});
+}
 
 // A caption column and its field, as every header row of the editor has them.
 QWidget* headerRow(QWidget* Parent, const char* Name, const QString& Caption, QWidget* Field)
@@ -66,6 +78,8 @@ QPlainTextEdit* recipientMemo(QWidget* Parent, const char* Name)
 
 TLxFrameWrite::TLxFrameWrite(QWidget* Parent)
     : QWidget(Parent)
+    , Outgoing(std::make_unique<TLxMessage>())
+    , Boss(std::make_unique<TBoss>())
 {
     setObjectName(QStringLiteral("fmWrite"));
     setAcceptDrops(true);
@@ -74,7 +88,18 @@ TLxFrameWrite::TLxFrameWrite(QWidget* Parent)
     ActionList->UpdateActions();
 }
 
-TLxFrameWrite::~TLxFrameWrite() = default;
+TLxFrameWrite::~TLxFrameWrite()
+{
+    if (Downloading && MailClientUser) {
+        // No new login from a destructor: the download is ended and the keep-alive finds the closed session. The
+        // worker is let go first, so that it calls nothing of this frame, and waited for with the boss.
+        MailClientUser->Identity().SetProgressHandler(nullptr);
+        Boss->SuspendAll();
+        MailClientUser->Identity().AbortCommand();
+    }
+    Boss.reset();
+    ReleaseOriginal();
+}
 
 void TLxFrameWrite::Register()
 {
@@ -227,6 +252,8 @@ void TLxFrameWrite::CreateComponents()
     Splitter1->addWidget(message);
     Splitter1->setStretchFactor(1, 1);
 
+    for (QWidget* field : std::initializer_list<QWidget*> { CbFrom, EdSubject, LvAttach, FMoMessage })
+        field->installEventFilter(this);
     for (QPlainTextEdit* memo : { FMoTo, FMoCC }) {
         memo->installEventFilter(this);
         connect(memo, &QPlainTextEdit::textChanged, this, [this, memo] {
@@ -389,15 +416,43 @@ void TLxFrameWrite::dropEvent(QDropEvent* event)
 
 bool TLxFrameWrite::eventFilter(QObject* Watched, QEvent* Event)
 {
-    if (Event->type() == QEvent::KeyPress && (Watched == FMoTo || Watched == FMoCC)) {
-        const QString typed = static_cast<QKeyEvent*>(Event)->text();
+    if (Event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(Watched, Event);
+    const auto& key = static_cast<const QKeyEvent&>(*Event);
+    if (Watched == FMoTo || Watched == FMoCC) {
+        const QString typed = key.text();
         // One address per line: a separator typed between two addresses starts the next line instead.
         if (typed.size() == 1 && IsRecipientSeparator(typed.at(0))) {
             static_cast<QPlainTextEdit*>(Watched)->insertPlainText(QStringLiteral("\n"));
             return true;
         }
     }
+    if (Watched == FMoTo || Watched == FMoCC || Watched == FMoMessage || Watched == CbFrom || Watched == EdSubject
+        || Watched == LvAttach)
+        return FieldKeyPress(static_cast<QWidget*>(Watched), key);
     return QWidget::eventFilter(Watched, Event);
+}
+
+bool TLxFrameWrite::FieldKeyPress(QWidget* Field, const QKeyEvent& Key)
+{
+    const Qt::KeyboardModifiers modifiers = Key.modifiers() & ~Qt::KeypadModifier;
+    if (Key.key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
+        if (Downloading)
+            AbortDownload();
+        else
+            window()->close();
+        return true;
+    }
+    if (Key.key() == Qt::Key_F4 && modifiers == Qt::AltModifier) {
+        window()->close();
+        return true;
+    }
+    // Ctrl+A selects the whole text of the message from every field; the attachment list keeps its own.
+    if (Key.key() == Qt::Key_A && modifiers == Qt::ControlModifier && Field != LvAttach) {
+        AcMemoSelectAll->trigger();
+        return true;
+    }
+    return false;
 }
 
 void TLxFrameWrite::FitRecipientMemo(QPlainTextEdit* Memo)
@@ -457,11 +512,38 @@ QWidget* TLxFrameWrite::MoMessage()
 
 bool TLxFrameWrite::OnParentCloseQueryEvent()
 {
+    // The send routine runs inside a socket call that the frame must outlive.
+    if (Sending || AbortingDownload)
+        return false;
+    if (!Modified || Sent || (FMoMessage->toPlainText().isEmpty() && EdSubject->text().isEmpty()))
+        return true;
+    const int answer = foundation::DialogService::instance()->messageDialog(this,
+        _("Message not sent. Save as draft?"), MsgDlgType::Warning, { MsgDlgBtn::Yes, MsgDlgBtn::No }, {}, {});
+    if (answer == foundation::mrNo)
+        return true;
+    return answer == foundation::mrYes && SaveDraft();
+}
+
+bool TLxFrameWrite::SaveDraft()
+{
+    if (!PrepareMessage(true))
+        return false;
+    if (!MailClientUser || !MailClientUser->Identity().AppendDraft(*Outgoing)) {
+        errorBox(this, _("Could not save the message as a new draft!"));
+        return false;
+    }
+    // The old draft goes only now that the new one is stored, and only while its list still holds it: the UID
+    // names a message of the selected folder, which is another list's once a folder was selected again.
+    if (Original && (Original->Flags() & mfDraft) && Original->Owner()
+        && !MailClientUser->Identity().DeleteMessage(*Outgoing))
+        errorBox(this, _("Old draft could not be deleted!"));
     return true;
 }
 
 void TLxFrameWrite::OnParentClose()
 {
+    if (Downloading)
+        AbortDownload();
 }
 
 void TLxFrameWrite::AcSetCoherentMarginExecute()
@@ -476,20 +558,125 @@ void TLxFrameWrite::AcSetCoherentMarginExecute()
 
 void TLxFrameWrite::LoadMessage(TLxMessage* Message, quint8 ComposeMode)
 {
-    Original = Message;
     Mode = ComposeMode;
+    Outgoing = std::make_unique<TLxMessage>();
+    if (Message) {
+        Outgoing->SetFlagText(Message->FlagText());
+        Outgoing->UID = Message->UID;
+    }
+    SetOriginal(Mode == cmNew ? nullptr : Message);
     FMoMessage->clear();
     LvAttach->clear();
     Attachments.clear();
     PnlAttach->hide();
+    BytesReceived = 0;
     Gauge->setValue(0);
     Gauge->show();
-    if (Mode == cmNew)
+    if (!Original) {
         ShowOriginal();
-    else {
-        Downloading = true;
-        ShowStatus(_("Downloading message... (Press ESC to cancel)"));
+        return;
     }
+    Downloading = true;
+    ShowStatus(_("Downloading message... (Press ESC to cancel)"));
+    if (MailClientUser) {
+        // Told on the downloading worker; a count posted after the frame went is dropped with its events.
+        MailClientUser->Identity().SetProgressHandler([this](qint64 Received, qint64) {
+            if (Received > 0)
+                QMetaObject::invokeMethod(this, [this, Received] { OnReceive(Received); }, Qt::QueuedConnection);
+        });
+    }
+    Boss->Start(0, QThread::NormalPriority, [this](TWorker* Worker) { DownloadOriginal(Worker); }, nullptr);
+}
+
+void TLxFrameWrite::SetOriginal(TLxMessage* Message)
+{
+    ReleaseOriginal();
+    Original = Message;
+    // A message that neither a list nor a reader holds is its caller's, who keeps it while the window lives.
+    if (Original && (Original->Owner() || Original->ReaderCount() > 0)) {
+        Original->SetReaderCount(Original->ReaderCount() + 1);
+        HoldsOriginal = true;
+    }
+}
+
+void TLxFrameWrite::ReleaseOriginal()
+{
+    if (Original && HoldsOriginal)
+        Original->SetReaderCount(Original->ReaderCount() - 1);
+    HoldsOriginal = false;
+    Original = nullptr;
+}
+
+void TLxFrameWrite::DownloadOriginal(TWorker* Worker)
+{
+    bool fetched = Original->Downloaded;
+    QString result;
+    if (!fetched && MailClientUser) {
+        TLxIMAPIdentity& identity = MailClientUser->Identity();
+        fetched = identity.FetchMessage(*Original);
+        result = identity.LastResult();
+    }
+    if (!Worker->IsKilled())
+        Worker->SyncCall([this, fetched, result](TWorker*) { OriginalDownloaded(fetched, result); });
+}
+
+void TLxFrameWrite::OriginalDownloaded(bool Fetched, const QString& Result)
+{
+    if (MailClientUser)
+        MailClientUser->Identity().SetProgressHandler(nullptr);
+    // An abort waits for this worker and takes over from here.
+    if (AbortingDownload)
+        return;
+    if (Fetched) {
+        ShowOriginal();
+        return;
+    }
+    // Without the original's text a reply would lose its quote and a draft its body, which a new draft would then
+    // replace on the server: the window goes.
+    Downloading = false;
+    Gauge->hide();
+    ShowStatus(_("Ready"));
+    errorBox(this, _("Could not download the message!\\n%s"), Result);
+    Modified = false;
+    window()->close();
+}
+
+void TLxFrameWrite::OnReceive(qint64 Received)
+{
+    if (!Downloading || !Original || Original->Size == 0)
+        return;
+    BytesReceived += Received;
+    const qint64 size = Original->Size;
+    const int percent = int(std::min<qint64>(100, (BytesReceived * 100 + size - 1) / size));
+    ShowStatus(Format(_("Downloading message... Received %s."), { FormatByteSize(BytesReceived) }));
+    Gauge->setValue(percent);
+}
+
+void TLxFrameWrite::AbortDownload()
+{
+    if (!Downloading || AbortingDownload)
+        return;
+    AbortingDownload = true;
+    ShowStatus(_("Aborting download..."));
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    if (MailClientUser) {
+        TLxIMAPIdentity& identity = MailClientUser->Identity();
+        identity.SetProgressHandler(nullptr);
+        const QString folder = identity.SelectedFolder();
+        identity.AbortCommand();
+        // The new login must not share the IMAP client with the worker still inside its failing FETCH.
+        Boss->WaitAll(nullptr);
+        if (identity.Login() && !folder.isEmpty())
+            identity.SelectFolder(folder);
+    } else {
+        Boss->WaitAll(nullptr);
+    }
+    ReleaseOriginal();
+    ShowStatus(_("Download aborted."));
+    Gauge->hide();
+    QGuiApplication::restoreOverrideCursor();
+    Downloading = false;
+    AbortingDownload = false;
 }
 
 void TLxFrameWrite::ShowOriginal()
@@ -516,6 +703,23 @@ void TLxFrameWrite::ShowOriginal()
         FMoMessage->moveCursor(QTextCursor::Start);
     }
     Modified = false;
+}
+
+bool TLxFrameWrite::PrepareMessage(bool AsDraft)
+{
+    TLxOutgoingFields fields;
+    fields.From = CbFrom->currentText();
+    fields.To = FMoTo->toPlainText().split(QLatin1Char('\n'));
+    fields.Cc = FMoCC->toPlainText().split(QLatin1Char('\n'));
+    fields.Subject = EdSubject->text();
+    fields.Body = FMoMessage->toPlainText();
+    fields.Attachments = Attachments;
+    QString error;
+    const bool prepared = PrepareOutgoingMessage(*Outgoing, fields, AsDraft, Recipients, error,
+        [this](int Number, int Count) { ShowStatus(Format(_("Adding attachment %d of %d..."), { Number, Count })); });
+    if (!prepared)
+        errorBox(this, QStringLiteral("%s"), error);
+    return prepared;
 }
 
 void TLxFrameWrite::ShowStatus(const QString& Text)

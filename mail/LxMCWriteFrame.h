@@ -9,6 +9,7 @@
 #include <memory>
 
 class QAction;
+class QKeyEvent;
 class QIcon;
 class QComboBox;
 class QLabel;
@@ -23,6 +24,8 @@ class TLxMailClientUser;
 class TLxMessage;
 class TLxSkinStatusbar;
 class TLxSkinToolbar;
+class TBoss;
+class TWorker;
 
 namespace foundation {
 class ActionList;
@@ -58,6 +61,12 @@ public:
     // Fills the fields from the original (already fetched whole) as the mode asks: its text, the reply or forward
     // fields and quote block, and for a forward its attached messages and named binary parts.
     void ShowOriginal();
+    // Esc or the window closing while the original downloads: ends the download, logs the session in again and
+    // selects the folder it had; the window stays without the original's content.
+    void AbortDownload();
+    // Builds Outgoing and Recipients from the fields (a draft without attachments); a failure is shown as an error
+    // and leaves both as they were.
+    bool PrepareMessage(bool AsDraft);
 
     // Refills the contact list with the contacts whose address holds Filter (all when it is empty).
     void PopulateContacts(const QString& Filter);
@@ -73,11 +82,21 @@ public:
     bool Sent = false;
     bool Modified = false;
     bool Downloading = false;
+    // Set by the send routine while it runs: the window cannot close then.
+    bool Sending = false;
     bool ToValid = true;
     bool CcValid = true;
     // The attachments, in the order of the list: local files and parts of the original.
     QList<TLxComposeAttachment> Attachments;
+    // The message being written; its UID and flags are the original's, so that a new draft names the old one.
+    std::unique_ptr<TLxMessage> Outgoing;
+    // The To and Cc addresses as one comma text, made by PrepareMessage.
+    QString Recipients;
+    // The message answered, forwarded or edited. Null for a new message (whose empty original the opener's caller
+    // frees at once) and after an aborted download (nothing of it was shown, so nothing may replace it). While
+    // a list or a reading window holds it, the frame holds it too, so that neither frees it under the window.
     TLxMessage* Original = nullptr;
+    qint64 BytesReceived = 0;
     TLxMailClientUser* MailClientUser = nullptr;
 
     QAction* AcAttach = nullptr;
@@ -105,6 +124,8 @@ public:
     QPlainTextEdit* FMoMessage = nullptr;
     QLabel* StatusTextLabel = nullptr;
     QProgressBar* Gauge = nullptr;
+    // Downloads the original.
+    std::unique_ptr<TBoss> Boss;
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -122,10 +143,19 @@ private:
     void AcAttachExecute();
     void AcAttachRemoveExecute();
     void AcContactsToggleExecute();
+    bool FieldKeyPress(QWidget* Field, const QKeyEvent& Key);
+    void DownloadOriginal(TWorker* Worker);
+    void OriginalDownloaded(bool Fetched, const QString& Result);
+    void OnReceive(qint64 Received);
+    void SetOriginal(TLxMessage* Message);
+    void ReleaseOriginal();
+    bool SaveDraft();
 
     foundation::ActionList* ActionList = nullptr;
     QSplitter* Splitter1 = nullptr;
     QPlainTextEdit* FMoTo = nullptr;
     QPlainTextEdit* FMoCC = nullptr;
     TLxSkinStatusbar* StatusBar = nullptr;
+    bool HoldsOriginal = false;
+    bool AbortingDownload = false;
 };

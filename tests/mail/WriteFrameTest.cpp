@@ -10,6 +10,7 @@
 #include "foundation/ProgramObjects.h"
 #include "platform/ini/IniFile.h"
 #include "session/LxFtpClient.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/TestPrinters.h"
 
 #include <QApplication>
@@ -197,11 +198,12 @@ TEST_F(WriteFrame, ReplyToAllFromTheOriginal)
                                                  "Date: Fri, 11 Dec 2026 12:30:00 +0000\r\n"
                                                  "Content-Type: text/plain; charset=utf-8\r\n\r\n"
                                                  "At noon?\r\n")));
+    original.Downloaded = true;
     original.OpenForWriting(cmReplyAll, m_user.get(), QString());
     TLxFrameWrite* write = frame();
     ASSERT_NE(write, nullptr);
     EXPECT_EQ(write->StatusText(), QStringLiteral("Downloading message... (Press ESC to cancel)"));
-    write->ShowOriginal();
+    ASSERT_TRUE(testsupport::processEventsUntil([write] { return !write->Downloading; }, std::chrono::seconds(30)));
 
     EXPECT_EQ(write->MoTo()->toPlainText(), QStringLiteral("Bob Stone <bob@example.org>\ncid@example.net"));
     EXPECT_EQ(write->MoCC()->toPlainText(), QStringLiteral("dee@example.net"));
