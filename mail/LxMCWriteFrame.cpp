@@ -136,7 +136,8 @@ void TLxFrameWrite::CreateActions()
     AcContactsAddCC = makeAction("AcContactsAddCC", {}, {}, {}, [this] { AddContacts(FMoCC, true); });
     AcContactsAddToFound = makeAction("AcContactsAddToFound", {}, {}, {}, [this] { AddContacts(FMoTo, false); });
     AcMemoSelectAll = makeAction("AcMemoSelectAll", {}, {}, {}, [this] { FMoMessage->selectAll(); });
-    AcSend = makeAction("AcSend", _("Send"), _("Send message"), QKeySequence(Qt::CTRL | Qt::Key_Return), [] {});
+    AcSend = makeAction("AcSend", _("Send"), _("Send message"), QKeySequence(Qt::CTRL | Qt::Key_Return),
+        [this] { AcSendExecute(); });
     AcClose = makeAction("AcClose", _("Close"), {}, {}, [this] { window()->close(); });
     ActionList->SetOnUpdate([this] { ALUpdate(); });
 }
@@ -496,6 +497,7 @@ bool TLxFrameWrite::CheckRecipients()
 void TLxFrameWrite::ALUpdate()
 {
     CheckRecipients();
+    AcSend->setEnabled(!Sending && !Downloading);
     const bool attachFocus = LvAttach->hasFocus();
     AcAttachRemove->setEnabled(attachFocus && !LvAttach->selectedItems().isEmpty());
     AcAttachSelectAll->setEnabled(attachFocus && LvAttach->count() > 0);

@@ -78,6 +78,15 @@ public:
     // Enter after each address. Passes while the original downloads.
     bool CheckRecipients();
 
+    // Sends the message once its checks pass, stores the sent copy in "INBOX.Sent", removes the draft it was
+    // written from, and closes the window; every failure is told and keeps the window. Blocks with events running:
+    // meanwhile Send is disabled and the window cannot close.
+    void AcSendExecute();
+    // A subject, at least one recipient, one good address per line; a failure is told and its field focused.
+    bool CheckMessage();
+    // The sender has a full name: an external identity is chosen, or the user's own has one or gives one now.
+    bool EnsureFullName();
+
     quint8 Mode = 0;
     bool Sent = false;
     bool Modified = false;
@@ -110,6 +119,10 @@ public:
     QAction* AcSend = nullptr;
     QAction* AcClose = nullptr;
 
+    // Characters of the encoded outgoing message, and how many bytes the running send or store wrote.
+    qint64 MessageLength = 0;
+    qint64 BytesSent = 0;
+
     TLxLabel* lblTopStatus = nullptr;
     TLxSkinToolbar* TB = nullptr;
     QWidget* PnlContacts = nullptr;
@@ -139,6 +152,10 @@ private:
     void AddAttachment(const TLxComposeAttachment& Attachment, const QIcon& Icon);
     void AddContacts(QPlainTextEdit* Memo, bool OnlySelected);
     void ALUpdate();
+    bool SendAndStore();
+    void RemoveOldDraft();
+    // Adds Bytes to BytesSent and shows it against MessageLength with Text ("%s": the amount so far).
+    void ShowSendProgress(qint64 Bytes, const QString& Text);
     void FitRecipientMemo(QPlainTextEdit* Memo);
     void AcAttachExecute();
     void AcAttachRemoveExecute();
