@@ -224,3 +224,12 @@ bool PrepareOutgoingMessage(TLxMessage& Outgoing, const TLxOutgoingFields& Field
     Recipients = RecipientsCommaText(Fields.To, Fields.Cc);
     return true;
 }
+
+int TransferPercent(qint64 Done, qint64 Total)
+{
+    if (Total <= 0 || Done <= 0)
+        return 0;
+    if (Done >= Total)
+        return 100;
+    return int((Done * 100 + Total - 1) / Total);
+}

@@ -95,3 +95,7 @@ struct TLxOutgoingFields {
 // (an attachment file that cannot be read is named) and leaves Recipients as it was.
 bool PrepareOutgoingMessage(TLxMessage& Outgoing, const TLxOutgoingFields& Fields, bool AsDraft, QString& Recipients,
     QString& Error, const std::function<void(int Number, int Count)>& OnAttachment = {});
+
+// The percent a compose window's gauge shows for Done bytes of Total: rounded up, never past 100 (a send writes its
+// commands besides the message), 0 without a Total.
+int TransferPercent(qint64 Done, qint64 Total);

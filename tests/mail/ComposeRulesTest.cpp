@@ -295,4 +295,25 @@ TEST_F(OutgoingMessage, AttachmentsMakeAMixedMessageAndAnUnreadableFileFailsByNa
     EXPECT_FALSE(recipients.contains(QStringLiteral("other@")));
 }
 
+TEST(TransferPercent, RoundsUpAndStopsAtAHundred)
+{
+    struct Case {
+        qint64 done;
+        qint64 total;
+        int percent;
+    };
+    const Case cases[] = {
+        { 0, 200, 0 },
+        { 1, 200, 1 },
+        { 199, 200, 100 },
+        { 200, 200, 100 },
+        // A send writes its commands besides the message.
+        { 650, 200, 100 },
+        { 5, 0, 0 },
+        { -3, 200, 0 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TransferPercent(c.done, c.total), c.percent) << c.done << " of " << c.total;
+}
+
 } // namespace
