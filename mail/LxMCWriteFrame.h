@@ -3,6 +3,7 @@
 #include "mail/LxMCWriteCore.h"
 #include "mail/WriteFrame.h"
 
+#include <QHash>
 #include <QStringList>
 #include <QWidget>
 
@@ -24,6 +25,7 @@ class TLxMailClientUser;
 class TLxMessage;
 class TLxSkinStatusbar;
 class TLxSkinToolbar;
+class TLxSkinSpeedButton;
 class TBoss;
 class TWorker;
 
@@ -144,6 +146,8 @@ private:
     void AcAttachRemoveExecute();
     void AcContactsToggleExecute();
     bool FieldKeyPress(QWidget* Field, const QKeyEvent& Key);
+    bool FieldDropEvent(QObject* Target, QDropEvent& Event);
+    void ToolButtonHover(TLxSkinSpeedButton* Button, bool Entered);
     void DownloadOriginal(TWorker* Worker);
     void OriginalDownloaded(bool Fetched, const QString& Result);
     void OnReceive(qint64 Received);
@@ -157,5 +161,12 @@ private:
     QPlainTextEdit* FMoCC = nullptr;
     TLxSkinStatusbar* StatusBar = nullptr;
     bool HoldsOriginal = false;
+    // The top label's text while a tool button's hint stands in it.
+    QString SavedTopStatus;
+    bool HintShown = false;
+    // The recipient memo that a contact dropped on each of these widgets goes into.
+    QHash<QObject*, QPlainTextEdit*> ContactDropTargets;
+    // Fields that take dropped files as attachments instead of as text.
+    QList<QObject*> FileDropTargets;
     bool AbortingDownload = false;
 };

@@ -20,6 +20,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QLabel>
+#include <QMimeData>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -215,6 +218,88 @@ TEST_F(WriteFrame, ReplyToAllFromTheOriginal)
     EXPECT_TRUE(write->OnParentCloseQueryEvent());
     window()->resize(640, 420);
     saveScreenshot(*window(), "mail-write-reply.png");
+}
+
+// The fields' keys, contacts and files dropped on the fields, and the tool buttons' hints in the top label.
+TEST_F(WriteFrame, KeysDropsAndToolButtonHints)
+{
+    m_user->ContactsVisible = true;
+    TLxMessage empty;
+    empty.OpenForWriting(cmNew, m_user.get(), QString());
+    TLxFrameWrite* write = frame();
+    ASSERT_NE(write, nullptr);
+    window()->show();
+    auto* body = static_cast<QPlainTextEdit*>(write->MoMessage());
+    body->setPlainText(QStringLiteral("Hello there"));
+    write->MoTo()->setPlainText(QStringLiteral("dee@example.org"));
+
+    // Ctrl+A in a recipient field selects the message's text, not the field's.
+    QTest::keyClick(write->MoTo(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(body->textCursor().selectedText(), QStringLiteral("Hello there"));
+    EXPECT_FALSE(write->MoTo()->textCursor().hasSelection());
+
+    // Enter in the contact list adds the selected contact to To.
+    write->LBContacts->item(0)->setSelected(true);
+    QTest::keyClick(write->LBContacts, Qt::Key_Return);
+    EXPECT_EQ(write->MoTo()->toPlainText(), QStringLiteral("dee@example.org\nBob Stone <bob@example.org>"));
+
+    // Contacts dragged from the list: on Cc's caption into Cc, on the To field into To.
+    const auto drop = [](QWidget* Target, const QMimeData& Data) {
+        QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Target, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent dropped(QPointF(2, 2), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Target, &dropped);
+        return dropped.isAccepted();
+    };
+    write->LBContacts->selectAll();
+    std::unique_ptr<QMimeData> dragged(
+        write->LBContacts->model()->mimeData(write->LBContacts->selectionModel()->selectedIndexes()));
+    ASSERT_NE(dragged, nullptr);
+    QLabel* ccCaption = write->PnlCC->findChild<QLabel*>();
+    ASSERT_NE(ccCaption, nullptr);
+    EXPECT_TRUE(drop(ccCaption, *dragged));
+    EXPECT_EQ(write->MoCC()->toPlainText(), QStringLiteral("Bob Stone <bob@example.org>\nCid Moss <cid@example.net>"));
+    EXPECT_TRUE(drop(write->MoTo()->viewport(), *dragged));
+    EXPECT_EQ(write->MoTo()->toPlainText().count(QLatin1Char('\n')), 3);
+    // The message body takes no contacts; a file dropped on it is attached, not written into the text.
+    EXPECT_FALSE(drop(body->viewport(), *dragged));
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    QFile file(files.filePath(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QMimeData urls;
+    urls.setUrls({ QUrl::fromLocalFile(file.fileName()) });
+    EXPECT_TRUE(drop(body->viewport(), urls));
+    EXPECT_EQ(body->toPlainText(), QStringLiteral("Hello there"));
+    ASSERT_EQ(write->Attachments.size(), 1);
+    EXPECT_EQ(write->Attachments[0].Caption, QStringLiteral("notes.txt"));
+
+    // Hovering a tool button shows its hint in the top label until the mouse leaves.
+    const QString title = write->lblTopStatus->text();
+    auto* send = write->findChild<QWidget*>(QStringLiteral("btnSend"));
+    ASSERT_NE(send, nullptr);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(send, &enter);
+    EXPECT_EQ(write->lblTopStatus->text(), QStringLiteral("Send message"));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(send, &leave);
+    EXPECT_EQ(write->lblTopStatus->text(), title);
+    delete window();
+
+    // Esc and Alt+F4 in a field close an unchanged window without a question.
+    for (const QKeyCombination key : { QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::AltModifier, Qt::Key_F4) }) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        empty.OpenForWriting(cmNew, m_user.get(), QString());
+        ASSERT_NE(frame(), nullptr);
+        QPointer<TWriteForm> form = window();
+        form->show();
+        QTest::keyClick(frame()->EdSubject, key.key(), key.keyboardModifiers());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(form.isNull());
+    }
 }
 
 } // namespace
