@@ -378,13 +378,29 @@ TEST_F(WriteDraft, AbortingTheDownloadOfTheOriginal)
     const qint64 heldBefore = relay.held();
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return relay.held() > heldBefore && write->BytesReceived > 0; },
         std::chrono::seconds(30)));
-    const testsupport::ImapTrace again;
+    const qsizetype selected = trace.commands().count(QStringLiteral("SELECT INBOX"));
     EXPECT_TRUE(close());
     EXPECT_TRUE(dialogs.calls().empty());
     EXPECT_TRUE(identity().IsLoggedIn());
     EXPECT_EQ(identity().SelectedFolder(), QStringLiteral("INBOX"));
-    EXPECT_TRUE(again.commands().contains(QStringLiteral("SELECT INBOX")));
+    EXPECT_EQ(trace.commands().count(QStringLiteral("SELECT INBOX")), selected + 1);
     EXPECT_TRUE(identity().StoreFlags(*original)) << qPrintable(identity().LastResult());
+
+    // A download that fails by itself: without the original's text the window would lose what it quotes or edits,
+    // so it is told and the window goes.
+    ASSERT_TRUE(m_server.kick(kUser)) << qPrintable(m_server.errorString());
+    original->OpenForWriting(cmEditDraft, m_user.get(), QString());
+    QPointer<TWriteForm> failed = window();
+    ASSERT_FALSE(failed.isNull());
+    dialogs.answer(foundation::mrOk);
+    ASSERT_TRUE(testsupport::processEventsUntil([&dialogs] { return !dialogs.calls().empty(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(dialogs.calls()[0].text, QStringLiteral("Could not download the message!\\n%s"));
+    EXPECT_EQ(dialogs.calls()[0].dlgType, MsgDlgType::Error);
+    EXPECT_FALSE(dialogs.calls()[0].arg1.isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(failed.isNull());
+    ASSERT_EQ(dialogs.calls().size(), 1u);
+    EXPECT_FALSE(original->Downloaded);
 }
 
 } // namespace
