@@ -683,7 +683,8 @@ void TLxFrameWrite::LoadMessage(TLxMessage* Message, quint8 ComposeMode)
                 QMetaObject::invokeMethod(this, [this, Received] { OnReceive(Received); }, Qt::QueuedConnection);
         });
     }
-    Boss->Start(0, QThread::NormalPriority, [this](TWorker* Worker) { DownloadOriginal(Worker); }, nullptr);
+    Boss->Start(0, QThread::NormalPriority,
+        [this, message = Original](TWorker* Worker) { DownloadOriginal(Worker, *message); }, nullptr);
 }
 
 void TLxFrameWrite::SetOriginal(TLxMessage* Message)
@@ -705,13 +706,13 @@ void TLxFrameWrite::ReleaseOriginal()
     Original = nullptr;
 }
 
-void TLxFrameWrite::DownloadOriginal(TWorker* Worker)
+void TLxFrameWrite::DownloadOriginal(TWorker* Worker, TLxMessage& Message)
 {
-    bool fetched = Original->Downloaded;
+    bool fetched = Message.Downloaded;
     QString result;
     if (!fetched && MailClientUser) {
         TLxIMAPIdentity& identity = MailClientUser->Identity();
-        fetched = identity.FetchMessage(*Original);
+        fetched = identity.FetchMessage(Message);
         result = identity.LastResult();
     }
     if (!Worker->IsKilled())

@@ -148,7 +148,8 @@ private:
     bool FieldKeyPress(QWidget* Field, const QKeyEvent& Key);
     bool FieldDropEvent(QObject* Target, QDropEvent& Event);
     void ToolButtonHover(TLxSkinSpeedButton* Button, bool Entered);
-    void DownloadOriginal(TWorker* Worker);
+    // Worker thread: the original is held until the worker is waited for.
+    void DownloadOriginal(TWorker* Worker, TLxMessage& Message);
     void OriginalDownloaded(bool Fetched, const QString& Result);
     void OnReceive(qint64 Received);
     void SetOriginal(TLxMessage* Message);
