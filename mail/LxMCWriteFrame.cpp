@@ -444,8 +444,11 @@ void TLxFrameWrite::AcAttachRemoveExecute()
 
 void TLxFrameWrite::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
+    if (!event->mimeData()->hasUrls())
+        return;
+    // Attaching copies: a move would have the file manager delete the files.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
 }
 
 void TLxFrameWrite::dropEvent(QDropEvent* event)
@@ -456,7 +459,8 @@ void TLxFrameWrite::dropEvent(QDropEvent* event)
             files << url.toLocalFile();
     }
     AddAttachmentFiles(files);
-    event->acceptProposedAction();
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
 }
 
 bool TLxFrameWrite::eventFilter(QObject* Watched, QEvent* Event)
@@ -507,7 +511,9 @@ bool TLxFrameWrite::FieldDropEvent(QObject* Target, QDropEvent& Event)
     const bool files = (memo || FileDropTargets.contains(Target)) && dropped->hasUrls();
     if (!contacts && !files)
         return false;
-    Event.acceptProposedAction();
+    // Always a copy: a move would take the contacts out of their list, or have a file manager delete the files.
+    Event.setDropAction(Qt::CopyAction);
+    Event.accept();
     if (Event.type() != QEvent::Drop)
         return true;
     if (contacts)

@@ -243,14 +243,17 @@ TEST_F(WriteFrame, KeysDropsAndToolButtonHints)
     QTest::keyClick(write->LBContacts, Qt::Key_Return);
     EXPECT_EQ(write->MoTo()->toPlainText(), QStringLiteral("dee@example.org\nBob Stone <bob@example.org>"));
 
-    // Contacts dragged from the list: on Cc's caption into Cc, on the To field into To.
+    // Contacts dragged from the list: on Cc's caption into Cc, on the To field into To. A drag that offers a move
+    // (Shift held) is taken as a copy, so that the source keeps what was dragged.
     const auto drop = [](QWidget* Target, const QMimeData& Data) {
-        QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction | Qt::MoveAction, &Data, Qt::LeftButton, Qt::ShiftModifier);
         QApplication::sendEvent(Target, &enter);
         if (!enter.isAccepted())
             return false;
-        QDropEvent dropped(QPointF(2, 2), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        QDropEvent dropped(QPointF(2, 2), Qt::CopyAction | Qt::MoveAction, &Data, Qt::LeftButton, Qt::ShiftModifier);
+        EXPECT_EQ(dropped.proposedAction(), Qt::MoveAction);
         QApplication::sendEvent(Target, &dropped);
+        EXPECT_EQ(dropped.dropAction(), Qt::CopyAction);
         return dropped.isAccepted();
     };
     write->LBContacts->selectAll();
@@ -274,7 +277,8 @@ TEST_F(WriteFrame, KeysDropsAndToolButtonHints)
     urls.setUrls({ QUrl::fromLocalFile(file.fileName()) });
     EXPECT_TRUE(drop(body->viewport(), urls));
     EXPECT_EQ(body->toPlainText(), QStringLiteral("Hello there"));
-    ASSERT_EQ(write->Attachments.size(), 1);
+    EXPECT_TRUE(drop(write, urls));
+    ASSERT_EQ(write->Attachments.size(), 2);
     EXPECT_EQ(write->Attachments[0].Caption, QStringLiteral("notes.txt"));
 
     // Hovering a tool button shows its hint in the top label until the mouse leaves.
