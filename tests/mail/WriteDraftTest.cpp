@@ -12,6 +12,7 @@
 #include "session/LxFtpClient.h"
 
 #include "tests/support/DovecotServer.h"
+#include "tests/mail/ComposeWindows.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/ImapTrace.h"
 #include "tests/support/ScriptedDialogService.h"
@@ -110,8 +111,7 @@ protected:
     }
     void TearDown() override
     {
-        while (TWriteForm* open = window())
-            delete open;
+        testsupport::deleteComposeWindows();
     }
 
     void seed(const QString& Folder, const QByteArray& Message)
@@ -198,15 +198,8 @@ protected:
         return form.isNull();
     }
 
-    static TWriteForm* window()
-    {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* form = dynamic_cast<TWriteForm*>(widget))
-                return form;
-        }
-        return nullptr;
-    }
-    static TLxFrameWrite* frame() { return window() ? window()->findChild<TLxFrameWrite*>() : nullptr; }
+    static TWriteForm* window() { return testsupport::composeWindow(); }
+    static TLxFrameWrite* frame() { return testsupport::composeFrame(); }
     static QString body(TLxFrameWrite* Write) { return static_cast<QPlainTextEdit*>(Write->MoMessage())->toPlainText(); }
 
     TLxIMAPIdentity& identity() const { return m_user->Identity(); }
@@ -307,8 +300,7 @@ TEST_F(WriteDraft, EditedDraftReplacesTheOldOneAndAnUnchangedReplyClosesQuietly)
     EXPECT_EQ(write->StatusText(), QStringLiteral("Ready"));
     EXPECT_FALSE(write->Gauge->isVisible());
     window()->resize(640, 420);
-    QDir().mkpath(QStringLiteral(ORVAN_TEST_SCREENSHOT_FOLDER));
-    ASSERT_TRUE(window()->grab().save(QStringLiteral(ORVAN_TEST_SCREENSHOT_FOLDER "/mail-write-reply-downloaded.png")));
+    testsupport::saveScreenshot(*window(), "mail-write-reply-downloaded.png");
 
     // Another folder selected: the list lets its messages go, the window keeps its original.
     openFolder(kDrafts);
@@ -350,8 +342,7 @@ TEST_F(WriteDraft, AbortingTheDownloadOfTheOriginal)
     EXPECT_LT(write->Gauge->value(), 100);
     EXPECT_TRUE(write->Gauge->isVisible());
     window()->resize(640, 420);
-    QDir().mkpath(QStringLiteral(ORVAN_TEST_SCREENSHOT_FOLDER));
-    ASSERT_TRUE(window()->grab().save(QStringLiteral(ORVAN_TEST_SCREENSHOT_FOLDER "/mail-write-downloading.png")));
+    testsupport::saveScreenshot(*window(), "mail-write-downloading.png");
 
     const testsupport::ImapTrace trace;
     QTest::keyClick(window()->ActiveControl(), Qt::Key_Escape);

@@ -10,6 +10,7 @@
 #include "foundation/ProgramObjects.h"
 #include "platform/ini/IniFile.h"
 #include "session/LxFtpClient.h"
+#include "tests/mail/ComposeWindows.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/TestPrinters.h"
 
@@ -29,13 +30,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void saveScreenshot(QWidget& Window, const char* Name)
-{
-    const QString shots = QStringLiteral(ORVAN_TEST_SCREENSHOT_FOLDER);
-    ASSERT_TRUE(QDir().mkpath(shots));
-    ASSERT_TRUE(Window.grab().save(shots + QLatin1Char('/') + QLatin1String(Name)));
-}
 
 TLxContactRef contact(const QString& First, const QString& Last, const QString& EMail)
 {
@@ -61,21 +55,11 @@ protected:
     }
     void TearDown() override
     {
-        // Each window takes its own popups with it, so the list is asked again after every deletion.
-        while (TWriteForm* open = window())
-            delete open;
+        testsupport::deleteComposeWindows();
     }
 
-    // The one compose window open, and its frame.
-    static TWriteForm* window()
-    {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* form = dynamic_cast<TWriteForm*>(widget))
-                return form;
-        }
-        return nullptr;
-    }
-    static TLxFrameWrite* frame() { return window() ? window()->findChild<TLxFrameWrite*>() : nullptr; }
+    static TWriteForm* window() { return testsupport::composeWindow(); }
+    static TLxFrameWrite* frame() { return testsupport::composeFrame(); }
 
     foundation::ProgramObjects m_objects { foundation::Program::Client };
     TLxFtpClient m_ftp;
@@ -149,7 +133,7 @@ TEST_F(WriteFrame, NewMessageWithContactsAndAttachments)
     EXPECT_EQ(write->MoTo()->toPlainText(), QStringLiteral("Cid Moss <cid@example.net>"));
     EXPECT_EQ(write->MoCC()->toPlainText(), QStringLiteral("Bob Stone <bob@example.org>"));
     window()->resize(760, 520);
-    saveScreenshot(*window(), "mail-write-new.png");
+    testsupport::saveScreenshot(*window(), "mail-write-new.png");
 }
 
 TEST_F(WriteFrame, RecipientLinesAndTheirCheck)
@@ -179,7 +163,7 @@ TEST_F(WriteFrame, RecipientLinesAndTheirCheck)
     EXPECT_EQ(write->StatusText(), QStringLiteral("Press Enter after each e-mail address."));
     EXPECT_EQ(write->MoTo()->palette().color(QPalette::Text), QColor(Qt::red));
     EXPECT_NE(write->MoCC()->palette().color(QPalette::Text), QColor(Qt::red));
-    saveScreenshot(*window(), "mail-write-bad-to.png");
+    testsupport::saveScreenshot(*window(), "mail-write-bad-to.png");
 
     // The memo grows with its lines up to 100 pixels, then scrolls.
     write->MoTo()->setPlainText(QStringLiteral("a@x.org\nb@x.org\nc@x.org\nd@x.org\ne@x.org\nf@x.org\ng@x.org\nh@x.org"));
@@ -217,7 +201,7 @@ TEST_F(WriteFrame, ReplyToAllFromTheOriginal)
     EXPECT_FALSE(write->Modified);
     EXPECT_TRUE(write->OnParentCloseQueryEvent());
     window()->resize(640, 420);
-    saveScreenshot(*window(), "mail-write-reply.png");
+    testsupport::saveScreenshot(*window(), "mail-write-reply.png");
 }
 
 // The fields' keys, contacts and files dropped on the fields, and the tool buttons' hints in the top label.
