@@ -636,9 +636,10 @@ bool TLxFrameWrite::SaveDraft()
         errorBox(this, _("Could not save the message as a new draft!"));
         return false;
     }
-    // The old draft goes only now that the new one is stored, and only while its list still holds it: the UID
-    // names a message of the selected folder, which is another list's once a folder was selected again.
-    if (Original && (Original->Flags() & mfDraft) && Original->Owner()
+    // The draft being edited goes only now that the new one is stored, and only while its list still holds it: the
+    // UID names a message of the selected folder, which is another list's once a folder was selected again. A
+    // draft that was answered or forwarded stays.
+    if (Mode == cmEditDraft && Original && (Original->Flags() & mfDraft) && Original->Owner()
         && !MailClientUser->Identity().DeleteMessage(*Outgoing))
         errorBox(this, _("Old draft could not be deleted!"));
     return true;

@@ -264,8 +264,8 @@ TEST_F(WriteDraft, ClosingAChangedMessageAsksAboutADraft)
     EXPECT_TRUE(close());
 }
 
-// A stored draft opened again and changed: the new draft is stored and only then is the old one marked deleted.
-// A reply left as it was closes without a question, also after its list let the original go.
+// A stored draft opened again and changed: the new draft is stored and only then is the old one marked deleted; a
+// forwarded draft stays. A reply left as it was closes without a question, also after its list let the original go.
 TEST_F(WriteDraft, EditedDraftReplacesTheOldOneAndAnUnchangedReplyClosesQuietly)
 {
     seed(kDrafts, message("Plans", "First words.", "X-Note: old\r\n"));
@@ -291,6 +291,18 @@ TEST_F(WriteDraft, EditedDraftReplacesTheOldOneAndAnUnchangedReplyClosesQuietly)
     EXPECT_TRUE(drafts[0]->Flags() & mfDraft);
     EXPECT_TRUE(drafts[0]->lines().contains("More. First words."));
     EXPECT_FALSE(drafts[0]->lines().contains("X-Note: old"));
+
+    // A draft forwarded and the forward kept as a draft: the forwarded draft stays.
+    write = openOn(kDrafts, cmForward);
+    ASSERT_NE(write, nullptr);
+    EXPECT_EQ(write->EdSubject->text(), QStringLiteral("Fwd: Plans"));
+    QTest::keyClicks(write->MoMessage(), QStringLiteral("FYI"));
+    dialogs.answer(foundation::mrYes);
+    ASSERT_TRUE(close());
+    openFolder(kDrafts);
+    ASSERT_EQ(identity().Messages().Count(), 2);
+    EXPECT_EQ(identity().Messages().Items(0)->UID, 2u);
+    EXPECT_EQ(identity().Messages().Items(1)->subject(), QStringLiteral("Fwd: Plans"));
 
     write = openOn(QStringLiteral("INBOX"), cmReply);
     ASSERT_NE(write, nullptr);
