@@ -619,6 +619,9 @@ bool TLxFrameWrite::OnParentCloseQueryEvent()
     // The send routine runs inside a socket call that the frame must outlive.
     if (Sending || AbortingDownload)
         return false;
+    // A download ending during the question would fill the fields under it.
+    if (Downloading)
+        AbortDownload();
     if (!Modified || Sent || (FMoMessage->toPlainText().isEmpty() && EdSubject->text().isEmpty()))
         return true;
     const int answer = foundation::DialogService::instance()->messageDialog(this,
