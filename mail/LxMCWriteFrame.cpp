@@ -64,6 +64,37 @@ QWidget* headerRow(QWidget* Parent, const char* Name, const QString& Caption, QW
     return panel;
 }
 
+// What a drag from the contact list carries: the dragged contacts' addresses, one per line.
+const QString kContactsFormat = QStringLiteral("application/x-orvan-mail-contacts");
+
+class ContactListBox : public QListWidget
+{
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    QStringList mimeTypes() const override { return { kContactsFormat }; }
+    QMimeData* mimeData(const QList<QListWidgetItem*>& Items) const override
+    {
+        QStringList addresses;
+        for (const QListWidgetItem* item : Items)
+            addresses << item->data(Qt::UserRole).toString();
+        auto* dragged = new QMimeData;
+        dragged->setData(kContactsFormat, addresses.join(QLatin1Char('\n')).toUtf8());
+        return dragged;
+    }
+};
+
+void addRecipients(QPlainTextEdit* Memo, const QStringList& Addresses)
+{
+    for (const QString& address : Addresses) {
+        if (Memo->toPlainText().isEmpty())
+            Memo->setPlainText(address);
+        else
+            Memo->appendPlainText(address);
+    }
+}
+
 QPlainTextEdit* recipientMemo(QWidget* Parent, const char* Name)
 {
     auto* memo = new QPlainTextEdit(Parent);
@@ -162,6 +193,7 @@ void TLxFrameWrite::CreateComponents()
         auto* button = new TLxSkinSpeedButton(TB);
         button->setObjectName(QStringLiteral("btn") + action->objectName().mid(2));
         button->SetAction(action);
+        button->installEventFilter(this);
         TB->addWidget(button);
     }
     column->addWidget(TB);
@@ -177,7 +209,7 @@ void TLxFrameWrite::CreateComponents()
     auto* contacts = new QVBoxLayout(PnlContacts);
     contacts->setContentsMargins(4, 4, 4, 4);
     contacts->addWidget(new QLabel(_("Contact List:"), PnlContacts));
-    LBContacts = new QListWidget(PnlContacts);
+    LBContacts = new ContactListBox(PnlContacts);
     LBContacts->setObjectName(QStringLiteral("LBContacts"));
     LBContacts->setSelectionMode(QAbstractItemView::ExtendedSelection);
     LBContacts->setSortingEnabled(true);
@@ -253,8 +285,24 @@ void TLxFrameWrite::CreateComponents()
     Splitter1->addWidget(message);
     Splitter1->setStretchFactor(1, 1);
 
-    for (QWidget* field : std::initializer_list<QWidget*> { CbFrom, EdSubject, LvAttach, FMoMessage })
+    for (QWidget* field : std::initializer_list<QWidget*> { CbFrom, EdSubject, LvAttach, FMoMessage, LBContacts })
         field->installEventFilter(this);
+    // Contacts dragged from the list land in To or Cc by the row they are dropped on; files dropped on any field
+    // are attached, as on the rest of the window.
+    for (const auto& [panel, memo] : { std::pair { PnlTo, FMoTo }, std::pair { PnlCC, FMoCC } }) {
+        QList<QWidget*> targets { panel, memo->viewport() };
+        for (QLabel* label : panel->findChildren<QLabel*>())
+            targets << label;
+        for (QWidget* target : targets) {
+            target->setAcceptDrops(true);
+            target->installEventFilter(this);
+            ContactDropTargets.insert(target, memo);
+        }
+    }
+    for (QWidget* field : std::initializer_list<QWidget*> { FMoMessage->viewport(), LvAttach->viewport(), EdSubject }) {
+        field->installEventFilter(this);
+        FileDropTargets << field;
+    }
     for (QPlainTextEdit* memo : { FMoTo, FMoCC }) {
         memo->installEventFilter(this);
         connect(memo, &QPlainTextEdit::textChanged, this, [this, memo] {
@@ -328,16 +376,13 @@ void TLxFrameWrite::PopulateContacts(const QString& Filter)
 
 void TLxFrameWrite::AddContacts(QPlainTextEdit* Memo, bool OnlySelected)
 {
+    QStringList addresses;
     for (int i = 0; i < LBContacts->count(); ++i) {
         QListWidgetItem* item = LBContacts->item(i);
-        if (OnlySelected && !item->isSelected())
-            continue;
-        const QString address = item->data(Qt::UserRole).toString();
-        if (Memo->toPlainText().isEmpty())
-            Memo->setPlainText(address);
-        else
-            Memo->appendPlainText(address);
+        if (!OnlySelected || item->isSelected())
+            addresses << item->data(Qt::UserRole).toString();
     }
+    addRecipients(Memo, addresses);
 }
 
 void TLxFrameWrite::AcContactsToggleExecute()
@@ -400,8 +445,11 @@ void TLxFrameWrite::AcAttachRemoveExecute()
 
 void TLxFrameWrite::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
+    if (!event->mimeData()->hasUrls())
+        return;
+    // Attaching copies: a move would have the file manager delete the files.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
 }
 
 void TLxFrameWrite::dropEvent(QDropEvent* event)
@@ -412,14 +460,36 @@ void TLxFrameWrite::dropEvent(QDropEvent* event)
             files << url.toLocalFile();
     }
     AddAttachmentFiles(files);
-    event->acceptProposedAction();
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
 }
 
 bool TLxFrameWrite::eventFilter(QObject* Watched, QEvent* Event)
 {
-    if (Event->type() != QEvent::KeyPress)
+    switch (Event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return FieldDropEvent(Watched, static_cast<QDropEvent&>(*Event));
+    case QEvent::Enter:
+    case QEvent::Leave:
+        if (auto* button = qobject_cast<TLxSkinSpeedButton*>(Watched))
+            ToolButtonHover(button, Event->type() == QEvent::Enter);
         return QWidget::eventFilter(Watched, Event);
+    case QEvent::KeyPress:
+        break;
+    default:
+        return QWidget::eventFilter(Watched, Event);
+    }
     const auto& key = static_cast<const QKeyEvent&>(*Event);
+    if (Watched == LBContacts) {
+        if (key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter)
+            return false;
+        ActionList->UpdateActions();
+        if (AcContactsAddTo->isEnabled())
+            AcContactsAddTo->trigger();
+        return true;
+    }
     if (Watched == FMoTo || Watched == FMoCC) {
         const QString typed = key.text();
         // One address per line: a separator typed between two addresses starts the next line instead.
@@ -432,6 +502,40 @@ bool TLxFrameWrite::eventFilter(QObject* Watched, QEvent* Event)
         || Watched == LvAttach)
         return FieldKeyPress(static_cast<QWidget*>(Watched), key);
     return QWidget::eventFilter(Watched, Event);
+}
+
+bool TLxFrameWrite::FieldDropEvent(QObject* Target, QDropEvent& Event)
+{
+    QPlainTextEdit* memo = ContactDropTargets.value(Target);
+    const QMimeData* dropped = Event.mimeData();
+    const bool contacts = memo && dropped->hasFormat(kContactsFormat);
+    const bool files = (memo || FileDropTargets.contains(Target)) && dropped->hasUrls();
+    if (!contacts && !files)
+        return false;
+    // Always a copy: a move would take the contacts out of their list, or have a file manager delete the files.
+    Event.setDropAction(Qt::CopyAction);
+    Event.accept();
+    if (Event.type() != QEvent::Drop)
+        return true;
+    if (contacts)
+        addRecipients(memo, QString::fromUtf8(dropped->data(kContactsFormat)).split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+    else
+        dropEvent(&Event);
+    return true;
+}
+
+void TLxFrameWrite::ToolButtonHover(TLxSkinSpeedButton* Button, bool Entered)
+{
+    if (Entered) {
+        if (!Button->isEnabled() || !Button->defaultAction())
+            return;
+        SavedTopStatus = lblTopStatus->text();
+        HintShown = true;
+        lblTopStatus->setText(Button->defaultAction()->toolTip());
+    } else if (HintShown) {
+        HintShown = false;
+        lblTopStatus->setText(SavedTopStatus);
+    }
 }
 
 bool TLxFrameWrite::FieldKeyPress(QWidget* Field, const QKeyEvent& Key)
@@ -517,6 +621,9 @@ bool TLxFrameWrite::OnParentCloseQueryEvent()
     // The send routine runs inside a socket call that the frame must outlive.
     if (Sending || AbortingDownload)
         return false;
+    // A download ending during the question would fill the fields under it.
+    if (Downloading)
+        AbortDownload();
     if (!Modified || Sent || (FMoMessage->toPlainText().isEmpty() && EdSubject->text().isEmpty()))
         return true;
     const int answer = foundation::DialogService::instance()->messageDialog(this,
@@ -534,9 +641,10 @@ bool TLxFrameWrite::SaveDraft()
         errorBox(this, _("Could not save the message as a new draft!"));
         return false;
     }
-    // The old draft goes only now that the new one is stored, and only while its list still holds it: the UID
-    // names a message of the selected folder, which is another list's once a folder was selected again.
-    if (Original && (Original->Flags() & mfDraft) && Original->Owner()
+    // The draft being edited goes only now that the new one is stored, and only while its list still holds it: the
+    // UID names a message of the selected folder, which is another list's once a folder was selected again. A
+    // draft that was answered or forwarded stays.
+    if (Mode == cmEditDraft && Original && (Original->Flags() & mfDraft) && Original->Owner()
         && !MailClientUser->Identity().DeleteMessage(*Outgoing))
         errorBox(this, _("Old draft could not be deleted!"));
     return true;
@@ -587,7 +695,8 @@ void TLxFrameWrite::LoadMessage(TLxMessage* Message, quint8 ComposeMode)
                 QMetaObject::invokeMethod(this, [this, Received] { OnReceive(Received); }, Qt::QueuedConnection);
         });
     }
-    Boss->Start(0, QThread::NormalPriority, [this](TWorker* Worker) { DownloadOriginal(Worker); }, nullptr);
+    Boss->Start(0, QThread::NormalPriority,
+        [this, message = Original](TWorker* Worker) { DownloadOriginal(Worker, *message); }, nullptr);
 }
 
 void TLxFrameWrite::SetOriginal(TLxMessage* Message)
@@ -609,13 +718,13 @@ void TLxFrameWrite::ReleaseOriginal()
     Original = nullptr;
 }
 
-void TLxFrameWrite::DownloadOriginal(TWorker* Worker)
+void TLxFrameWrite::DownloadOriginal(TWorker* Worker, TLxMessage& Message)
 {
-    bool fetched = Original->Downloaded;
+    bool fetched = Message.Downloaded;
     QString result;
     if (!fetched && MailClientUser) {
         TLxIMAPIdentity& identity = MailClientUser->Identity();
-        fetched = identity.FetchMessage(*Original);
+        fetched = identity.FetchMessage(Message);
         result = identity.LastResult();
     }
     if (!Worker->IsKilled())
@@ -648,10 +757,8 @@ void TLxFrameWrite::OnReceive(qint64 Received)
     if (!Downloading || !Original || Original->Size == 0)
         return;
     BytesReceived += Received;
-    const qint64 size = Original->Size;
-    const int percent = int(std::min<qint64>(100, (BytesReceived * 100 + size - 1) / size));
     ShowStatus(Format(_("Downloading message... Received %s."), { FormatByteSize(BytesReceived) }));
-    Gauge->setValue(percent);
+    Gauge->setValue(TransferPercent(BytesReceived, Original->Size));
 }
 
 void TLxFrameWrite::AbortDownload()

@@ -3,6 +3,7 @@
 #include "mail/LxMCWriteCore.h"
 #include "mail/WriteFrame.h"
 
+#include <QHash>
 #include <QStringList>
 #include <QWidget>
 
@@ -24,6 +25,7 @@ class TLxMailClientUser;
 class TLxMessage;
 class TLxSkinStatusbar;
 class TLxSkinToolbar;
+class TLxSkinSpeedButton;
 class TBoss;
 class TWorker;
 
@@ -161,7 +163,10 @@ private:
     void AcAttachRemoveExecute();
     void AcContactsToggleExecute();
     bool FieldKeyPress(QWidget* Field, const QKeyEvent& Key);
-    void DownloadOriginal(TWorker* Worker);
+    bool FieldDropEvent(QObject* Target, QDropEvent& Event);
+    void ToolButtonHover(TLxSkinSpeedButton* Button, bool Entered);
+    // Worker thread: the original is held until the worker is waited for.
+    void DownloadOriginal(TWorker* Worker, TLxMessage& Message);
     void OriginalDownloaded(bool Fetched, const QString& Result);
     void OnReceive(qint64 Received);
     void SetOriginal(TLxMessage* Message);
@@ -174,5 +179,12 @@ private:
     QPlainTextEdit* FMoCC = nullptr;
     TLxSkinStatusbar* StatusBar = nullptr;
     bool HoldsOriginal = false;
+    // The top label's text while a tool button's hint stands in it.
+    QString SavedTopStatus;
+    bool HintShown = false;
+    // The recipient memo that a contact dropped on each of these widgets goes into.
+    QHash<QObject*, QPlainTextEdit*> ContactDropTargets;
+    // Fields that take dropped files as attachments instead of as text.
+    QList<QObject*> FileDropTargets;
     bool AbortingDownload = false;
 };

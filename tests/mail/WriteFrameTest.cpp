@@ -10,6 +10,7 @@
 #include "foundation/ProgramObjects.h"
 #include "platform/ini/IniFile.h"
 #include "session/LxFtpClient.h"
+#include "tests/mail/ComposeWindows.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/TestPrinters.h"
 
@@ -20,19 +21,15 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QLabel>
+#include <QMimeData>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-void saveScreenshot(QWidget& Window, const char* Name)
-{
-    const QString shots = QStringLiteral(ORVAN_TEST_SCREENSHOT_FOLDER);
-    ASSERT_TRUE(QDir().mkpath(shots));
-    ASSERT_TRUE(Window.grab().save(shots + QLatin1Char('/') + QLatin1String(Name)));
-}
 
 TLxContactRef contact(const QString& First, const QString& Last, const QString& EMail)
 {
@@ -58,21 +55,11 @@ protected:
     }
     void TearDown() override
     {
-        // Each window takes its own popups with it, so the list is asked again after every deletion.
-        while (TWriteForm* open = window())
-            delete open;
+        testsupport::deleteComposeWindows();
     }
 
-    // The one compose window open, and its frame.
-    static TWriteForm* window()
-    {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* form = dynamic_cast<TWriteForm*>(widget))
-                return form;
-        }
-        return nullptr;
-    }
-    static TLxFrameWrite* frame() { return window() ? window()->findChild<TLxFrameWrite*>() : nullptr; }
+    static TWriteForm* window() { return testsupport::composeWindow(); }
+    static TLxFrameWrite* frame() { return testsupport::composeFrame(); }
 
     foundation::ProgramObjects m_objects { foundation::Program::Client };
     TLxFtpClient m_ftp;
@@ -146,7 +133,7 @@ TEST_F(WriteFrame, NewMessageWithContactsAndAttachments)
     EXPECT_EQ(write->MoTo()->toPlainText(), QStringLiteral("Cid Moss <cid@example.net>"));
     EXPECT_EQ(write->MoCC()->toPlainText(), QStringLiteral("Bob Stone <bob@example.org>"));
     window()->resize(760, 520);
-    saveScreenshot(*window(), "mail-write-new.png");
+    testsupport::saveScreenshot(*window(), "mail-write-new.png");
 }
 
 TEST_F(WriteFrame, RecipientLinesAndTheirCheck)
@@ -176,7 +163,7 @@ TEST_F(WriteFrame, RecipientLinesAndTheirCheck)
     EXPECT_EQ(write->StatusText(), QStringLiteral("Press Enter after each e-mail address."));
     EXPECT_EQ(write->MoTo()->palette().color(QPalette::Text), QColor(Qt::red));
     EXPECT_NE(write->MoCC()->palette().color(QPalette::Text), QColor(Qt::red));
-    saveScreenshot(*window(), "mail-write-bad-to.png");
+    testsupport::saveScreenshot(*window(), "mail-write-bad-to.png");
 
     // The memo grows with its lines up to 100 pixels, then scrolls.
     write->MoTo()->setPlainText(QStringLiteral("a@x.org\nb@x.org\nc@x.org\nd@x.org\ne@x.org\nf@x.org\ng@x.org\nh@x.org"));
@@ -214,7 +201,93 @@ TEST_F(WriteFrame, ReplyToAllFromTheOriginal)
     EXPECT_FALSE(write->Modified);
     EXPECT_TRUE(write->OnParentCloseQueryEvent());
     window()->resize(640, 420);
-    saveScreenshot(*window(), "mail-write-reply.png");
+    testsupport::saveScreenshot(*window(), "mail-write-reply.png");
+}
+
+// The fields' keys, contacts and files dropped on the fields, and the tool buttons' hints in the top label.
+TEST_F(WriteFrame, KeysDropsAndToolButtonHints)
+{
+    m_user->ContactsVisible = true;
+    TLxMessage empty;
+    empty.OpenForWriting(cmNew, m_user.get(), QString());
+    TLxFrameWrite* write = frame();
+    ASSERT_NE(write, nullptr);
+    window()->show();
+    auto* body = static_cast<QPlainTextEdit*>(write->MoMessage());
+    body->setPlainText(QStringLiteral("Hello there"));
+    write->MoTo()->setPlainText(QStringLiteral("dee@example.org"));
+
+    // Ctrl+A in a recipient field selects the message's text, not the field's.
+    QTest::keyClick(write->MoTo(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(body->textCursor().selectedText(), QStringLiteral("Hello there"));
+    EXPECT_FALSE(write->MoTo()->textCursor().hasSelection());
+
+    // Enter in the contact list adds the selected contact to To.
+    write->LBContacts->item(0)->setSelected(true);
+    QTest::keyClick(write->LBContacts, Qt::Key_Return);
+    EXPECT_EQ(write->MoTo()->toPlainText(), QStringLiteral("dee@example.org\nBob Stone <bob@example.org>"));
+
+    // Contacts dragged from the list: on Cc's caption into Cc, on the To field into To. A drag that offers a move
+    // (Shift held) is taken as a copy, so that the source keeps what was dragged.
+    const auto drop = [](QWidget* Target, const QMimeData& Data) {
+        QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction | Qt::MoveAction, &Data, Qt::LeftButton, Qt::ShiftModifier);
+        QApplication::sendEvent(Target, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent dropped(QPointF(2, 2), Qt::CopyAction | Qt::MoveAction, &Data, Qt::LeftButton, Qt::ShiftModifier);
+        EXPECT_EQ(dropped.proposedAction(), Qt::MoveAction);
+        QApplication::sendEvent(Target, &dropped);
+        EXPECT_EQ(dropped.dropAction(), Qt::CopyAction);
+        return dropped.isAccepted();
+    };
+    write->LBContacts->selectAll();
+    std::unique_ptr<QMimeData> dragged(
+        write->LBContacts->model()->mimeData(write->LBContacts->selectionModel()->selectedIndexes()));
+    ASSERT_NE(dragged, nullptr);
+    QLabel* ccCaption = write->PnlCC->findChild<QLabel*>();
+    ASSERT_NE(ccCaption, nullptr);
+    EXPECT_TRUE(drop(ccCaption, *dragged));
+    EXPECT_EQ(write->MoCC()->toPlainText(), QStringLiteral("Bob Stone <bob@example.org>\nCid Moss <cid@example.net>"));
+    EXPECT_TRUE(drop(write->MoTo()->viewport(), *dragged));
+    EXPECT_EQ(write->MoTo()->toPlainText().count(QLatin1Char('\n')), 3);
+    // The message body takes no contacts; a file dropped on it is attached, not written into the text.
+    EXPECT_FALSE(drop(body->viewport(), *dragged));
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    QFile file(files.filePath(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QMimeData urls;
+    urls.setUrls({ QUrl::fromLocalFile(file.fileName()) });
+    EXPECT_TRUE(drop(body->viewport(), urls));
+    EXPECT_EQ(body->toPlainText(), QStringLiteral("Hello there"));
+    EXPECT_TRUE(drop(write, urls));
+    ASSERT_EQ(write->Attachments.size(), 2);
+    EXPECT_EQ(write->Attachments[0].Caption, QStringLiteral("notes.txt"));
+
+    // Hovering a tool button shows its hint in the top label until the mouse leaves.
+    const QString title = write->lblTopStatus->text();
+    auto* send = write->findChild<QWidget*>(QStringLiteral("btnSend"));
+    ASSERT_NE(send, nullptr);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(send, &enter);
+    EXPECT_EQ(write->lblTopStatus->text(), QStringLiteral("Send message"));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(send, &leave);
+    EXPECT_EQ(write->lblTopStatus->text(), title);
+    delete window();
+
+    // Esc and Alt+F4 in a field close an unchanged window without a question.
+    for (const QKeyCombination key : { QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::AltModifier, Qt::Key_F4) }) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        empty.OpenForWriting(cmNew, m_user.get(), QString());
+        ASSERT_NE(frame(), nullptr);
+        QPointer<TWriteForm> form = window();
+        form->show();
+        QTest::keyClick(frame()->EdSubject, key.key(), key.keyboardModifiers());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(form.isNull());
+    }
 }
 
 } // namespace
