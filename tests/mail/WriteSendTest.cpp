@@ -10,6 +10,7 @@
 #include "foundation/ProgramObjects.h"
 #include "platform/ini/IniFile.h"
 #include "session/LxFtpClient.h"
+#include "tests/mail/ComposeWindows.h"
 #include "tests/support/DovecotServer.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/ScriptedDialogService.h"
@@ -87,23 +88,15 @@ protected:
     }
     void TearDown() override
     {
-        while (TWriteForm* open = window())
-            delete open;
+        testsupport::deleteComposeWindows();
         if (m_user)
             identity().Logout();
     }
 
     TLxIMAPIdentity& identity() const { return m_user->Identity(); }
 
-    static TWriteForm* window()
-    {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* form = dynamic_cast<TWriteForm*>(widget))
-                return form;
-        }
-        return nullptr;
-    }
-    static TLxFrameWrite* frame() { return window() ? window()->findChild<TLxFrameWrite*>() : nullptr; }
+    static TWriteForm* window() { return testsupport::composeWindow(); }
+    static TLxFrameWrite* frame() { return testsupport::composeFrame(); }
 
     // A new message in its window, filled as the user would.
     TLxFrameWrite* compose(const QString& To, const QString& Cc, const QString& Subject = QStringLiteral("Plans"))
@@ -331,9 +324,7 @@ TEST_F(WriteSend, SecondCtrlEnterWhileSendingSendsNothing)
         pressedWhileSending = write->Sending;
         QTest::keyClick(write->FMoMessage, Qt::Key_Return, Qt::ControlModifier);
         closedWhileSending = window()->close();
-        const QString shots = QStringLiteral(ORVAN_TEST_SCREENSHOT_FOLDER);
-        QDir().mkpath(shots);
-        window()->grab().save(shots + QStringLiteral("/mail-write-sending.png"));
+        testsupport::saveScreenshot(*window(), "mail-write-sending.png");
     });
     QTest::keyClick(write->FMoMessage, Qt::Key_Return, Qt::ControlModifier);
 
