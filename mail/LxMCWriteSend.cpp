@@ -157,7 +157,7 @@ void TLxFrameWrite::ShowSendProgress(qint64 Bytes, const QString& Text)
 void TLxFrameWrite::RemoveOldDraft()
 {
     // The draft is named by its UID in the selected folder; once its list has been cleared (another folder
-    // selected, or its headers fetched again) that UID may name nothing there, so it stays where it is.
+    // selected, or its headers fetched again) that UID may name another message there, so the draft stays.
     if (Mode != cmEditDraft || !Original || !(Original->Flags() & mfDraft) || !Original->Owner())
         return;
     TLxIMAPIdentity& identity = MailClientUser->Identity();
