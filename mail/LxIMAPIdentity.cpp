@@ -63,6 +63,20 @@ TLxIMAPIdentity::TLxIMAPIdentity(TLxFtpClient* FtpClient, std::shared_ptr<mail::
     if (m_ftpClient)
         SetImapCredentials(m_ftpClient->UserName(), m_ftpClient->PassWord());
     m_imap->setSkipGreeting(true);
+    m_imap->setProgressHook([this](qint64 Received, qint64 Sent) {
+        // The client counts per connection; a new connection starts again at 0.
+        const qint64 received = Received >= m_reportedReceived ? Received - m_reportedReceived : Received;
+        const qint64 sent = Sent >= m_reportedSent ? Sent - m_reportedSent : Sent;
+        m_reportedReceived = Received;
+        m_reportedSent = Sent;
+        std::shared_ptr<const TProgressProc> handler;
+        {
+            const std::lock_guard lock(m_progressLock);
+            handler = m_progress;
+        }
+        if (handler && (received > 0 || sent > 0))
+            (*handler)(received, sent);
+    });
     m_aliveThread = std::make_unique<TAliveThread>(*this, m_clock);
 }
 
@@ -416,13 +430,11 @@ void TLxIMAPIdentity::AbortCommand()
     m_imap->abort();
 }
 
-void TLxIMAPIdentity::SetProgressHook(std::function<void(qint64 Received)> Hook)
+void TLxIMAPIdentity::SetProgressHandler(TProgressProc Handler)
 {
-    if (!Hook) {
-        m_imap->setProgressHook({});
-        return;
-    }
-    m_imap->setProgressHook([Hook = std::move(Hook)](qint64 Received, qint64) { Hook(Received); });
+    auto handler = Handler ? std::make_shared<const TProgressProc>(std::move(Handler)) : nullptr;
+    const std::lock_guard lock(m_progressLock);
+    m_progress = std::move(handler);
 }
 
 QString TLxIMAPIdentity::ParseFetchResponse(

@@ -41,6 +41,7 @@ class TLxIMAPIdentity
 public:
     using TStatusProc = std::function<void(const QString& Text)>;
     using TIdentityEvent = std::function<void(TLxIMAPIdentity* Sender)>;
+    using TProgressProc = std::function<void(qint64 Received, qint64 Sent)>;
 
     // The IMAP client takes FtpClient's user name and password; both clients' targets are empty and the ports 0
     // until SetImapPort and SetSmtpPort. The keep-alive thread is made paused.
@@ -134,9 +135,10 @@ public:
     QString SelectedFolder() const;
     // Any thread: ends the running command (the mail list's ESC) and closes the connection.
     void AbortCommand();
-    // Hook gets the bytes the connection has received since it was made, after every chunk, on the thread of the
-    // running command (a reading window shows its download's progress). Set and cleared while no command runs.
-    void SetProgressHook(std::function<void(qint64 Received)> Hook);
+    // The bytes every command of the session moves, told after each chunk on the thread that runs the command:
+    // Received and Sent since the last call. Empty removes it. Any thread; a call already under way on another
+    // thread may still end after this returns, so a handler that posts to a window must post weakly.
+    void SetProgressHandler(TProgressProc Handler);
     // One batch's answer (sequence numbers First to Last) into Into: messages not marked \Deleted are appended in
     // sequence order; the first missing or malformed item stops it with its text ("Fetch error 9" no flags, 8 bad
     // flags, 7 no UID, 6 bad UID, 5 no size, 4 bad size, 3 no header, 2 bad header, 10 a number the answer does not
@@ -175,6 +177,13 @@ private:
     std::unique_ptr<platform::imap::ImapClient> m_imap;
     std::unique_ptr<TLxMessageList> m_messages;
     std::unique_ptr<TAliveThread> m_aliveThread;
+
+    // Guards the handler; it is copied out and called without the lock, so that it may process events.
+    mutable std::mutex m_progressLock;
+    std::shared_ptr<const TProgressProc> m_progress;
+    // The connection's byte counts at the last report (only the thread that runs a command touches them).
+    qint64 m_reportedReceived = 0;
+    qint64 m_reportedSent = 0;
 
     int m_imapPort = 0;
     int m_smtpPort = 0;

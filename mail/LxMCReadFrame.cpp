@@ -51,7 +51,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <atomic>
 #include <cmath>
 
 using foundation::DialogService;
@@ -94,7 +93,7 @@ TLxFrameRead::~TLxFrameRead()
 {
     if (FDownloading)
         AbortDownload();
-    RemoveProgressHook();
+    RemoveProgressHandler();
     while (FBusyCursors > 0)
         setBusyCursor(false);
     if (FMessage)
@@ -408,16 +407,13 @@ void TLxFrameRead::DownloadMessage()
     FAborted = false;
     FCanClose = true;
     TLxIMAPIdentity* identity = &FMailClientUser->Identity();
-    // The message's bytes count from the first chunk after the command went out; until then the connection's count
-    // is that of the commands before.
-    auto start = std::make_shared<std::atomic<qint64>>(-1);
-    identity->SetProgressHook([this, start](qint64 Received) {
-        qint64 expected = -1;
-        start->compare_exchange_strong(expected, Received);
-        const qint64 bytes = Received - start->load();
-        QMetaObject::invokeMethod(this, [this, bytes] { OnReceive(bytes); }, Qt::QueuedConnection);
+    // Told on the downloading worker, as the bytes since the last chunk; a count posted after the frame went is
+    // dropped with its events.
+    identity->SetProgressHandler([this](qint64 Received, qint64) {
+        if (Received > 0)
+            QMetaObject::invokeMethod(this, [this, Received] { OnReceive(Received); }, Qt::QueuedConnection);
     });
-    FProgressHooked = true;
+    FProgressHandlerSet = true;
     // The worker fetches into a message of its own: the list may read the shown message at any time.
     const quint32 uid = FMessage->UID;
     const bool downloaded = FMessage->Downloaded;
@@ -438,7 +434,7 @@ void TLxFrameRead::OnReceive(qint64 Received)
 {
     if (!FDownloading || !FMessage || FMessage->Size == 0)
         return;
-    FBytesReceived = std::max(FBytesReceived, Received);
+    FBytesReceived += Received;
     const int percent
         = int(std::min<qint64>(100, (FBytesReceived * 100 + FMessage->Size - 1) / qint64(FMessage->Size)));
     ShowStatus(Format(_("Downloading message... Received %s."), { FormatByteSize(FBytesReceived) }));
@@ -446,13 +442,13 @@ void TLxFrameRead::OnReceive(qint64 Received)
     Gauge->setFormat(QString::number(percent) + QLatin1Char('%'));
 }
 
-void TLxFrameRead::RemoveProgressHook()
+void TLxFrameRead::RemoveProgressHandler()
 {
-    if (!FProgressHooked)
+    if (!FProgressHandlerSet)
         return;
-    FProgressHooked = false;
+    FProgressHandlerSet = false;
     if (FMailClientUser)
-        FMailClientUser->Identity().SetProgressHook({});
+        FMailClientUser->Identity().SetProgressHandler(nullptr);
 }
 
 void TLxFrameRead::DownloadDone(std::shared_ptr<TLxMessage> Fetched, bool Ok)
@@ -460,8 +456,8 @@ void TLxFrameRead::DownloadDone(std::shared_ptr<TLxMessage> Fetched, bool Ok)
     if (FAborted)
         return;
     FCanClose = false;
-    // The fetch is over: the progress hook may go while no command runs.
-    RemoveProgressHook();
+    // The fetch is over: its progress handler goes.
+    RemoveProgressHandler();
     if (Fetched && Ok && FMessage && !FMessage->Downloaded) {
         static_cast<platform::mime::MimeMessage&>(*FMessage) = std::move(static_cast<platform::mime::MimeMessage&>(*Fetched));
         FMessage->Downloaded = true;
@@ -500,7 +496,7 @@ void TLxFrameRead::AbortDownload()
     // The new login must not share the IMAP client with the worker still inside its failing FETCH; its end shows
     // nothing (FAborted).
     Boss->WaitAll(nullptr);
-    RemoveProgressHook();
+    RemoveProgressHandler();
     if (identity.Login() && !remembered.isEmpty())
         identity.SelectFolder(remembered);
     ShowStatus(_("Download aborted."));

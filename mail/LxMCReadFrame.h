@@ -179,9 +179,9 @@ private:
     // The download's end on the main thread: Fetched holds the whole message when Ok.
     void DownloadDone(std::shared_ptr<TLxMessage> Fetched, bool Ok);
     void ShowParts();
-    // The download's progress: Received bytes of the message so far.
+    // The download's progress: Received more bytes of the message.
     void OnReceive(qint64 Received);
-    void RemoveProgressHook();
+    void RemoveProgressHandler();
     void ShowNeighbour(TLxMessage* Neighbour);
     void CloseWindow();
     void setBusyCursor(bool Busy);
@@ -194,7 +194,7 @@ private:
     bool FCanClose = false;
     // Set by AbortDownload: the worker's end shows nothing.
     bool FAborted = false;
-    bool FProgressHooked = false;
+    bool FProgressHandlerSet = false;
     qint64 FBytesReceived = 0;
     QString SavedTopStatus;
     bool FHintShown = false;

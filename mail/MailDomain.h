@@ -11,4 +11,7 @@ inline constexpr QLatin1String MailDomain("orvan.example");
 // reaches the same mailbox as "user@<MailDomain>".
 inline constexpr QLatin1String MailHostName("mail.orvan.example");
 
+// The X-Mailer header of every message the mail client sends: its name and the maker's web address.
+inline constexpr QLatin1String MailerName("Orvan Mail (https://orvan.example)");
+
 } // namespace mail

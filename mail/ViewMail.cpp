@@ -1,4 +1,5 @@
 #include "mail/ViewMail.h"
+#include "mail/LxMCWriteFrame.h"
 
 #include "foundation/ActionList.h"
 #include "mail/LxIMAPIdentity.h"
@@ -18,6 +19,7 @@ TMailView::TMailView(
     , FCore(Core, User, Window, *this)
 {
     setObjectName(QStringLiteral("MailView"));
+    TLxFrameWrite::Register();
     pnlClient->setObjectName(QStringLiteral("pnlClient"));
     pnlClient->setFrameShape(QFrame::NoFrame);
     fmList->setObjectName(QStringLiteral("fmList"));

@@ -168,6 +168,54 @@ TEST_F(IMAPIdentityTest, FoldersBatchesAndFlags)
     EXPECT_FALSE(session->LastResultOk());
 }
 
+// The progress handler hears each command's bytes once, as amounts since the last report: a whole message fetched
+// adds up to its size, a new connection's counting from 0 again gives no negative amount, and a removed handler hears
+// nothing more.
+TEST_F(IMAPIdentityTest, ProgressTellsEachChunkOnce)
+{
+    QByteArray big = message(1);
+    for (int i = 0; i < 20000; ++i)
+        big += "Line " + QByteArray::number(i) + " of a long message.\r\n";
+    ASSERT_TRUE(m_server.seedMessage(kUser, QStringLiteral("INBOX"), big)) << qPrintable(m_server.errorString());
+    start();
+    Identity session(m_server.port());
+    ASSERT_TRUE(session->Login()) << qPrintable(session->LastResult());
+    ASSERT_TRUE(session->DownloadHeaders(QStringLiteral("INBOX"), {}));
+    ASSERT_EQ(session->Messages().Count(), 1);
+    TLxMessage& fetched = *session->Messages().Items(0);
+
+    qint64 received = 0;
+    qint64 sent = 0;
+    int reports = 0;
+    bool negative = false;
+    session->SetProgressHandler([&](qint64 Received, qint64 Sent) {
+        received += Received;
+        sent += Sent;
+        ++reports;
+        negative = negative || Received < 0 || Sent < 0;
+    });
+    ASSERT_TRUE(session->FetchMessage(fetched)) << qPrintable(session->LastResult());
+    EXPECT_GT(reports, 1);
+    EXPECT_GE(received, qint64(fetched.Size));
+    EXPECT_LT(received, qint64(fetched.Size) + 1000);
+    EXPECT_GT(sent, 0);
+    EXPECT_LT(sent, 100);
+
+    received = 0;
+    sent = 0;
+    ASSERT_TRUE(session->Logout());
+    session->SetImapCredentials(kUser, kPassword);
+    ASSERT_TRUE(session->Login()) << qPrintable(session->LastResult());
+    EXPECT_FALSE(negative);
+    EXPECT_GT(received, 0);
+    EXPECT_LT(received, 10000);
+
+    session->SetProgressHandler({});
+    reports = 0;
+    ASSERT_TRUE(session->ListFolders());
+    EXPECT_EQ(reports, 0);
+}
+
 // The ports given for a session always win over a target that the settings file brought, also the same port again.
 TEST(IMAPIdentityPorts, EveryPortSetsTheTarget)
 {

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "platform/mime/MimePart.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class TLxMessage;
+
+namespace platform::mime {
+class MimeMessage;
+}
+
+// The compose window's rules that need no window: recipient checks, the fields of a reply or forward, the quote
+// block, and the outgoing message built from the fields. The compose frame calls them; tests call them by table.
+
+// The compose modes that OpenForWriting gives.
+enum TLxComposeMode : quint8 {
+    cmNew = 0,
+    cmEditDraft = 1,
+    cmReply = 2,
+    cmReplyAll = 3,
+    cmForward = 4,
+};
+
+// A recipient line that does not hold exactly one address: two addresses on the line, or a blank after the address.
+// A line without "@" is not bad (it is still being typed); "Name <a@b>" and a bare address pass.
+bool IsBadRecipientLine(const QString& Line);
+// No line of Lines is bad.
+bool RecipientLinesValid(const QStringList& Lines);
+// A key typed into a recipient memo that starts a new line instead of standing in the text: "," and ";".
+bool IsRecipientSeparator(QChar Typed);
+// A subject that may be sent: anything but the empty text (blanks pass).
+bool SubjectGiven(const QString& Subject);
+
+// One attachment of a compose window: a forwarded part of the original (Part not null, shown under Caption), or a
+// local file (Part null, FilePath its full path, Caption its file name).
+struct TLxComposeAttachment {
+    QString Caption;
+    QString FilePath;
+    platform::mime::MimePart Part;
+};
+
+// What the original's parts give a compose window: its plain-text and HTML parts collected, and, when forwarding,
+// its attached messages and named binary parts as attachments.
+struct TLxOriginalContent {
+    QString PlainText;
+    QString HtmlText;
+    QList<TLxComposeAttachment> Attachments;
+    // Numbers the forwarded messages that have neither file name nor description.
+    int AttachedMessageCount = 0;
+};
+
+// Walks every part of Original (not into an attached message) for a compose window in Mode.
+TLxOriginalContent CollectOriginalParts(const platform::mime::MimeMessage& Original, quint8 Mode);
+// The body a compose window starts with: the plain text, else the HTML as plain text, else empty.
+QString OriginalBodyText(const TLxOriginalContent& Content);
+
+// The recipients and subject a compose window starts with.
+struct TLxComposeFields {
+    QStringList To;
+    QStringList Cc;
+    QString Subject;
+};
+
+// The fields for Mode from Original: a draft's own fields; "Re: " and the reply address (Reply-To, else From) for a
+// reply; for a reply to all the reply address first, then the other To addresses, the Cc addresses in Cc, the
+// user's own address (OwnAddress, compared with SameMailAddress) left out everywhere; "Fwd: " for a forward. Empty
+// for a new message.
+TLxComposeFields ComposeFieldsFor(const TLxMessage& Original, quint8 Mode, const QString& OwnAddress);
+// The block put in front of the body of a reply or forward, CR LF line ends: the original's From, RFC date, To and
+// Cc (each only when there are any) and subject under "------ Original Message ------".
+QString QuoteBlockText(const TLxMessage& Original);
+
+// The To and Cc lines as the one comma text SendMailMessage takes: lines trimmed, empty ones dropped, an address
+// holding a blank, comma or quote in double quotes, so that it is split back into the same addresses.
+QString RecipientsCommaText(const QStringList& To, const QStringList& Cc);
+
+// What the compose window's fields hold when the message is built.
+struct TLxOutgoingFields {
+    QString From;
+    QStringList To;
+    QStringList Cc;
+    QString Subject;
+    QString Body;
+    QList<TLxComposeAttachment> Attachments;
+};
+
+// Builds Outgoing from Fields: one text part for a draft or a message without attachments (a draft never carries
+// attachments), else multipart/mixed with the text first and each attachment after it, OnAttachment(n, m) told
+// before attachment n of m (from 1). Recipients receives RecipientsCommaText. Fails with Error naming the cause
+// (an attachment file that cannot be read is named) and leaves Recipients as it was.
+bool PrepareOutgoingMessage(TLxMessage& Outgoing, const TLxOutgoingFields& Fields, bool AsDraft, QString& Recipients,
+    QString& Error, const std::function<void(int Number, int Count)>& OnAttachment = {});
+
+// The percent a compose window's gauge shows for Done bytes of Total: rounded up, never past 100 (a send writes its
+// commands besides the message), 0 without a Total.
+int TransferPercent(qint64 Done, qint64 Total);

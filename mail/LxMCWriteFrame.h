@@ -1,0 +1,190 @@
+#pragma once
+
+#include "mail/LxMCWriteCore.h"
+#include "mail/WriteFrame.h"
+
+#include <QHash>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+class QAction;
+class QKeyEvent;
+class QIcon;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class TLxLabel;
+class TLxMailClientUser;
+class TLxMessage;
+class TLxSkinStatusbar;
+class TLxSkinToolbar;
+class TLxSkinSpeedButton;
+class TBoss;
+class TWorker;
+
+namespace foundation {
+class ActionList;
+}
+
+// The mail editor: fills a compose window and writes a new message, a reply, a reply to all, a forward or a stored
+// draft. The address book is offered as a side list of recipients; attachments come from a file chooser or from
+// files dropped on the window.
+//
+// Main thread only.
+class TLxFrameWrite : public QWidget, public mail::WriteFrame
+{
+    Q_OBJECT
+
+public:
+    explicit TLxFrameWrite(QWidget* Parent = nullptr);
+    ~TLxFrameWrite() override;
+
+    // Makes the compose windows of the message openers with this frame.
+    static void Register();
+
+    QWidget* Widget() override { return this; }
+    // Not owned; it must outlive the frame. Fills the senders and shows the contact list when the user keeps it
+    // shown, without changing that setting.
+    void SetMailClientUser(TLxMailClientUser* User) override;
+    QPlainTextEdit* MoTo() override { return FMoTo; }
+    QPlainTextEdit* MoCC() override { return FMoCC; }
+    QWidget* MoMessage() override;
+    bool OnParentCloseQueryEvent() override;
+    void OnParentClose() override;
+    void AcSetCoherentMarginExecute() override;
+    void LoadMessage(TLxMessage* Original, quint8 Mode) override;
+    // Fills the fields from the original (already fetched whole) as the mode asks: its text, the reply or forward
+    // fields and quote block, and for a forward its attached messages and named binary parts.
+    void ShowOriginal();
+    // Esc or the window closing while the original downloads: ends the download, logs the session in again and
+    // selects the folder it had; the window stays without the original's content.
+    void AbortDownload();
+    // Builds Outgoing and Recipients from the fields (a draft without attachments); a failure is shown as an error
+    // and leaves both as they were.
+    bool PrepareMessage(bool AsDraft);
+
+    // Refills the contact list with the contacts whose address holds Filter (all when it is empty).
+    void PopulateContacts(const QString& Filter);
+    // Adds the files as attachments, skipping what is not a file.
+    void AddAttachmentFiles(const QStringList& Files);
+    void ShowStatus(const QString& Text);
+    QString StatusText() const;
+    // Whether To and Cc hold one good address per line; the bad memo's text turns red and the status line asks for
+    // Enter after each address. Passes while the original downloads.
+    bool CheckRecipients();
+
+    // Sends the message once its checks pass, stores the sent copy in "INBOX.Sent", removes the draft it was
+    // written from, and closes the window; every failure is told and keeps the window. Blocks with events running:
+    // meanwhile Send is disabled and the window cannot close.
+    void AcSendExecute();
+    // A subject, at least one recipient, one good address per line; a failure is told and its field focused.
+    bool CheckMessage();
+    // The sender has a full name: an external identity is chosen, or the user's own has one or gives one now.
+    bool EnsureFullName();
+
+    quint8 Mode = 0;
+    bool Sent = false;
+    bool Modified = false;
+    bool Downloading = false;
+    // Set by the send routine while it runs: the window cannot close then.
+    bool Sending = false;
+    bool ToValid = true;
+    bool CcValid = true;
+    // The attachments, in the order of the list: local files and parts of the original.
+    QList<TLxComposeAttachment> Attachments;
+    // The message being written; its UID and flags are the original's, so that a new draft names the old one.
+    std::unique_ptr<TLxMessage> Outgoing;
+    // The To and Cc addresses as one comma text, made by PrepareMessage.
+    QString Recipients;
+    // The message answered, forwarded or edited. Null for a new message (whose empty original the opener's caller
+    // frees at once) and after an aborted download (nothing of it was shown, so nothing may replace it). While
+    // a list or a reading window holds it, the frame holds it too, so that neither frees it under the window.
+    TLxMessage* Original = nullptr;
+    qint64 BytesReceived = 0;
+    TLxMailClientUser* MailClientUser = nullptr;
+
+    QAction* AcAttach = nullptr;
+    QAction* AcAttachRemove = nullptr;
+    QAction* AcAttachSelectAll = nullptr;
+    QAction* AcContactsToggle = nullptr;
+    QAction* AcContactsAddTo = nullptr;
+    QAction* AcContactsAddCC = nullptr;
+    QAction* AcContactsAddToFound = nullptr;
+    QAction* AcMemoSelectAll = nullptr;
+    QAction* AcSend = nullptr;
+    QAction* AcClose = nullptr;
+
+    // Characters of the encoded outgoing message, and how many bytes the running send or store wrote.
+    qint64 MessageLength = 0;
+    qint64 BytesSent = 0;
+
+    TLxLabel* lblTopStatus = nullptr;
+    TLxSkinToolbar* TB = nullptr;
+    QWidget* PnlContacts = nullptr;
+    QListWidget* LBContacts = nullptr;
+    QLineEdit* EdContactSearch = nullptr;
+    QComboBox* CbFrom = nullptr;
+    QWidget* PnlTo = nullptr;
+    QWidget* PnlCC = nullptr;
+    QLineEdit* EdSubject = nullptr;
+    QWidget* PnlAttach = nullptr;
+    QListWidget* LvAttach = nullptr;
+    QPlainTextEdit* FMoMessage = nullptr;
+    QLabel* StatusTextLabel = nullptr;
+    QProgressBar* Gauge = nullptr;
+    // Downloads the original.
+    std::unique_ptr<TBoss> Boss;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void CreateActions();
+    void CreateComponents();
+    void FillFromList();
+    void AddAttachment(const TLxComposeAttachment& Attachment, const QIcon& Icon);
+    void AddContacts(QPlainTextEdit* Memo, bool OnlySelected);
+    void ALUpdate();
+    bool SendAndStore();
+    void RemoveOldDraft();
+    // Adds Bytes to BytesSent and shows it against MessageLength with Text ("%s": the amount so far).
+    void ShowSendProgress(qint64 Bytes, const QString& Text);
+    void FitRecipientMemo(QPlainTextEdit* Memo);
+    void AcAttachExecute();
+    void AcAttachRemoveExecute();
+    void AcContactsToggleExecute();
+    bool FieldKeyPress(QWidget* Field, const QKeyEvent& Key);
+    bool FieldDropEvent(QObject* Target, QDropEvent& Event);
+    void ToolButtonHover(TLxSkinSpeedButton* Button, bool Entered);
+    // Worker thread: the original is held until the worker is waited for.
+    void DownloadOriginal(TWorker* Worker, TLxMessage& Message);
+    void OriginalDownloaded(bool Fetched, const QString& Result);
+    void OnReceive(qint64 Received);
+    void SetOriginal(TLxMessage* Message);
+    void ReleaseOriginal();
+    bool SaveDraft();
+
+    foundation::ActionList* ActionList = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QPlainTextEdit* FMoTo = nullptr;
+    QPlainTextEdit* FMoCC = nullptr;
+    TLxSkinStatusbar* StatusBar = nullptr;
+    bool HoldsOriginal = false;
+    // The top label's text while a tool button's hint stands in it.
+    QString SavedTopStatus;
+    bool HintShown = false;
+    // The recipient memo that a contact dropped on each of these widgets goes into.
+    QHash<QObject*, QPlainTextEdit*> ContactDropTargets;
+    // Fields that take dropped files as attachments instead of as text.
+    QList<QObject*> FileDropTargets;
+    bool AbortingDownload = false;
+};

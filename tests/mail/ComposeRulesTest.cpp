@@ -1,0 +1,319 @@
+// The compose window's rules without a window: recipient lines, the fields and quote block of replies and forwards
+// made from stored messages, the recipients text the sender splits, and the outgoing message.
+#include "mail/LxMCWriteCore.h"
+#include "mail/LxMessage.h"
+#include "mail/MailDomain.h"
+#include "mail/SmtpText.h"
+#include "foundation/FormatSettings.h"
+#include "platform/mime/MimeMessage.h"
+#include "tests/support/TestPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using platform::mime::MimeMessage;
+using platform::mime::MimePart;
+
+namespace {
+
+QByteArray fixture(const char* name)
+{
+    QFile file(QStringLiteral(COMPOSE_FIXTURES_DIR "/") + QString::fromLatin1(name));
+    if (!file.open(QIODevice::ReadOnly))
+        ADD_FAILURE() << "missing fixture " << name;
+    return file.readAll();
+}
+
+const QString Own = QStringLiteral("Me <me@orvan.example>");
+
+class ComposeRules : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        previous = FormatSettings::current();
+        FormatSettings::setCurrent(FormatSettings::fromLocale(QLocale(QLocale::English, QLocale::UnitedStates)));
+        qputenv("TZ", "Europe/Stockholm");
+    }
+    void TearDown() override
+    {
+        FormatSettings::setCurrent(previous);
+        qunsetenv("TZ");
+    }
+    void load(TLxMessage& message, const char* name) { ASSERT_TRUE(message.parse(fixture(name))); }
+
+    FormatSettings previous;
+};
+
+TEST(RecipientLines, OneAddressPerLine)
+{
+    struct Case {
+        const char* line;
+        bool bad;
+    };
+    const Case cases[] = {
+        { "ann@example.org", false },
+        { "Ann Berg <ann@example.org>", false },
+        { "\"Doe, John\" <john@example.org>", false },
+        { "\"john@home\" <john@example.org>", false },
+        { "Ann Berg", false }, // still being typed: no "@" yet
+        { "", false },
+        { "ann@example.org bo@example.org", true },
+        { "ann@example.org,bo@example.org", true },
+        { "ann@example.org;bo@example.org", true },
+        { "ann@example.org ", true },
+        { "Ann <ann@example.org> bo@example.org", true },
+        { "\"john@home\" <john@example.org>, x@y", true },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsBadRecipientLine(QString::fromUtf8(c.line)), c.bad) << c.line;
+
+    EXPECT_TRUE(RecipientLinesValid({ QStringLiteral("a@x.org"), QStringLiteral("B <b@x.org>") }));
+    EXPECT_FALSE(RecipientLinesValid({ QStringLiteral("a@x.org"), QStringLiteral("b@x.org c@x.org") }));
+
+    EXPECT_TRUE(IsRecipientSeparator(QLatin1Char(',')));
+    EXPECT_TRUE(IsRecipientSeparator(QLatin1Char(';')));
+    EXPECT_FALSE(IsRecipientSeparator(QLatin1Char(' ')));
+    EXPECT_FALSE(IsRecipientSeparator(QLatin1Char('@')));
+
+    EXPECT_TRUE(SubjectGiven(QStringLiteral("  ")));
+    EXPECT_FALSE(SubjectGiven(QString()));
+}
+
+TEST_F(ComposeRules, FieldsPerMode)
+{
+    TLxMessage toMany;
+    load(toMany, "to_many.eml");
+    TLxMessage replyTo;
+    load(replyTo, "reply_to.eml");
+
+    const QString carl = QStringLiteral("Carl Berg <carl@example.org>");
+    struct Case {
+        const TLxMessage* original;
+        quint8 mode;
+        QString own;
+        QStringList to;
+        QStringList cc;
+        QString subject;
+    };
+    const Case cases[] = {
+        { &toMany, cmNew, Own, {}, {}, QString() },
+        { &toMany, cmReply, Own, { carl }, {}, QStringLiteral("Re: Plans") },
+        { &replyTo, cmReply, Own, { QStringLiteral("List <list@example.org>") }, {}, QStringLiteral("Re: Digest") },
+        // The sender first, the user's own address (any case) neither in To nor in Cc.
+        { &toMany, cmReplyAll, Own,
+            { carl, QStringLiteral("\"Doe, John\" <john@example.org>"), QStringLiteral("dana@example.org") },
+            { QStringLiteral("Eva <eva@example.org>") }, QStringLiteral("Re: Plans") },
+        // Answering one's own message: the sender is the user and is left out.
+        { &toMany, cmReplyAll, QStringLiteral("carl@example.org"),
+            { QStringLiteral("\"Doe, John\" <john@example.org>"), QStringLiteral("Me Myself <ME@orvan.example>"),
+                QStringLiteral("dana@example.org") },
+            { QStringLiteral("me@orvan.example"), QStringLiteral("Eva <eva@example.org>") },
+            QStringLiteral("Re: Plans") },
+        { &replyTo, cmReplyAll, Own, { QStringLiteral("List <list@example.org>") }, {}, QStringLiteral("Re: Digest") },
+        { &toMany, cmForward, Own, {}, {}, QStringLiteral("Fwd: Plans") },
+        { &toMany, cmEditDraft, Own, toMany.to(), toMany.cc(), QStringLiteral("Plans") },
+    };
+    for (const Case& c : cases) {
+        const TLxComposeFields fields = ComposeFieldsFor(*c.original, c.mode, c.own);
+        const std::string label = c.original->subject().toStdString() + " mode " + std::to_string(c.mode);
+        EXPECT_EQ(fields.To, c.to) << label;
+        EXPECT_EQ(fields.Cc, c.cc) << label;
+        EXPECT_EQ(fields.Subject, c.subject) << label;
+    }
+}
+
+TEST_F(ComposeRules, QuoteBlockNamesToAndCcOnlyWhenPresent)
+{
+    TLxMessage toMany;
+    load(toMany, "to_many.eml");
+    EXPECT_EQ(QuoteBlockText(toMany),
+        QStringLiteral("\r\n\r\n------ Original Message ------\r\n"
+                       "From: Carl Berg <carl@example.org>\r\n"
+                       "Date: Tue, 5 Mar 2024 14:03:07 +0100\r\n"
+                       "To: \"Doe, John\" <john@example.org>; Me Myself <ME@orvan.example>; dana@example.org\r\n"
+                       "Cc: me@orvan.example; Eva <eva@example.org>\r\n"
+                       "Subject: Plans\r\n"));
+
+    TLxMessage forward;
+    load(forward, "forward.eml");
+    EXPECT_EQ(QuoteBlockText(forward),
+        QStringLiteral("\r\n\r\n------ Original Message ------\r\n"
+                       "From: anna@example.org\r\n"
+                       "Date: Tue, 5 Mar 2024 14:03:07 +0100\r\n"
+                       "Subject: Bundle\r\n"));
+}
+
+TEST_F(ComposeRules, OriginalPartsForTheBodyAndTheForwardedAttachments)
+{
+    TLxMessage forward;
+    load(forward, "forward.eml");
+    const TLxOriginalContent forwarded = CollectOriginalParts(forward, cmForward);
+    // Later plain parts join only when inline; every HTML part joins.
+    EXPECT_EQ(forwarded.PlainText,
+        QStringLiteral("First text.\r\n") + QString(67, QLatin1Char('=')) + QStringLiteral("\r\nSecond text."));
+    EXPECT_EQ(forwarded.HtmlText, QStringLiteral("<p>one</p><hr>\r\n<p>two</p>"));
+    EXPECT_EQ(OriginalBodyText(forwarded), forwarded.PlainText);
+
+    QStringList captions;
+    for (const TLxComposeAttachment& attachment : forwarded.Attachments) {
+        captions.append(attachment.Caption);
+        EXPECT_FALSE(attachment.Part.isNull());
+        EXPECT_TRUE(attachment.FilePath.isEmpty());
+    }
+    // A nameless binary part is not offered; nameless messages are numbered.
+    EXPECT_EQ(captions,
+        QStringList({ QStringLiteral("data.bin"), QStringLiteral("Message1.eml"), QStringLiteral("Weekly report.eml"),
+            QStringLiteral("old.EML"), QStringLiteral("Message2.eml") }));
+    EXPECT_EQ(forwarded.AttachedMessageCount, 2);
+
+    // Only a forward takes the original's attachments.
+    EXPECT_TRUE(CollectOriginalParts(forward, cmReply).Attachments.isEmpty());
+
+    TLxMessage html;
+    load(html, "reply_to.eml");
+    const TLxOriginalContent htmlOnly = CollectOriginalParts(html, cmReply);
+    EXPECT_TRUE(htmlOnly.PlainText.isEmpty());
+    EXPECT_EQ(OriginalBodyText(htmlOnly).trimmed(), QStringLiteral("Digest body"));
+}
+
+TEST(RecipientsText, SplitBackByTheSenderIntoTheSameAddresses)
+{
+    struct Case {
+        QStringList to;
+        QStringList cc;
+        QStringList addresses;
+    };
+    const Case cases[] = {
+        { { QStringLiteral("a@x.org") }, {}, { QStringLiteral("a@x.org") } },
+        { { QStringLiteral("\"Doe, John\" <john@x.org>"), QStringLiteral("  Ann Berg <ann@x.org>  "), QString() },
+            { QStringLiteral("c@x.org"), QStringLiteral("  ") },
+            { QStringLiteral("john@x.org"), QStringLiteral("ann@x.org"), QStringLiteral("c@x.org") } },
+        { { QStringLiteral("Doe, John <john@x.org>") }, { QStringLiteral("\"Q \"\"R\"\"\" <q@x.org>") },
+            { QStringLiteral("john@x.org"), QStringLiteral("q@x.org") } },
+        // A To of blanks only must not give the sender an empty first recipient.
+        { { QStringLiteral(" ") }, { QStringLiteral("c@x.org") }, { QStringLiteral("c@x.org") } },
+    };
+    for (const Case& c : cases) {
+        const QString text = RecipientsCommaText(c.to, c.cc);
+        EXPECT_EQ(mail::recipientAddresses(text), c.addresses) << text.toStdString();
+        EXPECT_FALSE(text.startsWith(QLatin1Char(','))) << text.toStdString();
+    }
+}
+
+class OutgoingMessage : public ComposeRules
+{
+protected:
+    TLxOutgoingFields fields() const
+    {
+        TLxOutgoingFields f;
+        f.From = QStringLiteral("Me <me@orvan.example>");
+        f.To = { QStringLiteral("\"Doe, John\" <john@example.org>"), QStringLiteral(" ann@example.org ") };
+        f.Cc = { QStringLiteral("c@example.org") };
+        f.Subject = QStringLiteral("Hello");
+        f.Body = QStringLiteral("Line one\r\nLine two");
+        return f;
+    }
+};
+
+TEST_F(OutgoingMessage, DraftIsOneTextPartEvenWithAttachments)
+{
+    TLxOutgoingFields f = fields();
+    f.Attachments.append({ QStringLiteral("gone.bin"), QStringLiteral("/nonexistent/gone.bin"), MimePart() });
+    TLxMessage outgoing;
+    outgoing.UID = 42;
+    QString recipients, error;
+    ASSERT_TRUE(PrepareOutgoingMessage(outgoing, f, true, recipients, error)) << error.toStdString();
+
+    MimeMessage read;
+    ASSERT_TRUE(read.parse(outgoing.lines()));
+    EXPECT_EQ(read.contentType(), QStringLiteral("text/plain"));
+    EXPECT_EQ(read.parts().size(), 1);
+    EXPECT_EQ(read.parts().first().text().replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed(),
+        QStringLiteral("Line one\nLine two"));
+    EXPECT_EQ(read.header(QStringLiteral("X-Mailer")), QString(mail::MailerName));
+    EXPECT_EQ(read.to(), QStringList({ QStringLiteral("\"Doe, John\" <john@example.org>"), QStringLiteral("ann@example.org") }));
+    EXPECT_EQ(read.subject(), QStringLiteral("Hello"));
+    EXPECT_EQ(outgoing.UID, 42u); // names the old draft that the new one replaces
+    EXPECT_EQ(mail::recipientAddresses(recipients),
+        QStringList({ QStringLiteral("john@example.org"), QStringLiteral("ann@example.org"), QStringLiteral("c@example.org") }));
+}
+
+TEST_F(OutgoingMessage, AttachmentsMakeAMixedMessageAndAnUnreadableFileFailsByName)
+{
+    TLxMessage original;
+    load(original, "forward.eml");
+    const TLxOriginalContent forwarded = CollectOriginalParts(original, cmForward);
+    ASSERT_EQ(forwarded.Attachments.size(), 5);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString local = dir.filePath(QStringLiteral("local.txt"));
+    QFile file(local);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("local bytes");
+    file.close();
+
+    TLxOutgoingFields f = fields();
+    f.Attachments.append({ QStringLiteral("local.txt"), local, MimePart() });
+    f.Attachments.append(forwarded.Attachments.at(0)); // data.bin
+    f.Attachments.append(forwarded.Attachments.at(1)); // the nameless message
+    QList<std::pair<int, int>> progress;
+    TLxMessage outgoing;
+    QString recipients, error;
+    ASSERT_TRUE(PrepareOutgoingMessage(outgoing, f, false, recipients, error,
+        [&](int n, int m) { progress.append({ n, m }); })) << error.toStdString();
+    EXPECT_EQ(progress, (QList<std::pair<int, int>> { { 1, 3 }, { 2, 3 }, { 3, 3 } }));
+
+    MimeMessage read;
+    ASSERT_TRUE(read.parse(outgoing.lines()));
+    EXPECT_EQ(read.contentType(), QStringLiteral("multipart/mixed"));
+    QStringList names;
+    QList<QByteArray> contents;
+    for (const MimePart& part : read.parts()) {
+        if (!part.fileName().isEmpty()) {
+            names.append(part.fileName());
+            contents.append(part.bytes());
+        }
+    }
+    EXPECT_EQ(names, QStringList({ QStringLiteral("local.txt"), QStringLiteral("data.bin"), QStringLiteral("Message1.eml") }));
+    ASSERT_EQ(contents.size(), 3);
+    EXPECT_EQ(contents.at(0), QByteArray("local bytes"));
+    EXPECT_EQ(contents.at(1), QByteArray("\x00\x01\x02\x03", 4));
+    EXPECT_TRUE(contents.at(2).contains("Subject: Inner one"));
+
+    // A file gone at send time: the error names it, the message and the recipients stay as they were.
+    const QByteArray before = outgoing.lines();
+    f.Attachments.append({ QStringLiteral("gone.bin"), dir.filePath(QStringLiteral("gone.bin")), MimePart() });
+    f.To = { QStringLiteral("other@example.org") };
+    ASSERT_FALSE(PrepareOutgoingMessage(outgoing, f, false, recipients, error));
+    EXPECT_TRUE(error.contains(dir.filePath(QStringLiteral("gone.bin")))) << error.toStdString();
+    EXPECT_EQ(outgoing.lines(), before);
+    EXPECT_FALSE(recipients.contains(QStringLiteral("other@")));
+}
+
+TEST(TransferPercent, RoundsUpAndStopsAtAHundred)
+{
+    struct Case {
+        qint64 done;
+        qint64 total;
+        int percent;
+    };
+    const Case cases[] = {
+        { 0, 200, 0 },
+        { 1, 200, 1 },
+        { 199, 200, 100 },
+        { 200, 200, 100 },
+        // A send writes its commands besides the message.
+        { 650, 200, 100 },
+        { 5, 0, 0 },
+        { -3, 200, 0 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TransferPercent(c.done, c.total), c.percent) << c.done << " of " << c.total;
+}
+
+} // namespace
