@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 TBoss* imageJobQueue = nullptr;
@@ -37,14 +39,17 @@ Download fetch(const QString& address, TWorker* worker)
     const std::unique_ptr<QNetworkReply> reply(manager.get(request));
 
     Download result;
-    bool killed = false;
-    bool timedOut = false;
-    bool tooLarge = false;
-    const auto checkSize = [&](qint64 size) {
-        if (size > TStreamJob::MaxPictureBytes && !tooLarge) {
-            tooLarge = true;
+    // Why the job cut the download short, if it did.
+    enum class Cut { No, Killed, TimedOut, TooLarge } cut = Cut::No;
+    const auto cutShort = [&](Cut why) {
+        if (cut == Cut::No) {
+            cut = why;
             reply->abort();
         }
+    };
+    const auto checkSize = [&](qint64 size) {
+        if (size > TStreamJob::MaxPictureBytes)
+            cutShort(Cut::TooLarge);
     };
     QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, [&] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
@@ -62,35 +67,30 @@ Download fetch(const QString& address, TWorker* worker)
     const QDeadlineTimer deadline(TStreamJob::TransferTimeoutMs);
     QTimer killCheck;
     QObject::connect(&killCheck, &QTimer::timeout, [&] {
-        if (killed || timedOut)
-            return;
         if (worker->IsKilled())
-            killed = true;
+            cutShort(Cut::Killed);
         else if (deadline.hasExpired())
-            timedOut = true;
-        else
-            return;
-        reply->abort();
+            cutShort(Cut::TimedOut);
     });
     killCheck.start(TStreamJob::KillCheckMs);
     // An abort inside a handler above finishes the reply before the loop would run.
     if (!reply->isFinished())
         loop.exec();
 
-    if (!tooLarge && !killed && !timedOut && reply->error() == QNetworkReply::NoError)
-        result.body += reply->readAll();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (killed)
+    if (cut == Cut::Killed)
         result.error = QStringLiteral("stopped");
-    else if (timedOut)
+    else if (cut == Cut::TimedOut)
         result.error = QStringLiteral("no picture within %1 s").arg(TStreamJob::TransferTimeoutMs / 1000);
-    else if (tooLarge)
+    else if (cut == Cut::TooLarge)
         result.error = QStringLiteral("larger than %1 bytes").arg(TStreamJob::MaxPictureBytes);
     else if (reply->error() != QNetworkReply::NoError)
         result.error = reply->errorString();
     else if (status < 200 || status > 299)
         result.error = QStringLiteral("HTTP status %1").arg(status);
-    if (!result.error.isEmpty())
+    if (result.error.isEmpty())
+        result.body += reply->readAll();
+    else
         result.body.clear();
     return result;
 }
