@@ -1,6 +1,7 @@
 #include "foundation/ActionList.h"
 
 #include <QAction>
+#include <QWidget>
 
 namespace foundation {
 
@@ -20,6 +21,22 @@ void ActionList::OnExecute(QAction* Action, std::function<void()> Handler)
         if (!m_suspended && handler)
             handler();
     });
+}
+
+QAction* ActionList::AddAction(QWidget* Owner, const char* Name, const QString& Caption, const QString& Hint,
+    const QKeySequence& Shortcut, std::function<void()> Handler)
+{
+    auto* action = new QAction(Caption, Owner);
+    action->setObjectName(QLatin1String(Name));
+    action->setToolTip(Hint.isEmpty() ? Caption : Hint);
+    action->setShortcut(Shortcut);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    Owner->addAction(action);
+    OnExecute(action, [this, Handler = std::move(Handler)] {
+        Handler();
+        UpdateActions();
+    });
+    return action;
 }
 
 QList<QAction*> ActionList::actions() const

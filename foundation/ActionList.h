@@ -9,6 +9,7 @@
 #include <functional>
 
 class QAction;
+class QWidget;
 
 namespace foundation {
 
@@ -32,6 +33,11 @@ public:
     // Adds Action to the list and runs Handler whenever it is triggered while the list is not suspended.
     void OnExecute(QAction* Action, std::function<void()> Handler);
     QList<QAction*> actions() const;
+    // A new action of Owner, which owns it and binds its key while it or a child has the focus: named Name, Hint
+    // as its tool tip (the caption when Hint is empty), Handler run through the list, the states updated after
+    // each run.
+    QAction* AddAction(QWidget* Owner, const char* Name, const QString& Caption, const QString& Hint,
+        const QKeySequence& Shortcut, std::function<void()> Handler);
 
     void SetOnUpdate(std::function<void()> Handler);
     // Runs the update handler unless the list is suspended; views call it when they are shown, windows whenever

@@ -143,17 +143,7 @@ void TLxFrameWrite::CreateActions()
     ActionList->setObjectName(QStringLiteral("ActionList"));
     const auto makeAction = [this](const char* Name, const QString& Caption, const QString& Hint,
                                 const QKeySequence& Shortcut, std::function<void()> Handler) {
-        auto* action = new QAction(Caption, this);
-        action->setObjectName(QLatin1String(Name));
-        action->setToolTip(Hint.isEmpty() ? Caption : Hint);
-        action->setShortcut(Shortcut);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(action);
-        ActionList->OnExecute(action, [this, Handler = std::move(Handler)] {
-            Handler();
-            ActionList->UpdateActions();
-        });
-        return action;
+        return ActionList->AddAction(this, Name, Caption, Hint, Shortcut, std::move(Handler));
     };
     AcAttach = makeAction("AcAttach", _("Attach"), _("Attach file(s) to message"),
         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A), [this] { AcAttachExecute(); });
