@@ -17,7 +17,6 @@
 #include "foundation/Format.h"
 #include "foundation/LxDebugUtils.h"
 #include "foundation/LxLabel.h"
-#include "foundation/LxSkinSpeedButton.h"
 #include "foundation/LxSkinStatusbar.h"
 #include "foundation/LxSkinToolbars.h"
 #include "foundation/Translate.h"
@@ -200,14 +199,9 @@ void TLxFrameList::CreateComponents()
     spToolbar = new TLxSkinToolbar(this);
     spToolbar->setObjectName(QStringLiteral("spToolbar"));
     spToolbar->setIconSize(QSize(16, 16));
-    for (QAction* action : { AcGetMail, AcMessageNew, AcContactListDisplay, AcSettingsDisplay, AcMessageReply,
-             AcMessageReplyAll, AcMessageForward, AcMessageMoveToTrash }) {
-        auto* button = new TLxSkinSpeedButton(spToolbar);
-        button->setObjectName(QStringLiteral("btn") + action->objectName().mid(2));
-        button->SetAction(action);
-        button->installEventFilter(this);
-        spToolbar->addWidget(button);
-    }
+    spToolbar->AddActionButtons({ AcGetMail, AcMessageNew, AcContactListDisplay, AcSettingsDisplay, AcMessageReply,
+                                    AcMessageReplyAll, AcMessageForward, AcMessageMoveToTrash },
+        lblTopStatus);
     column->addWidget(spToolbar);
 
     Splitter = new QSplitter(Qt::Horizontal, this);
@@ -1104,17 +1098,6 @@ bool TLxFrameList::eventFilter(QObject* Watched, QEvent* Event)
             return true;
         }
         return false;
-    }
-    if (qobject_cast<TLxSkinSpeedButton*>(Watched)) {
-        auto* button = static_cast<TLxSkinSpeedButton*>(Watched);
-        if (Event->type() == QEvent::Enter && button->isEnabled()) {
-            SavedTopStatus = lblTopStatus->text();
-            FHintShown = true;
-            lblTopStatus->setText(button->toolTip());
-        } else if (Event->type() == QEvent::Leave && FHintShown) {
-            FHintShown = false;
-            lblTopStatus->setText(SavedTopStatus);
-        }
     }
     return false;
 }

@@ -21,7 +21,6 @@ class TLxLabel;
 class TLxMailClientUser;
 class TLxMessage;
 class TLxMessageList;
-class TLxSkinSpeedButton;
 class TLxSkinStatusbar;
 class TLxSkinToolbar;
 class TPathTreeView;
@@ -80,7 +79,6 @@ public:
     bool DraggingHeaders = false;
     // The display path of the folder whose headers are shown.
     QString SelectedFolderPath;
-    QString SavedTopStatus;
 
     // Actions.
     void AcGetMailExecute();
@@ -210,6 +208,4 @@ private:
     QTreeWidgetItem* DragOverNode = nullptr;
     QMetaObject::Connection FTreeChange;
     int FBusyCursors = 0;
-    // lblTopStatus shows a button's hint; SavedTopStatus holds its own text.
-    bool FHintShown = false;
 };

@@ -15,7 +15,6 @@
 #include "foundation/Format.h"
 #include "foundation/LxDebugUtils.h"
 #include "foundation/LxLabel.h"
-#include "foundation/LxSkinSpeedButton.h"
 #include "foundation/LxSkinStatusbar.h"
 #include "foundation/LxSkinToolbars.h"
 #include "foundation/LxStrUtils.h"
@@ -81,7 +80,6 @@ TLxFrameRead::TLxFrameRead(QWidget* Parent)
     setObjectName(QStringLiteral("fmRead"));
     CreateActions();
     CreateComponents();
-    SavedTopStatus = lblTopStatus->text();
     FUpdateTimer = new QTimer(this);
     FUpdateTimer->setInterval(250);
     connect(FUpdateTimer, &QTimer::timeout, this, [this] { ActionList->UpdateActions(); });
@@ -162,13 +160,7 @@ void TLxFrameRead::CreateComponents()
     TB = new TLxSkinToolbar(this);
     TB->setObjectName(QStringLiteral("TB"));
     TB->setIconSize(QSize(16, 16));
-    for (QAction* action : { AcNew, AcPrevious, AcNext, AcReply, AcReplyAll, AcForward, AcDelete, AcPrint }) {
-        auto* button = new TLxSkinSpeedButton(TB);
-        button->setObjectName(QStringLiteral("btn") + action->objectName().mid(2));
-        button->SetAction(action);
-        button->installEventFilter(this);
-        TB->addWidget(button);
-    }
+    TB->AddActionButtons({ AcNew, AcPrevious, AcNext, AcReply, AcReplyAll, AcForward, AcDelete, AcPrint }, lblTopStatus);
     column->addWidget(TB);
 
     PnlTop = new QWidget(this);
@@ -640,18 +632,6 @@ bool TLxFrameRead::eventFilter(QObject* Watched, QEvent* Event)
                 StartAttachmentDrag();
                 return true;
             }
-        }
-        return false;
-    }
-    if (qobject_cast<TLxSkinSpeedButton*>(Watched)) {
-        auto* button = static_cast<TLxSkinSpeedButton*>(Watched);
-        if (Event->type() == QEvent::Enter && button->isEnabled()) {
-            SavedTopStatus = lblTopStatus->text();
-            FHintShown = true;
-            lblTopStatus->setText(button->toolTip());
-        } else if (Event->type() == QEvent::Leave && FHintShown) {
-            FHintShown = false;
-            lblTopStatus->setText(SavedTopStatus);
         }
         return false;
     }

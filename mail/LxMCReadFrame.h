@@ -196,8 +196,6 @@ private:
     bool FAborted = false;
     bool FProgressHandlerSet = false;
     qint64 FBytesReceived = 0;
-    QString SavedTopStatus;
-    bool FHintShown = false;
     int FBusyCursors = 0;
     // The action update runs while the window is shown, as the message's list can change under it.
     QTimer* FUpdateTimer = nullptr;

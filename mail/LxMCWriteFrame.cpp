@@ -13,7 +13,6 @@
 #include "foundation/LxLabel.h"
 #include "foundation/LxMessageDialog.h"
 #include "foundation/LxStrUtils.h"
-#include "foundation/LxSkinSpeedButton.h"
 #include "foundation/LxSkinStatusbar.h"
 #include "foundation/LxSkinToolbars.h"
 #include "foundation/Translate.h"
@@ -179,13 +178,7 @@ void TLxFrameWrite::CreateComponents()
     TB = new TLxSkinToolbar(this);
     TB->setObjectName(QStringLiteral("TB"));
     TB->setIconSize(QSize(16, 16));
-    for (QAction* action : { AcContactsToggle, AcAttach, AcSend }) {
-        auto* button = new TLxSkinSpeedButton(TB);
-        button->setObjectName(QStringLiteral("btn") + action->objectName().mid(2));
-        button->SetAction(action);
-        button->installEventFilter(this);
-        TB->addWidget(button);
-    }
+    TB->AddActionButtons({ AcContactsToggle, AcAttach, AcSend }, lblTopStatus);
     column->addWidget(TB);
 
     Splitter1 = new QSplitter(Qt::Horizontal, this);
@@ -461,11 +454,6 @@ bool TLxFrameWrite::eventFilter(QObject* Watched, QEvent* Event)
     case QEvent::DragMove:
     case QEvent::Drop:
         return FieldDropEvent(Watched, static_cast<QDropEvent&>(*Event));
-    case QEvent::Enter:
-    case QEvent::Leave:
-        if (auto* button = qobject_cast<TLxSkinSpeedButton*>(Watched))
-            ToolButtonHover(button, Event->type() == QEvent::Enter);
-        return QWidget::eventFilter(Watched, Event);
     case QEvent::KeyPress:
         break;
     default:
@@ -512,20 +500,6 @@ bool TLxFrameWrite::FieldDropEvent(QObject* Target, QDropEvent& Event)
     else
         dropEvent(&Event);
     return true;
-}
-
-void TLxFrameWrite::ToolButtonHover(TLxSkinSpeedButton* Button, bool Entered)
-{
-    if (Entered) {
-        if (!Button->isEnabled() || !Button->defaultAction())
-            return;
-        SavedTopStatus = lblTopStatus->text();
-        HintShown = true;
-        lblTopStatus->setText(Button->defaultAction()->toolTip());
-    } else if (HintShown) {
-        HintShown = false;
-        lblTopStatus->setText(SavedTopStatus);
-    }
 }
 
 bool TLxFrameWrite::FieldKeyPress(QWidget* Field, const QKeyEvent& Key)

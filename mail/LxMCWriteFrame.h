@@ -25,7 +25,6 @@ class TLxMailClientUser;
 class TLxMessage;
 class TLxSkinStatusbar;
 class TLxSkinToolbar;
-class TLxSkinSpeedButton;
 class TBoss;
 class TWorker;
 
@@ -164,7 +163,6 @@ private:
     void AcContactsToggleExecute();
     bool FieldKeyPress(QWidget* Field, const QKeyEvent& Key);
     bool FieldDropEvent(QObject* Target, QDropEvent& Event);
-    void ToolButtonHover(TLxSkinSpeedButton* Button, bool Entered);
     // Worker thread: the original is held until the worker is waited for.
     void DownloadOriginal(TWorker* Worker, TLxMessage& Message);
     void OriginalDownloaded(bool Fetched, const QString& Result);
@@ -180,8 +178,6 @@ private:
     TLxSkinStatusbar* StatusBar = nullptr;
     bool HoldsOriginal = false;
     // The top label's text while a tool button's hint stands in it.
-    QString SavedTopStatus;
-    bool HintShown = false;
     // The recipient memo that a contact dropped on each of these widgets goes into.
     QHash<QObject*, QPlainTextEdit*> ContactDropTargets;
     // Fields that take dropped files as attachments instead of as text.
