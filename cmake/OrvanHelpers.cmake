@@ -56,6 +56,7 @@ function(orvan_add_test)
     endif()
     add_executable(${ARG_NAME} ${ARG_SOURCES})
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} orvan_test_main_${main} GTest::gtest GTest::gmock)
+    set_target_properties(${ARG_NAME} PROPERTIES ORVAN_TEST ON)
     if(ARG_LABEL STREQUAL "core")
         add_dependencies(orvan_core_tests ${ARG_NAME})
     endif()
@@ -72,10 +73,12 @@ function(orvan_add_test)
 endfunction()
 
 # orvan_add_benchmark(NAME <name> SOURCES <files...> [LIBS <libs...>])
-# Benchmarks build with the project and are run by hand, never by CTest.
+# Benchmarks are run by hand, never by CTest, and built only when asked for: by name, or all of them as the target
+# orvan_benchmarks.
 function(orvan_add_benchmark)
     cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS" ${ARGN})
     add_executable(${ARG_NAME} ${ARG_SOURCES})
+    add_dependencies(orvan_benchmarks ${ARG_NAME})
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
     orvan_include_layers(${ARG_NAME} ALL)
 endfunction()

@@ -88,7 +88,6 @@ private:
 TfrmPlayer::TfrmPlayer(
     session::Session& Core, const TSkinModule& Skins, std::unique_ptr<player::AudioOutput> Audio, QWidget* Owner)
     : TLxFormOf(QStringLiteral("TfrmPlayer"), foundation::FormBorder::None, Owner, Qt::WindowStaysOnTopHint)
-    , FCore(Core)
     , FSkins(Skins)
     , FAudio(Audio ? std::move(Audio) : player::MakeAudioOutput(player::AudioDevice::Desktop))
     , FPlaylist(std::make_unique<PlaylistAccess>(Core))

@@ -125,7 +125,6 @@ private:
     void dockPlaylist();
     void runAction(const QString& Name);
 
-    session::Session& FCore;
     const TSkinModule& FSkins;
     std::unique_ptr<player::AudioOutput> FAudio;
     std::unique_ptr<PlaylistAccess> FPlaylist;
@@ -135,5 +134,4 @@ private:
     QSlider* FVolumeBar = nullptr;
     bool FPlaylistVisible = false;
     bool FVolumeDragging = false;
-    bool FClosed = false;
 };

@@ -160,14 +160,14 @@ struct ImapClient::Session
 {
     struct Free
     {
-        void operator()(mailimap* imap) const
+        void operator()(mailimap* handle) const
         {
             // mailimap_free() would send LOGOUT on a connection that may be dead: close it first.
-            if (imap->imap_stream) {
-                mailstream_close(imap->imap_stream);
-                imap->imap_stream = nullptr;
+            if (handle->imap_stream) {
+                mailstream_close(handle->imap_stream);
+                handle->imap_stream = nullptr;
             }
-            mailimap_free(imap);
+            mailimap_free(handle);
         }
     };
     std::unique_ptr<mailimap, Free> imap;

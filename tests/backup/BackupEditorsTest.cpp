@@ -266,7 +266,8 @@ TEST_F(BackupEditor, ClosingAnyWayButSaveRemovesTheTasksItCreated)
     };
     for (const auto& [how, close] : closes) {
         TLxBackup job;
-        const bool saved = edit(job, [&](TfrmEditBackup& editor) {
+        // Captured by name: clang 14 cannot capture a structured binding itself.
+        const bool saved = edit(job, [&, &how = how, &close = close](TfrmEditBackup& editor) {
             editor.edBackupName->setText(QStringLiteral("Docs"));
             editor.rbAdvanced->setChecked(true);
             // The scheduler's window for each task, left with Cancel.

@@ -12,14 +12,19 @@
 // The texts that carry server entries between windows: what copy and cut write, and what a paste accepts of a text
 // that anybody may have put on the clipboard.
 
-namespace {
+// In the entry's own namespace, where GoogleTest looks for it.
+namespace client {
 
-using client::ClipboardEntry;
-
-inline void PrintTo(const ClipboardEntry& entry, std::ostream* out)
+void PrintTo(const ClipboardEntry& entry, std::ostream* out)
 {
     *out << entry.Path.toStdString() << (entry.IsFolder ? "=D" : "=F");
 }
+
+} // namespace client
+
+namespace {
+
+using client::ClipboardEntry;
 
 TEST(ClipboardText, CopyLinesAreSortedWithoutRegardToCaseAndMarkFoldersAndFiles)
 {
