@@ -64,6 +64,14 @@ QString attachedMessageName(const MimePart& Part, TLxOriginalContent& Content)
     return _("Message") + QString::number(Content.AttachedMessageCount) + QLatin1String(".eml");
 }
 
+// A text file attached to a message ("notes.txt"), as opposed to the message's own text: it says so and has a name.
+// Taken into the body it would lose its name, and a later plain part that is not inline is dropped altogether.
+bool isAttachedText(const MimePart& Part)
+{
+    return Part.primary() == MimePrimary::Text && Part.disposition() == QLatin1String("attachment")
+        && !Part.fileName().isEmpty();
+}
+
 QStringList trimmedLines(const QStringList& Lines)
 {
     QStringList result;
@@ -80,9 +88,13 @@ QStringList trimmedLines(const QStringList& Lines)
 TLxOriginalContent CollectOriginalParts(const MimeMessage& Original, quint8 Mode)
 {
     TLxOriginalContent content;
+    // A forward passes the original's attachments on; a draft opened again keeps its own.
+    const bool keepsAttachments = Mode == cmForward || Mode == cmEditDraft;
     for (const MimePart& part : Original.parts()) {
         const QString type = part.mimeType();
-        if (type == QLatin1String("text/plain")) {
+        if (keepsAttachments && isAttachedText(part)) {
+            content.Attachments.append({ part.fileName(), QString(), part });
+        } else if (type == QLatin1String("text/plain")) {
             if (content.PlainText.isEmpty())
                 content.PlainText = part.text();
             else if (part.disposition().toUpper() == QLatin1String("INLINE")) {
@@ -96,10 +108,10 @@ TLxOriginalContent CollectOriginalParts(const MimeMessage& Original, quint8 Mode
                 content.HtmlText = part.text();
             else
                 content.HtmlText += QLatin1String("<hr>") + CrLf + part.text();
-        } else if (Mode == cmForward && part.primary() == MimePrimary::Message) {
-            content.Attachments.append({attachedMessageName(part, content), QString(), part});
-        } else if (Mode == cmForward && part.primary() == MimePrimary::Binary && !part.fileName().isEmpty()) {
-            content.Attachments.append({part.fileName(), QString(), part});
+        } else if (keepsAttachments && part.primary() == MimePrimary::Message) {
+            content.Attachments.append({ attachedMessageName(part, content), QString(), part });
+        } else if (keepsAttachments && part.primary() == MimePrimary::Binary && !part.fileName().isEmpty()) {
+            content.Attachments.append({ part.fileName(), QString(), part });
         }
     }
     return content;
@@ -179,8 +191,8 @@ QString RecipientsCommaText(const QStringList& To, const QStringList& Cc)
     return text;
 }
 
-bool PrepareOutgoingMessage(TLxMessage& Outgoing, const TLxOutgoingFields& Fields, bool AsDraft, QString& Recipients,
-    QString& Error, const std::function<void(int Number, int Count)>& OnAttachment)
+bool PrepareOutgoingMessage(TLxMessage& Outgoing, const TLxOutgoingFields& Fields, QString& Recipients, QString& Error,
+    const std::function<void(int Number, int Count)>& OnAttachment)
 {
     // Built aside, so that a failure leaves the outgoing message as it was.
     MimeMessage message;
@@ -190,34 +202,35 @@ bool PrepareOutgoingMessage(TLxMessage& Outgoing, const TLxOutgoingFields& Field
     message.setSubject(Fields.Subject);
     message.setHeader(QStringLiteral("X-Mailer"), mail::MailerName);
     message.composeText(Fields.Body);
-    if (!AsDraft) {
-        const int count = int(Fields.Attachments.size());
-        for (int n = 0; n < count; ++n) {
-            const TLxComposeAttachment& attachment = Fields.Attachments.at(n);
-            if (OnAttachment)
-                OnAttachment(n + 1, count);
-            if (attachment.Part.isNull()) {
-                QFile file(attachment.FilePath);
-                if (!file.open(QIODevice::ReadOnly)) {
-                    Error = _("Could not read the attachment \"%1\": %2").arg(attachment.FilePath, file.errorString());
-                    return false;
-                }
-                const QByteArray data = file.readAll();
-                if (file.error() != QFileDevice::NoError) {
-                    Error = _("Could not read the attachment \"%1\": %2").arg(attachment.FilePath, file.errorString());
-                    return false;
-                }
-                message.addBinary(attachment.Caption, data);
-            } else if (attachment.Part.primary() == MimePrimary::Message) {
-                const QList<MimePart> inner = attachment.Part.subParts();
-                const QByteArray bytes = inner.size() == 1 ? inner.first().bytes() : attachment.Part.bytes();
-                if (!message.addMessage(bytes, attachment.Caption)) {
-                    Error = _("Could not attach the message \"%1\": %2").arg(attachment.Caption, message.errorString());
-                    return false;
-                }
-            } else {
-                message.addBinary(attachment.Caption, attachment.Part.bytes());
+    const int count = int(Fields.Attachments.size());
+    for (int n = 0; n < count; ++n) {
+        const TLxComposeAttachment& attachment = Fields.Attachments.at(n);
+        if (OnAttachment)
+            OnAttachment(n + 1, count);
+        if (attachment.Part.isNull()) {
+            QFile file(attachment.FilePath);
+            if (!file.open(QIODevice::ReadOnly)) {
+                Error = _("Could not read the attachment \"%1\": %2").arg(attachment.FilePath, file.errorString());
+                return false;
             }
+            const QByteArray data = file.readAll();
+            if (file.error() != QFileDevice::NoError) {
+                Error = _("Could not read the attachment \"%1\": %2").arg(attachment.FilePath, file.errorString());
+                return false;
+            }
+            message.addBinary(attachment.Caption, data);
+        } else if (attachment.Part.primary() == MimePrimary::Message) {
+            const QList<MimePart> inner = attachment.Part.subParts();
+            const QByteArray bytes = inner.size() == 1 ? inner.first().bytes() : attachment.Part.bytes();
+            if (!message.addMessage(bytes, attachment.Caption)) {
+                Error = _("Could not attach the message \"%1\": %2").arg(attachment.Caption, message.errorString());
+                return false;
+            }
+        } else if (!message.addPart(attachment.Part)) {
+            // The part keeps its own type and name: guessed again from the caption, a text file would lose its
+            // charset and a file named without extension its type.
+            Error = _("Could not attach \"%1\": %2").arg(attachment.Caption, message.errorString());
+            return false;
         }
     }
     static_cast<MimeMessage&>(Outgoing) = std::move(message);

@@ -54,7 +54,9 @@ struct TLxOriginalContent {
     int AttachedMessageCount = 0;
 };
 
-// Walks every part of Original (not into an attached message) for a compose window in Mode.
+// Walks every part of Original (not into an attached message) for a compose window in Mode. A forward and a draft
+// opened again take the original's attachments: attached messages, binary parts with a name and text parts that
+// are attachments with a name.
 TLxOriginalContent CollectOriginalParts(const platform::mime::MimeMessage& Original, quint8 Mode);
 // The body a compose window starts with: the plain text, else the HTML as plain text, else empty.
 QString OriginalBodyText(const TLxOriginalContent& Content);
@@ -89,12 +91,13 @@ struct TLxOutgoingFields {
     QList<TLxComposeAttachment> Attachments;
 };
 
-// Builds Outgoing from Fields: one text part for a draft or a message without attachments (a draft never carries
-// attachments), else multipart/mixed with the text first and each attachment after it, OnAttachment(n, m) told
-// before attachment n of m (from 1). Recipients receives RecipientsCommaText. Fails with Error naming the cause
-// (an attachment file that cannot be read is named) and leaves Recipients as it was.
-bool PrepareOutgoingMessage(TLxMessage& Outgoing, const TLxOutgoingFields& Fields, bool AsDraft, QString& Recipients,
-    QString& Error, const std::function<void(int Number, int Count)>& OnAttachment = {});
+// Builds Outgoing from Fields, for sending and for a draft alike: one text part for a message without attachments,
+// else multipart/mixed with the text first and each attachment after it, OnAttachment(n, m) told before attachment
+// n of m (from 1). A local file is read now; a part of the original goes as it stands (an attached message as a
+// message under its caption). Recipients receives RecipientsCommaText. Fails with Error naming the cause (an
+// attachment file that cannot be read is named) and leaves Outgoing and Recipients as they were.
+bool PrepareOutgoingMessage(TLxMessage& Outgoing, const TLxOutgoingFields& Fields, QString& Recipients, QString& Error,
+    const std::function<void(int Number, int Count)>& OnAttachment = {});
 
 // The percent a compose window's gauge shows for Done bytes of Total: rounded up, never past 100 (a send writes its
 // commands besides the message), 0 without a Total.

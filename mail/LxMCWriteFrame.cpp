@@ -599,7 +599,7 @@ bool TLxFrameWrite::OnParentCloseQueryEvent()
 
 bool TLxFrameWrite::SaveDraft()
 {
-    if (!PrepareMessage(true))
+    if (!PrepareMessage())
         return false;
     if (!MailClientUser || !MailClientUser->Identity().AppendDraft(*Outgoing)) {
         errorBox(this, _("Could not save the message as a new draft!"));
@@ -778,7 +778,7 @@ void TLxFrameWrite::ShowOriginal()
     Modified = false;
 }
 
-bool TLxFrameWrite::PrepareMessage(bool AsDraft)
+bool TLxFrameWrite::PrepareMessage()
 {
     TLxOutgoingFields fields;
     fields.From = CbFrom->currentText();
@@ -788,7 +788,7 @@ bool TLxFrameWrite::PrepareMessage(bool AsDraft)
     fields.Body = FMoMessage->toPlainText();
     fields.Attachments = Attachments;
     QString error;
-    const bool prepared = PrepareOutgoingMessage(*Outgoing, fields, AsDraft, Recipients, error,
+    const bool prepared = PrepareOutgoingMessage(*Outgoing, fields, Recipients, error,
         [this](int Number, int Count) { ShowStatus(Format(_("Adding attachment %d of %d..."), { Number, Count })); });
     if (!prepared)
         errorBox(this, QStringLiteral("%s"), error);

@@ -65,9 +65,9 @@ public:
     // Esc or the window closing while the original downloads: ends the download, logs the session in again and
     // selects the folder it had; the window stays without the original's content.
     void AbortDownload();
-    // Builds Outgoing and Recipients from the fields (a draft without attachments); a failure is shown as an error
-    // and leaves both as they were.
-    bool PrepareMessage(bool AsDraft);
+    // Builds Outgoing and Recipients from the fields and the attachments, for sending or as a draft; a failure is
+    // shown as an error and leaves both as they were.
+    bool PrepareMessage();
 
     // Refills the contact list with the contacts whose address holds Filter (all when it is empty).
     void PopulateContacts(const QString& Filter);

@@ -436,6 +436,36 @@ void MimeMessage::addBinary(const QString& fileName, const QByteArray& data)
     d->attach(GMIME_OBJECT(part.get()));
 }
 
+bool MimeMessage::addPart(const MimePart& part)
+{
+    // A copy of its own, so that the two messages never share a GMime object (nor the thread it belongs to).
+    const QByteArray bytes = part.lines();
+    GObjectRef<GMimeObject> copy;
+    if (!bytes.isEmpty()) {
+        GObjectRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.constData(), size_t(bytes.size())));
+        GObjectRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+        copy = GObjectRef<GMimeObject>(g_mime_parser_construct_part(parser.get(), nullptr));
+    }
+    if (!copy) {
+        d->error = QStringLiteral("The part to attach could not be read.");
+        return false;
+    }
+    if (GMIME_IS_PART(copy.get())) {
+        // The content again from the decoded bytes, in base64 as addBinary has it: the lines above have the line
+        // ends of the message, which in any other encoding would become part of the content.
+        const QByteArray data = part.bytes();
+        GObjectRef<GMimeStream> content(g_mime_stream_mem_new_with_buffer(data.constData(), size_t(data.size())));
+        GObjectRef<GMimeDataWrapper> wrapper(
+            g_mime_data_wrapper_new_with_stream(content.get(), GMIME_CONTENT_ENCODING_DEFAULT));
+        g_mime_part_set_content(GMIME_PART(copy.get()), wrapper.get());
+        g_mime_part_set_content_encoding(GMIME_PART(copy.get()), GMIME_CONTENT_ENCODING_BASE64);
+    } else {
+        g_mime_object_encode(copy.get(), GMIME_ENCODING_CONSTRAINT_7BIT);
+    }
+    d->attach(copy.get());
+    return true;
+}
+
 QByteArray MimeMessage::lines() const
 {
     return wireBytes(GMIME_OBJECT(d->current().get()));

@@ -78,6 +78,10 @@ public:
     bool addMessage(const QByteArray& message, const QString& fileName = QString());
     // Attaches bytes under a file name, base64-encoded, typed by the name's extension.
     void addBinary(const QString& fileName, const QByteArray& data);
+    // Attaches a copy of a part of another message: its type, name and other headers as they stand, and its decoded
+    // content byte for byte, base64-encoded. Fails, leaving the message as it was, when the part cannot be read
+    // back from its lines.
+    bool addPart(const MimePart& part);
 
     // The message as it goes on the wire, every line ending in CR LF.
     QByteArray lines() const;

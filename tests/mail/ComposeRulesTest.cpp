@@ -164,10 +164,11 @@ TEST_F(ComposeRules, OriginalPartsForTheBodyAndTheForwardedAttachments)
         EXPECT_FALSE(attachment.Part.isNull());
         EXPECT_TRUE(attachment.FilePath.isEmpty());
     }
-    // A nameless binary part is not offered; nameless messages are numbered.
+    // A text file attached goes on as a file; a nameless binary part is not offered; nameless messages are
+    // numbered.
     EXPECT_EQ(captions,
-        QStringList({ QStringLiteral("data.bin"), QStringLiteral("Message1.eml"), QStringLiteral("Weekly report.eml"),
-            QStringLiteral("old.EML"), QStringLiteral("Message2.eml") }));
+        QStringList({ QStringLiteral("notes.txt"), QStringLiteral("data.bin"), QStringLiteral("Message1.eml"),
+            QStringLiteral("Weekly report.eml"), QStringLiteral("old.EML"), QStringLiteral("Message2.eml") }));
     EXPECT_EQ(forwarded.AttachedMessageCount, 2);
 
     // Only a forward takes the original's attachments.
@@ -219,14 +220,13 @@ protected:
     }
 };
 
-TEST_F(OutgoingMessage, DraftIsOneTextPartEvenWithAttachments)
+TEST_F(OutgoingMessage, WithoutAttachmentsOneTextPart)
 {
-    TLxOutgoingFields f = fields();
-    f.Attachments.append({ QStringLiteral("gone.bin"), QStringLiteral("/nonexistent/gone.bin"), MimePart() });
+    const TLxOutgoingFields f = fields();
     TLxMessage outgoing;
     outgoing.UID = 42;
     QString recipients, error;
-    ASSERT_TRUE(PrepareOutgoingMessage(outgoing, f, true, recipients, error)) << error.toStdString();
+    ASSERT_TRUE(PrepareOutgoingMessage(outgoing, f, recipients, error)) << error.toStdString();
 
     MimeMessage read;
     ASSERT_TRUE(read.parse(outgoing.lines()));
@@ -247,7 +247,7 @@ TEST_F(OutgoingMessage, AttachmentsMakeAMixedMessageAndAnUnreadableFileFailsByNa
     TLxMessage original;
     load(original, "forward.eml");
     const TLxOriginalContent forwarded = CollectOriginalParts(original, cmForward);
-    ASSERT_EQ(forwarded.Attachments.size(), 5);
+    ASSERT_EQ(forwarded.Attachments.size(), 6);
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -259,12 +259,12 @@ TEST_F(OutgoingMessage, AttachmentsMakeAMixedMessageAndAnUnreadableFileFailsByNa
 
     TLxOutgoingFields f = fields();
     f.Attachments.append({ QStringLiteral("local.txt"), local, MimePart() });
-    f.Attachments.append(forwarded.Attachments.at(0)); // data.bin
-    f.Attachments.append(forwarded.Attachments.at(1)); // the nameless message
+    f.Attachments.append(forwarded.Attachments.at(1)); // data.bin
+    f.Attachments.append(forwarded.Attachments.at(2)); // the nameless message
     QList<std::pair<int, int>> progress;
     TLxMessage outgoing;
     QString recipients, error;
-    ASSERT_TRUE(PrepareOutgoingMessage(outgoing, f, false, recipients, error,
+    ASSERT_TRUE(PrepareOutgoingMessage(outgoing, f, recipients, error,
         [&](int n, int m) { progress.append({ n, m }); })) << error.toStdString();
     EXPECT_EQ(progress, (QList<std::pair<int, int>> { { 1, 3 }, { 2, 3 }, { 3, 3 } }));
 
@@ -289,10 +289,57 @@ TEST_F(OutgoingMessage, AttachmentsMakeAMixedMessageAndAnUnreadableFileFailsByNa
     const QByteArray before = outgoing.lines();
     f.Attachments.append({ QStringLiteral("gone.bin"), dir.filePath(QStringLiteral("gone.bin")), MimePart() });
     f.To = { QStringLiteral("other@example.org") };
-    ASSERT_FALSE(PrepareOutgoingMessage(outgoing, f, false, recipients, error));
+    ASSERT_FALSE(PrepareOutgoingMessage(outgoing, f, recipients, error));
     EXPECT_TRUE(error.contains(dir.filePath(QStringLiteral("gone.bin")))) << error.toStdString();
     EXPECT_EQ(outgoing.lines(), before);
     EXPECT_FALSE(recipients.contains(QStringLiteral("other@")));
+}
+
+// A draft written by another mail program, opened again: its text file, its file of a type its name does not tell
+// and its attached message become the window's attachments, and the draft built from them holds each part as it
+// stood (name, type, charset, bytes). A reply to it leaves them out and keeps its body apart from the text file.
+TEST_F(OutgoingMessage, DraftOpenedAgainKeepsEveryAttachmentAsItStands)
+{
+    TLxMessage draft;
+    load(draft, "draft_attachments.eml");
+    const TLxOriginalContent content = CollectOriginalParts(draft, cmEditDraft);
+    EXPECT_EQ(OriginalBodyText(content).trimmed(), QStringLiteral("Draft body"));
+    QStringList captions;
+    for (const TLxComposeAttachment& attachment : content.Attachments)
+        captions.append(attachment.Caption);
+    ASSERT_EQ(captions,
+        QStringList({ QStringLiteral("notes.txt"), QStringLiteral("scan"), QStringLiteral("minutes.eml") }));
+
+    const TLxOriginalContent reply = CollectOriginalParts(draft, cmReply);
+    EXPECT_TRUE(reply.Attachments.isEmpty());
+    EXPECT_EQ(OriginalBodyText(reply).trimmed(), QStringLiteral("Draft body"));
+
+    TLxOutgoingFields f = fields();
+    f.Attachments = content.Attachments;
+    TLxMessage outgoing;
+    QString recipients, error;
+    ASSERT_TRUE(PrepareOutgoingMessage(outgoing, f, recipients, error)) << error.toStdString();
+    MimeMessage read;
+    ASSERT_TRUE(read.parse(outgoing.lines()));
+    EXPECT_TRUE(read.problems().isEmpty()) << read.problems().join(QLatin1Char('\n')).toStdString();
+    QList<MimePart> kept;
+    for (const MimePart& part : read.parts()) {
+        if (!part.fileName().isEmpty())
+            kept.append(part);
+    }
+    ASSERT_EQ(kept.size(), 3);
+    for (int i = 0; i < 2; ++i) {
+        const MimePart& before = content.Attachments.at(i).Part;
+        EXPECT_EQ(kept.at(i).fileName(), before.fileName());
+        EXPECT_EQ(kept.at(i).mimeType(), before.mimeType());
+        EXPECT_EQ(kept.at(i).bytes(), before.bytes());
+    }
+    // The text file's charset came along, so its text reads the same.
+    EXPECT_EQ(kept.at(0).text(), content.Attachments.at(0).Part.text());
+    EXPECT_TRUE(kept.at(0).text().startsWith(QStringLiteral("Caf\u00e9 au lait\r"))) << kept.at(0).text().toStdString();
+    EXPECT_EQ(kept.at(1).bytes(), QByteArray("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n\x00\x01\x02\xff", 19));
+    EXPECT_EQ(kept.at(2).fileName(), QStringLiteral("minutes.eml"));
+    EXPECT_TRUE(kept.at(2).bytes().contains("Subject: Minutes"));
 }
 
 TEST(TransferPercent, RoundsUpAndStopsAtAHundred)
