@@ -8,6 +8,9 @@
 #include "platform/mime/MimeMessage.h"
 
 #include <QFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QUrl>
 
 using platform::mime::MimeMessage;
 using platform::mime::MimePart;
@@ -70,6 +73,48 @@ bool isAttachedText(const MimePart& Part)
 {
     return Part.primary() == MimePrimary::Text && Part.disposition() == QLatin1String("attachment")
         && !Part.fileName().isEmpty();
+}
+
+// The message ids ("<...>") a header field holds, in order.
+QStringList messageIds(const QString& Field)
+{
+    static const QRegularExpression id(QStringLiteral("<[^<>\\s]+>"));
+    QStringList ids;
+    for (const QRegularExpressionMatch& match : id.globalMatch(Field))
+        ids.append(match.captured());
+    return ids;
+}
+
+// What threads a reply under Original.
+void threadUnder(const TLxMessage& Original, TLxComposeFields& Fields)
+{
+    QStringList references = messageIds(Original.header(QStringLiteral("References")));
+    if (references.isEmpty()) {
+        const QStringList parent = messageIds(Original.header(QStringLiteral("In-Reply-To")));
+        if (parent.size() == 1)
+            references = parent;
+    }
+    const QString id = Original.messageId();
+    if (!id.isEmpty()) {
+        Fields.InReplyTo = QLatin1Char('<') + id + QLatin1Char('>');
+        references.append(Fields.InReplyTo);
+    }
+    Fields.References = references.join(QLatin1Char(' '));
+}
+
+// A domain as it may stand after the "@" of a Message-ID: a host name in ASCII (an international one in its ACE
+// form); empty when Domain is none.
+QString messageIdDomain(const QString& Domain)
+{
+    const QString ascii = QString::fromLatin1(QUrl::toAce(Domain));
+    if (ascii.isEmpty() || ascii.startsWith(QLatin1Char('.')) || ascii.endsWith(QLatin1Char('.'))
+        || ascii.contains(QLatin1String("..")))
+        return QString();
+    for (const QChar c : ascii) {
+        if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != QLatin1Char('-') && c != QLatin1Char('.'))
+            return QString();
+    }
+    return ascii;
 }
 
 QStringList trimmedLines(const QStringList& Lines)
@@ -135,10 +180,14 @@ TLxComposeFields ComposeFieldsFor(const TLxMessage& Original, quint8 Mode, const
         fields.To = Original.to();
         fields.Cc = Original.cc();
         fields.Subject = Original.subject();
+        // A reply kept as a draft stays in its thread.
+        fields.InReplyTo = messageIds(Original.header(QStringLiteral("In-Reply-To"))).join(QLatin1Char(' '));
+        fields.References = messageIds(Original.header(QStringLiteral("References"))).join(QLatin1Char(' '));
         break;
     case cmReply:
         fields.Subject = QStringLiteral("Re: %1").arg(Original.subject());
         fields.To = QStringList{replyAddress};
+        threadUnder(Original, fields);
         break;
     case cmReplyAll: {
         fields.Subject = QStringLiteral("Re: %1").arg(Original.subject());
@@ -153,6 +202,7 @@ TLxComposeFields ComposeFieldsFor(const TLxMessage& Original, quint8 Mode, const
         fields.Cc = others(Original.cc());
         if (!SameMailAddress(replyAddress, OwnAddress))
             fields.To.prepend(replyAddress);
+        threadUnder(Original, fields);
         break;
     }
     case cmForward:
@@ -191,6 +241,20 @@ QString RecipientsCommaText(const QStringList& To, const QStringList& Cc)
     return text;
 }
 
+QString NewMessageId(const QString& From)
+{
+    const QString address = ExtractMailAddress(From).trimmed();
+    QString domain = messageIdDomain(address.mid(address.lastIndexOf(QLatin1Char('@')) + 1));
+    if (domain.isEmpty())
+        domain = mail::MailDomain;
+    quint32 random[4];
+    QRandomGenerator::system()->fillRange(random);
+    QString id;
+    for (const quint32 word : random)
+        id += QStringLiteral("%1").arg(word, 8, 16, QLatin1Char('0'));
+    return id + QLatin1Char('@') + domain;
+}
+
 bool PrepareOutgoingMessage(TLxMessage& Outgoing, const TLxOutgoingFields& Fields, QString& Recipients, QString& Error,
     const std::function<void(int Number, int Count)>& OnAttachment)
 {
@@ -201,6 +265,11 @@ bool PrepareOutgoingMessage(TLxMessage& Outgoing, const TLxOutgoingFields& Field
     message.setCc(trimmedLines(Fields.Cc));
     message.setSubject(Fields.Subject);
     message.setHeader(QStringLiteral("X-Mailer"), mail::MailerName);
+    message.setMessageId(NewMessageId(Fields.From));
+    if (!Fields.InReplyTo.isEmpty())
+        message.setHeader(QStringLiteral("In-Reply-To"), Fields.InReplyTo);
+    if (!Fields.References.isEmpty())
+        message.setHeader(QStringLiteral("References"), Fields.References);
     message.composeText(Fields.Body);
     const int count = int(Fields.Attachments.size());
     for (int n = 0; n < count; ++n) {

@@ -639,6 +639,8 @@ void TLxFrameWrite::LoadMessage(TLxMessage* Message, quint8 ComposeMode)
         Outgoing->UID = Message->UID;
     }
     SetOriginal(Mode == cmNew ? nullptr : Message);
+    InReplyTo.clear();
+    References.clear();
     FMoMessage->clear();
     LvAttach->clear();
     Attachments.clear();
@@ -770,6 +772,8 @@ void TLxFrameWrite::ShowOriginal()
             FMoCC->setPlainText(fields.Cc.join(QLatin1Char('\n')));
         }
         EdSubject->setText(fields.Subject);
+        InReplyTo = fields.InReplyTo;
+        References = fields.References;
         if (Mode != cmEditDraft)
             body.prepend(QuoteBlockText(*Original));
         FMoMessage->setPlainText(body);
@@ -787,6 +791,8 @@ bool TLxFrameWrite::PrepareMessage()
     fields.Subject = EdSubject->text();
     fields.Body = FMoMessage->toPlainText();
     fields.Attachments = Attachments;
+    fields.InReplyTo = InReplyTo;
+    fields.References = References;
     QString error;
     const bool prepared = PrepareOutgoingMessage(*Outgoing, fields, Recipients, error,
         [this](int Number, int Count) { ShowStatus(Format(_("Adding attachment %d of %d..."), { Number, Count })); });

@@ -102,6 +102,9 @@ public:
     std::unique_ptr<TLxMessage> Outgoing;
     // The To and Cc addresses as one comma text, made by PrepareMessage.
     QString Recipients;
+    // The thread the message belongs to (a reply's, or an edited draft's own), as TLxComposeFields has it.
+    QString InReplyTo;
+    QString References;
     // The message answered, forwarded or edited. Null for a new message (whose empty original the opener's caller
     // frees at once) and after an aborted download (nothing of it was shown, so nothing may replace it). While
     // a list or a reading window holds it, the frame holds it too, so that neither frees it under the window.

@@ -299,6 +299,11 @@ QString MimeMessage::header(const QString& name) const
     return fromGMime(g_mime_object_get_header(GMIME_OBJECT(d->current().get()), name.toUtf8().constData()));
 }
 
+QString MimeMessage::messageId() const
+{
+    return fromGMime(g_mime_message_get_message_id(d->current().get()));
+}
+
 void MimeMessage::setFrom(const QString& mailbox)
 {
     setMailboxes(g_mime_message_get_from(d->live()), QStringList { mailbox });
@@ -340,6 +345,11 @@ void MimeMessage::setDate(const QDateTime& date)
 void MimeMessage::setHeader(const QString& name, const QString& value)
 {
     g_mime_object_set_header(GMIME_OBJECT(d->live()), name.toUtf8().constData(), value.toUtf8().constData(), nullptr);
+}
+
+void MimeMessage::setMessageId(const QString& id)
+{
+    g_mime_message_set_message_id(d->live(), id.toUtf8().constData());
 }
 
 QList<MimePart> MimeMessage::parts() const

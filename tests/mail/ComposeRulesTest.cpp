@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -340,6 +342,103 @@ TEST_F(OutgoingMessage, DraftOpenedAgainKeepsEveryAttachmentAsItStands)
     EXPECT_EQ(kept.at(1).bytes(), QByteArray("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n\x00\x01\x02\xff", 19));
     EXPECT_EQ(kept.at(2).fileName(), QStringLiteral("minutes.eml"));
     EXPECT_TRUE(kept.at(2).bytes().contains("Subject: Minutes"));
+}
+
+// Every message built gets a Message-ID of its own: present, unique in a thousand, in the sender's domain.
+TEST_F(OutgoingMessage, EveryMessageHasAMessageIdOfItsOwn)
+{
+    const TLxOutgoingFields f = fields();
+    const QRegularExpression form(QStringLiteral("^[0-9a-f]{32}@orvan\\.example$"));
+    QSet<QString> ids;
+    for (int i = 0; i < 1000; ++i) {
+        TLxMessage outgoing;
+        QString recipients, error;
+        ASSERT_TRUE(PrepareOutgoingMessage(outgoing, f, recipients, error)) << error.toStdString();
+        MimeMessage read;
+        ASSERT_TRUE(read.parse(outgoing.lines()));
+        const QString id = read.messageId();
+        ASSERT_TRUE(form.match(id).hasMatch()) << id.toStdString();
+        ids.insert(id);
+    }
+    EXPECT_EQ(ids.size(), 1000);
+
+    struct Case {
+        const char* from;
+        const char* domain;
+    };
+    const Case cases[] = {
+        { "Ann <ann@example.org>", "example.org" },
+        { "ann@mail.example.org", "mail.example.org" },
+        // Only ASCII may stand in a Message-ID.
+        { "Jörg <joerg@bücher.example>", "xn--bcher-kva.example" },
+        // No domain to take: the service's.
+        { "Ann", "orvan.example" },
+        { "Ann <ann@>", "orvan.example" },
+        { "Ann <ann@[127.0.0.1]>", "orvan.example" },
+        { "Ann <ann@bad domain>", "orvan.example" },
+    };
+    for (const Case& c : cases) {
+        const QString id = NewMessageId(QString::fromUtf8(c.from));
+        EXPECT_EQ(id.section(QLatin1Char('@'), 1), QString::fromUtf8(c.domain)) << c.from;
+        EXPECT_EQ(id.count(QLatin1Char('@')), 1) << c.from;
+    }
+}
+
+// A reply threads under its original (RFC 5322 3.6.4); an edited draft keeps the thread it was written in; a
+// forward and a new message start their own.
+TEST_F(ComposeRules, RepliesThreadUnderTheirOriginal)
+{
+    const auto parsed = [](const QByteArray& Extra) {
+        auto message = std::make_unique<TLxMessage>();
+        EXPECT_TRUE(message->parse("From: bob@example.org\r\nSubject: Plans\r\n" + Extra + "\r\nText.\r\n"));
+        return message;
+    };
+    struct Case {
+        const char* name;
+        QByteArray headers;
+        quint8 mode;
+        const char* inReplyTo;
+        const char* references;
+    };
+    const Case cases[] = {
+        { "first answer", "Message-ID: <p@x.org>\r\n", cmReply, "<p@x.org>", "<p@x.org>" },
+        { "deeper in a thread, References folded",
+            "Message-ID: <p@x.org>\r\nIn-Reply-To: <q@x.org>\r\nReferences: <r@x.org>\r\n <q@x.org>\r\n", cmReplyAll,
+            "<p@x.org>", "<r@x.org> <q@x.org> <p@x.org>" },
+        { "parent without References", "Message-ID: <p@x.org>\r\nIn-Reply-To: <q@x.org>\r\n", cmReply, "<p@x.org>",
+            "<q@x.org> <p@x.org>" },
+        { "parent answering two", "Message-ID: <p@x.org>\r\nIn-Reply-To: <q@x.org> <s@x.org>\r\n", cmReply,
+            "<p@x.org>", "<p@x.org>" },
+        { "parent without Message-ID", "References: <r@x.org>\r\n", cmReply, "", "<r@x.org>" },
+        { "nothing known", "", cmReply, "", "" },
+        { "draft", "In-Reply-To: <p@x.org>\r\nReferences: <r@x.org> <p@x.org>\r\nMessage-ID: <d@x.org>\r\n",
+            cmEditDraft, "<p@x.org>", "<r@x.org> <p@x.org>" },
+        { "forward", "Message-ID: <p@x.org>\r\nReferences: <r@x.org>\r\n", cmForward, "", "" },
+    };
+    for (const Case& c : cases) {
+        const auto original = parsed(c.headers);
+        const TLxComposeFields fields = ComposeFieldsFor(*original, c.mode, Own);
+        EXPECT_EQ(fields.InReplyTo, QString::fromLatin1(c.inReplyTo)) << c.name;
+        EXPECT_EQ(fields.References, QString::fromLatin1(c.references)) << c.name;
+    }
+
+    // The ids reach the message built, which has a Message-ID of its own.
+    const auto original = parsed("Message-ID: <p@x.org>\r\nReferences: <r@x.org>\r\n");
+    const TLxComposeFields reply = ComposeFieldsFor(*original, cmReply, Own);
+    TLxOutgoingFields f;
+    f.From = Own;
+    f.To = reply.To;
+    f.Subject = reply.Subject;
+    f.InReplyTo = reply.InReplyTo;
+    f.References = reply.References;
+    TLxMessage outgoing;
+    QString recipients, error;
+    ASSERT_TRUE(PrepareOutgoingMessage(outgoing, f, recipients, error)) << error.toStdString();
+    MimeMessage read;
+    ASSERT_TRUE(read.parse(outgoing.lines()));
+    EXPECT_EQ(read.header(QStringLiteral("In-Reply-To")), QLatin1Char('<') + original->messageId() + QLatin1Char('>'));
+    EXPECT_EQ(read.header(QStringLiteral("References")), QStringLiteral("<r@x.org> <p@x.org>"));
+    EXPECT_NE(read.messageId(), original->messageId());
 }
 
 TEST(TransferPercent, RoundsUpAndStopsAtAHundred)

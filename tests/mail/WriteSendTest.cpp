@@ -546,4 +546,43 @@ TEST_F(WriteSend, DraftKeepsItsAttachmentsThroughSaveOpenSaveAndSend)
     EXPECT_EQ(stored(drafts), nullptr);
 }
 
+// A reply sent from the window is In-Reply-To its original, and the copy in "INBOX.Sent" is the message that went
+// out, under the same Message-ID.
+TEST_F(WriteSend, ReplyIsInReplyToItsOriginal)
+{
+    const QString inbox = QStringLiteral("INBOX");
+    ASSERT_TRUE(dovecot->seedMessage(kUser, inbox,
+        "From: Bob <bob@example.org>\r\nTo: ann@orvan.example\r\nSubject: Lunch?\r\n"
+        "Message-ID: <lunch.42@example.org>\r\n\r\nAt noon?\r\n"));
+    ASSERT_TRUE(identity().DownloadHeaders(inbox, {})) << qPrintable(identity().LastResult());
+    TLxMessage* original = nullptr;
+    for (int i = 0; i < identity().Messages().Count(); ++i) {
+        if (identity().Messages().Items(i)->subject() == QLatin1String("Lunch?"))
+            original = identity().Messages().Items(i);
+    }
+    ASSERT_NE(original, nullptr);
+    original->OpenForWriting(cmReply, m_user.get(), QString());
+    TLxFrameWrite* write = frame();
+    ASSERT_NE(write, nullptr);
+    ASSERT_TRUE(testsupport::processEventsUntil([write] { return !write->Downloading; }, std::chrono::seconds(60)));
+    ScriptedDialogService dialogs;
+    write->AcSend->trigger();
+    ASSERT_TRUE(windowGone());
+    ASSERT_EQ(sinkCount(), 1);
+    platform::mime::MimeMessage delivered;
+    ASSERT_TRUE(delivered.parse(sink->messages().constLast().data));
+    EXPECT_EQ(delivered.header(QStringLiteral("In-Reply-To")), QStringLiteral("<lunch.42@example.org>"));
+    EXPECT_EQ(delivered.header(QStringLiteral("References")), QStringLiteral("<lunch.42@example.org>"));
+    EXPECT_TRUE(delivered.messageId().endsWith(QLatin1String("@orvan.example"))) << qPrintable(delivered.messageId());
+
+    ASSERT_TRUE(identity().DownloadHeaders(kSent, {})) << qPrintable(identity().LastResult());
+    QStringList sentIds;
+    for (int i = 0; i < identity().Messages().Count(); ++i) {
+        TLxMessage* copy = identity().Messages().Items(i);
+        ASSERT_TRUE(identity().FetchMessage(*copy)) << qPrintable(identity().LastResult());
+        sentIds << copy->messageId();
+    }
+    EXPECT_TRUE(sentIds.contains(delivered.messageId())) << qPrintable(sentIds.join(QLatin1Char(' ')));
+}
+
 } // namespace
