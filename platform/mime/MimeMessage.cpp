@@ -3,6 +3,7 @@
 #include "platform/mime/MimeMessage.h"
 
 #include <QMimeDatabase>
+#include <QRegularExpression>
 
 namespace platform::mime {
 
@@ -30,6 +31,14 @@ qsizetype headerEnd(const QByteArray& bytes)
     return bytes.size();
 }
 
+// A header's text with its folds undone: a line end and the blanks around it were one blank where the sender
+// folded the line (RFC 5322 2.2.3), and GMime keeps them in display names.
+QString unfolded(const QString& text)
+{
+    static const QRegularExpression fold(QStringLiteral("[ \t]*\r?\n[ \t]*"));
+    return text.contains(QLatin1Char('\n')) ? QString(text).replace(fold, QStringLiteral(" ")) : text;
+}
+
 void addMailboxTexts(InternetAddressList* list, QStringList* texts)
 {
     const int count = list ? internet_address_list_length(list) : 0;
@@ -40,7 +49,7 @@ void addMailboxTexts(InternetAddressList* list, QStringList* texts)
             continue;
         }
         char* text = internet_address_to_string(address, nullptr, FALSE);
-        *texts += fromGMime(text);
+        *texts += unfolded(fromGMime(text));
         g_free(text);
     }
 }
@@ -80,13 +89,86 @@ GObjectRef<InternetAddress> mailbox(const QString& line)
         internet_address_mailbox_new(name.toUtf8().constData(), address.toUtf8().constData()));
 }
 
-void setMailboxes(InternetAddressList* list, const QStringList& lines)
+GMimeHeader* headerNamed(GMimeObject* object, const char* name)
 {
-    internet_address_list_clear(list);
-    for (const QString& line : lines) {
-        if (!line.trimmed().isEmpty())
-            internet_address_list_add(list, mailbox(line).get());
+    return g_mime_header_list_get_header(g_mime_object_get_header_list(object), name);
+}
+
+// Text as RFC 2047 encoded words (UTF-8, base64), one a line, folded between them: what every reader decodes to the
+// text itself, whatever it holds. Each word takes whole characters, at most 36 bytes of them, so that a line
+// stays within 78 characters.
+QByteArray encodedWords(const QString& text)
+{
+    constexpr qsizetype wordBytes = 36;
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray words;
+    qsizetype start = 0;
+    while (start < utf8.size()) {
+        qsizetype end = std::min(start + wordBytes, utf8.size());
+        // A UTF-8 sequence is never cut: its continuation bytes are 10xxxxxx.
+        while (end < utf8.size() && (uchar(utf8.at(end)) & 0xC0) == 0x80)
+            --end;
+        if (!words.isEmpty())
+            words += "\n ";
+        words += "=?UTF-8?B?" + utf8.mid(start, end - start).toBase64() + "?=";
+        start = end;
     }
+    return words;
+}
+
+// Gives the header the raw value Value (without its leading blank and line end).
+void setRawValue(GMimeHeader* header, const QByteArray& value)
+{
+    g_mime_header_set_raw_value(header, (" " + value + "\n").constData());
+}
+
+// What a reader takes from a header's raw value as text: unfolded, encoded words decoded.
+QString readBackText(const char* raw)
+{
+    char* unfoldedRaw = g_mime_utils_header_unfold(raw ? raw : "");
+    char* decoded = g_mime_utils_header_decode_text(nullptr, unfoldedRaw);
+    const QString text = fromGMime(decoded);
+    g_free(decoded);
+    g_free(unfoldedRaw);
+    return text;
+}
+
+// The mailboxes as a reader takes them from a header's raw value.
+QStringList readBackMailboxes(const char* raw)
+{
+    InternetAddressList* parsed = internet_address_list_parse(nullptr, raw ? raw : "");
+    const QStringList texts = mailboxTexts(parsed);
+    if (parsed)
+        g_object_unref(parsed);
+    return texts;
+}
+
+// Each line as one mailbox of the field Name. GMime writes names as they are where they need no encoding, so a
+// name typed to look like an encoded word ("=?utf-8?q?x?=") would be decoded by every reader; the field's names
+// are then written as encoded words, which read back as typed.
+void setMailboxes(GMimeMessage* message, GMimeAddressType type, const char* name, const QStringList& lines)
+{
+    InternetAddressList* list = g_mime_message_get_addresses(message, type);
+    internet_address_list_clear(list);
+    QList<std::pair<QString, QString>> mailboxes;
+    for (const QString& line : lines) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const GObjectRef<InternetAddress> address = mailbox(line);
+        internet_address_list_add(list, address.get());
+        mailboxes.append({ fromGMime(internet_address_get_name(address.get())),
+            fromGMime(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address.get()))) });
+    }
+    GMimeHeader* header = headerNamed(GMIME_OBJECT(message), name);
+    if (!header || readBackMailboxes(g_mime_header_get_raw_value(header)) == mailboxTexts(list))
+        return;
+    QByteArray value;
+    for (const auto& [displayName, address] : mailboxes) {
+        if (!value.isEmpty())
+            value += ",\n ";
+        value += displayName.isEmpty() ? address.toUtf8() : encodedWords(displayName) + " <" + address.toUtf8() + ">";
+    }
+    setRawValue(header, value);
 }
 
 // What the getters of a header-only message answer, decoded once when the header is read.
@@ -306,22 +388,28 @@ QString MimeMessage::messageId() const
 
 void MimeMessage::setFrom(const QString& mailbox)
 {
-    setMailboxes(g_mime_message_get_from(d->live()), QStringList { mailbox });
+    setMailboxes(d->live(), GMIME_ADDRESS_TYPE_FROM, "From", QStringList { mailbox });
 }
 
 void MimeMessage::setTo(const QStringList& mailboxes)
 {
-    setMailboxes(g_mime_message_get_to(d->live()), mailboxes);
+    setMailboxes(d->live(), GMIME_ADDRESS_TYPE_TO, "To", mailboxes);
 }
 
 void MimeMessage::setCc(const QStringList& mailboxes)
 {
-    setMailboxes(g_mime_message_get_cc(d->live()), mailboxes);
+    setMailboxes(d->live(), GMIME_ADDRESS_TYPE_CC, "Cc", mailboxes);
 }
 
 void MimeMessage::setSubject(const QString& subject)
 {
-    g_mime_message_set_subject(d->live(), subject.toUtf8().constData(), nullptr);
+    GMimeMessage* message = d->live();
+    g_mime_message_set_subject(message, subject.toUtf8().constData(), nullptr);
+    // GMime leaves text that looks like an encoded word as it is, and trims blanks at its start: such a subject
+    // goes as encoded words, which read back as typed.
+    GMimeHeader* header = headerNamed(GMIME_OBJECT(message), "Subject");
+    if (header && readBackText(g_mime_header_get_raw_value(header)) != subject)
+        setRawValue(header, encodedWords(subject));
 }
 
 void MimeMessage::setDate(const QDateTime& date)
