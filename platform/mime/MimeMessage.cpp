@@ -94,25 +94,45 @@ GMimeHeader* headerNamed(GMimeObject* object, const char* name)
     return g_mime_header_list_get_header(g_mime_object_get_header_list(object), name);
 }
 
-// Text as RFC 2047 encoded words (UTF-8, base64), one a line, folded between them: what every reader decodes to the
-// text itself, whatever it holds. Each word takes whole characters, at most 36 bytes of them, so that a line
-// stays within 78 characters.
+// Text as RFC 2047 encoded words (UTF-8, "Q" encoding), folded between them: what every reader decodes to the text
+// itself, whatever it holds. A word ends on a character's end, and stays short enough for a line of 78 characters.
+// Not base64: GMime joins the data of adjacent words before decoding it, so a word's padding would end the text.
 QByteArray encodedWords(const QString& text)
 {
-    constexpr qsizetype wordBytes = 36;
-    const QByteArray utf8 = text.toUtf8();
+    constexpr qsizetype maxData = 57;
+    const auto encodedChar = [](const QByteArray& utf8) {
+        QByteArray data;
+        for (const char byte : utf8) {
+            const uchar c = uchar(byte);
+            if (c == ' ')
+                data += '_';
+            else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '!' || c == '*'
+                || c == '+' || c == '-' || c == '/')
+                data += char(c);
+            else
+                data += '=' + QByteArray::number(c, 16).toUpper().rightJustified(2, '0');
+        }
+        return data;
+    };
     QByteArray words;
-    qsizetype start = 0;
-    while (start < utf8.size()) {
-        qsizetype end = std::min(start + wordBytes, utf8.size());
-        // A UTF-8 sequence is never cut: its continuation bytes are 10xxxxxx.
-        while (end < utf8.size() && (uchar(utf8.at(end)) & 0xC0) == 0x80)
-            --end;
+    QByteArray data;
+    const auto endWord = [&] {
         if (!words.isEmpty())
             words += "\n ";
-        words += "=?UTF-8?B?" + utf8.mid(start, end - start).toBase64() + "?=";
-        start = end;
+        words += "=?UTF-8?Q?" + data + "?=";
+        data.clear();
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // A character outside the BMP is one code point in two UTF-16 units.
+        const qsizetype units = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QByteArray encoded = encodedChar(text.mid(i, units).toUtf8());
+        i += units - 1;
+        if (!data.isEmpty() && data.size() + encoded.size() > maxData)
+            endWord();
+        data += encoded;
     }
+    if (!data.isEmpty())
+        endWord();
     return words;
 }
 
