@@ -20,6 +20,7 @@
 #include "tests/mail/FakeMessageFrames.h"
 #include "tests/support/DovecotServer.h"
 #include "tests/support/PictureServer.h"
+#include "tests/mail/ToolbarFit.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/ImapTrace.h"
 #include "tests/support/RecordingLauncher.h"
@@ -572,6 +573,11 @@ TEST_F(ReadFrameTest, AttachmentsOpenSaveAsAndSaveAll)
         captions.append(frame->LvAttach->item(row)->text());
     EXPECT_EQ(captions, (QStringList { "report.pdf", "Message1.eml", "notes.txt" }));
     saveScreenshot(*frame->window(), "mail-read-attachments");
+    // The tool bar fits a window of the client's default size.
+    frame->window()->resize(610, 580);
+    EXPECT_EQ(mailtest::overflowingButtons(*frame->TB), QStringList());
+    saveScreenshot(*frame->window(), "mail-read-default-size");
+    frame->window()->resize(760, 520);
     EXPECT_TRUE(frame->PnlAttach->isVisible());
     EXPECT_EQ(frame->PnlHeaders->width(), 280);
     const auto select = [frame](int Row) {

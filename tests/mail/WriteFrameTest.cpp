@@ -11,6 +11,7 @@
 #include "platform/ini/IniFile.h"
 #include "session/LxFtpClient.h"
 #include "tests/mail/ComposeWindows.h"
+#include "tests/mail/ToolbarFit.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/TestPrinters.h"
 
@@ -134,6 +135,8 @@ TEST_F(WriteFrame, NewMessageWithContactsAndAttachments)
     EXPECT_EQ(write->MoCC()->toPlainText(), QStringLiteral("Bob Stone <bob@example.org>"));
     window()->resize(760, 520);
     testsupport::saveScreenshot(*window(), "mail-write-new.png");
+    window()->resize(610, 580);
+    EXPECT_EQ(mailtest::overflowingButtons(*write->TB), QStringList());
 }
 
 TEST_F(WriteFrame, RecipientLinesAndTheirCheck)
