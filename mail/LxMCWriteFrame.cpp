@@ -796,8 +796,9 @@ bool TLxFrameWrite::PrepareMessage()
     fields.InReplyTo = InReplyTo;
     fields.References = References;
     QString error;
-    const bool prepared = PrepareOutgoingMessage(*Outgoing, fields, Recipients, error,
-        [this](int Number, int Count) { ShowStatus(Format(_("Adding attachment %d of %d..."), { Number, Count })); });
+    const bool prepared = PrepareOutgoingMessage(*Outgoing, fields, Recipients, error, [this](int Number, int Count) {
+        ShowStatus(Format(_("Adding attachment %d of %d..."), { Number, Count }));
+    });
     if (!prepared)
         errorBox(this, QStringLiteral("%s"), error);
     return prepared;

@@ -266,8 +266,9 @@ TEST_F(OutgoingMessage, AttachmentsMakeAMixedMessageAndAnUnreadableFileFailsByNa
     QList<std::pair<int, int>> progress;
     TLxMessage outgoing;
     QString recipients, error;
-    ASSERT_TRUE(PrepareOutgoingMessage(outgoing, f, recipients, error,
-        [&](int n, int m) { progress.append({ n, m }); })) << error.toStdString();
+    ASSERT_TRUE(PrepareOutgoingMessage(outgoing, f, recipients, error, [&](int n, int m) {
+        progress.append({ n, m });
+    })) << error.toStdString();
     EXPECT_EQ(progress, (QList<std::pair<int, int>> { { 1, 3 }, { 2, 3 }, { 3, 3 } }));
 
     MimeMessage read;
@@ -309,8 +310,8 @@ TEST_F(OutgoingMessage, DraftOpenedAgainKeepsEveryAttachmentAsItStands)
     QStringList captions;
     for (const TLxComposeAttachment& attachment : content.Attachments)
         captions.append(attachment.Caption);
-    ASSERT_EQ(captions,
-        QStringList({ QStringLiteral("notes.txt"), QStringLiteral("scan"), QStringLiteral("minutes.eml") }));
+    ASSERT_EQ(
+        captions, QStringList({ QStringLiteral("notes.txt"), QStringLiteral("scan"), QStringLiteral("minutes.eml") }));
 
     const TLxOriginalContent reply = CollectOriginalParts(draft, cmReply);
     EXPECT_TRUE(reply.Attachments.isEmpty());
@@ -362,7 +363,8 @@ TEST_F(OutgoingMessage, EveryMessageHasAMessageIdOfItsOwn)
     }
     EXPECT_EQ(ids.size(), 1000);
 
-    struct Case {
+    struct Case
+    {
         const char* from;
         const char* domain;
     };
@@ -393,7 +395,8 @@ TEST_F(ComposeRules, RepliesThreadUnderTheirOriginal)
         EXPECT_TRUE(message->parse("From: bob@example.org\r\nSubject: Plans\r\n" + Extra + "\r\nText.\r\n"));
         return message;
     };
-    struct Case {
+    struct Case
+    {
         const char* name;
         QByteArray headers;
         quint8 mode;
@@ -407,8 +410,8 @@ TEST_F(ComposeRules, RepliesThreadUnderTheirOriginal)
             "<p@x.org>", "<r@x.org> <q@x.org> <p@x.org>" },
         { "parent without References", "Message-ID: <p@x.org>\r\nIn-Reply-To: <q@x.org>\r\n", cmReply, "<p@x.org>",
             "<q@x.org> <p@x.org>" },
-        { "parent answering two", "Message-ID: <p@x.org>\r\nIn-Reply-To: <q@x.org> <s@x.org>\r\n", cmReply,
-            "<p@x.org>", "<p@x.org>" },
+        { "parent answering two", "Message-ID: <p@x.org>\r\nIn-Reply-To: <q@x.org> <s@x.org>\r\n", cmReply, "<p@x.org>",
+            "<p@x.org>" },
         { "parent without Message-ID", "References: <r@x.org>\r\n", cmReply, "", "<r@x.org>" },
         { "nothing known", "", cmReply, "", "" },
         { "draft", "In-Reply-To: <p@x.org>\r\nReferences: <r@x.org> <p@x.org>\r\nMessage-ID: <d@x.org>\r\n",

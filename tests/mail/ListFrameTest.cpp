@@ -19,8 +19,8 @@
 #include "foundation/QtDialogService.h"
 #include "foundation/LxSkinToolbars.h"
 
-#include "tests/mail/ToolbarFit.h"
 #include "tests/foundation/WhenModalShown.h"
+#include "tests/mail/ToolbarFit.h"
 #include "tests/support/DovecotServer.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/ImapTrace.h"

@@ -18,11 +18,11 @@
 #include "foundation/ProgramObjects.h"
 
 #include "tests/mail/FakeMessageFrames.h"
-#include "tests/support/DovecotServer.h"
-#include "tests/support/PictureServer.h"
 #include "tests/mail/ToolbarFit.h"
+#include "tests/support/DovecotServer.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/ImapTrace.h"
+#include "tests/support/PictureServer.h"
 #include "tests/support/RecordingLauncher.h"
 #include "tests/support/ScriptedDialogService.h"
 #include "tests/support/TestPrinters.h"
@@ -119,7 +119,8 @@ QByteArray htmlMessage(const QByteArray& subject, const QString& RemoteUrl)
           "<p>From the web: <img src=\""
         + RemoteUrl.toUtf8()
         + "\"></p><p><img src=\"ftp://127.0.0.1:1/other.png\"><img src=\"file:///etc/hosts\">"
-          "<img src=\"/etc/hosts\"></p><p>Write to <a href=\"mailto:carol@example.org\">Carol</a>.</p></body></html>\r\n"
+          "<img src=\"/etc/hosts\"></p><p>Write to <a "
+          "href=\"mailto:carol@example.org\">Carol</a>.</p></body></html>\r\n"
           "--r1\r\nContent-Type: image/png\r\nContent-ID: <logo@example>\r\nContent-Transfer-Encoding: base64\r\n\r\n"
         + pngBase64(QColor(0, 0, 255))
         + "\r\n--r1--\r\n"
@@ -673,7 +674,8 @@ TEST_F(ReadFrameTest, PicturesFromThePartsAndRemoteOnesOnlyAfterShowImages)
     const mail::ImageJobQueueScope pictureWorkers;
     // The https server's certificate is trusted the way a system trusts one: by the test, not by the program.
     const testsupport::TrustedPictureServerCertificate trust;
-    const std::pair<Scheme, QByteArray> schemes[] = { { Scheme::Http, "Pictures" }, { Scheme::Https, "Secure pictures" } };
+    const std::pair<Scheme, QByteArray> schemes[]
+        = { { Scheme::Http, "Pictures" }, { Scheme::Https, "Secure pictures" } };
     std::map<Scheme, std::unique_ptr<testsupport::PictureServer>> servers;
     for (const auto& [scheme, subject] : schemes) {
         servers[scheme] = std::make_unique<testsupport::PictureServer>(scheme);
@@ -697,9 +699,9 @@ TEST_F(ReadFrameTest, PicturesFromThePartsAndRemoteOnesOnlyAfterShowImages)
         EXPECT_EQ(frame->LblImageDisabled->text(),
             QStringLiteral("Orvan has disabled remote images in this message in order to protect your identity."));
         const QStringList asked = view.RequestLog();
-        for (const QString& address : { QStringLiteral("cid:Logo@Example"), remote,
-                 QStringLiteral("ftp://127.0.0.1:1/other.png"), QStringLiteral("file:///etc/hosts"),
-                 QStringLiteral("/etc/hosts") })
+        for (const QString& address :
+            { QStringLiteral("cid:Logo@Example"), remote, QStringLiteral("ftp://127.0.0.1:1/other.png"),
+                QStringLiteral("file:///etc/hosts"), QStringLiteral("/etc/hosts") })
             EXPECT_TRUE(asked.contains(address)) << qPrintable(address);
         EXPECT_TRUE(pictures.requestLines().isEmpty());
         if (scheme == Scheme::Http)

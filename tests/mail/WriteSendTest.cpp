@@ -1,5 +1,6 @@
 // Sending from the compose window against a private dovecot and an SMTP sink: the checks before sending, refused
 // recipients, the sent copy in "INBOX.Sent", the draft a sent message replaces, and a second Ctrl+Enter.
+#include "foundation/ProgramObjects.h"
 #include "mail/LxIMAPIdentity.h"
 #include "mail/LxMCWriteCore.h"
 #include "mail/LxMCWriteFrame.h"
@@ -7,7 +8,6 @@
 #include "mail/LxMessage.h"
 #include "mail/LxMessageList.h"
 #include "mail/WriteForm.h"
-#include "foundation/ProgramObjects.h"
 #include "platform/ini/IniFile.h"
 #include "session/LxFtpClient.h"
 #include "tests/mail/ComposeWindows.h"
@@ -449,7 +449,8 @@ TEST_F(WriteSend, DraftKeepsItsAttachmentsThroughSaveOpenSaveAndSend)
         photo += char(i % 256);
     // Mixed line ends and a Latin-1 byte: a text file must not come back converted.
     const QByteArray notes("one\ntwo\r\nthr\xe9\xe9\r\n\r\n.\nlast");
-    const QMap<QString, QByteArray> files { { QStringLiteral("photo.jpg"), photo }, { QStringLiteral("notes.txt"), notes } };
+    const QMap<QString, QByteArray> files { { QStringLiteral("photo.jpg"), photo },
+        { QStringLiteral("notes.txt"), notes } };
     QStringList paths;
     for (auto file = files.cbegin(); file != files.cend(); ++file) {
         QFile out(dir.filePath(file.key()));
@@ -518,7 +519,8 @@ TEST_F(WriteSend, DraftKeepsItsAttachmentsThroughSaveOpenSaveAndSend)
             return qsizetype(-1);
         };
         const qsizetype appended = position(QStringLiteral("APPEND"), drafts);
-        const qsizetype deleted = position(QStringLiteral("UID STORE ") + QString::number(firstUid), QStringLiteral("\\Deleted"));
+        const qsizetype deleted
+            = position(QStringLiteral("UID STORE ") + QString::number(firstUid), QStringLiteral("\\Deleted"));
         ASSERT_GE(appended, 0) << qPrintable(commands.join(QLatin1Char('\n')));
         EXPECT_GT(deleted, appended) << qPrintable(commands.join(QLatin1Char('\n')));
     }

@@ -288,8 +288,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, MimeHeaders,
             "Reply-To: The\r\n List <list@x.test>\r\n"
             "Subject: A long\r\n\tsubject\r\n folded\r\n",
             "Annabelle Very Long Name <ann@x.test>",
-            { "Bob Stone <bob@x.test>", "Jürgen Ünal <ju@x.test>", "\"Doe, Jo\" <jo@x.test>" }, { "Eve Long <eve@x.test>" },
-            "The List <list@x.test>", "A long\tsubject folded", "", "text/plain" }),
+            { "Bob Stone <bob@x.test>", "Jürgen Ünal <ju@x.test>", "\"Doe, Jo\" <jo@x.test>" },
+            { "Eve Long <eve@x.test>" }, "The List <list@x.test>", "A long\tsubject folded", "", "text/plain" }),
     [](const testing::TestParamInfo<HeaderCase>& param) { return std::string(param.param.name); });
 
 TEST(MimeErrors, BytesWithoutAMessageFailWithAReasonAndLeaveTheMessageEmpty)
@@ -434,7 +434,8 @@ TEST(MimeCompose, TextMessageKeepsItsHeaderAndText)
 // names long enough to be folded. Ordinary names stay readable on the wire.
 TEST(MimeCompose, TypedHeaderTextReadsBackAsTyped)
 {
-    const QString longName = QStringLiteral("Annabelle Josephine Maria Theresa von und zu Lichtenstein Habsburg the Younger");
+    const QString longName
+        = QStringLiteral("Annabelle Josephine Maria Theresa von und zu Lichtenstein Habsburg the Younger");
     const QStringList to { QStringLiteral("=?utf-8?q?x?= <a@x.test>"), QStringLiteral("Bo <bo@x.test>") };
     const QStringList cc { QStringLiteral("Plain Name <p@x.test>"), longName + QStringLiteral(" <ann@x.test>") };
     const QStringList subjects { QStringLiteral("=?utf-8?q?x?= and more"), QStringLiteral("  indented"),
