@@ -1,5 +1,5 @@
 // A mail message as a server hands it over: read whole and as a header alone, every part walked and every field
-// of it read, and the message written out again.
+// of it read, and the message written out again; and the same bytes as text typed into a message's header.
 #include "fuzz/FuzzCheck.h"
 #include "platform/mime/MimeMessage.h"
 
@@ -54,11 +54,30 @@ QList<MimePrimary> walk(const MimeMessage& message)
     return kinds;
 }
 
+// The bytes as text typed into a compose window (one line, no control characters): written as a subject and as a
+// display name, it reads back as it was.
+void checkTypedHeaders(const QByteArray& bytes)
+{
+    QString typed = QString::fromUtf8(bytes);
+    typed.removeIf([](QChar c) { return c.category() == QChar::Other_Control || c.isSurrogate(); });
+    MimeMessage message;
+    message.setSubject(typed);
+    const QString mailbox = typed + QStringLiteral(" <ann@x.test>");
+    message.setTo({ mailbox });
+    message.composeText(QStringLiteral("Text"));
+    MimeMessage read;
+    FUZZ_CHECK(read.parse(message.lines()));
+    FUZZ_CHECK(read.subject() == typed);
+    FUZZ_CHECK(read.to() == message.to());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+
+    checkTypedHeaders(bytes);
 
     MimeMessage message;
     if (!message.parse(bytes)) {

@@ -198,7 +198,9 @@ void TLxFrameList::CreateComponents()
 
     spToolbar = new TLxSkinToolbar(this);
     spToolbar->setObjectName(QStringLiteral("spToolbar"));
-    spToolbar->setIconSize(QSize(16, 16));
+    // The buttons show their captions alone: room kept for pictures they do not have would push the last ones
+    // into the overflow menu of a window of the default width.
+    spToolbar->setIconSize(QSize(0, 0));
     spToolbar->AddActionButtons({ AcGetMail, AcMessageNew, AcContactListDisplay, AcSettingsDisplay, AcMessageReply,
                                     AcMessageReplyAll, AcMessageForward, AcMessageMoveToTrash },
         lblTopStatus);

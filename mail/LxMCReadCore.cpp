@@ -190,7 +190,8 @@ PictureRoute RoutePicture(const QString& Address, const QList<MimePart>& ImagePa
         }
         return route;
     }
-    if (Address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)) {
+    if (Address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        || Address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
         route.kind = ShowImages ? PictureRoute::Kind::RemoteJob : PictureRoute::Kind::RemoteBlocked;
         return route;
     }

@@ -73,7 +73,7 @@ struct PictureRoute
         // A remote picture while remote pictures are blocked: the window shows its notice; the picture stays
         // empty.
         RemoteBlocked,
-        // A remote picture to fetch ("http://" only), once the user allowed remote pictures.
+        // A remote picture to fetch ("http://" or "https://"), once the user allowed remote pictures.
         RemoteJob,
     };
     Kind kind = Kind::Nothing;
@@ -81,8 +81,8 @@ struct PictureRoute
 };
 
 // "cid:" (any case) names a part of ImageParts by its content id (case ignored; the last match counts); "http://"
-// (any case) is remote; any other address names a part by its file name (case ignored; the last match counts),
-// so "https:", "file:" and local paths never load anything.
+// and "https://" (any case) are remote; any other address names a part by its file name (case ignored; the last
+// match counts), so "file:", "ftp:" and local paths never load anything.
 PictureRoute RoutePicture(const QString& Address, const QList<platform::mime::MimePart>& ImageParts, bool ShowImages);
 
 // A name from a message made safe to write into a folder: its last path segment only, "/", "\" and control

@@ -159,7 +159,9 @@ void TLxFrameRead::CreateComponents()
 
     TB = new TLxSkinToolbar(this);
     TB->setObjectName(QStringLiteral("TB"));
-    TB->setIconSize(QSize(16, 16));
+    // The buttons show their captions alone: room kept for pictures they do not have would push the last ones
+    // into the overflow menu of a window of the default width.
+    TB->setIconSize(QSize(0, 0));
     TB->AddActionButtons({ AcNew, AcPrevious, AcNext, AcReply, AcReplyAll, AcForward, AcDelete, AcPrint }, lblTopStatus);
     column->addWidget(TB);
 

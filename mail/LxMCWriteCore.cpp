@@ -8,6 +8,9 @@
 #include "platform/mime/MimeMessage.h"
 
 #include <QFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QUrl>
 
 using platform::mime::MimeMessage;
 using platform::mime::MimePart;
@@ -64,6 +67,56 @@ QString attachedMessageName(const MimePart& Part, TLxOriginalContent& Content)
     return _("Message") + QString::number(Content.AttachedMessageCount) + QLatin1String(".eml");
 }
 
+// A text file attached to a message ("notes.txt"), as opposed to the message's own text: it says so and has a name.
+// Taken into the body it would lose its name, and a later plain part that is not inline is dropped altogether.
+bool isAttachedText(const MimePart& Part)
+{
+    return Part.primary() == MimePrimary::Text && Part.disposition() == QLatin1String("attachment")
+        && !Part.fileName().isEmpty();
+}
+
+// The message ids ("<...>") a header field holds, in order.
+QStringList messageIds(const QString& Field)
+{
+    static const QRegularExpression id(QStringLiteral("<[^<>\\s]+>"));
+    QStringList ids;
+    for (const QRegularExpressionMatch& match : id.globalMatch(Field))
+        ids.append(match.captured());
+    return ids;
+}
+
+// What threads a reply under Original.
+void threadUnder(const TLxMessage& Original, TLxComposeFields& Fields)
+{
+    QStringList references = messageIds(Original.header(QStringLiteral("References")));
+    if (references.isEmpty()) {
+        const QStringList parent = messageIds(Original.header(QStringLiteral("In-Reply-To")));
+        if (parent.size() == 1)
+            references = parent;
+    }
+    const QString id = Original.messageId();
+    if (!id.isEmpty()) {
+        Fields.InReplyTo = QLatin1Char('<') + id + QLatin1Char('>');
+        references.append(Fields.InReplyTo);
+    }
+    Fields.References = references.join(QLatin1Char(' '));
+}
+
+// A domain as it may stand after the "@" of a Message-ID: a host name in ASCII (an international one in its ACE
+// form); empty when Domain is none.
+QString messageIdDomain(const QString& Domain)
+{
+    const QString ascii = QString::fromLatin1(QUrl::toAce(Domain));
+    if (ascii.isEmpty() || ascii.startsWith(QLatin1Char('.')) || ascii.endsWith(QLatin1Char('.'))
+        || ascii.contains(QLatin1String("..")))
+        return QString();
+    for (const QChar c : ascii) {
+        if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != QLatin1Char('-') && c != QLatin1Char('.'))
+            return QString();
+    }
+    return ascii;
+}
+
 QStringList trimmedLines(const QStringList& Lines)
 {
     QStringList result;
@@ -80,9 +133,13 @@ QStringList trimmedLines(const QStringList& Lines)
 TLxOriginalContent CollectOriginalParts(const MimeMessage& Original, quint8 Mode)
 {
     TLxOriginalContent content;
+    // A forward passes the original's attachments on; a draft opened again keeps its own.
+    const bool keepsAttachments = Mode == cmForward || Mode == cmEditDraft;
     for (const MimePart& part : Original.parts()) {
         const QString type = part.mimeType();
-        if (type == QLatin1String("text/plain")) {
+        if (keepsAttachments && isAttachedText(part)) {
+            content.Attachments.append({ part.fileName(), QString(), part });
+        } else if (type == QLatin1String("text/plain")) {
             if (content.PlainText.isEmpty())
                 content.PlainText = part.text();
             else if (part.disposition().toUpper() == QLatin1String("INLINE")) {
@@ -96,10 +153,10 @@ TLxOriginalContent CollectOriginalParts(const MimeMessage& Original, quint8 Mode
                 content.HtmlText = part.text();
             else
                 content.HtmlText += QLatin1String("<hr>") + CrLf + part.text();
-        } else if (Mode == cmForward && part.primary() == MimePrimary::Message) {
-            content.Attachments.append({attachedMessageName(part, content), QString(), part});
-        } else if (Mode == cmForward && part.primary() == MimePrimary::Binary && !part.fileName().isEmpty()) {
-            content.Attachments.append({part.fileName(), QString(), part});
+        } else if (keepsAttachments && part.primary() == MimePrimary::Message) {
+            content.Attachments.append({ attachedMessageName(part, content), QString(), part });
+        } else if (keepsAttachments && part.primary() == MimePrimary::Binary && !part.fileName().isEmpty()) {
+            content.Attachments.append({ part.fileName(), QString(), part });
         }
     }
     return content;
@@ -123,10 +180,14 @@ TLxComposeFields ComposeFieldsFor(const TLxMessage& Original, quint8 Mode, const
         fields.To = Original.to();
         fields.Cc = Original.cc();
         fields.Subject = Original.subject();
+        // A reply kept as a draft stays in its thread.
+        fields.InReplyTo = messageIds(Original.header(QStringLiteral("In-Reply-To"))).join(QLatin1Char(' '));
+        fields.References = messageIds(Original.header(QStringLiteral("References"))).join(QLatin1Char(' '));
         break;
     case cmReply:
         fields.Subject = QStringLiteral("Re: %1").arg(Original.subject());
         fields.To = QStringList{replyAddress};
+        threadUnder(Original, fields);
         break;
     case cmReplyAll: {
         fields.Subject = QStringLiteral("Re: %1").arg(Original.subject());
@@ -141,6 +202,7 @@ TLxComposeFields ComposeFieldsFor(const TLxMessage& Original, quint8 Mode, const
         fields.Cc = others(Original.cc());
         if (!SameMailAddress(replyAddress, OwnAddress))
             fields.To.prepend(replyAddress);
+        threadUnder(Original, fields);
         break;
     }
     case cmForward:
@@ -179,8 +241,22 @@ QString RecipientsCommaText(const QStringList& To, const QStringList& Cc)
     return text;
 }
 
-bool PrepareOutgoingMessage(TLxMessage& Outgoing, const TLxOutgoingFields& Fields, bool AsDraft, QString& Recipients,
-    QString& Error, const std::function<void(int Number, int Count)>& OnAttachment)
+QString NewMessageId(const QString& From)
+{
+    const QString address = ExtractMailAddress(From).trimmed();
+    QString domain = messageIdDomain(address.mid(address.lastIndexOf(QLatin1Char('@')) + 1));
+    if (domain.isEmpty())
+        domain = mail::MailDomain;
+    quint32 random[4];
+    QRandomGenerator::system()->fillRange(random);
+    QString id;
+    for (const quint32 word : random)
+        id += QStringLiteral("%1").arg(word, 8, 16, QLatin1Char('0'));
+    return id + QLatin1Char('@') + domain;
+}
+
+bool PrepareOutgoingMessage(TLxMessage& Outgoing, const TLxOutgoingFields& Fields, QString& Recipients, QString& Error,
+    const std::function<void(int Number, int Count)>& OnAttachment)
 {
     // Built aside, so that a failure leaves the outgoing message as it was.
     MimeMessage message;
@@ -189,35 +265,41 @@ bool PrepareOutgoingMessage(TLxMessage& Outgoing, const TLxOutgoingFields& Field
     message.setCc(trimmedLines(Fields.Cc));
     message.setSubject(Fields.Subject);
     message.setHeader(QStringLiteral("X-Mailer"), mail::MailerName);
+    message.setMessageId(NewMessageId(Fields.From));
+    if (!Fields.InReplyTo.isEmpty())
+        message.setHeader(QStringLiteral("In-Reply-To"), Fields.InReplyTo);
+    if (!Fields.References.isEmpty())
+        message.setHeader(QStringLiteral("References"), Fields.References);
     message.composeText(Fields.Body);
-    if (!AsDraft) {
-        const int count = int(Fields.Attachments.size());
-        for (int n = 0; n < count; ++n) {
-            const TLxComposeAttachment& attachment = Fields.Attachments.at(n);
-            if (OnAttachment)
-                OnAttachment(n + 1, count);
-            if (attachment.Part.isNull()) {
-                QFile file(attachment.FilePath);
-                if (!file.open(QIODevice::ReadOnly)) {
-                    Error = _("Could not read the attachment \"%1\": %2").arg(attachment.FilePath, file.errorString());
-                    return false;
-                }
-                const QByteArray data = file.readAll();
-                if (file.error() != QFileDevice::NoError) {
-                    Error = _("Could not read the attachment \"%1\": %2").arg(attachment.FilePath, file.errorString());
-                    return false;
-                }
-                message.addBinary(attachment.Caption, data);
-            } else if (attachment.Part.primary() == MimePrimary::Message) {
-                const QList<MimePart> inner = attachment.Part.subParts();
-                const QByteArray bytes = inner.size() == 1 ? inner.first().bytes() : attachment.Part.bytes();
-                if (!message.addMessage(bytes, attachment.Caption)) {
-                    Error = _("Could not attach the message \"%1\": %2").arg(attachment.Caption, message.errorString());
-                    return false;
-                }
-            } else {
-                message.addBinary(attachment.Caption, attachment.Part.bytes());
+    const int count = int(Fields.Attachments.size());
+    for (int n = 0; n < count; ++n) {
+        const TLxComposeAttachment& attachment = Fields.Attachments.at(n);
+        if (OnAttachment)
+            OnAttachment(n + 1, count);
+        if (attachment.Part.isNull()) {
+            QFile file(attachment.FilePath);
+            if (!file.open(QIODevice::ReadOnly)) {
+                Error = _("Could not read the attachment \"%1\": %2").arg(attachment.FilePath, file.errorString());
+                return false;
             }
+            const QByteArray data = file.readAll();
+            if (file.error() != QFileDevice::NoError) {
+                Error = _("Could not read the attachment \"%1\": %2").arg(attachment.FilePath, file.errorString());
+                return false;
+            }
+            message.addBinary(attachment.Caption, data);
+        } else if (attachment.Part.primary() == MimePrimary::Message) {
+            const QList<MimePart> inner = attachment.Part.subParts();
+            const QByteArray bytes = inner.size() == 1 ? inner.first().bytes() : attachment.Part.bytes();
+            if (!message.addMessage(bytes, attachment.Caption)) {
+                Error = _("Could not attach the message \"%1\": %2").arg(attachment.Caption, message.errorString());
+                return false;
+            }
+        } else if (!message.addPart(attachment.Part)) {
+            // The part keeps its own type and name: guessed again from the caption, a text file would lose its
+            // charset and a file named without extension its type.
+            Error = _("Could not attach \"%1\": %2").arg(attachment.Caption, message.errorString());
+            return false;
         }
     }
     static_cast<MimeMessage&>(Outgoing) = std::move(message);

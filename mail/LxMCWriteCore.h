@@ -54,22 +54,30 @@ struct TLxOriginalContent {
     int AttachedMessageCount = 0;
 };
 
-// Walks every part of Original (not into an attached message) for a compose window in Mode.
+// Walks every part of Original (not into an attached message) for a compose window in Mode. A forward and a draft
+// opened again take the original's attachments: attached messages, binary parts with a name and text parts that
+// are attachments with a name.
 TLxOriginalContent CollectOriginalParts(const platform::mime::MimeMessage& Original, quint8 Mode);
 // The body a compose window starts with: the plain text, else the HTML as plain text, else empty.
 QString OriginalBodyText(const TLxOriginalContent& Content);
 
-// The recipients and subject a compose window starts with.
+// The recipients and subject a compose window starts with, and the message ids that place it in its thread.
 struct TLxComposeFields {
     QStringList To;
     QStringList Cc;
     QString Subject;
+    // "<id>" of the message answered; empty when there is none.
+    QString InReplyTo;
+    // "<id> <id> ...": the thread up to the message answered, oldest first; empty when nothing is known of it.
+    QString References;
 };
 
-// The fields for Mode from Original: a draft's own fields; "Re: " and the reply address (Reply-To, else From) for a
-// reply; for a reply to all the reply address first, then the other To addresses, the Cc addresses in Cc, the
-// user's own address (OwnAddress, compared with SameMailAddress) left out everywhere; "Fwd: " for a forward. Empty
-// for a new message.
+// The fields for Mode from Original: a draft's own fields (In-Reply-To and References included); "Re: " and the
+// reply address (Reply-To, else From) for a reply; for a reply to all the reply address first, then the other To
+// addresses, the Cc addresses in Cc, the user's own address (OwnAddress, compared with SameMailAddress) left out
+// everywhere; "Fwd: " for a forward. A reply is In-Reply-To the original's Message-ID, and its References are the
+// original's References (or, without them, the original's In-Reply-To when that names one message) followed by the
+// original's Message-ID. Empty for a new message.
 TLxComposeFields ComposeFieldsFor(const TLxMessage& Original, quint8 Mode, const QString& OwnAddress);
 // The block put in front of the body of a reply or forward, CR LF line ends: the original's From, RFC date, To and
 // Cc (each only when there are any) and subject under "------ Original Message ------".
@@ -87,14 +95,24 @@ struct TLxOutgoingFields {
     QString Subject;
     QString Body;
     QList<TLxComposeAttachment> Attachments;
+    // As TLxComposeFields has them; left out of the message when empty.
+    QString InReplyTo;
+    QString References;
 };
 
-// Builds Outgoing from Fields: one text part for a draft or a message without attachments (a draft never carries
-// attachments), else multipart/mixed with the text first and each attachment after it, OnAttachment(n, m) told
-// before attachment n of m (from 1). Recipients receives RecipientsCommaText. Fails with Error naming the cause
-// (an attachment file that cannot be read is named) and leaves Recipients as it was.
-bool PrepareOutgoingMessage(TLxMessage& Outgoing, const TLxOutgoingFields& Fields, bool AsDraft, QString& Recipients,
-    QString& Error, const std::function<void(int Number, int Count)>& OnAttachment = {});
+// A new Message-ID (without angle brackets) for a message from the sender From: 128 random bits in hexadecimal,
+// "@" and the domain of the sender's address (in its ASCII form); the service's mail domain when the address has
+// no domain that can stand there.
+QString NewMessageId(const QString& From);
+
+// Builds Outgoing from Fields, for sending and for a draft alike, with a new Message-ID (NewMessageId) and, when
+// Fields have them, In-Reply-To and References: one text part for a message without attachments,
+// else multipart/mixed with the text first and each attachment after it, OnAttachment(n, m) told before attachment
+// n of m (from 1). A local file is read now; a part of the original goes as it stands (an attached message as a
+// message under its caption). Recipients receives RecipientsCommaText. Fails with Error naming the cause (an
+// attachment file that cannot be read is named) and leaves Outgoing and Recipients as they were.
+bool PrepareOutgoingMessage(TLxMessage& Outgoing, const TLxOutgoingFields& Fields, QString& Recipients, QString& Error,
+    const std::function<void(int Number, int Count)>& OnAttachment = {});
 
 // The percent a compose window's gauge shows for Done bytes of Total: rounded up, never past 100 (a send writes its
 // commands besides the message), 0 without a Total.

@@ -177,7 +177,9 @@ void TLxFrameWrite::CreateComponents()
 
     TB = new TLxSkinToolbar(this);
     TB->setObjectName(QStringLiteral("TB"));
-    TB->setIconSize(QSize(16, 16));
+    // The buttons show their captions alone: room kept for pictures they do not have would push the last ones
+    // into the overflow menu of a window of the default width.
+    TB->setIconSize(QSize(0, 0));
     TB->AddActionButtons({ AcContactsToggle, AcAttach, AcSend }, lblTopStatus);
     column->addWidget(TB);
 
@@ -599,7 +601,7 @@ bool TLxFrameWrite::OnParentCloseQueryEvent()
 
 bool TLxFrameWrite::SaveDraft()
 {
-    if (!PrepareMessage(true))
+    if (!PrepareMessage())
         return false;
     if (!MailClientUser || !MailClientUser->Identity().AppendDraft(*Outgoing)) {
         errorBox(this, _("Could not save the message as a new draft!"));
@@ -639,6 +641,8 @@ void TLxFrameWrite::LoadMessage(TLxMessage* Message, quint8 ComposeMode)
         Outgoing->UID = Message->UID;
     }
     SetOriginal(Mode == cmNew ? nullptr : Message);
+    InReplyTo.clear();
+    References.clear();
     FMoMessage->clear();
     LvAttach->clear();
     Attachments.clear();
@@ -770,6 +774,8 @@ void TLxFrameWrite::ShowOriginal()
             FMoCC->setPlainText(fields.Cc.join(QLatin1Char('\n')));
         }
         EdSubject->setText(fields.Subject);
+        InReplyTo = fields.InReplyTo;
+        References = fields.References;
         if (Mode != cmEditDraft)
             body.prepend(QuoteBlockText(*Original));
         FMoMessage->setPlainText(body);
@@ -778,7 +784,7 @@ void TLxFrameWrite::ShowOriginal()
     Modified = false;
 }
 
-bool TLxFrameWrite::PrepareMessage(bool AsDraft)
+bool TLxFrameWrite::PrepareMessage()
 {
     TLxOutgoingFields fields;
     fields.From = CbFrom->currentText();
@@ -787,9 +793,12 @@ bool TLxFrameWrite::PrepareMessage(bool AsDraft)
     fields.Subject = EdSubject->text();
     fields.Body = FMoMessage->toPlainText();
     fields.Attachments = Attachments;
+    fields.InReplyTo = InReplyTo;
+    fields.References = References;
     QString error;
-    const bool prepared = PrepareOutgoingMessage(*Outgoing, fields, AsDraft, Recipients, error,
-        [this](int Number, int Count) { ShowStatus(Format(_("Adding attachment %d of %d..."), { Number, Count })); });
+    const bool prepared = PrepareOutgoingMessage(*Outgoing, fields, Recipients, error, [this](int Number, int Count) {
+        ShowStatus(Format(_("Adding attachment %d of %d..."), { Number, Count }));
+    });
     if (!prepared)
         errorBox(this, QStringLiteral("%s"), error);
     return prepared;

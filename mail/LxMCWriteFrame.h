@@ -65,9 +65,9 @@ public:
     // Esc or the window closing while the original downloads: ends the download, logs the session in again and
     // selects the folder it had; the window stays without the original's content.
     void AbortDownload();
-    // Builds Outgoing and Recipients from the fields (a draft without attachments); a failure is shown as an error
-    // and leaves both as they were.
-    bool PrepareMessage(bool AsDraft);
+    // Builds Outgoing and Recipients from the fields and the attachments, for sending or as a draft; a failure is
+    // shown as an error and leaves both as they were.
+    bool PrepareMessage();
 
     // Refills the contact list with the contacts whose address holds Filter (all when it is empty).
     void PopulateContacts(const QString& Filter);
@@ -102,6 +102,9 @@ public:
     std::unique_ptr<TLxMessage> Outgoing;
     // The To and Cc addresses as one comma text, made by PrepareMessage.
     QString Recipients;
+    // The thread the message belongs to (a reply's, or an edited draft's own), as TLxComposeFields has it.
+    QString InReplyTo;
+    QString References;
     // The message answered, forwarded or edited. Null for a new message (whose empty original the opener's caller
     // frees at once) and after an aborted download (nothing of it was shown, so nothing may replace it). While
     // a list or a reading window holds it, the frame holds it too, so that neither frees it under the window.

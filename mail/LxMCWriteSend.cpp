@@ -101,7 +101,7 @@ void TLxFrameWrite::AcSendExecute()
 
 bool TLxFrameWrite::SendAndStore()
 {
-    if (!PrepareMessage(false))
+    if (!PrepareMessage())
         return false;
     MessageLength = Outgoing->lines().size();
     BytesSent = 0;

@@ -3,6 +3,7 @@
 #include "platform/mime/MimeMessage.h"
 
 #include <QMimeDatabase>
+#include <QRegularExpression>
 
 namespace platform::mime {
 
@@ -30,6 +31,14 @@ qsizetype headerEnd(const QByteArray& bytes)
     return bytes.size();
 }
 
+// A header's text with its folds undone: a line end and the blanks around it were one blank where the sender
+// folded the line (RFC 5322 2.2.3), and GMime keeps them in display names.
+QString unfolded(const QString& text)
+{
+    static const QRegularExpression fold(QStringLiteral("[ \t]*\r?\n[ \t]*"));
+    return text.contains(QLatin1Char('\n')) ? QString(text).replace(fold, QStringLiteral(" ")) : text;
+}
+
 void addMailboxTexts(InternetAddressList* list, QStringList* texts)
 {
     const int count = list ? internet_address_list_length(list) : 0;
@@ -40,7 +49,7 @@ void addMailboxTexts(InternetAddressList* list, QStringList* texts)
             continue;
         }
         char* text = internet_address_to_string(address, nullptr, FALSE);
-        *texts += fromGMime(text);
+        *texts += unfolded(fromGMime(text));
         g_free(text);
     }
 }
@@ -80,13 +89,106 @@ GObjectRef<InternetAddress> mailbox(const QString& line)
         internet_address_mailbox_new(name.toUtf8().constData(), address.toUtf8().constData()));
 }
 
-void setMailboxes(InternetAddressList* list, const QStringList& lines)
+GMimeHeader* headerNamed(GMimeObject* object, const char* name)
 {
-    internet_address_list_clear(list);
-    for (const QString& line : lines) {
-        if (!line.trimmed().isEmpty())
-            internet_address_list_add(list, mailbox(line).get());
+    return g_mime_header_list_get_header(g_mime_object_get_header_list(object), name);
+}
+
+// Text as RFC 2047 encoded words (UTF-8, "Q" encoding), folded between them: what every reader decodes to the text
+// itself, whatever it holds. A word ends on a character's end, and stays short enough for a line of 78 characters.
+// Not base64: GMime joins the data of adjacent words before decoding it, so a word's padding would end the text.
+QByteArray encodedWords(const QString& text)
+{
+    constexpr qsizetype maxData = 57;
+    const auto encodedChar = [](const QByteArray& utf8) {
+        QByteArray data;
+        for (const char byte : utf8) {
+            const uchar c = uchar(byte);
+            if (c == ' ')
+                data += '_';
+            else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '!' || c == '*'
+                || c == '+' || c == '-' || c == '/')
+                data += char(c);
+            else
+                data += '=' + QByteArray::number(c, 16).toUpper().rightJustified(2, '0');
+        }
+        return data;
+    };
+    QByteArray words;
+    QByteArray data;
+    const auto endWord = [&] {
+        if (!words.isEmpty())
+            words += "\n ";
+        words += "=?UTF-8?Q?" + data + "?=";
+        data.clear();
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // A character outside the BMP is one code point in two UTF-16 units.
+        const qsizetype units = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QByteArray encoded = encodedChar(text.mid(i, units).toUtf8());
+        i += units - 1;
+        if (!data.isEmpty() && data.size() + encoded.size() > maxData)
+            endWord();
+        data += encoded;
     }
+    if (!data.isEmpty())
+        endWord();
+    return words;
+}
+
+// Gives the header the raw value Value (without its leading blank and line end).
+void setRawValue(GMimeHeader* header, const QByteArray& value)
+{
+    g_mime_header_set_raw_value(header, (" " + value + "\n").constData());
+}
+
+// What a reader takes from a header's raw value as text: unfolded, encoded words decoded.
+QString readBackText(const char* raw)
+{
+    char* unfoldedRaw = g_mime_utils_header_unfold(raw ? raw : "");
+    char* decoded = g_mime_utils_header_decode_text(nullptr, unfoldedRaw);
+    const QString text = fromGMime(decoded);
+    g_free(decoded);
+    g_free(unfoldedRaw);
+    return text;
+}
+
+// The mailboxes as a reader takes them from a header's raw value.
+QStringList readBackMailboxes(const char* raw)
+{
+    InternetAddressList* parsed = internet_address_list_parse(nullptr, raw ? raw : "");
+    const QStringList texts = mailboxTexts(parsed);
+    if (parsed)
+        g_object_unref(parsed);
+    return texts;
+}
+
+// Each line as one mailbox of the field Name. GMime writes names as they are where they need no encoding, so a
+// name typed to look like an encoded word ("=?utf-8?q?x?=") would be decoded by every reader; the field's names
+// are then written as encoded words, which read back as typed.
+void setMailboxes(GMimeMessage* message, GMimeAddressType type, const char* name, const QStringList& lines)
+{
+    InternetAddressList* list = g_mime_message_get_addresses(message, type);
+    internet_address_list_clear(list);
+    QList<std::pair<QString, QString>> mailboxes;
+    for (const QString& line : lines) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const GObjectRef<InternetAddress> address = mailbox(line);
+        internet_address_list_add(list, address.get());
+        mailboxes.append({ fromGMime(internet_address_get_name(address.get())),
+            fromGMime(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address.get()))) });
+    }
+    GMimeHeader* header = headerNamed(GMIME_OBJECT(message), name);
+    if (!header || readBackMailboxes(g_mime_header_get_raw_value(header)) == mailboxTexts(list))
+        return;
+    QByteArray value;
+    for (const auto& [displayName, address] : mailboxes) {
+        if (!value.isEmpty())
+            value += ",\n ";
+        value += displayName.isEmpty() ? address.toUtf8() : encodedWords(displayName) + " <" + address.toUtf8() + ">";
+    }
+    setRawValue(header, value);
 }
 
 // What the getters of a header-only message answer, decoded once when the header is read.
@@ -299,24 +401,35 @@ QString MimeMessage::header(const QString& name) const
     return fromGMime(g_mime_object_get_header(GMIME_OBJECT(d->current().get()), name.toUtf8().constData()));
 }
 
+QString MimeMessage::messageId() const
+{
+    return fromGMime(g_mime_message_get_message_id(d->current().get()));
+}
+
 void MimeMessage::setFrom(const QString& mailbox)
 {
-    setMailboxes(g_mime_message_get_from(d->live()), QStringList { mailbox });
+    setMailboxes(d->live(), GMIME_ADDRESS_TYPE_FROM, "From", QStringList { mailbox });
 }
 
 void MimeMessage::setTo(const QStringList& mailboxes)
 {
-    setMailboxes(g_mime_message_get_to(d->live()), mailboxes);
+    setMailboxes(d->live(), GMIME_ADDRESS_TYPE_TO, "To", mailboxes);
 }
 
 void MimeMessage::setCc(const QStringList& mailboxes)
 {
-    setMailboxes(g_mime_message_get_cc(d->live()), mailboxes);
+    setMailboxes(d->live(), GMIME_ADDRESS_TYPE_CC, "Cc", mailboxes);
 }
 
 void MimeMessage::setSubject(const QString& subject)
 {
-    g_mime_message_set_subject(d->live(), subject.toUtf8().constData(), nullptr);
+    GMimeMessage* message = d->live();
+    g_mime_message_set_subject(message, subject.toUtf8().constData(), nullptr);
+    // GMime leaves text that looks like an encoded word as it is, and trims blanks at its start: such a subject
+    // goes as encoded words, which read back as typed.
+    GMimeHeader* header = headerNamed(GMIME_OBJECT(message), "Subject");
+    if (header && readBackText(g_mime_header_get_raw_value(header)) != subject)
+        setRawValue(header, encodedWords(subject));
 }
 
 void MimeMessage::setDate(const QDateTime& date)
@@ -340,6 +453,11 @@ void MimeMessage::setDate(const QDateTime& date)
 void MimeMessage::setHeader(const QString& name, const QString& value)
 {
     g_mime_object_set_header(GMIME_OBJECT(d->live()), name.toUtf8().constData(), value.toUtf8().constData(), nullptr);
+}
+
+void MimeMessage::setMessageId(const QString& id)
+{
+    g_mime_message_set_message_id(d->live(), id.toUtf8().constData());
 }
 
 QList<MimePart> MimeMessage::parts() const
@@ -434,6 +552,36 @@ void MimeMessage::addBinary(const QString& fileName, const QByteArray& data)
     if (!fileName.isEmpty())
         g_mime_object_set_content_type_parameter(GMIME_OBJECT(part.get()), "name", fileName.toUtf8().constData());
     d->attach(GMIME_OBJECT(part.get()));
+}
+
+bool MimeMessage::addPart(const MimePart& part)
+{
+    // A copy of its own, so that the two messages never share a GMime object (nor the thread it belongs to).
+    const QByteArray bytes = part.lines();
+    GObjectRef<GMimeObject> copy;
+    if (!bytes.isEmpty()) {
+        GObjectRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.constData(), size_t(bytes.size())));
+        GObjectRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+        copy = GObjectRef<GMimeObject>(g_mime_parser_construct_part(parser.get(), nullptr));
+    }
+    if (!copy) {
+        d->error = QStringLiteral("The part to attach could not be read.");
+        return false;
+    }
+    if (GMIME_IS_PART(copy.get())) {
+        // The content again from the decoded bytes, in base64 as addBinary has it: the lines above have the line
+        // ends of the message, which in any other encoding would become part of the content.
+        const QByteArray data = part.bytes();
+        GObjectRef<GMimeStream> content(g_mime_stream_mem_new_with_buffer(data.constData(), size_t(data.size())));
+        GObjectRef<GMimeDataWrapper> wrapper(
+            g_mime_data_wrapper_new_with_stream(content.get(), GMIME_CONTENT_ENCODING_DEFAULT));
+        g_mime_part_set_content(GMIME_PART(copy.get()), wrapper.get());
+        g_mime_part_set_content_encoding(GMIME_PART(copy.get()), GMIME_CONTENT_ENCODING_BASE64);
+    } else {
+        g_mime_object_encode(copy.get(), GMIME_ENCODING_CONSTRAINT_7BIT);
+    }
+    d->attach(copy.get());
+    return true;
 }
 
 QByteArray MimeMessage::lines() const

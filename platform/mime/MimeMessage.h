@@ -58,6 +58,8 @@ public:
     QString contentType() const;
     // Any header by name, decoded; empty when missing.
     QString header(const QString& name) const;
+    // The Message-ID without its angle brackets; empty when the message has none.
+    QString messageId() const;
 
     void setFrom(const QString& mailbox);
     void setTo(const QStringList& mailboxes);
@@ -65,6 +67,8 @@ public:
     void setSubject(const QString& subject);
     void setDate(const QDateTime& date);
     void setHeader(const QString& name, const QString& value);
+    // id without angle brackets ("random@example.org").
+    void setMessageId(const QString& id);
 
     // Every part, the body first, each multipart followed by its parts, in order. The parts of an attached message
     // are not walked: it is one part, its message reachable as its sub-part.
@@ -78,6 +82,10 @@ public:
     bool addMessage(const QByteArray& message, const QString& fileName = QString());
     // Attaches bytes under a file name, base64-encoded, typed by the name's extension.
     void addBinary(const QString& fileName, const QByteArray& data);
+    // Attaches a copy of a part of another message: its type, name and other headers as they stand, and its decoded
+    // content byte for byte, base64-encoded. Fails, leaving the message as it was, when the part cannot be read
+    // back from its lines.
+    bool addPart(const MimePart& part);
 
     // The message as it goes on the wire, every line ending in CR LF.
     QByteArray lines() const;

@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -164,10 +166,11 @@ TEST_F(ComposeRules, OriginalPartsForTheBodyAndTheForwardedAttachments)
         EXPECT_FALSE(attachment.Part.isNull());
         EXPECT_TRUE(attachment.FilePath.isEmpty());
     }
-    // A nameless binary part is not offered; nameless messages are numbered.
+    // A text file attached goes on as a file; a nameless binary part is not offered; nameless messages are
+    // numbered.
     EXPECT_EQ(captions,
-        QStringList({ QStringLiteral("data.bin"), QStringLiteral("Message1.eml"), QStringLiteral("Weekly report.eml"),
-            QStringLiteral("old.EML"), QStringLiteral("Message2.eml") }));
+        QStringList({ QStringLiteral("notes.txt"), QStringLiteral("data.bin"), QStringLiteral("Message1.eml"),
+            QStringLiteral("Weekly report.eml"), QStringLiteral("old.EML"), QStringLiteral("Message2.eml") }));
     EXPECT_EQ(forwarded.AttachedMessageCount, 2);
 
     // Only a forward takes the original's attachments.
@@ -219,14 +222,13 @@ protected:
     }
 };
 
-TEST_F(OutgoingMessage, DraftIsOneTextPartEvenWithAttachments)
+TEST_F(OutgoingMessage, WithoutAttachmentsOneTextPart)
 {
-    TLxOutgoingFields f = fields();
-    f.Attachments.append({ QStringLiteral("gone.bin"), QStringLiteral("/nonexistent/gone.bin"), MimePart() });
+    const TLxOutgoingFields f = fields();
     TLxMessage outgoing;
     outgoing.UID = 42;
     QString recipients, error;
-    ASSERT_TRUE(PrepareOutgoingMessage(outgoing, f, true, recipients, error)) << error.toStdString();
+    ASSERT_TRUE(PrepareOutgoingMessage(outgoing, f, recipients, error)) << error.toStdString();
 
     MimeMessage read;
     ASSERT_TRUE(read.parse(outgoing.lines()));
@@ -247,7 +249,7 @@ TEST_F(OutgoingMessage, AttachmentsMakeAMixedMessageAndAnUnreadableFileFailsByNa
     TLxMessage original;
     load(original, "forward.eml");
     const TLxOriginalContent forwarded = CollectOriginalParts(original, cmForward);
-    ASSERT_EQ(forwarded.Attachments.size(), 5);
+    ASSERT_EQ(forwarded.Attachments.size(), 6);
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -259,13 +261,14 @@ TEST_F(OutgoingMessage, AttachmentsMakeAMixedMessageAndAnUnreadableFileFailsByNa
 
     TLxOutgoingFields f = fields();
     f.Attachments.append({ QStringLiteral("local.txt"), local, MimePart() });
-    f.Attachments.append(forwarded.Attachments.at(0)); // data.bin
-    f.Attachments.append(forwarded.Attachments.at(1)); // the nameless message
+    f.Attachments.append(forwarded.Attachments.at(1)); // data.bin
+    f.Attachments.append(forwarded.Attachments.at(2)); // the nameless message
     QList<std::pair<int, int>> progress;
     TLxMessage outgoing;
     QString recipients, error;
-    ASSERT_TRUE(PrepareOutgoingMessage(outgoing, f, false, recipients, error,
-        [&](int n, int m) { progress.append({ n, m }); })) << error.toStdString();
+    ASSERT_TRUE(PrepareOutgoingMessage(outgoing, f, recipients, error, [&](int n, int m) {
+        progress.append({ n, m });
+    })) << error.toStdString();
     EXPECT_EQ(progress, (QList<std::pair<int, int>> { { 1, 3 }, { 2, 3 }, { 3, 3 } }));
 
     MimeMessage read;
@@ -289,10 +292,156 @@ TEST_F(OutgoingMessage, AttachmentsMakeAMixedMessageAndAnUnreadableFileFailsByNa
     const QByteArray before = outgoing.lines();
     f.Attachments.append({ QStringLiteral("gone.bin"), dir.filePath(QStringLiteral("gone.bin")), MimePart() });
     f.To = { QStringLiteral("other@example.org") };
-    ASSERT_FALSE(PrepareOutgoingMessage(outgoing, f, false, recipients, error));
+    ASSERT_FALSE(PrepareOutgoingMessage(outgoing, f, recipients, error));
     EXPECT_TRUE(error.contains(dir.filePath(QStringLiteral("gone.bin")))) << error.toStdString();
     EXPECT_EQ(outgoing.lines(), before);
     EXPECT_FALSE(recipients.contains(QStringLiteral("other@")));
+}
+
+// A draft written by another mail program, opened again: its text file, its file of a type its name does not tell
+// and its attached message become the window's attachments, and the draft built from them holds each part as it
+// stood (name, type, charset, bytes). A reply to it leaves them out and keeps its body apart from the text file.
+TEST_F(OutgoingMessage, DraftOpenedAgainKeepsEveryAttachmentAsItStands)
+{
+    TLxMessage draft;
+    load(draft, "draft_attachments.eml");
+    const TLxOriginalContent content = CollectOriginalParts(draft, cmEditDraft);
+    EXPECT_EQ(OriginalBodyText(content).trimmed(), QStringLiteral("Draft body"));
+    QStringList captions;
+    for (const TLxComposeAttachment& attachment : content.Attachments)
+        captions.append(attachment.Caption);
+    ASSERT_EQ(
+        captions, QStringList({ QStringLiteral("notes.txt"), QStringLiteral("scan"), QStringLiteral("minutes.eml") }));
+
+    const TLxOriginalContent reply = CollectOriginalParts(draft, cmReply);
+    EXPECT_TRUE(reply.Attachments.isEmpty());
+    EXPECT_EQ(OriginalBodyText(reply).trimmed(), QStringLiteral("Draft body"));
+
+    TLxOutgoingFields f = fields();
+    f.Attachments = content.Attachments;
+    TLxMessage outgoing;
+    QString recipients, error;
+    ASSERT_TRUE(PrepareOutgoingMessage(outgoing, f, recipients, error)) << error.toStdString();
+    MimeMessage read;
+    ASSERT_TRUE(read.parse(outgoing.lines()));
+    EXPECT_TRUE(read.problems().isEmpty()) << read.problems().join(QLatin1Char('\n')).toStdString();
+    QList<MimePart> kept;
+    for (const MimePart& part : read.parts()) {
+        if (!part.fileName().isEmpty())
+            kept.append(part);
+    }
+    ASSERT_EQ(kept.size(), 3);
+    for (int i = 0; i < 2; ++i) {
+        const MimePart& before = content.Attachments.at(i).Part;
+        EXPECT_EQ(kept.at(i).fileName(), before.fileName());
+        EXPECT_EQ(kept.at(i).mimeType(), before.mimeType());
+        EXPECT_EQ(kept.at(i).bytes(), before.bytes());
+    }
+    // The text file's charset came along, so its text reads the same.
+    EXPECT_EQ(kept.at(0).text(), content.Attachments.at(0).Part.text());
+    EXPECT_TRUE(kept.at(0).text().startsWith(QStringLiteral("Caf\u00e9 au lait\r"))) << kept.at(0).text().toStdString();
+    EXPECT_EQ(kept.at(1).bytes(), QByteArray("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n\x00\x01\x02\xff", 19));
+    EXPECT_EQ(kept.at(2).fileName(), QStringLiteral("minutes.eml"));
+    EXPECT_TRUE(kept.at(2).bytes().contains("Subject: Minutes"));
+}
+
+// Every message built gets a Message-ID of its own: present, unique in a thousand, in the sender's domain.
+TEST_F(OutgoingMessage, EveryMessageHasAMessageIdOfItsOwn)
+{
+    const TLxOutgoingFields f = fields();
+    const QRegularExpression form(QStringLiteral("^[0-9a-f]{32}@orvan\\.example$"));
+    QSet<QString> ids;
+    for (int i = 0; i < 1000; ++i) {
+        TLxMessage outgoing;
+        QString recipients, error;
+        ASSERT_TRUE(PrepareOutgoingMessage(outgoing, f, recipients, error)) << error.toStdString();
+        MimeMessage read;
+        ASSERT_TRUE(read.parse(outgoing.lines()));
+        const QString id = read.messageId();
+        ASSERT_TRUE(form.match(id).hasMatch()) << id.toStdString();
+        ids.insert(id);
+    }
+    EXPECT_EQ(ids.size(), 1000);
+
+    struct Case
+    {
+        const char* from;
+        const char* domain;
+    };
+    const Case cases[] = {
+        { "Ann <ann@example.org>", "example.org" },
+        { "ann@mail.example.org", "mail.example.org" },
+        // Only ASCII may stand in a Message-ID.
+        { "Jörg <joerg@bücher.example>", "xn--bcher-kva.example" },
+        // No domain to take: the service's.
+        { "Ann", "orvan.example" },
+        { "Ann <ann@>", "orvan.example" },
+        { "Ann <ann@[127.0.0.1]>", "orvan.example" },
+        { "Ann <ann@bad domain>", "orvan.example" },
+    };
+    for (const Case& c : cases) {
+        const QString id = NewMessageId(QString::fromUtf8(c.from));
+        EXPECT_EQ(id.section(QLatin1Char('@'), 1), QString::fromUtf8(c.domain)) << c.from;
+        EXPECT_EQ(id.count(QLatin1Char('@')), 1) << c.from;
+    }
+}
+
+// A reply threads under its original (RFC 5322 3.6.4); an edited draft keeps the thread it was written in; a
+// forward and a new message start their own.
+TEST_F(ComposeRules, RepliesThreadUnderTheirOriginal)
+{
+    const auto parsed = [](const QByteArray& Extra) {
+        auto message = std::make_unique<TLxMessage>();
+        EXPECT_TRUE(message->parse("From: bob@example.org\r\nSubject: Plans\r\n" + Extra + "\r\nText.\r\n"));
+        return message;
+    };
+    struct Case
+    {
+        const char* name;
+        QByteArray headers;
+        quint8 mode;
+        const char* inReplyTo;
+        const char* references;
+    };
+    const Case cases[] = {
+        { "first answer", "Message-ID: <p@x.org>\r\n", cmReply, "<p@x.org>", "<p@x.org>" },
+        { "deeper in a thread, References folded",
+            "Message-ID: <p@x.org>\r\nIn-Reply-To: <q@x.org>\r\nReferences: <r@x.org>\r\n <q@x.org>\r\n", cmReplyAll,
+            "<p@x.org>", "<r@x.org> <q@x.org> <p@x.org>" },
+        { "parent without References", "Message-ID: <p@x.org>\r\nIn-Reply-To: <q@x.org>\r\n", cmReply, "<p@x.org>",
+            "<q@x.org> <p@x.org>" },
+        { "parent answering two", "Message-ID: <p@x.org>\r\nIn-Reply-To: <q@x.org> <s@x.org>\r\n", cmReply, "<p@x.org>",
+            "<p@x.org>" },
+        { "parent without Message-ID", "References: <r@x.org>\r\n", cmReply, "", "<r@x.org>" },
+        { "nothing known", "", cmReply, "", "" },
+        { "draft", "In-Reply-To: <p@x.org>\r\nReferences: <r@x.org> <p@x.org>\r\nMessage-ID: <d@x.org>\r\n",
+            cmEditDraft, "<p@x.org>", "<r@x.org> <p@x.org>" },
+        { "forward", "Message-ID: <p@x.org>\r\nReferences: <r@x.org>\r\n", cmForward, "", "" },
+    };
+    for (const Case& c : cases) {
+        const auto original = parsed(c.headers);
+        const TLxComposeFields fields = ComposeFieldsFor(*original, c.mode, Own);
+        EXPECT_EQ(fields.InReplyTo, QString::fromLatin1(c.inReplyTo)) << c.name;
+        EXPECT_EQ(fields.References, QString::fromLatin1(c.references)) << c.name;
+    }
+
+    // The ids reach the message built, which has a Message-ID of its own.
+    const auto original = parsed("Message-ID: <p@x.org>\r\nReferences: <r@x.org>\r\n");
+    const TLxComposeFields reply = ComposeFieldsFor(*original, cmReply, Own);
+    TLxOutgoingFields f;
+    f.From = Own;
+    f.To = reply.To;
+    f.Subject = reply.Subject;
+    f.InReplyTo = reply.InReplyTo;
+    f.References = reply.References;
+    TLxMessage outgoing;
+    QString recipients, error;
+    ASSERT_TRUE(PrepareOutgoingMessage(outgoing, f, recipients, error)) << error.toStdString();
+    MimeMessage read;
+    ASSERT_TRUE(read.parse(outgoing.lines()));
+    EXPECT_EQ(read.header(QStringLiteral("In-Reply-To")), QLatin1Char('<') + original->messageId() + QLatin1Char('>'));
+    EXPECT_EQ(read.header(QStringLiteral("References")), QStringLiteral("<r@x.org> <p@x.org>"));
+    EXPECT_NE(read.messageId(), original->messageId());
 }
 
 TEST(TransferPercent, RoundsUpAndStopsAtAHundred)

@@ -20,6 +20,7 @@
 #include "foundation/LxSkinToolbars.h"
 
 #include "tests/foundation/WhenModalShown.h"
+#include "tests/mail/ToolbarFit.h"
 #include "tests/support/DovecotServer.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/ImapTrace.h"
@@ -242,6 +243,15 @@ TEST_F(ListFrameTest, GetMailShowsTheInboxFirstWithItsRowsAndTheFoldersWithTheir
     waitForHeaders();
     EXPECT_EQ(tree.Path(), QStringLiteral("Inbox.Entwürfe"));
     EXPECT_EQ(model().headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("From"));
+}
+
+// In a main window of the default size (610 wide, less its two borders) every button of the tool bar shows.
+TEST_F(ListFrameTest, ToolBarFitsTheDefaultWindow)
+{
+    start();
+    frame().resize(608, 540);
+    EXPECT_EQ(mailtest::overflowingButtons(*frame().spToolbar), QStringList());
+    saveScreenshot(frame(), "mail-list-default-width");
 }
 
 TEST_F(ListFrameTest, ActionsFollowTheSelectionAndNewMailQueuesGetMail)

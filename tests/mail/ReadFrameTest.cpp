@@ -18,10 +18,11 @@
 #include "foundation/ProgramObjects.h"
 
 #include "tests/mail/FakeMessageFrames.h"
+#include "tests/mail/ToolbarFit.h"
 #include "tests/support/DovecotServer.h"
-#include "tests/support/PictureServer.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/ImapTrace.h"
+#include "tests/support/PictureServer.h"
 #include "tests/support/RecordingLauncher.h"
 #include "tests/support/ScriptedDialogService.h"
 #include "tests/support/TestPrinters.h"
@@ -47,6 +48,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -115,8 +118,9 @@ QByteArray htmlMessage(const QByteArray& subject, const QString& RemoteUrl)
           "<html><body><h2>Quarterly news</h2><p>Our logo: <img src=\"cid:Logo@Example\"></p>"
           "<p>From the web: <img src=\""
         + RemoteUrl.toUtf8()
-        + "\"></p><p><img src=\"https://127.0.0.1:1/secure.png\"><img src=\"file:///etc/hosts\">"
-          "<img src=\"/etc/hosts\"></p><p>Write to <a href=\"mailto:carol@example.org\">Carol</a>.</p></body></html>\r\n"
+        + "\"></p><p><img src=\"ftp://127.0.0.1:1/other.png\"><img src=\"file:///etc/hosts\">"
+          "<img src=\"/etc/hosts\"></p><p>Write to <a "
+          "href=\"mailto:carol@example.org\">Carol</a>.</p></body></html>\r\n"
           "--r1\r\nContent-Type: image/png\r\nContent-ID: <logo@example>\r\nContent-Transfer-Encoding: base64\r\n\r\n"
         + pngBase64(QColor(0, 0, 255))
         + "\r\n--r1--\r\n"
@@ -570,6 +574,11 @@ TEST_F(ReadFrameTest, AttachmentsOpenSaveAsAndSaveAll)
         captions.append(frame->LvAttach->item(row)->text());
     EXPECT_EQ(captions, (QStringList { "report.pdf", "Message1.eml", "notes.txt" }));
     saveScreenshot(*frame->window(), "mail-read-attachments");
+    // The tool bar fits a window of the client's default size.
+    frame->window()->resize(610, 580);
+    EXPECT_EQ(mailtest::overflowingButtons(*frame->TB), QStringList());
+    saveScreenshot(*frame->window(), "mail-read-default-size");
+    frame->window()->resize(760, 520);
     EXPECT_TRUE(frame->PnlAttach->isVisible());
     EXPECT_EQ(frame->PnlHeaders->width(), 280);
     const auto select = [frame](int Row) {
@@ -656,51 +665,68 @@ TEST_F(ReadFrameTest, AttachmentsOpenSaveAsAndSaveAll)
     EXPECT_EQ(events, (QStringList { "before", "after" }));
 }
 
-// The picture of a part is drawn from its content id; the remote one stays out with the notice shown until Show
-// Images, then comes from the picture server once and the body grows; https and local files load nothing.
+// The picture of a part is drawn from its content id; the remote one, over http and over https alike, stays out
+// with the notice shown until Show Images, then comes from the picture server once and the body grows; other
+// schemes and local files load nothing.
 TEST_F(ReadFrameTest, PicturesFromThePartsAndRemoteOnesOnlyAfterShowImages)
 {
+    using Scheme = testsupport::PictureServer::Scheme;
     const mail::ImageJobQueueScope pictureWorkers;
-    testsupport::PictureServer pictures;
-    ASSERT_TRUE(pictures.start()) << qPrintable(pictures.errorString());
-    const QString remote = pictures.url(QStringLiteral("/picture.png"));
-    seed(QStringLiteral("INBOX"), htmlMessage("Pictures", remote));
+    // The https server's certificate is trusted the way a system trusts one: by the test, not by the program.
+    const testsupport::TrustedPictureServerCertificate trust;
+    const std::pair<Scheme, QByteArray> schemes[]
+        = { { Scheme::Http, "Pictures" }, { Scheme::Https, "Secure pictures" } };
+    std::map<Scheme, std::unique_ptr<testsupport::PictureServer>> servers;
+    for (const auto& [scheme, subject] : schemes) {
+        servers[scheme] = std::make_unique<testsupport::PictureServer>(scheme);
+        ASSERT_TRUE(servers[scheme]->start()) << qPrintable(servers[scheme]->errorString());
+        seed(QStringLiteral("INBOX"), htmlMessage(subject, servers[scheme]->url(QStringLiteral("/picture.png"))));
+    }
     start();
-    TLxFrameRead* frame = read(QStringLiteral("Pictures"));
-    ASSERT_NE(frame, nullptr);
-    frame->window()->resize(760, 560);
-    mail::HtmlView& view = *frame->Viewer();
-    const QColor blue(0, 0, 255);
-    const QColor red(255, 0, 0);
-    EXPECT_GT(pixelsOf(view, blue), 300);
-    EXPECT_EQ(pixelsOf(view, red), 0);
-    EXPECT_TRUE(frame->PnlDisableImages->isVisible());
-    EXPECT_EQ(frame->LblImageDisabled->text(),
-        QStringLiteral("Orvan has disabled remote images in this message in order to protect your identity."));
-    const QStringList asked = view.RequestLog();
-    for (const QString& address : { QStringLiteral("cid:Logo@Example"), remote,
-             QStringLiteral("https://127.0.0.1:1/secure.png"), QStringLiteral("file:///etc/hosts"),
-             QStringLiteral("/etc/hosts") })
-        EXPECT_TRUE(asked.contains(address)) << qPrintable(address);
-    EXPECT_TRUE(pictures.requestLines().isEmpty());
-    saveScreenshot(*frame->window(), "mail-read-remote-notice");
+    for (const auto& [scheme, subject] : schemes) {
+        SCOPED_TRACE(subject.constData());
+        testsupport::PictureServer& pictures = *servers[scheme];
+        const QString remote = pictures.url(QStringLiteral("/picture.png"));
+        TLxFrameRead* frame = read(QString::fromLatin1(subject));
+        ASSERT_NE(frame, nullptr);
+        frame->window()->resize(760, 560);
+        mail::HtmlView& view = *frame->Viewer();
+        const QColor blue(0, 0, 255);
+        const QColor red(255, 0, 0);
+        EXPECT_GT(pixelsOf(view, blue), 300);
+        EXPECT_EQ(pixelsOf(view, red), 0);
+        EXPECT_TRUE(frame->PnlDisableImages->isVisible());
+        EXPECT_EQ(frame->LblImageDisabled->text(),
+            QStringLiteral("Orvan has disabled remote images in this message in order to protect your identity."));
+        const QStringList asked = view.RequestLog();
+        for (const QString& address :
+            { QStringLiteral("cid:Logo@Example"), remote, QStringLiteral("ftp://127.0.0.1:1/other.png"),
+                QStringLiteral("file:///etc/hosts"), QStringLiteral("/etc/hosts") })
+            EXPECT_TRUE(asked.contains(address)) << qPrintable(address);
+        EXPECT_TRUE(pictures.requestLines().isEmpty());
+        if (scheme == Scheme::Http)
+            saveScreenshot(*frame->window(), "mail-read-remote-notice");
 
-    const qreal height = view.document()->size().height();
-    frame->BtnShowImages->click();
-    EXPECT_TRUE(frame->ShowImages());
-    EXPECT_FALSE(frame->PnlDisableImages->isVisible());
-    ASSERT_TRUE(testsupport::processEventsUntil(
-        [&] { return view.PendingPictures().isEmpty() && pixelsOf(view, red) > 300; }, std::chrono::seconds(30)));
-    EXPECT_GT(view.document()->size().height(), height);
-    EXPECT_GT(pixelsOf(view, blue), 300);
-    EXPECT_EQ(pictures.requestLines(), QStringList { "GET /picture.png HTTP/1.1" });
-    saveScreenshot(*frame->window(), "mail-read-html");
+        const qreal height = view.document()->size().height();
+        frame->BtnShowImages->click();
+        EXPECT_TRUE(frame->ShowImages());
+        EXPECT_FALSE(frame->PnlDisableImages->isVisible());
+        ASSERT_TRUE(testsupport::processEventsUntil(
+            [&] { return view.PendingPictures().isEmpty() && pixelsOf(view, red) > 300; }, std::chrono::seconds(30)));
+        EXPECT_GT(view.document()->size().height(), height);
+        EXPECT_GT(pixelsOf(view, blue), 300);
+        EXPECT_EQ(pictures.requestLines(), QStringList { "GET /picture.png HTTP/1.1" });
+        if (scheme == Scheme::Http)
+            saveScreenshot(*frame->window(), "mail-read-html");
 
-    // A message shown next starts blocked again.
-    frame->ShowMessage(frame->Message());
-    ASSERT_TRUE(waitIdle(frame));
-    EXPECT_FALSE(frame->ShowImages());
-    EXPECT_TRUE(frame->PnlDisableImages->isVisible());
+        // A message shown next starts blocked again.
+        frame->ShowMessage(frame->Message());
+        ASSERT_TRUE(waitIdle(frame));
+        EXPECT_FALSE(frame->ShowImages());
+        EXPECT_TRUE(frame->PnlDisableImages->isVisible());
+        frame->AcClose->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // Closing a window while its picture is still downloading ends the job at once and crashes nothing.

@@ -131,6 +131,35 @@ TEST_F(StreamJobTest, RedirectsAndFailuresTable)
     EXPECT_LE(requestsFor(QStringLiteral("/loop")), 2 * (TStreamJob::MaxRedirects + 1));
 }
 
+// Over https a picture comes under the same rules, and only from a server whose certificate is trusted: the test's
+// certificate is refused until the test trusts it, and no request reaches the server before.
+TEST_F(StreamJobTest, HttpsUnderTheSameRulesOnlyWithATrustedCertificate)
+{
+    testsupport::PictureServer secure(testsupport::PictureServer::Scheme::Https);
+    ASSERT_TRUE(secure.start()) << secure.errorString().toStdString();
+    const auto fetch = [&](const QString& Path) {
+        const auto job = TStreamJob::Create(secure.url(Path), m_viewer.get(), recordingInsert());
+        EXPECT_TRUE(processEventsUntil([&] { return job->Ended(); }, jobDeadline)) << Path.toStdString();
+        EXPECT_TRUE(job->Inserted()) << Path.toStdString();
+        return job;
+    };
+
+    const auto untrusted = fetch(QStringLiteral("/picture.png"));
+    EXPECT_TRUE(untrusted->Picture().isEmpty());
+    EXPECT_FALSE(untrusted->Error().isEmpty());
+    EXPECT_TRUE(secure.requestLines().isEmpty()) << secure.requestLines().join(QLatin1Char('\n')).toStdString();
+
+    const testsupport::TrustedPictureServerCertificate trust;
+    const auto picture = fetch(QStringLiteral("/picture.png"));
+    EXPECT_TRUE(isPicture(picture->Picture())) << picture->Error().toStdString();
+    EXPECT_TRUE(isPicture(fetch(QStringLiteral("/redirect/5"))->Picture()));
+    for (const char* refused : { "/redirect/6", "/to-file", "/oversized", "/missing.png" }) {
+        const auto job = fetch(QLatin1String(refused));
+        EXPECT_TRUE(job->Picture().isEmpty()) << refused;
+        EXPECT_FALSE(job->Error().isEmpty()) << refused;
+    }
+}
+
 // The slow body would take hours; killing the worker aborts it at the next check, without an insert.
 TEST_F(StreamJobTest, KilledDuringTheBodyEndsAtOnce)
 {

@@ -210,7 +210,7 @@ protected:
     std::unique_ptr<TLxMailClientUser> m_user;
 };
 
-// Closing a changed message asks about a draft: Yes stores it without attachments, No stores nothing, a dismissed
+// Closing a changed message asks about a draft: Yes stores it with its attachments, No stores nothing, a dismissed
 // question keeps the window, and a draft that cannot be stored keeps it with the error.
 TEST_F(WriteDraft, ClosingAChangedMessageAsksAboutADraft)
 {
@@ -236,8 +236,13 @@ TEST_F(WriteDraft, ClosingAChangedMessageAsksAboutADraft)
     ASSERT_EQ(drafts.size(), 1);
     EXPECT_TRUE(drafts[0]->Flags() & mfDraft);
     EXPECT_EQ(drafts[0]->subject(), QStringLiteral("Plans"));
-    EXPECT_FALSE(drafts[0]->lines().contains("plan.pdf"));
-    EXPECT_FALSE(drafts[0]->contentType().contains(QLatin1String("multipart"), Qt::CaseInsensitive));
+    EXPECT_EQ(drafts[0]->contentType(), QStringLiteral("multipart/mixed"));
+    QByteArray stored;
+    for (const platform::mime::MimePart& part : drafts[0]->parts()) {
+        if (part.fileName() == QLatin1String("plan.pdf"))
+            stored = part.bytes();
+    }
+    EXPECT_EQ(stored, QByteArray("%PDF"));
     EXPECT_TRUE(drafts[0]->lines().contains("See you at noon."));
 
     // No closes without storing; a question dismissed otherwise keeps the window and its text.

@@ -1,16 +1,17 @@
 // The compose window made by the message opener with the real compose frame.
+#include "foundation/LxLabel.h"
+#include "foundation/ProgramObjects.h"
 #include "mail/LxContacts.h"
-#include "mail/LxMCWriteCore.h"
 #include "mail/LxIMAPIdentity.h"
+#include "mail/LxMCWriteCore.h"
 #include "mail/LxMCWriteFrame.h"
 #include "mail/LxMailClientUser.h"
 #include "mail/LxMessage.h"
 #include "mail/WriteForm.h"
-#include "foundation/LxLabel.h"
-#include "foundation/ProgramObjects.h"
 #include "platform/ini/IniFile.h"
 #include "session/LxFtpClient.h"
 #include "tests/mail/ComposeWindows.h"
+#include "tests/mail/ToolbarFit.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/TestPrinters.h"
 
@@ -134,6 +135,8 @@ TEST_F(WriteFrame, NewMessageWithContactsAndAttachments)
     EXPECT_EQ(write->MoCC()->toPlainText(), QStringLiteral("Bob Stone <bob@example.org>"));
     window()->resize(760, 520);
     testsupport::saveScreenshot(*window(), "mail-write-new.png");
+    window()->resize(610, 580);
+    EXPECT_EQ(mailtest::overflowingButtons(*write->TB), QStringList());
 }
 
 TEST_F(WriteFrame, RecipientLinesAndTheirCheck)

@@ -1,5 +1,6 @@
 // Sending from the compose window against a private dovecot and an SMTP sink: the checks before sending, refused
 // recipients, the sent copy in "INBOX.Sent", the draft a sent message replaces, and a second Ctrl+Enter.
+#include "foundation/ProgramObjects.h"
 #include "mail/LxIMAPIdentity.h"
 #include "mail/LxMCWriteCore.h"
 #include "mail/LxMCWriteFrame.h"
@@ -7,12 +8,12 @@
 #include "mail/LxMessage.h"
 #include "mail/LxMessageList.h"
 #include "mail/WriteForm.h"
-#include "foundation/ProgramObjects.h"
 #include "platform/ini/IniFile.h"
 #include "session/LxFtpClient.h"
 #include "tests/mail/ComposeWindows.h"
 #include "tests/support/DovecotServer.h"
 #include "tests/support/EventWait.h"
+#include "tests/support/ImapTrace.h"
 #include "tests/support/ScriptedDialogService.h"
 #include "tests/support/SmtpSink.h"
 #include "tests/support/TestPrinters.h"
@@ -23,6 +24,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -430,6 +433,158 @@ TEST_F(WriteSend, SentDraftRemovedOnlyWhileItsFolderIsSelected)
             EXPECT_EQ(identity().Messages().Count(), draftsBefore);
         }
     }
+}
+
+// A draft with two attachments is saved, opened again, saved again and sent: the draft on the server and the sent
+// message (at the sink and in "INBOX.Sent") hold both files byte for byte, and the old draft is marked deleted only
+// after the new one is stored.
+TEST_F(WriteSend, DraftKeepsItsAttachmentsThroughSaveOpenSaveAndSend)
+{
+    const QString drafts = QStringLiteral("INBOX.Drafts");
+    const QString subject = QStringLiteral("Two files");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray photo;
+    for (int i = 0; i < 3000; ++i)
+        photo += char(i % 256);
+    // Mixed line ends and a Latin-1 byte: a text file must not come back converted.
+    const QByteArray notes("one\ntwo\r\nthr\xe9\xe9\r\n\r\n.\nlast");
+    const QMap<QString, QByteArray> files { { QStringLiteral("photo.jpg"), photo },
+        { QStringLiteral("notes.txt"), notes } };
+    QStringList paths;
+    for (auto file = files.cbegin(); file != files.cend(); ++file) {
+        QFile out(dir.filePath(file.key()));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(file.value());
+        paths << out.fileName();
+    }
+    const auto attachmentsOf = [](const platform::mime::MimeMessage& Message) {
+        QMap<QString, QByteArray> found;
+        for (const platform::mime::MimePart& part : Message.parts()) {
+            if (!part.fileName().isEmpty())
+                found.insert(part.fileName(), part.bytes());
+        }
+        return found;
+    };
+    // The one message of Folder with the subject, fetched whole; null when there is not exactly one.
+    const auto stored = [&](const QString& Folder) -> TLxMessage* {
+        EXPECT_TRUE(identity().DownloadHeaders(Folder, {})) << qPrintable(identity().LastResult());
+        TLxMessage* found = nullptr;
+        for (int i = 0; i < identity().Messages().Count(); ++i) {
+            TLxMessage* message = identity().Messages().Items(i);
+            if (message->subject() != subject)
+                continue;
+            if (found)
+                return nullptr;
+            found = message;
+        }
+        if (found) {
+            EXPECT_TRUE(identity().FetchMessage(*found)) << qPrintable(identity().LastResult());
+        }
+        return found;
+    };
+    ScriptedDialogService dialogs;
+
+    TLxFrameWrite* write = compose(QStringLiteral("bob@example.org"), {}, subject);
+    ASSERT_NE(write, nullptr);
+    write->AddAttachmentFiles(paths);
+    dialogs.answer(foundation::mrYes);
+    EXPECT_TRUE(window()->close());
+    ASSERT_TRUE(windowGone());
+    TLxMessage* draft = stored(drafts);
+    ASSERT_NE(draft, nullptr);
+    EXPECT_EQ(attachmentsOf(*draft), files);
+
+    // Opened again: both files are in the window, from the draft; the files on disk are gone meanwhile.
+    ASSERT_TRUE(dir.remove());
+    draft->OpenForWriting(cmEditDraft, m_user.get(), QString());
+    write = frame();
+    ASSERT_NE(write, nullptr);
+    ASSERT_TRUE(testsupport::processEventsUntil([write] { return !write->Downloading; }, std::chrono::seconds(60)));
+    ASSERT_EQ(write->LvAttach->count(), 2);
+    EXPECT_TRUE(write->PnlAttach->isVisibleTo(window()));
+    write->FMoMessage->appendPlainText(QStringLiteral("Second go."));
+    const quint32 firstUid = draft->UID;
+    {
+        const testsupport::ImapTrace trace;
+        dialogs.answer(foundation::mrYes);
+        EXPECT_TRUE(window()->close());
+        ASSERT_TRUE(windowGone());
+        const QStringList commands = trace.commands();
+        const auto position = [&commands](const QString& Start, const QString& Holding) {
+            for (qsizetype i = 0; i < commands.size(); ++i) {
+                if (commands.at(i).startsWith(Start) && commands.at(i).contains(Holding))
+                    return i;
+            }
+            return qsizetype(-1);
+        };
+        const qsizetype appended = position(QStringLiteral("APPEND"), drafts);
+        const qsizetype deleted
+            = position(QStringLiteral("UID STORE ") + QString::number(firstUid), QStringLiteral("\\Deleted"));
+        ASSERT_GE(appended, 0) << qPrintable(commands.join(QLatin1Char('\n')));
+        EXPECT_GT(deleted, appended) << qPrintable(commands.join(QLatin1Char('\n')));
+    }
+    draft = stored(drafts);
+    ASSERT_NE(draft, nullptr);
+    EXPECT_NE(draft->UID, firstUid);
+    EXPECT_EQ(attachmentsOf(*draft), files);
+    EXPECT_TRUE(draft->lines().contains("Second go."));
+
+    // Sent from the draft: the sink and the sent copy get both files; the draft goes.
+    draft->OpenForWriting(cmEditDraft, m_user.get(), QString());
+    write = frame();
+    ASSERT_NE(write, nullptr);
+    ASSERT_TRUE(testsupport::processEventsUntil([write] { return !write->Downloading; }, std::chrono::seconds(60)));
+    write->AcSend->trigger();
+    EXPECT_TRUE(dialogs.calls().size() == 2u) << dialogs.calls().size();
+    ASSERT_TRUE(windowGone());
+    ASSERT_EQ(sinkCount(), 1);
+    platform::mime::MimeMessage delivered;
+    ASSERT_TRUE(delivered.parse(sink->messages().constLast().data));
+    EXPECT_EQ(attachmentsOf(delivered), files);
+    TLxMessage* sentCopy = stored(kSent);
+    ASSERT_NE(sentCopy, nullptr);
+    EXPECT_EQ(attachmentsOf(*sentCopy), files);
+    EXPECT_EQ(stored(drafts), nullptr);
+}
+
+// A reply sent from the window is In-Reply-To its original, and the copy in "INBOX.Sent" is the message that went
+// out, under the same Message-ID.
+TEST_F(WriteSend, ReplyIsInReplyToItsOriginal)
+{
+    const QString inbox = QStringLiteral("INBOX");
+    ASSERT_TRUE(dovecot->seedMessage(kUser, inbox,
+        "From: Bob <bob@example.org>\r\nTo: ann@orvan.example\r\nSubject: Lunch?\r\n"
+        "Message-ID: <lunch.42@example.org>\r\n\r\nAt noon?\r\n"));
+    ASSERT_TRUE(identity().DownloadHeaders(inbox, {})) << qPrintable(identity().LastResult());
+    TLxMessage* original = nullptr;
+    for (int i = 0; i < identity().Messages().Count(); ++i) {
+        if (identity().Messages().Items(i)->subject() == QLatin1String("Lunch?"))
+            original = identity().Messages().Items(i);
+    }
+    ASSERT_NE(original, nullptr);
+    original->OpenForWriting(cmReply, m_user.get(), QString());
+    TLxFrameWrite* write = frame();
+    ASSERT_NE(write, nullptr);
+    ASSERT_TRUE(testsupport::processEventsUntil([write] { return !write->Downloading; }, std::chrono::seconds(60)));
+    ScriptedDialogService dialogs;
+    write->AcSend->trigger();
+    ASSERT_TRUE(windowGone());
+    ASSERT_EQ(sinkCount(), 1);
+    platform::mime::MimeMessage delivered;
+    ASSERT_TRUE(delivered.parse(sink->messages().constLast().data));
+    EXPECT_EQ(delivered.header(QStringLiteral("In-Reply-To")), QStringLiteral("<lunch.42@example.org>"));
+    EXPECT_EQ(delivered.header(QStringLiteral("References")), QStringLiteral("<lunch.42@example.org>"));
+    EXPECT_TRUE(delivered.messageId().endsWith(QLatin1String("@orvan.example"))) << qPrintable(delivered.messageId());
+
+    ASSERT_TRUE(identity().DownloadHeaders(kSent, {})) << qPrintable(identity().LastResult());
+    QStringList sentIds;
+    for (int i = 0; i < identity().Messages().Count(); ++i) {
+        TLxMessage* copy = identity().Messages().Items(i);
+        ASSERT_TRUE(identity().FetchMessage(*copy)) << qPrintable(identity().LastResult());
+        sentIds << copy->messageId();
+    }
+    EXPECT_TRUE(sentIds.contains(delivered.messageId())) << qPrintable(sentIds.join(QLatin1Char(' ')));
 }
 
 } // namespace

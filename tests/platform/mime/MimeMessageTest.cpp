@@ -277,7 +277,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, MimeHeaders,
             "Content-Type: text/html\r\n",
             "", {}, {}, "", "a long subject", "2026-12-04T23:59:59-08:00", "text/html" },
         // A date nobody can read is no date.
-        HeaderCase { "unreadable_date", "Subject: x\r\nDate: someday\r\n", "", {}, {}, "", "x", "", "text/plain" }),
+        HeaderCase { "unreadable_date", "Subject: x\r\nDate: someday\r\n", "", {}, {}, "", "x", "", "text/plain" },
+        // Display names folded between words, in quotes or not, with a blank or a tab, and between encoded words:
+        // each fold is the blank it stood for. A subject's fold keeps its tab (RFC 5322 unfolding).
+        HeaderCase { "folded_names",
+            "From: \"Annabelle Very Long\r\n Name\" <ann@x.test>\r\n"
+            "To: Bob\r\n Stone <bob@x.test>, =?utf-8?q?J=C3=BCrgen?=\r\n =?utf-8?q?_=C3=9Cnal?= <ju@x.test>,\r\n"
+            " \"Doe,\r\n\tJo\" <jo@x.test>\r\n"
+            "Cc: Eve\r\n\tLong <eve@x.test>\r\n"
+            "Reply-To: The\r\n List <list@x.test>\r\n"
+            "Subject: A long\r\n\tsubject\r\n folded\r\n",
+            "Annabelle Very Long Name <ann@x.test>",
+            { "Bob Stone <bob@x.test>", "Jürgen Ünal <ju@x.test>", "\"Doe, Jo\" <jo@x.test>" },
+            { "Eve Long <eve@x.test>" }, "The List <list@x.test>", "A long\tsubject folded", "", "text/plain" }),
     [](const testing::TestParamInfo<HeaderCase>& param) { return std::string(param.param.name); });
 
 TEST(MimeErrors, BytesWithoutAMessageFailWithAReasonAndLeaveTheMessageEmpty)
@@ -416,6 +428,42 @@ TEST(MimeCompose, TextMessageKeepsItsHeaderAndText)
     EXPECT_EQ(table(read),
         std::vector<std::string> { "text text/plain text=Hello\\r\\nGrüße\\r\\nline three\\r\\nend\\r\\n" });
     EXPECT_EQ(read.lines(), bytes);
+}
+
+// What is typed reads back as typed: text that looks like an encoded word, blanks at the start of a subject, and
+// names long enough to be folded. Ordinary names stay readable on the wire.
+TEST(MimeCompose, TypedHeaderTextReadsBackAsTyped)
+{
+    const QString longName
+        = QStringLiteral("Annabelle Josephine Maria Theresa von und zu Lichtenstein Habsburg the Younger");
+    const QStringList to { QStringLiteral("=?utf-8?q?x?= <a@x.test>"), QStringLiteral("Bo <bo@x.test>") };
+    const QStringList cc { QStringLiteral("Plain Name <p@x.test>"), longName + QStringLiteral(" <ann@x.test>") };
+    const QStringList subjects { QStringLiteral("=?utf-8?q?x?= and more"), QStringLiteral("  indented"),
+        QStringLiteral("=?UTF-8?B?QQ==?="),
+        QStringLiteral("Grüße =?iso-8859-1?q?caf=E9?= ") + QString(120, QLatin1Char('y')) + QStringLiteral(" end") };
+    for (const QString& subject : subjects) {
+        MimeMessage message;
+        message.setFrom(QStringLiteral("=?utf-8?b?QW5u?= <ann@x.test>"));
+        message.setTo(to);
+        message.setCc(cc);
+        message.setSubject(subject);
+        message.composeText(QStringLiteral("Text"));
+        const QByteArray bytes = message.lines();
+        EXPECT_TRUE(hasOnlyCrLfLineEnds(bytes)) << bytes.toStdString();
+        EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }));
+
+        MimeMessage read;
+        ASSERT_TRUE(read.parse(bytes)) << read.errorString().toStdString();
+        EXPECT_EQ(read.subject(), subject) << bytes.toStdString();
+        EXPECT_EQ(read.from(), QStringLiteral("=?utf-8?b?QW5u?= <ann@x.test>"));
+        EXPECT_EQ(read.to(), to) << bytes.toStdString();
+        EXPECT_EQ(read.cc(), cc) << bytes.toStdString();
+        EXPECT_TRUE(bytes.contains("Cc: Plain Name <p@x.test>")) << bytes.toStdString();
+        MimeMessage header;
+        ASSERT_TRUE(header.parseHeaders(bytes));
+        EXPECT_EQ(header.to(), to);
+        EXPECT_EQ(header.subject(), subject);
+    }
 }
 
 TEST(MimeCompose, AttachmentsComeBackByteForByte)
