@@ -1,20 +1,27 @@
-// The header download of a folder of 10,000 messages from dovecot into a sorted message list (target: under 2 s and
-// under 100 MB).
+// The header download of a folder of 10,000 messages into a sorted message list (target: under 2 s and under 100 MB),
+// from dovecot and from a server that writes every answer in two pieces, the second held back until the first is
+// acknowledged (as Cyrus IMAP does).
 //
 //   build/bench/mail_header_bench [benchmark flags]
 //
-// download_10000_headers gives the download's time: SELECT, 400 batches of FETCH, reading the answers, decoding the
-// headers, sorting by date. Counters: client_ms is the processor time of the downloading thread (our share; dovecot
-// runs in processes of its own), peak_mib the process's peak resident memory during the download (the list of the
-// previous download is freed at its start), base_mib what the process held before any download.
+// download_10000_headers and download_10000_headers_split give the download's time: SELECT, 400 batches of FETCH,
+// reading the answers, decoding the headers, sorting by date. Counters: client_ms is the processor time of the
+// downloading thread (our share; the server runs in processes of its own), peak_mib the process's peak resident memory
+// during the download (the list of the previous download is freed at its start), base_mib what the process held
+// before any download.
 
 #include "bench/BenchTree.h"
 #include "mail/LxIMAPIdentity.h"
 #include "mail/LxMessageList.h"
 #include "session/LxFtpClient.h"
 #include "tests/support/DovecotServer.h"
+#include "tests/support/FixtureProcess.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -35,29 +42,14 @@ QByteArray message(int i)
         + "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nThe body of message " + n + ".\r\n";
 }
 
-void downloadHeaders(benchmark::State& state)
+// Downloads the folder from the server on port, first once to warm the server up, then once per iteration.
+void measureDownload(benchmark::State& state, quint16 port)
 {
-    testsupport::DovecotServer server;
-    const QString user = QStringLiteral("ann");
-    if (!server.addUser(user, QStringLiteral("secret"))) {
-        state.SkipWithError("cannot add the user");
-        return;
-    }
-    for (int i = 0; i < kMessages; ++i) {
-        if (!server.seedMessage(user, QStringLiteral("INBOX"), message(i))) {
-            state.SkipWithError("cannot seed the folder");
-            return;
-        }
-    }
-    if (!server.start()) {
-        state.SkipWithError(qPrintable(server.errorString()));
-        return;
-    }
     TLxFtpClient ftp;
-    ftp.SetUserName(user);
+    ftp.SetUserName(QStringLiteral("ann"));
     ftp.SetPassWord(QStringLiteral("secret"));
     TLxIMAPIdentity identity(&ftp);
-    identity.SetImapPort(server.port());
+    identity.SetImapPort(port);
     if (!identity.Login()) {
         state.SkipWithError("cannot log in");
         return;
@@ -86,6 +78,53 @@ void downloadHeaders(benchmark::State& state)
     state.counters["peak_mib"] = benchmark::Counter(peak);
     // What the process held before the first download: the libraries, Qt, the session.
     state.counters["base_mib"] = benchmark::Counter(base);
+}
+
+void downloadHeaders(benchmark::State& state)
+{
+    testsupport::DovecotServer server;
+    const QString user = QStringLiteral("ann");
+    if (!server.addUser(user, QStringLiteral("secret"))) {
+        state.SkipWithError("cannot add the user");
+        return;
+    }
+    for (int i = 0; i < kMessages; ++i) {
+        if (!server.seedMessage(user, QStringLiteral("INBOX"), message(i))) {
+            state.SkipWithError("cannot seed the folder");
+            return;
+        }
+    }
+    if (!server.start()) {
+        state.SkipWithError(qPrintable(server.errorString()));
+        return;
+    }
+    measureDownload(state, server.port());
+}
+
+// The same folder from the server that writes each answer in two pieces.
+void downloadHeadersSplit(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    QFile messages(folder.filePath(QStringLiteral("messages")));
+    if (!folder.isValid() || !messages.open(QIODevice::WriteOnly)) {
+        state.SkipWithError("cannot write the messages");
+        return;
+    }
+    for (int i = 0; i < kMessages; ++i) {
+        const QByteArray bytes = message(i);
+        messages.write(QByteArray::number(bytes.size()) + '\n' + bytes);
+    }
+    messages.close();
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(QStringLiteral("/usr/bin/python3"),
+        { QStringLiteral(ORVAN_SPLIT_ANSWER_IMAP_SCRIPT), QStringLiteral("--messages"), messages.fileName() });
+    const quint16 port = testsupport::readPortLine(server, QDeadlineTimer(15000));
+    if (port == 0)
+        state.SkipWithError("the server did not start");
+    else
+        measureDownload(state, port);
+    testsupport::stopFixtureProcess(server, 5000);
 }
 
 // The client's part alone, without a server: the 400 batch answers read, the headers decoded into messages, the list
@@ -124,6 +163,11 @@ void decodeHeaders(benchmark::State& state)
 
 BENCHMARK(decodeHeaders)->Name("decode_10000_headers")->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(downloadHeaders)->Name("download_10000_headers")->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(downloadHeadersSplit)
+    ->Name("download_10000_headers_split")
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 int main(int argc, char** argv)
 {

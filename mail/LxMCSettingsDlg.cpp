@@ -243,21 +243,23 @@ void TFormLxMCSettings::AcTestSMTPExecute()
     setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bool success = false;
+    QString reason;
     {
         const auto restore = qScopeGuard([this] {
             QApplication::restoreOverrideCursor();
             setEnabled(true);
             FTesting = false;
         });
-        success = FSMTP.TestLogin();
+        success = FSMTP.TestLogin(&reason);
     }
     foundation::DialogService* dialogs = foundation::DialogService::instance();
     if (success)
         dialogs->messageDialog(
             this, _("Success - Could connect and log in."), MsgDlgType::Information, { MsgDlgBtn::OK }, {}, {});
     else
-        dialogs->messageDialog(
-            this, _("Failure - Could not connect and log in."), MsgDlgType::Error, { MsgDlgBtn::OK }, {}, {});
+        // The reason (a refused login, no TLS on offer, a certificate not accepted) tells the user what to change.
+        dialogs->messageDialog(this, _("Failure - Could not connect and log in.") + QStringLiteral("\\n\\n%s"),
+            MsgDlgType::Error, { MsgDlgBtn::OK }, reason.trimmed(), {});
 }
 
 bool TFormLxMCSettings::CloseQuery()

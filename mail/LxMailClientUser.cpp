@@ -148,7 +148,9 @@ bool TLxMailClientUser::SendMessage(const TLxMessage& Message, const QString& Re
     QString host;
     QString userName;
     QString password;
+    mail::SmtpRoute route = mail::SmtpRoute::LocalProxy;
     if (FOffsiteSMTP.UseOffsiteSMTP) {
+        route = mail::SmtpRoute::External;
         host = FOffsiteSMTP.ServerName;
         if (FOffsiteSMTP.RequiresLogin) {
             userName = FOffsiteSMTP.Username;
@@ -160,7 +162,7 @@ bool TLxMailClientUser::SendMessage(const TLxMessage& Message, const QString& Re
         userName = service.UserName;
         password = service.Password;
     }
-    const bool sent = SendMailMessage(FIdentity->FromText(), Recipients, host, messageLines(Message), userName,
+    const bool sent = SendMailMessage(FIdentity->FromText(), Recipients, host, route, messageLines(Message), userName,
         password, ResultText, std::move(OnStatus), Rejected);
     FIdentity->IsAlive();
     return sent;

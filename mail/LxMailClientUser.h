@@ -49,8 +49,8 @@ public:
     // Links the session's address book; the same book again changes nothing.
     void SetContacts(TLxContacts* Value) { FContacts = Value; }
 
-    // Sends the message's lines to Recipients (comma-separated) through the service's SMTP server, or through the
-    // external one when OffsiteSMTP says so, with the identity's FromText as sender; ResultText, OnStatus and
+    // Sends the message's lines to Recipients (comma-separated) through the service's SMTP server (by the local
+    // proxy), or through the external one in TLS when OffsiteSMTP says so, with the identity's FromText as sender; ResultText, OnStatus and
     // Rejected as SendMailMessage takes them. Whatever the outcome, the IMAP session is probed once afterwards
     // (sending takes long enough for the server to have dropped an idle session). The result is SendMailMessage's.
     bool SendMessage(const TLxMessage& Message, const QString& Recipients, QString& ResultText,

@@ -2,7 +2,6 @@
 
 #include "mail/MailConfigValues.h"
 #include "mail/MailConfigWriter.h"
-#include "mail/SmtpText.h"
 #include "mail/smtpsend.h"
 
 namespace {
@@ -21,19 +20,26 @@ void TLxOffsiteSMTP::SetValues(bool UseOffsite, const QString& Server, bool Requ
     Password = PasswordValue;
 }
 
-bool TLxOffsiteSMTP::TestLogin() const
+bool TLxOffsiteSMTP::TestLogin(QString* Reason) const
 {
     TSMTPSend smtp;
-    // The same reading of "name:port" as the sending, so that the server tested is the one that will be used.
-    const mail::SmtpTarget target = mail::splitSmtpHost(ServerName);
-    smtp.TargetHost = target.host;
-    smtp.TargetPort = target.port;
+    // The same target and TLS as the sending, so that the server tested is the one that will be used, as it will be.
+    smtp.SetTarget(ServerName, mail::SmtpRoute::External);
     if (RequiresLogin) {
         smtp.UserName = Username;
         smtp.Password = Password;
     }
+    const bool connected = smtp.Login();
     // The SMTP client's login goes on past a refused AUTH; a test that asks for the login succeeds only with it.
-    const bool success = smtp.Login() && (!RequiresLogin || smtp.AuthDone);
+    const bool success = connected && (!RequiresLogin || smtp.AuthDone);
+    if (Reason && !success) {
+        if (!connected)
+            *Reason = smtp.ErrorText();
+        else if (smtp.ResultCode / 100 != 2)
+            *Reason = smtp.FullResult.join(u'\n');
+        else // still EHLO's reply: no AUTH that the client knows was on offer
+            *Reason = QStringLiteral("The server %1 offers no login (AUTH LOGIN or CRAM-MD5).").arg(smtp.TargetHost);
+    }
     if (success)
         smtp.Logout();
     else

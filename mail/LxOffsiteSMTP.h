@@ -27,10 +27,11 @@ public:
     void SetValues(bool UseOffsite, const QString& Server, bool RequiresLoginValue, const QString& UserName,
         const QString& PasswordValue);
 
-    // Connects to ServerName and logs in (with Username and Password only when RequiresLogin), then leaves. True
-    // only when the server greeted and answered EHLO or HELO and, with RequiresLogin, accepted the login. Blocks the
+    // Connects to ServerName as the sending does (TLS by the same rules) and logs in (with Username and Password only
+    // when RequiresLogin), then leaves. True only when the server greeted and answered EHLO or HELO and, with
+    // RequiresLogin, accepted the login over TLS. On failure *Reason (when given) says why, for the user. Blocks the
     // calling thread for the exchange (each reply waits up to the SMTP client's time-out).
-    bool TestLogin() const;
+    bool TestLogin(QString* Reason = nullptr) const;
 
     // Section OFFSITE_SMTP.
     void LoadFromIni(const platform::ini::IniFile& Ini);

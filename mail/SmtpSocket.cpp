@@ -1,6 +1,7 @@
 #include "mail/SmtpSocket.h"
 
 #include "platform/net/HostConnect.h"
+#include "platform/net/TlsClient.h"
 
 #include <cerrno>
 
@@ -19,6 +20,10 @@ Clock::time_point deadlineIn(int timeoutMs)
 
 } // namespace
 
+SmtpSocket::SmtpSocket() = default;
+
+SmtpSocket::~SmtpSocket() = default;
+
 bool SmtpSocket::fail(const QString& error)
 {
     m_error = error;
@@ -34,8 +39,55 @@ void SmtpSocket::report(THookSocketReason reason, qint64 count)
 
 void SmtpSocket::close()
 {
+    if (m_tls)
+        m_tls->close();
+    m_tls.reset();
     m_socket.close();
     m_reader.clear();
+}
+
+bool SmtpSocket::startTls(const QString& host, int timeoutMs)
+{
+    if (!isOpen())
+        return fail(QStringLiteral("Not connected."));
+    m_reader.clear();
+    auto tls = std::make_unique<platform::net::TlsClient>(m_socket, host);
+    const Clock::time_point deadline = deadlineIn(timeoutMs);
+    for (;;) {
+        switch (tls->handshake()) {
+        case platform::net::TlsClient::Step::Done:
+            m_tls = std::move(tls);
+            return true;
+        case platform::net::TlsClient::Step::Failed:
+            return fail(tls->errorText());
+        case platform::net::TlsClient::Step::Wait:
+            break;
+        }
+        pollfd ready { m_socket.fd(), tls->wantedEvents(), 0 };
+        if (m_waiter.wait(&ready, 1, deadline) != platform::net::IoWaiter::Result::Ready)
+            return fail(QStringLiteral("Timeout: TLS with %1 was not set up within %2 ms.").arg(host).arg(timeoutMs));
+    }
+}
+
+qint64 SmtpSocket::readSome(char* buffer, qint64 size, int* error)
+{
+    return m_tls ? m_tls->read(buffer, size, error) : m_socket.read(buffer, size, error);
+}
+
+qint64 SmtpSocket::writeSome(const char* buffer, qint64 size, int* error)
+{
+    return m_tls ? m_tls->write(buffer, size, error) : m_socket.write(buffer, size, error);
+}
+
+QString SmtpSocket::transferError(int error) const
+{
+    return m_tls && error == EPROTO ? m_tls->errorText() : platform::net::SocketStream::errorText(error);
+}
+
+bool SmtpSocket::waitFor(short events, Clock::time_point deadline)
+{
+    pollfd ready { m_socket.fd(), m_tls ? m_tls->wantedEvents() : events, 0 };
+    return m_waiter.wait(&ready, 1, deadline) == platform::net::IoWaiter::Result::Ready;
 }
 
 bool SmtpSocket::connect(const QString& host, quint16 port, int timeoutMs)
@@ -49,9 +101,10 @@ bool SmtpSocket::connect(const QString& host, quint16 port, int timeoutMs)
     // Whole seconds for each address, rounded up.
     const int timeoutSeconds = timeoutMs <= 0 ? 1 : (timeoutMs + 999) / 1000;
     if (platform::net::connectToHost(host, port, timeoutSeconds, wait, m_socket, m_error)
-        == platform::net::ConnectOutcome::Connected)
-        return true;
-    return fail(m_error);
+        != platform::net::ConnectOutcome::Connected)
+        return fail(m_error);
+    m_socket.setQuickAck(true);
+    return true;
 }
 
 bool SmtpSocket::sendBytes(const QByteArray& bytes, int timeoutMs)
@@ -60,16 +113,15 @@ bool SmtpSocket::sendBytes(const QByteArray& bytes, int timeoutMs)
         return fail(QStringLiteral("Not connected."));
     for (qint64 sent = 0; sent < bytes.size();) {
         int error = 0;
-        const qint64 written = m_socket.write(bytes.constData() + sent, bytes.size() - sent, &error);
+        const qint64 written = writeSome(bytes.constData() + sent, bytes.size() - sent, &error);
         if (written > 0) {
             sent += written;
             report(HR_WriteCount, written);
             continue;
         }
         if (error != EAGAIN)
-            return fail(platform::net::SocketStream::errorText(error));
-        pollfd writable { m_socket.fd(), POLLOUT, 0 };
-        if (m_waiter.wait(&writable, 1, deadlineIn(timeoutMs)) != platform::net::IoWaiter::Result::Ready)
+            return fail(transferError(error));
+        if (!waitFor(POLLOUT, deadlineIn(timeoutMs)))
             return fail(QStringLiteral("Timeout: the server took nothing for %1 ms.").arg(timeoutMs));
     }
     return true;
@@ -95,14 +147,10 @@ QString SmtpSocket::recvLine(int timeoutMs, bool* ok)
             m_error = QStringLiteral("Not connected.");
             return {};
         }
-        pollfd readable { m_socket.fd(), POLLIN, 0 };
-        if (m_waiter.wait(&readable, 1, deadline) != platform::net::IoWaiter::Result::Ready) {
-            fail(QStringLiteral("Timeout: no reply within %1 ms.").arg(timeoutMs));
-            return {};
-        }
+        // Read before waiting: TLS may hold bytes that the socket no longer shows.
         char buffer[kReadChunk];
         int error = 0;
-        const qint64 received = m_socket.read(buffer, sizeof buffer, &error);
+        const qint64 received = readSome(buffer, sizeof buffer, &error);
         if (received > 0) {
             report(HR_ReadCount, received);
             m_reader.feed(QByteArrayView(buffer, received));
@@ -110,7 +158,10 @@ QString SmtpSocket::recvLine(int timeoutMs, bool* ok)
             fail(QStringLiteral("The server closed the connection."));
             return {};
         } else if (error != EAGAIN) {
-            fail(platform::net::SocketStream::errorText(error));
+            fail(transferError(error));
+            return {};
+        } else if (!waitFor(POLLIN, deadline)) {
+            fail(QStringLiteral("Timeout: no reply within %1 ms.").arg(timeoutMs));
             return {};
         }
     }

@@ -8,7 +8,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+namespace platform::net {
+class TlsClient;
+}
 namespace mail {
 class SmtpSocket;
 }
@@ -25,14 +29,15 @@ using THookSocketStatus = std::function<void(mail::SmtpSocket& Sender, THookSock
 namespace mail {
 
 // The blocking TCP connection of an SMTP client: connect with a deadline, send bytes, read lines (see
-// SmtpReplyReader) with a time-out per line. Every failure (a time-out, the peer's end or reset, a line too
-// long) closes the connection, so that a reply that comes late is never taken for the reply to a later
-// command, and every later step fails at once. On the main thread the waits keep Qt events running. Used by
-// one thread at a time.
+// SmtpReplyReader) with a time-out per line, and TLS over it (platform::net::TlsClient) from the first byte or
+// after STARTTLS. Every failure (a time-out, the peer's end or reset, a line too long, a TLS error) closes the
+// connection, so that a reply that comes late is never taken for the reply to a later command, and every later
+// step fails at once. On the main thread the waits keep Qt events running. Used by one thread at a time.
 class SmtpSocket
 {
 public:
-    SmtpSocket() = default;
+    SmtpSocket();
+    ~SmtpSocket();
     SmtpSocket(const SmtpSocket&) = delete;
     SmtpSocket& operator=(const SmtpSocket&) = delete;
 
@@ -42,6 +47,11 @@ public:
     bool connect(const QString& host, quint16 port, int timeoutMs);
     bool isOpen() const { return m_socket.isOpen(); }
     void close();
+
+    // Speaks TLS from here on, once the server's certificate was found valid for host within timeoutMs. What came
+    // in before and was not read yet is dropped: it was sent in clear and might be forged.
+    bool startTls(const QString& host, int timeoutMs);
+    bool isEncrypted() const { return m_tls != nullptr; }
 
     // Sends all the bytes, each write reported as HR_WriteCount. False when the connection fails or takes
     // nothing for timeoutMs.
@@ -56,9 +66,16 @@ public:
 private:
     bool fail(const QString& error);
     void report(THookSocketReason reason, qint64 count);
+    // Through TLS once it is on. On EAGAIN, waitFor() says for what.
+    qint64 readSome(char* buffer, qint64 size, int* error);
+    qint64 writeSome(const char* buffer, qint64 size, int* error);
+    QString transferError(int error) const;
+    // The socket's readiness for events (or, under TLS, for what TLS waits for) before the deadline.
+    bool waitFor(short events, platform::net::IoWaiter::Clock::time_point deadline);
 
     platform::net::IoWaiter m_waiter;
     platform::net::SocketStream m_socket;
+    std::unique_ptr<platform::net::TlsClient> m_tls;
     SmtpReplyReader m_reader;
     QString m_error;
 };

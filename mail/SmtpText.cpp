@@ -3,10 +3,34 @@
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
 
+#include <arpa/inet.h>
+
 namespace mail {
+
+namespace {
+
+bool isIpv6Address(const QString& text)
+{
+    unsigned char address[16];
+    return ::inet_pton(AF_INET6, text.toLatin1().constData(), address) == 1;
+}
+
+} // namespace
 
 SmtpTarget splitSmtpHost(const QString& host)
 {
+    const QString trimmed = host.trimmed();
+    if (trimmed.startsWith(u'[')) {
+        const qsizetype close = trimmed.indexOf(u']');
+        // After the bracket only a colon and a port may follow.
+        const QString rest = close < 0 ? QString() : trimmed.mid(close + 1).trimmed();
+        if (close > 0 && (rest.isEmpty() || rest.startsWith(u':'))) {
+            const QString port = rest.mid(1).trimmed();
+            return { trimmed.mid(1, close - 1).trimmed(), port.isEmpty() ? QStringLiteral("smtp") : port };
+        }
+    }
+    if (isIpv6Address(trimmed))
+        return { trimmed, QStringLiteral("smtp") };
     const qsizetype colon = host.indexOf(u':');
     if (colon < 0)
         return { host.trimmed(), QStringLiteral("smtp") };

@@ -17,7 +17,8 @@ struct SmtpTarget
 };
 
 // "name", "name:port": the text before the first colon, trimmed, is the host; the text after it, trimmed,
-// the port, or "smtp" when there is no colon or nothing after it.
+// the port, or "smtp" when there is no colon or nothing after it. An IPv6 address is written in brackets,
+// "[::1]" or "[::1]:2525" (the host is the address without them), or bare without a port ("::1").
 SmtpTarget splitSmtpHost(const QString& host);
 
 // The port a port text names: a decimal number from 1 to 65535, or "smtp" (25); nothing for any other text.

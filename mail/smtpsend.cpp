@@ -50,6 +50,17 @@ TSMTPSend::TSMTPSend()
 {
 }
 
+void TSMTPSend::SetTarget(const QString& Host, mail::SmtpRoute Route)
+{
+    const mail::SmtpTarget target = mail::splitSmtpHost(Host);
+    TargetHost = target.host;
+    TargetPort = target.port;
+    const bool external = Route == mail::SmtpRoute::External;
+    // 465 is the port of SMTP in TLS from the first byte (RFC 8314); every other port starts in clear.
+    FullSSL = external && mail::smtpPortNumber(TargetPort) == 465;
+    AutoTLS = external && !FullSSL;
+}
+
 int TSMTPSend::ReadResult()
 {
     FullResult.clear();
@@ -108,17 +119,13 @@ int TSMTPSend::Command(const QString& Line, bool Secret)
 bool TSMTPSend::Connect()
 {
     Sock.close();
-    if (FullSSL) {
-        qCDebug(lcSmtp) << "! TLS from the first byte is not available";
-        return false;
-    }
     const std::optional<quint16> port = mail::smtpPortNumber(TargetPort);
     if (!port) {
         qCDebug(lcSmtp).noquote() << "! no port" << TargetPort;
         return false;
     }
-    qCDebug(lcSmtp).noquote() << "connecting to" << TargetHost << *port;
-    if (Sock.connect(TargetHost, *port, Timeout))
+    qCDebug(lcSmtp).noquote() << "connecting to" << TargetHost << *port << (FullSSL ? "in TLS" : "");
+    if (Sock.connect(TargetHost, *port, Timeout) && (!FullSSL || Sock.startTls(TargetHost, Timeout)))
         return true;
     qCDebug(lcSmtp).noquote() << "!" << Sock.errorText();
     return false;
@@ -138,6 +145,11 @@ bool TSMTPSend::Ehlo()
 
 bool TSMTPSend::StartTLS()
 {
+    if (FindCap(QStringLiteral("STARTTLS")).isEmpty() || Command(QStringLiteral("STARTTLS")) != 220)
+        return false;
+    if (Sock.startTls(TargetHost, Timeout))
+        return true;
+    qCDebug(lcSmtp).noquote() << "!" << Sock.errorText();
     return false;
 }
 
@@ -163,6 +175,19 @@ void TSMTPSend::FillCapabilities()
         ESMTPcap.append(FullResult.at(i).mid(4));
 }
 
+bool TSMTPSend::LoginFailed()
+{
+    // Every failure of the connection closes it; while it is open, the server's reply decided.
+    return LoginFailed(Sock.isOpen() ? replyText(FullResult) : Sock.errorText());
+}
+
+bool TSMTPSend::LoginFailed(const QString& Reason)
+{
+    FErrorText = Reason;
+    Sock.close();
+    return false;
+}
+
 bool TSMTPSend::Login()
 {
     ESMTP = true;
@@ -170,20 +195,40 @@ bool TSMTPSend::Login()
     ESMTPcap.clear();
     ESMTPSize = false;
     MaxSize = 0;
-    if (!Connect() || ReadResult() != 220)
-        return false;
+    FErrorText.clear();
+    if (!Connect()) {
+        return LoginFailed(mail::smtpPortNumber(TargetPort)
+                ? Sock.errorText()
+                : QStringLiteral("\"%1\" is no port number.").arg(TargetPort));
+    }
+    if (ReadResult() != 220)
+        return LoginFailed();
     if (!Ehlo()) {
         ESMTP = false;
-        if (!Helo())
-            return false;
+        // A connection that failed under EHLO is closed: HELO would only hide why.
+        if (!Sock.isOpen() || !Helo())
+            return LoginFailed();
+    }
+    if (ESMTP) {
+        FillCapabilities();
+        // A server that offers STARTTLS and then fails it gets nothing more in clear.
+        if (!FullSSL && AutoTLS && !FindCap(QStringLiteral("STARTTLS")).isEmpty()) {
+            if (!StartTLS() || !Ehlo())
+                return LoginFailed();
+            FillCapabilities();
+        }
+    }
+    const bool loginDue = !UserName.isEmpty() || !Password.isEmpty();
+    // Only the local proxy, which encrypts on its way out, may receive a login in clear.
+    if (loginDue && (AutoTLS || FullSSL) && !Sock.isEncrypted()) {
+        qCDebug(lcSmtp) << "! no TLS on offer, the login is not sent";
+        return LoginFailed(
+            QStringLiteral("The server %1 offers no encryption (STARTTLS): the login was not sent in clear.")
+                .arg(TargetHost));
     }
     if (!ESMTP)
         return true;
-    FillCapabilities();
-    // StartTLS always fails: a client asked for TLS stops here rather than go on in plain text.
-    if (AutoTLS && !FindCap(QStringLiteral("STARTTLS")).isEmpty() && !StartTLS())
-        return false;
-    if (!UserName.isEmpty() || !Password.isEmpty()) {
+    if (loginDue) {
         QString auth = FindCap(QStringLiteral("AUTH "));
         if (auth.isEmpty())
             auth = FindCap(QStringLiteral("AUTH="));
@@ -262,19 +307,19 @@ QString TSMTPSend::FindCap(const QString& Name) const
     return {};
 }
 
-bool SendMailMessage(const QString& From, const QString& Recipients, const QString& Host,
+bool SendMailMessage(const QString& From, const QString& Recipients, const QString& Host, mail::SmtpRoute Route,
     const QStringList& MailData, const QString& UserName, const QString& Password, QString& ResultText,
     THookSocketStatus OnStatus, QStringList* Rejected)
 {
     TSMTPSend smtp;
-    const mail::SmtpTarget target = mail::splitSmtpHost(Host);
-    smtp.TargetHost = target.host;
-    smtp.TargetPort = target.port;
+    smtp.SetTarget(Host, Route);
     smtp.UserName = UserName;
     smtp.Password = Password;
     smtp.Sock.OnStatus = std::move(OnStatus);
-    if (!smtp.Login())
+    if (!smtp.Login()) {
+        ResultText = smtp.ErrorText();
         return false;
+    }
 
     bool sent = false;
     qint64 size = 0;

@@ -102,6 +102,7 @@ Outcome ControlConnection::open(const QString& host, quint16 port)
     case net::ConnectOutcome::Connected:
         break;
     }
+    socket.setQuickAck(true);
     m_socket = std::move(socket);
     m_framer.clear();
     m_lateAbortReply = false;

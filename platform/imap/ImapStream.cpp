@@ -118,6 +118,7 @@ bool ImapStream::connect(const QString& host, quint16 port)
     case net::ConnectOutcome::Connected:
         break;
     }
+    socket.setQuickAck(true);
     const std::lock_guard lock(m_socketLock);
     m_socket = std::move(socket);
     return true;

@@ -18,6 +18,7 @@ SocketStream::~SocketStream()
 
 SocketStream::SocketStream(SocketStream&& other) noexcept
     : m_fd(std::exchange(other.m_fd, -1))
+    , m_quickAck(other.m_quickAck)
 {
 }
 
@@ -26,6 +27,7 @@ SocketStream& SocketStream::operator=(SocketStream&& other) noexcept
     if (this != &other) {
         close();
         m_fd = std::exchange(other.m_fd, -1);
+        m_quickAck = other.m_quickAck;
     }
     return *this;
 }
@@ -57,6 +59,10 @@ int SocketStream::connectResult() const
 
 qint64 SocketStream::read(char* buffer, qint64 size, int* error)
 {
+    if (m_quickAck) {
+        const int on = 1;
+        ::setsockopt(m_fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+    }
     for (;;) {
         const ssize_t n = ::recv(m_fd, buffer, static_cast<size_t>(size), 0);
         if (n >= 0)

@@ -24,6 +24,12 @@ public:
     // 0 once the connect has succeeded, else its errno.
     int connectResult() const;
 
+    // For a connection of commands and answers (FTP control, IMAP, SMTP): every read first asks the system to
+    // acknowledge what has arrived at once. A server whose answer comes in two writes holds the second back (Nagle)
+    // until the first is acknowledged, and a delayed acknowledgement costs up to 40 ms per answer. Linux drops back
+    // to delayed acknowledgements by itself, hence before each read again.
+    void setQuickAck(bool on) { m_quickAck = on; }
+
     bool isOpen() const { return m_fd >= 0; }
     int fd() const { return m_fd; }
 
@@ -49,6 +55,7 @@ public:
 
 private:
     int m_fd = -1;
+    bool m_quickAck = false;
 };
 
 } // namespace platform::net

@@ -7,6 +7,7 @@
 #include "platform/ini/IniFile.h"
 #include "session/LxFtpClient.h"
 #include "tests/support/DovecotServer.h"
+#include "tests/support/ScopedVariable.h"
 #include "tests/support/SmtpSink.h"
 #include "tests/support/TestPrinters.h"
 
@@ -17,15 +18,31 @@
 namespace {
 
 using testsupport::DovecotServer;
+using testsupport::ScopedVariable;
 using testsupport::SmtpSink;
 
-SmtpSink::Options loginOptions()
+// An external server with STARTTLS, or in clear.
+SmtpSink::Options loginOptions(SmtpSink::Options::Tls tls = SmtpSink::Options::Tls::StartTls)
 {
     SmtpSink::Options options;
     options.user = QStringLiteral("ann");
     options.password = QStringLiteral("secret");
     options.authRequired = true;
+    options.tls = tls;
     return options;
+}
+
+SmtpSink::Options tlsOnly()
+{
+    SmtpSink::Options options;
+    options.tls = SmtpSink::Options::Tls::StartTls;
+    return options;
+}
+
+// The test authority, which signed the sinks' certificates, trusted for one test.
+ScopedVariable trustTestAuthority()
+{
+    return ScopedVariable("SSL_CERT_FILE", SmtpSink::tlsFixture(QStringLiteral("ca.pem")));
 }
 
 // --- TLxOffsiteSMTP::TestLogin
@@ -36,25 +53,30 @@ protected:
     static void SetUpTestSuite()
     {
         withLogin = std::make_unique<SmtpSink>(loginOptions());
-        withoutLogin = std::make_unique<SmtpSink>();
-        ASSERT_TRUE(withLogin->start()) << qPrintable(withLogin->errorString());
-        ASSERT_TRUE(withoutLogin->start()) << qPrintable(withoutLogin->errorString());
+        withoutLogin = std::make_unique<SmtpSink>(tlsOnly());
+        inClear = std::make_unique<SmtpSink>(loginOptions(SmtpSink::Options::Tls::None));
+        for (SmtpSink* sink : { withLogin.get(), withoutLogin.get(), inClear.get() })
+            ASSERT_TRUE(sink->start()) << qPrintable(sink->errorString());
     }
     static void TearDownTestSuite()
     {
         withLogin.reset();
         withoutLogin.reset();
+        inClear.reset();
     }
 
+    const ScopedVariable trust = trustTestAuthority();
     static inline std::unique_ptr<SmtpSink> withLogin;
     static inline std::unique_ptr<SmtpSink> withoutLogin;
+    static inline std::unique_ptr<SmtpSink> inClear;
 };
 
 TEST_F(SmtpTestLogin, SucceedsOnlyWhenTheAskedLoginSucceeded)
 {
-    ASSERT_TRUE(withLogin && withoutLogin);
+    ASSERT_TRUE(withLogin && withoutLogin && inClear);
     const QString auth = QStringLiteral("127.0.0.1:%1").arg(withLogin->port());
     const QString plain = QStringLiteral(" 127.0.0.1 : %1 ").arg(withoutLogin->port());
+    const QString clear = QStringLiteral("127.0.0.1:%1").arg(inClear->port());
     QString nobody;
     {
         SmtpSink stopped;
@@ -69,24 +91,35 @@ TEST_F(SmtpTestLogin, SucceedsOnlyWhenTheAskedLoginSucceeded)
         bool requiresLogin;
         QString password;
         bool expected;
+        // What the reason of a failure holds.
+        QString reason;
     };
     const Row rows[] = {
-        { "right password", auth, true, QStringLiteral("secret"), true },
+        { "right password", auth, true, QStringLiteral("secret"), true, {} },
         // The SMTP client goes on after a refused AUTH; the test must not call that a login.
-        { "wrong password", auth, true, QStringLiteral("wrong"), false },
-        { "no login asked, none sent", auth, false, QStringLiteral("wrong"), true },
-        { "blanks around host and port", plain, false, QString(), true },
+        { "wrong password", auth, true, QStringLiteral("wrong"), false, QStringLiteral("535 ") },
+        { "no login asked, none sent", auth, false, QStringLiteral("wrong"), true, {} },
+        { "blanks around host and port", plain, false, QString(), true, {} },
         // A server that offers no AUTH cannot have accepted the login.
-        { "login asked, server offers none", plain, true, QStringLiteral("secret"), false },
-        { "nothing listening", nobody, false, QString(), false },
+        { "login asked, server offers none", plain, true, QStringLiteral("secret"), false,
+            QStringLiteral("offers no login") },
+        // The same rule as the sending: no login in clear.
+        { "login asked, server without TLS", clear, true, QStringLiteral("secret"), false,
+            QStringLiteral("offers no encryption") },
+        { "no login asked, server without TLS", clear, false, QString(), true, {} },
+        { "nothing listening", nobody, false, QString(), false, QStringLiteral("Cannot connect") },
     };
     for (const Row& row : rows) {
         TLxOffsiteSMTP smtp;
         smtp.SetValues(true, row.server, row.requiresLogin, QStringLiteral("ann"), row.password);
-        EXPECT_EQ(smtp.TestLogin(), row.expected) << row.name;
+        QString reason;
+        EXPECT_EQ(smtp.TestLogin(&reason), row.expected) << row.name;
+        EXPECT_TRUE(row.reason.isEmpty() ? reason.isEmpty() : reason.contains(row.reason))
+            << row.name << ": " << qPrintable(reason);
     }
-    // Only the right password logged in; the test sends no mail.
+    // Only the right password logged in; the test sends no mail; nothing was sent in clear.
     EXPECT_TRUE(withLogin->messages().isEmpty());
+    EXPECT_FALSE(inClear->commands().contains(QStringLiteral("AUTH clear")));
 }
 
 // --- TLxMailClientUser::SendMessage
@@ -105,6 +138,7 @@ protected:
         serviceLogin.authRequired = true;
         service = std::make_unique<SmtpSink>(serviceLogin);
         external = std::make_unique<SmtpSink>(loginOptions());
+        // No TLS: nothing secret goes to it.
         externalPlain = std::make_unique<SmtpSink>();
         for (SmtpSink* sink : { service.get(), external.get(), externalPlain.get() })
             ASSERT_TRUE(sink->start()) << qPrintable(sink->errorString());
@@ -117,6 +151,7 @@ protected:
         dovecot.reset();
     }
 
+    const ScopedVariable trust = trustTestAuthority();
     static inline std::unique_ptr<DovecotServer> dovecot;
     static inline std::unique_ptr<SmtpSink> service;
     static inline std::unique_ptr<SmtpSink> external;
@@ -162,6 +197,9 @@ TEST_F(MailSend, ThroughTheChosenServerThenOneProbe)
         { "external without login", true, QStringLiteral("127.0.0.1:%1").arg(externalPlain->port()), false,
             externalPlain.get(), QString() },
         { "external server unreachable", true, QStringLiteral("127.0.0.1:1"), false, nullptr, QString() },
+        // The service's server in clear with a login, taken for an external one: the login is not sent.
+        { "external login without TLS", true, QStringLiteral("127.0.0.1:%1").arg(service->port()), true, nullptr,
+            QString() },
     };
     int sentBefore = 0;
     for (const Row& row : rows) {

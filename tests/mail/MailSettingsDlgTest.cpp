@@ -8,6 +8,7 @@
 #include "session/LxFtpClient.h"
 #include "tests/foundation/WhenModalShown.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/ScopedVariable.h"
 #include "tests/support/ScriptedDialogService.h"
 #include "tests/support/SmtpSink.h"
 #include "tests/support/TestPrinters.h"
@@ -290,24 +291,39 @@ TEST_F(MailSettingsDialog, TestSmtpLogsInWithTheTypedSettings)
     SmtpSink::Options options;
     options.user = QStringLiteral("ann.b");
     options.password = QStringLiteral("right");
+    options.tls = SmtpSink::Options::Tls::StartTls;
     SmtpSink sink(options);
     ASSERT_TRUE(sink.start()) << qPrintable(sink.errorString());
+    // The same server without TLS.
+    options.tls = SmtpSink::Options::Tls::None;
+    SmtpSink clear(options);
+    ASSERT_TRUE(clear.start()) << qPrintable(clear.errorString());
+    const testsupport::ScopedVariable trust("SSL_CERT_FILE", SmtpSink::tlsFixture(QStringLiteral("ca.pem")));
 
-    dialogs.answer(foundation::mrOk);
-    dialogs.answer(foundation::mrOk);
-    EXPECT_FALSE(edit([&sink](TFormLxMCSettings& Dialog) {
+    for (int i = 0; i < 3; ++i)
+        dialogs.answer(foundation::mrOk);
+    EXPECT_FALSE(edit([&sink, &clear](TFormLxMCSettings& Dialog) {
         Dialog.EdSMTP->setText(QStringLiteral("127.0.0.1:%1").arg(sink.port()));
         Dialog.EdPassword->setText(QStringLiteral("wrong"));
         Dialog.BtnTest->click();
         Dialog.EdPassword->setText(QStringLiteral("right"));
         Dialog.BtnTest->click();
+        Dialog.EdSMTP->setText(QStringLiteral("127.0.0.1:%1").arg(clear.port()));
+        Dialog.BtnTest->click();
         Dialog.BtnCancel->click();
     }));
-    ASSERT_EQ(dialogs.calls().size(), 2u);
-    EXPECT_EQ(dialogs.calls()[0].text, QStringLiteral("Failure - Could not connect and log in."));
+    ASSERT_EQ(dialogs.calls().size(), 3u);
+    // A failure says why, below the failure's own text.
+    const QString failure = QStringLiteral("Failure - Could not connect and log in.\\n\\n%s");
+    EXPECT_EQ(dialogs.calls()[0].text, failure);
     EXPECT_EQ(dialogs.calls()[0].dlgType, MsgDlgType::Error);
+    EXPECT_TRUE(dialogs.calls()[0].arg1.startsWith(QLatin1String("535 "))) << qPrintable(dialogs.calls()[0].arg1);
     EXPECT_EQ(dialogs.calls()[1].text, QStringLiteral("Success - Could connect and log in."));
     EXPECT_EQ(dialogs.calls()[1].dlgType, MsgDlgType::Information);
+    EXPECT_EQ(dialogs.calls()[2].text, failure);
+    EXPECT_EQ(dialogs.calls()[2].arg1,
+        QStringLiteral("The server 127.0.0.1 offers no encryption (STARTTLS): the login was not sent in clear."));
+    EXPECT_FALSE(clear.commands().contains(QStringLiteral("AUTH clear")));
     // The test runs on the dialog's copy; Cancel dropped the typed server.
     EXPECT_EQ(smtp().ServerName, QStringLiteral("smtp.example.org:587"));
     EXPECT_TRUE(sink.messages().isEmpty());
@@ -346,7 +362,8 @@ TEST_F(MailSettingsDialog, TestSmtpHoldsTheDialogUntilTheServerAnswered)
         (QStringList { QStringLiteral("testing 1"), QStringLiteral("enabled 0"), QStringLiteral("busy 1"),
             QStringLiteral("visible 1") }));
     ASSERT_EQ(dialogs.calls().size(), 1u);
-    EXPECT_EQ(dialogs.calls()[0].text, QStringLiteral("Failure - Could not connect and log in."));
+    EXPECT_EQ(dialogs.calls()[0].text, QStringLiteral("Failure - Could not connect and log in.\\n\\n%s"));
+    EXPECT_FALSE(dialogs.calls()[0].arg1.isEmpty());
 }
 
 } // namespace

@@ -78,7 +78,15 @@ struct LoginCase : NamedCase
     QString password = QStringLiteral("tanstaaftanstaaf");
     bool autoTls = false;
     int timeoutMs = kTimeoutMs;
+    // ErrorText() after the login: why it failed.
+    QString errorText {};
 };
+
+LoginCase failingWith(LoginCase row, const QString& errorText)
+{
+    row.errorText = errorText;
+    return row;
+}
 
 Script ehloAnswered(const QByteArray& reply)
 {
@@ -121,33 +129,51 @@ std::vector<LoginCase> loginCases()
             ehloAnswered("502 5.5.1 unknown\r\n")
                 + Script { client("HELO client.test\r\n"), server("250 smtp.test\r\n") },
             true, false, false, false, 0, {}, 250, { QStringLiteral("250 smtp.test") } },
-        { "NeitherEhloNorHelo",
-            ehloAnswered("500 what\r\n") + Script { client("HELO client.test\r\n"), server("501 no\r\n") }, false,
-            false, false, false, 0, {}, 501, { QStringLiteral("501 no") } },
-        { "GreetingRefused", { server("554 5.3.2 busy\r\n") }, false, true, false, false, 0, {}, 554,
-            { QStringLiteral("554 5.3.2 busy") } },
+        failingWith({ "NeitherEhloNorHelo",
+                        ehloAnswered("500 what\r\n") + Script { client("HELO client.test\r\n"), server("501 no\r\n") },
+                        false, false, false, false, 0, {}, 501, { QStringLiteral("501 no") } },
+            QStringLiteral("501 no\r\n")),
+        failingWith({ "GreetingRefused", { server("554 5.3.2 busy\r\n") }, false, true, false, false, 0, {}, 554,
+                        { QStringLiteral("554 5.3.2 busy") } },
+            QStringLiteral("554 5.3.2 busy\r\n")),
         // Each reply is read to its last line; the code comes from the first.
         { "MultiLineReplies",
             Script { server("220-smtp.test\r\n220-more\r\n220 last\r\n"), client("EHLO client.test\r\n"),
                 server("250-smtp.test\r\n251 odd last line\r\n") },
             true, true, false, false, 0, { QStringLiteral("odd last line") }, 250,
             { QStringLiteral("250-smtp.test"), QStringLiteral("251 odd last line") }, QString(), QString() },
+        // Through the local proxy (AutoTLS clear) STARTTLS is not used.
         { "StartTlsOfferedIsIgnored", ehloAnswered("250-smtp.test\r\n250 STARTTLS\r\n"), true, true, false, false,
             0, { QStringLiteral("STARTTLS") }, 250,
             { QStringLiteral("250-smtp.test"), QStringLiteral("250 STARTTLS") }, QString(), QString() },
     };
-    // Asked for TLS, the client fails without a byte more: it cannot speak TLS.
-    LoginCase tls { "StartTlsAskedForFailsWithoutSending", ehloAnswered("250-smtp.test\r\n250 STARTTLS\r\n"),
-        false, true, false, false, 0, { QStringLiteral("STARTTLS") }, 250,
-        { QStringLiteral("250-smtp.test"), QStringLiteral("250 STARTTLS") } };
-    tls.autoTls = true;
-    cases.push_back(tls);
+    // Asked for TLS, a server that offers it and then refuses it gets nothing more in clear.
+    LoginCase refused { "StartTlsRefusedEndsTheLogin",
+        ehloAnswered("250-smtp.test\r\n250-AUTH LOGIN\r\n250 STARTTLS\r\n")
+            + Script { client("STARTTLS\r\n"), server("454 4.7.0 TLS not available\r\n") },
+        false, true, false, false, 0, { QStringLiteral("AUTH LOGIN"), QStringLiteral("STARTTLS") }, 454,
+        { QStringLiteral("454 4.7.0 TLS not available") } };
+    refused.autoTls = true;
+    cases.push_back(failingWith(refused, QStringLiteral("454 4.7.0 TLS not available\r\n")));
+    // Asked for TLS, a server without it never gets the login: nothing is sent after EHLO.
+    LoginCase clear { "LoginNeverSentInClear", ehloAnswered("250-smtp.test\r\n250 AUTH LOGIN CRAM-MD5\r\n"), false,
+        true, false, false, 0, { QStringLiteral("AUTH LOGIN CRAM-MD5") }, 250,
+        { QStringLiteral("250-smtp.test"), QStringLiteral("250 AUTH LOGIN CRAM-MD5") } };
+    clear.autoTls = true;
+    cases.push_back(failingWith(clear,
+        QStringLiteral("The server 127.0.0.1 offers no encryption (STARTTLS): the login was not sent in clear.")));
+    // Without a login to protect, a server without TLS is spoken to in clear.
+    LoginCase plain { "NoLoginGoesOnInClear", ehloAnswered("250-smtp.test\r\n250 SIZE 100\r\n"), true, true, false,
+        true, 100, { QStringLiteral("SIZE 100") }, 250,
+        { QStringLiteral("250-smtp.test"), QStringLiteral("250 SIZE 100") }, QString(), QString() };
+    plain.autoTls = true;
+    cases.push_back(plain);
     // No reply within the time-out: an empty line with code 0, and the connection is closed, so that the late
     // reply is never taken for HELO's.
     LoginCase silent { "TimeOutGivesEmptyLineAndCloses", { server(kGreeting), client("EHLO client.test\r\n") },
         false, false, false, false, 0, {}, 0, { QString() } };
     silent.timeoutMs = 300;
-    cases.push_back(silent);
+    cases.push_back(failingWith(silent, QStringLiteral("Timeout: no reply within 300 ms.")));
     return cases;
 }
 
@@ -179,6 +205,7 @@ TEST_P(SmtpLoginScripted, Exchange)
         EXPECT_EQ(smtp.ResultCode, c.code);
         EXPECT_EQ(smtp.FullResult, c.lastReply);
         EXPECT_EQ(smtp.ResultString, c.lastReply.last());
+        EXPECT_EQ(smtp.ErrorText(), c.errorText);
     }
     EXPECT_EQ(scripted.finish(), QStringList());
 }
@@ -307,9 +334,9 @@ std::vector<SendCase> sendCases()
             sessionOpened("250 smtp.test\r\n") + Script { client(mailFrom(one, false)), server("250 ok\r\n") }
                 + accepted("kim@example.org") + sendOne + kQuit,
             true, QStringLiteral("250 2.0.0 queued\r\n"), { QStringLiteral("x@example.org\r\nRSET") } },
-        // A failed login leaves the caller's text and sends no QUIT.
-        { "GreetingRefusedKeepsText", QStringLiteral("kim@example.org"), one,
-            { server("421 4.3.2 closing\r\n") }, false, QStringLiteral("untouched"), {} },
+        // A failed login gives its reason and sends no QUIT.
+        { "GreetingRefusedGivesItsReply", QStringLiteral("kim@example.org"), one,
+            { server("421 4.3.2 closing\r\n") }, false, QStringLiteral("421 4.3.2 closing\r\n"), {} },
     };
 }
 
@@ -331,7 +358,8 @@ TEST_P(SmtpSendScripted, Exchange)
         (reason == HR_ReadCount ? read : written) += value.toLongLong();
     };
     EXPECT_EQ(SendMailMessage(QStringLiteral("Ann Smith <ann@example.org>"), c.recipients,
-                  QStringLiteral("127.0.0.1:") + QString::number(scripted.port()), c.lines, QString(), QString(),
+                  QStringLiteral("127.0.0.1:") + QString::number(scripted.port()), mail::SmtpRoute::LocalProxy, c.lines,
+                  QString(), QString(),
                   resultText, onStatus, &rejected),
         c.sent);
     EXPECT_EQ(resultText, c.resultText);

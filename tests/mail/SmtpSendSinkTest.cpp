@@ -37,8 +37,8 @@ Sent send(const SmtpSink& sink, const QString& recipients, const QStringList& li
     const QString& password = {})
 {
     Sent sent;
-    sent.result = SendMailMessage(kFrom, recipients, QStringLiteral("localhost:%1").arg(sink.port()), lines, user,
-        password, sent.text, nullptr, &sent.rejected);
+    sent.result = SendMailMessage(kFrom, recipients, QStringLiteral("localhost:%1").arg(sink.port()),
+        mail::SmtpRoute::LocalProxy, lines, user, password, sent.text, nullptr, &sent.rejected);
     return sent;
 }
 

@@ -26,6 +26,13 @@ TEST(SmtpText, HostForms)
         { "  mail.example.org : 587 ", "mail.example.org", "587" },
         // Only the first colon separates: the rest is a port text that names no port.
         { "mail.example.org:25:26", "mail.example.org", "25:26" },
+        // An IPv6 address: in brackets with or without a port, or bare without one.
+        { "[::1]:2525", "::1", "2525" },
+        { " [2001:db8::25] ", "2001:db8::25", "smtp" },
+        { "[::1]:", "::1", "smtp" },
+        { "fe80::1", "fe80::1", "smtp" },
+        // Something after the bracket that is no port keeps the first colon's reading, which names no host.
+        { "[::1]x:25", "[", ":1]x:25" },
     };
     for (const Case& c : cases) {
         const mail::SmtpTarget target = mail::splitSmtpHost(QString::fromUtf8(c.host));

@@ -18,6 +18,7 @@ constexpr int startDeadlineMs = 15000;
 constexpr int stopDeadlineMs = 5000;
 
 constexpr QLatin1String messagesFile("messages.jsonl");
+constexpr QLatin1String commandsFile("commands.txt");
 constexpr QLatin1String stderrFile("stderr.txt");
 
 QStringList texts(const QJsonValue& value)
@@ -54,7 +55,15 @@ bool SmtpSink::start()
         return false;
     }
     QStringList arguments { QStringLiteral(ORVAN_SMTP_SINK_SCRIPT), QStringLiteral("--messages"),
-        filePath(messagesFile) };
+        filePath(messagesFile), QStringLiteral("--commands"), filePath(commandsFile), QStringLiteral("--bind"),
+        m_options.bind };
+    if (m_options.tls != Options::Tls::None) {
+        arguments << QStringLiteral("--certificate")
+                  << (m_options.certificate.isEmpty() ? tlsFixture(QStringLiteral("localhost.pem"))
+                                                      : m_options.certificate);
+    }
+    if (m_options.tls == Options::Tls::Implicit)
+        arguments << QStringLiteral("--implicit-tls");
     if (!m_options.user.isEmpty())
         arguments << QStringLiteral("--user") << m_options.user << QStringLiteral("--password") << m_options.password
                   << QStringLiteral("--mechanisms") << m_options.mechanisms.join(u',');
@@ -98,6 +107,19 @@ QList<SmtpSink::Message> SmtpSink::messages() const
             entry.value(QLatin1String("data")).toString().toLatin1() });
     }
     return messages;
+}
+
+QStringList SmtpSink::commands() const
+{
+    QFile file(filePath(commandsFile));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+QString SmtpSink::tlsFixture(const QString& name)
+{
+    return QStringLiteral(ORVAN_TLS_FIXTURES_DIR "/") + name;
 }
 
 QString SmtpSink::filePath(const QString& name) const

@@ -34,6 +34,16 @@ public:
         bool authRequired = false;
         // Announced with SIZE; larger messages are refused with 552. 0: no limit, no SIZE.
         qint64 sizeLimit = 0;
+        enum class Tls {
+            None,
+            StartTls, // offered with STARTTLS
+            Implicit, // from the first byte
+        };
+        Tls tls = Tls::None;
+        // The certificate and key (one PEM file) of TLS; tlsFixture("localhost.pem") when empty.
+        QString certificate {};
+        // The address the sink listens on.
+        QString bind = QStringLiteral("127.0.0.1");
     };
 
     struct Message
@@ -59,6 +69,12 @@ public:
 
     // The messages accepted so far, oldest first.
     QList<Message> messages() const;
+    // The commands received so far, oldest first, each as its verb and "tls" or "clear" ("AUTH tls").
+    QStringList commands() const;
+
+    // A file of tests/fixtures/tls: "ca.pem" (the test authority, to be trusted through SSL_CERT_FILE),
+    // "localhost.pem" (for localhost, 127.0.0.1 and ::1), "other-name.pem" (for other.example).
+    static QString tlsFixture(const QString& name);
 
 private:
     QString filePath(const QString& name) const;
