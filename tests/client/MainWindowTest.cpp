@@ -1037,7 +1037,8 @@ TEST_F(LoggedInWindow, LogoutStoresThePlaylistOnlyWhenThePlayerWasUsed)
 TEST_F(LoggedInWindow, WithoutAStreamPortThePlayerSaysSoAndSendsNoStreamRequest)
 {
     EXPECT_EQ(window->Core().session.StreamPort, 0);
-    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(service.server().homePath() + QStringLiteral("/Music/song.mp3"), "x"));
+    ASSERT_NO_FATAL_FAILURE(
+        testsupport::writeFile(service.server().homePath() + QStringLiteral("/Music/song.mp3"), "x"));
     window->PlayFiles({ QStringLiteral("song.mp3") }, QStringLiteral("/users/alice/Music"), false);
     ASSERT_TRUE(window->frmPlayer->isVisible());
     EXPECT_EQ(window->frmPlayer->Controller().PlayState(), player::PlayerController::psStopped);

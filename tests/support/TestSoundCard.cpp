@@ -29,8 +29,8 @@ gboolean cardOpen(GstAudioSink*)
 
 gboolean cardPrepare(GstAudioSink* sink, GstAudioRingBufferSpec* spec)
 {
-    reinterpret_cast<OrvanTestSoundCard*>(sink)->bytesPerSecond = guint(GST_AUDIO_INFO_BPF(&spec->info))
-        * guint(GST_AUDIO_INFO_RATE(&spec->info));
+    reinterpret_cast<OrvanTestSoundCard*>(sink)->bytesPerSecond
+        = guint(GST_AUDIO_INFO_BPF(&spec->info)) * guint(GST_AUDIO_INFO_RATE(&spec->info));
     return TRUE;
 }
 

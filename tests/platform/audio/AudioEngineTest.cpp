@@ -201,9 +201,8 @@ TEST_F(AudioEngineTest, AnEndedStreamLetsItsSoundCardGo)
     AudioEngine engine;
     ASSERT_TRUE(engine.init(AudioEngine::Output::Desktop));
     bool ended = false;
-    QObject::connect(&engine, &AudioEngine::streamEvent, &m_receiver, [&ended](quint64, Event event) {
-        ended = ended || event == Event::End;
-    });
+    QObject::connect(&engine, &AudioEngine::streamEvent, &m_receiver,
+        [&ended](quint64, Event event) { ended = ended || event == Event::End; });
     serve({ { QStringLiteral("t1"), kShort } });
     const qint64 before = TestSoundCard::bytesWritten();
     const AudioEngine::Handle handle = engine.open(url(QStringLiteral("t1")));
