@@ -114,7 +114,7 @@ TDateTime GetServerTimeDelta(session::Session& Core)
 void SetupStreamPort(session::Session& Core)
 {
     const int port = GetCryptoClientPort(Core, Core.ftp(), QStringLiteral("STARTMP3"));
-    Core.session.StreamPort = port >= 0 ? port : Core.ftp().Port().toInt();
+    Core.session.StreamPort = port > 0 ? port : 0;
 }
 
 SessionLogin::SessionLogin(MainSession& Main, SessionViews& Views)

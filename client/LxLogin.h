@@ -99,8 +99,8 @@ QString sessionTitle(quint8 State, const QString& UserName);
 // and for a date that does not exist.
 TDateTime GetServerTimeDelta(session::Session& Core);
 
-// The local port of audio streams into the session record: the proxy's answer to "STARTMP3", the main connection's
-// own port when it gives none.
+// The local port of audio streams into the session record: the proxy's answer to "STARTMP3", or none (0) when it
+// gives none. The main connection's port is never taken for it: a stream request there reaches the FTP server.
 void SetupStreamPort(session::Session& Core);
 
 // Login, logout and disconnect of the main window's session. It works on the session object and the engines, and

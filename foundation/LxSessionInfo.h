@@ -19,7 +19,7 @@ public:
     QString ServerAddress; // the configured server host
     int PlayerVolume = 0; // 0 to 100
     bool LoggingOut = false; // a log-out asked for by the user is running: a closed connection is no loss
-    int StreamPort = 0; // local proxy port for audio streams
+    int StreamPort = 0; // local proxy port for audio streams; 0 when the proxy gave none
     qint64 QuotaKB = 0; // the account's total quota in KB; -1000 when unknown
     TDateTime ServerTimeDelta = 0; // added to a server time to give local time
     QString RemoteDir; // the server folder on show

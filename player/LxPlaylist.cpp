@@ -184,7 +184,7 @@ bool TLxPlaylist::SaveToFile(const QString& FileName) const
         && ini.setValue(kPlaylistSection, QStringLiteral("CurrentTrack"), QString::number(CurrentTrack));
     for (int i = 0; written && i < Count(); ++i)
         written = FItems[i]->SaveToIni(ini, itemSection(i));
-    return written && ini.save(FileName, {}, IniFile::Encoding::Windows1252);
+    return written && ini.save(FileName, {}, IniFile::Encoding::Windows1252ElseMarkedUtf8);
 }
 
 bool TLxPlaylist::LoadFromFile(const QString& FileName)
@@ -192,7 +192,7 @@ bool TLxPlaylist::LoadFromFile(const QString& FileName)
     Clear();
     CurrentTrack = 0;
     IniFile ini;
-    if (ini.load(FileName) != IniFile::LoadResult::Read)
+    if (ini.load(FileName, IniFile::Decoding::MarkedUtf8) != IniFile::LoadResult::Read)
         return false;
     const qint64 count = readNumber(ini, kPlaylistSection, QStringLiteral("Count"), 0);
     if (count > MaxFileCount) {

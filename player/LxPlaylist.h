@@ -72,10 +72,12 @@ public:
     // it makes CurrentTrack -1.
     void RemoveItem(int Index);
 
-    // Writes the whole playlist file in Windows-1252 (its texts come from the server). False, with nothing
+    // Writes the whole playlist file, in Windows-1252 when every text has a place in it (the server's own form),
+    // else in UTF-8 with a byte order mark, so that every name comes back exactly as it was. False, with nothing
     // written, when a text cannot be stored or the file cannot be written.
     bool SaveToFile(const QString& FileName) const;
-    // Replaces the list with the file's. False when the file cannot be read or its "Count" is above
+    // Replaces the list with the file's: UTF-8 after a byte order mark, else Windows-1252 (never guessed, since a
+    // Windows-1252 name can also be valid UTF-8). False when the file cannot be read or its "Count" is above
     // MaxFileCount (the list is then empty); a negative "Count" loads no item.
     bool LoadFromFile(const QString& FileName);
 

@@ -164,13 +164,6 @@ void PlayerController::Play(const QString& Path)
 {
     if (FShutDown)
         return;
-    // The audio layer starts with the first track: a client that never plays does not pay for it.
-    if (!FAudioStarted) {
-        FAudioStarted = true;
-        if (!FAudio.Init())
-            DebugTrace(QStringLiteral("Can't initialize device"));
-        FAudio.SetNetBuffer(FNetBuffer);
-    }
     DebugTrace(QStringLiteral("Play ") + Path);
     if (FPlayState == psPlaying || FPlayState == psPaused)
         StopStream();
@@ -182,6 +175,22 @@ void PlayerController::Play(const QString& Path)
     FAudio.StopAll();
 
     const quint64 serial = ++FPlaySerial;
+    // Without the proxy's stream port there is nowhere to ask: any other port belongs to another service.
+    const int port = FCore.session.StreamPort;
+    if (port <= 0 || port > 65535) {
+        DebugTrace(QStringLiteral("No stream port"));
+        FToken.clear();
+        SetPlayState(psStopped);
+        setStatusText(_("Can't play: the server offers no stream."));
+        return;
+    }
+    // The audio layer starts with the first track: a client that never plays does not pay for it.
+    if (!FAudioStarted) {
+        FAudioStarted = true;
+        if (!FAudio.Init())
+            DebugTrace(QStringLiteral("Can't initialize device"));
+        FAudio.SetNetBuffer(FNetBuffer);
+    }
     QString token;
     const bool got = FCore.Services().GetStreamToken(Path, token);
     if (serial != FPlaySerial || FShutDown) {
@@ -201,7 +210,7 @@ void PlayerController::Play(const QString& Path)
     QUrl url;
     url.setScheme(QStringLiteral("http"));
     url.setHost(QStringLiteral("127.0.0.1"));
-    url.setPort(FCore.session.StreamPort);
+    url.setPort(port);
     url.setPath(QLatin1Char('/') + token);
     const QString address = url.toString(QUrl::FullyEncoded);
 

@@ -109,6 +109,8 @@ public:
     void PlayCurrentTrack();
     // Plays the track Index of the playlist; nothing for an index outside it.
     void PlayTrack(int Index);
+    // Stops what plays and streams Path: a token from the server, then the stream at the session's stream port.
+    // Without a stream port (the proxy gave none) the player says so and asks the server nothing.
     void Play(const QString& Path);
     // Stops and frees the current stream and ends its token on the server.
     void StopStream();

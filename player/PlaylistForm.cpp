@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
@@ -235,10 +236,14 @@ TfrmPlaylist::TfrmPlaylist(session::Session& Core, const TSkinData& Skin, const 
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
     layout->addWidget(lbPlaylist, 1);
+    lblStatus = new QLabel(this);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setWordWrap(true);
+
     auto* bottom = new QHBoxLayout;
-    bottom->setContentsMargins(0, 0, 0, 0);
-    bottom->addStretch(1);
-    bottom->addWidget(FResizeButton);
+    bottom->setContentsMargins(4, 0, 0, 0);
+    bottom->addWidget(lblStatus, 1);
+    bottom->addWidget(FResizeButton, 0, Qt::AlignBottom);
     layout->addLayout(bottom);
 
     DSF = new foundation::SkinObjects(this);
@@ -263,7 +268,7 @@ void TfrmPlaylist::SetPlayer(TfrmPlayer* Player)
 void TfrmPlaylist::SetPlaylist(std::shared_ptr<TLxPlaylist> Playlist)
 {
     FPlaylist = Playlist ? std::move(Playlist) : std::make_shared<TLxPlaylist>();
-    FUnsaved = true;
+    startStoreState(StoreState::Unsaved);
     RefreshList();
     if (!FCore.IsLoggedIn())
         return;
@@ -325,8 +330,13 @@ int TfrmPlaylist::RandomTrackIndex(int Repeat)
 
 void TfrmPlaylist::LoadFromServer()
 {
+    if (FStoreState == StoreState::SaveFailed && FCore.IsLoggedIn() && FStoreAccount == account()) {
+        DebugTrace(QStringLiteral("LoadFromServer: the playlist that was not saved is kept"));
+        RefreshList();
+        return;
+    }
     FPlaylist = std::make_shared<TLxPlaylist>();
-    FUnsaved = false;
+    startStoreState(StoreState::Stored);
     if (FCore.IsLoggedIn()) {
         QString localPath;
         if (FCore.Services().DownloadSettingsFile(kPlaylistFile, localPath)) {
@@ -334,7 +344,8 @@ void TfrmPlaylist::LoadFromServer()
             if (loaded->LoadFromFile(localPath)) {
                 FPlaylist = loaded;
                 // An empty list (or a file that only parses as one) is not worth storing back untouched.
-                FUnsaved = loaded->Count() > 0;
+                if (loaded->Count() > 0)
+                    startStoreState(StoreState::Unsaved);
             } else {
                 DebugTrace(QStringLiteral("LoadFromServer: the playlist file could not be read"));
             }
@@ -347,22 +358,52 @@ void TfrmPlaylist::LoadFromServer()
 
 bool TfrmPlaylist::SaveToServer()
 {
-    const bool unsaved = std::exchange(FUnsaved, false);
-    if (!unsaved || !FCore.IsLoggedIn())
+    if (FStoreState == StoreState::Stored || !FCore.IsLoggedIn())
         return true;
-    // A lost connection that the user chose not to restore ends the session: no login again just to store this.
-    if (!FCore.IsFtpConnected()) {
-        DebugTrace(QStringLiteral("SaveToServer: not connected, the playlist is not stored"));
-        return false;
+    if (FStoreAccount != account()) {
+        DebugTrace(QStringLiteral("SaveToServer: the playlist belongs to another login and is not stored"));
+        return true;
     }
+    const auto failed = [this](const QString& Trace) {
+        DebugTrace(Trace);
+        FStoreState = StoreState::SaveFailed;
+        lblStatus->setText(_("The playlist was not saved. Closing the player tries again."));
+        return false;
+    };
+    // A lost connection that the user chose not to restore ends the session: no login again just to store this.
+    if (!FCore.IsFtpConnected())
+        return failed(QStringLiteral("SaveToServer: not connected, the playlist is not stored"));
     const QString localPath = FCore.files.TempFileName(kPlaylistFile);
     if (localPath.isEmpty() || !FPlaylist->SaveToFile(localPath)) {
-        DebugTrace(QStringLiteral("SaveToServer: the playlist file could not be written"));
         if (!localPath.isEmpty())
             QFile::remove(localPath);
-        return false;
+        return failed(QStringLiteral("SaveToServer: the playlist file could not be written"));
     }
-    return FCore.Services().UploadSettingsFile(localPath);
+    if (!FCore.Services().UploadSettingsFile(localPath))
+        return failed(QStringLiteral("SaveToServer: the server did not take the playlist"));
+    FStoreState = StoreState::Stored;
+    lblStatus->clear();
+    return true;
+}
+
+void TfrmPlaylist::markChanged()
+{
+    if (FStoreState == StoreState::Stored) {
+        FStoreState = StoreState::Unsaved;
+        FStoreAccount = account();
+    }
+}
+
+void TfrmPlaylist::startStoreState(StoreState State)
+{
+    FStoreState = State;
+    FStoreAccount = account();
+    lblStatus->clear();
+}
+
+QString TfrmPlaylist::account() const
+{
+    return FCore.session.ServerAddress + QLatin1Char('\n') + FCore.session.HomeDir;
 }
 
 void TfrmPlaylist::RefreshList()
@@ -402,7 +443,7 @@ void TfrmPlaylist::miRemoveClick()
     std::sort(rows.begin(), rows.end(), std::greater<>());
     for (const int row : rows)
         FPlaylist->RemoveItem(row);
-    FUnsaved = true;
+    markChanged();
     lbPlaylist->clearSelection();
     RefreshList();
 }

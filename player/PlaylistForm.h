@@ -14,6 +14,7 @@
 #include <memory>
 
 class QAction;
+class QLabel;
 class QListView;
 class QMenu;
 class QPushButton;
@@ -75,12 +76,14 @@ public:
     void SetRandomIndex(player::RandomIndex Random) { FRandom = std::move(Random); }
 
     // Empties the playlist, then, when logged in, reads ".playlist" from the home folder; a missing or unreadable
-    // file leaves the list empty.
+    // file leaves the list empty. A list of this account whose save failed is kept instead: it is newer than the
+    // stored one.
     void LoadFromServer();
-    // When logged in and the playlist was loaded or handed over since the last save: stores it as ".playlist" in
-    // the home folder. An untouched list never replaces the stored one, and a lost main connection is not made
-    // again for it. True when nothing had to be stored or the server took it; either way the list counts as
-    // stored afterwards, so that it never reaches the account of a later login.
+    // When logged in and the playlist was loaded, handed over or changed since the last save: stores it as
+    // ".playlist" in the home folder of the account it was made in (a list of an earlier login is never stored
+    // in another account). An untouched list never replaces the stored one, and a lost main connection is not
+    // made again for it. True when nothing had to be stored or the server took it. A failed save is shown in
+    // lblStatus and the list stays unsaved, so that the next save tries again.
     bool SaveToServer();
     // Shows the playlist's rows again, keeping the selected row.
     void RefreshList();
@@ -91,6 +94,8 @@ public:
     void miRemoveClick();
 
     QListView* lbPlaylist = nullptr;
+    // Empty, or why the playlist is not stored in the account.
+    QLabel* lblStatus = nullptr;
     QMenu* pmPlaylist = nullptr;
     QAction* miRemove = nullptr;
     foundation::SkinObjects* DSF = nullptr;
@@ -118,8 +123,22 @@ private:
     std::shared_ptr<TLxPlaylist> FPlaylist;
     player::PlaylistRows* FRows = nullptr;
     player::RandomIndex FRandom;
-    // The playlist was loaded or handed over and not yet stored.
-    bool FUnsaved = false;
+
+    // The shown playlist against the one stored in the account.
+    enum class StoreState {
+        Stored, // nothing to store
+        Unsaved, // loaded, handed over or changed since the last save
+        SaveFailed, // the last save failed; the next one tries again
+    };
+    // A changed list becomes Unsaved unless its save already failed.
+    void markChanged();
+    // Starts a new list's store state: Unsaved in the current account, or Stored; clears the status.
+    void startStoreState(StoreState State);
+    // The server and home folder of the login on show: where ".playlist" goes.
+    QString account() const;
+    StoreState FStoreState = StoreState::Stored;
+    // The account (see account()) that an unsaved list belongs to.
+    QString FStoreAccount;
     // A bottom-right resize that follows the mouse, where the desktop does not size the window itself.
     QPushButton* FResizeButton = nullptr;
     bool FResizing = false;

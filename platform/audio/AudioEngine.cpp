@@ -356,6 +356,10 @@ gboolean onMessage(GstBus*, GstMessage* message, gpointer data)
     case GST_MESSAGE_EOS:
         if (stream.phase == Phase::Ready) {
             stream.phase = Phase::Ended;
+            // A sound card's sink goes on writing silence after the last sample for as long as its pipeline plays,
+            // holding the device and, on one that takes data as fast as it comes, a processor: an ended stream lets
+            // its output go.
+            gst_element_set_state(stream.pipeline, GST_STATE_NULL);
             event = AudioEngine::Event::End;
         }
         break;
@@ -590,7 +594,7 @@ double AudioEngine::positionSeconds(Handle handle) const
         return 0;
     std::lock_guard lock(stream->mutex);
     gint64 position = 0;
-    if (stream->phase != Phase::Ready && stream->phase != Phase::Ended)
+    if (stream->phase != Phase::Ready)
         return 0;
     if (!gst_element_query_position(stream->pipeline, GST_FORMAT_TIME, &position) || position < 0)
         return 0;

@@ -21,7 +21,8 @@ struct AudioEngineCore;
 // never reused; every call with 0 or a handle that was freed does nothing (and reports 0).
 //
 // After a successful open, streamEvent() is emitted on the engine's own thread (connect with a receiver on another
-// thread to have it queued there): End when the stream has played to its end; Stalled when the buffer ran low while
+// thread to have it queued there): End when the stream has played to its end (its output is then let go: nothing
+// more reaches the sound device); Stalled when the buffer ran low while
 // playing, which holds playback until the buffer is full again, then Resumed, so nothing is skipped; Broken for an
 // error after the start, such as a connection closed before the announced length (never reported as an End). An
 // event can still arrive for a stream freed meanwhile: receivers compare the handle. Error texts go to the log
@@ -74,7 +75,7 @@ public:
     void free(Handle handle);
 
     Activity activity(Handle handle) const;
-    // The playing position; 0 for a stream that has not started.
+    // The playing position; 0 for a stream that has not started or no longer plays (ended, broken, stopped).
     double positionSeconds(Handle handle) const;
 
     // Stops every stream (their handles stay valid) and cancels the opens pending now; later opens run normally.

@@ -63,13 +63,16 @@ namespace {
             && !trimmed.startsWith(QLatin1Char('[')) && !trimmed.startsWith(QLatin1Char(';'));
     }
 
-    QString decode(const QByteArray& bytes, bool* byteOrderMark)
+    QString decode(const QByteArray& bytes, IniFile::Decoding decoding, bool* byteOrderMark)
     {
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = utf8.decode(bytes);
-        if (!utf8.hasError()) {
-            *byteOrderMark = bytes.startsWith(utf8ByteOrderMark);
-            return text;
+        *byteOrderMark = bytes.startsWith(utf8ByteOrderMark);
+        if (decoding == IniFile::Decoding::MarkedUtf8 && *byteOrderMark)
+            return QString::fromUtf8(bytes.mid(utf8ByteOrderMark.size()));
+        if (decoding == IniFile::Decoding::Guess) {
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString text = utf8.decode(bytes);
+            if (!utf8.hasError())
+                return text;
         }
         *byteOrderMark = false;
         QStringDecoder windows1252("windows-1252");
@@ -84,10 +87,10 @@ IniFile::IniFile()
 {
 }
 
-IniFile IniFile::fromBytes(const QByteArray& bytes)
+IniFile IniFile::fromBytes(const QByteArray& bytes, Decoding decoding)
 {
     IniFile file;
-    file.parse(decode(bytes, &file.m_byteOrderMark));
+    file.parse(decode(bytes, decoding, &file.m_byteOrderMark));
     return file;
 }
 
@@ -151,15 +154,22 @@ std::optional<QByteArray> IniFile::toBytes(Encoding encoding) const
     if (encoding == Encoding::Utf8)
         return toBytes();
     const QString all = text();
+    // A high surrogate at the very end waits in an encoder for its other half and would vanish without an error.
+    const bool danglingSurrogate = !all.isEmpty() && all.back().isHighSurrogate();
     QStringEncoder windows1252("windows-1252");
-    QByteArray bytes = windows1252(all);
-    // A high surrogate at the very end waits in the encoder for its other half and would vanish without an error.
-    if (windows1252.hasError() || (!all.isEmpty() && all.back().isHighSurrogate()))
+    const QByteArray bytes = windows1252(all);
+    if (!windows1252.hasError() && !danglingSurrogate)
+        return bytes;
+    if (encoding == Encoding::Windows1252)
         return std::nullopt;
-    return bytes;
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    const QByteArray unicode = utf8(all);
+    if (utf8.hasError() || danglingSurrogate)
+        return std::nullopt;
+    return utf8ByteOrderMark + unicode;
 }
 
-IniFile::LoadResult IniFile::load(const QString& path)
+IniFile::LoadResult IniFile::load(const QString& path, Decoding decoding)
 {
     *this = IniFile();
     QFile file(path);
@@ -176,7 +186,7 @@ IniFile::LoadResult IniFile::load(const QString& path)
         qCWarning(lcIni) << "cannot read" << path << file.errorString();
         return LoadResult::Failed;
     }
-    *this = fromBytes(bytes);
+    *this = fromBytes(bytes, decoding);
     return LoadResult::Read;
 }
 

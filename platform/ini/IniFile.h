@@ -21,7 +21,8 @@ namespace platform::ini {
 // Nothing is lost on the way back: comments, order and line ends are kept, and a section that was not changed is
 // written back exactly as read. New keys go to the end of their section, new sections to the end of the file.
 // Text is read as UTF-8 when it is valid UTF-8, else as Windows-1252 (files written by Windows programs), and is
-// written as UTF-8 unless the caller asks for Windows-1252 (files that the service's Windows programs read).
+// written as UTF-8 unless the caller asks for Windows-1252 (files that the service's Windows programs read). Files of
+// names that must come back byte-exact are written and read with their own pair of rules (see Encoding).
 //
 // A plain value object without threads of its own; the caller keeps one per file and saves it when done.
 class IniFile
@@ -36,18 +37,30 @@ public:
     enum class Encoding {
         Utf8,
         Windows1252, // without a byte order mark
+        // Windows-1252 when every character has a place in it, else UTF-8 with a byte order mark; read back with
+        // Decoding::MarkedUtf8, the text is the one written.
+        Windows1252ElseMarkedUtf8,
+    };
+
+    // How a file's bytes are taken as text.
+    enum class Decoding {
+        // UTF-8 when the bytes are valid UTF-8, else Windows-1252.
+        Guess,
+        // UTF-8 only after a byte order mark, else Windows-1252: Windows-1252 text can be valid UTF-8 as well
+        // ("BeyoncÃ©" in Windows-1252 is "Beyoncé" in UTF-8), and a guess would change it.
+        MarkedUtf8,
     };
 
     IniFile();
 
-    static IniFile fromBytes(const QByteArray& bytes);
+    static IniFile fromBytes(const QByteArray& bytes, Decoding decoding = Decoding::Guess);
     // The file in UTF-8.
     QByteArray toBytes() const;
     // The file in Encoding; nothing when a character of it has no place in that encoding.
     std::optional<QByteArray> toBytes(Encoding encoding) const;
 
     // Replaces the contents with the file's.
-    LoadResult load(const QString& path);
+    LoadResult load(const QString& path, Decoding decoding = Decoding::Guess);
     // Writes the whole file through a temporary file that is renamed over it, so that a reader sees either the old
     // or the new file, never a half-written one. Permissions, when given, are those of the new file (0600 for files
     // that hold passwords); else a file keeps its permissions and a new one gets the default. A text that Encoding

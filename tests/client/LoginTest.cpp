@@ -352,11 +352,13 @@ TEST_F(Login, NoServerTimeWithoutAConnection)
     EXPECT_TRUE(commands().isEmpty());
 }
 
-TEST_F(Login, TheStreamPortIsTheProxysOrElseTheFtpPort)
+// A refused "STARTMP3" leaves no stream port: the FTP port would take the stream request as commands.
+TEST_F(Login, TheStreamPortIsTheProxysOrNone)
 {
     ASSERT_TRUE(core.ftp().Connect());
+    core.session.StreamPort = 4712;
     client::SetupStreamPort(core);
-    EXPECT_EQ(core.session.StreamPort, int(service.relayPort()));
+    EXPECT_EQ(core.session.StreamPort, 0);
 
     configure(QJsonObject { { QStringLiteral("ports"), QJsonObject { { QStringLiteral("STARTMP3"), 4711 } } } });
     client::SetupStreamPort(core);

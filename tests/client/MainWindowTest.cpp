@@ -35,6 +35,7 @@
 #include "tests/support/FakePaneFactory.h"
 #include "tests/support/FakeProbes.h"
 #include "player/LxPlaylist.h"
+#include "player/PlayerController.h"
 #include "player/PlayerForm.h"
 #include "player/PlaylistForm.h"
 #include "tests/support/ProgramFolder.h"
@@ -1029,6 +1030,30 @@ TEST_F(LoggedInWindow, LogoutStoresThePlaylistOnlyWhenThePlayerWasUsed)
     ASSERT_TRUE(back.LoadFromFile(stored));
     ASSERT_EQ(back.Count(), 1);
     EXPECT_EQ(back.GetItem(0).FileName, QStringLiteral("/users/alice/Music/new.mp3"));
+}
+
+// This emulator serves no streams, so the proxy refused "STARTMP3" at the login: play says so at once, and no stream
+// request goes to the FTP server in its place (nor anywhere else).
+TEST_F(LoggedInWindow, WithoutAStreamPortThePlayerSaysSoAndSendsNoStreamRequest)
+{
+    EXPECT_EQ(window->Core().session.StreamPort, 0);
+    ASSERT_NO_FATAL_FAILURE(
+        testsupport::writeFile(service.server().homePath() + QStringLiteral("/Music/song.mp3"), "x"));
+    window->PlayFiles({ QStringLiteral("song.mp3") }, QStringLiteral("/users/alice/Music"), false);
+    ASSERT_TRUE(window->frmPlayer->isVisible());
+    EXPECT_EQ(window->frmPlayer->Controller().PlayState(), player::PlayerController::psStopped);
+    EXPECT_EQ(window->frmPlayer->lblTrackInfo->toolTip(), QStringLiteral("Can't play: the server offers no stream."));
+    ASSERT_NO_FATAL_FAILURE(saveScreenshot(*window->frmPlayer, "player-no-stream-port.png"));
+
+    // Whatever was on its way has arrived by the reply to the next command.
+    QString reply;
+    window->Core().SiteCommand(QStringLiteral("GETID3"), QStringLiteral("/users/alice/Music/song.mp3"), reply);
+    const QStringList lines = service.server().commandLines();
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^(SITE STREAM|GET|HEAD|Host:|User-Agent:)"),
+                  QRegularExpression::CaseInsensitiveOption)),
+        QStringList())
+        << lines.join(QLatin1Char('\n')).toStdString();
+    window->frmPlayer->close();
 }
 
 TEST_F(LoggedInWindow, EscDuringASingleDownloadAbortsIt)

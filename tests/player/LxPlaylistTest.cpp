@@ -168,7 +168,7 @@ TEST_F(PlaylistTest, CurrentTrackAndPlayedFlags)
     EXPECT_EQ(list.Count(), 0);
 }
 
-TEST_F(PlaylistTest, FileIsWrittenInWindows1252AndReadInEither)
+TEST_F(PlaylistTest, FileIsWrittenInWindows1252WhenEveryTextFits)
 {
     TLxPlaylist list;
     TLxPlaylistItem first = track(
@@ -185,8 +185,9 @@ TEST_F(PlaylistTest, FileIsWrittenInWindows1252AndReadInEither)
     ASSERT_TRUE(fixture);
     EXPECT_EQ(testsupport::readFile(path("out.playlist")), fixture);
 
-    // The same file in UTF-8 (as an editor might store it) reads the same.
-    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(path("utf8.playlist"), QString::fromLatin1(*fixture).toUtf8()));
+    // The same file in UTF-8 with a byte order mark (as an editor might store it) reads the same.
+    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(
+        path("utf8.playlist"), QByteArray("\xEF\xBB\xBF") + QString::fromLatin1(*fixture).toUtf8()));
     for (const char* name : { "out.playlist", "utf8.playlist" }) {
         SCOPED_TRACE(name);
         TLxPlaylist read;
@@ -205,14 +206,57 @@ TEST_F(PlaylistTest, FileIsWrittenInWindows1252AndReadInEither)
         EXPECT_FALSE(read.GetItem(1).HasBeenPlayed);
     }
 
-    // A text that Windows-1252 cannot hold, or a line break, fails the save and writes nothing.
-    for (const QString& title : { QStringLiteral(u"日本"), QStringLiteral("two\nlines") }) {
-        TLxPlaylist bad = list;
-        bad.Add(track(kHome + QStringLiteral("/x.mp3"), QStringLiteral("A"), title));
-        EXPECT_FALSE(bad.SaveToFile(path("bad.playlist")));
-        EXPECT_FALSE(QFile::exists(path("bad.playlist")));
-    }
+    // A line break fails the save and writes nothing.
+    TLxPlaylist bad = list;
+    bad.Add(track(kHome + QStringLiteral("/x.mp3"), QStringLiteral("A"), QStringLiteral("two\nlines")));
+    EXPECT_FALSE(bad.SaveToFile(path("bad.playlist")));
+    EXPECT_FALSE(QFile::exists(path("bad.playlist")));
     EXPECT_FALSE(list.SaveToFile(path("no/such/folder/x.playlist")));
+}
+
+// The names of server files come back exactly as the server sent them, in whichever form the file had to take:
+// Windows-1252 when every text fits, else UTF-8 with a byte order mark.
+TEST_F(PlaylistTest, NamesComeBackExactlyAfterASaveAndALoad)
+{
+    struct Case : NamedCase
+    {
+        QStringList names;
+        bool marked; // written in UTF-8 with a byte order mark
+    };
+    const std::vector<Case> cases {
+        { { "Latin" }, { QStringLiteral(u"Café Björk € ÿ.mp3") }, false },
+        { { "Japanese" }, { QStringLiteral(u"日本の歌.mp3") }, true },
+        // A name the server holds in UTF-8, as it arrives through the wire's Windows-1252: its bytes in the file
+        // are valid UTF-8, and must not be read as "Beyoncé".
+        { { "UTF-8 through Windows-1252" }, { QStringLiteral(u"BeyoncÃ©.mp3") }, false },
+        { { "both in one list" }, { QStringLiteral(u"BeyoncÃ©.mp3"), QStringLiteral(u"日本の歌.mp3") }, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c);
+        TLxPlaylist list;
+        for (const QString& name : c.names)
+            list.Add(track(kHome + QStringLiteral("/Music/") + name, name, name + QStringLiteral(" (live)")));
+        ASSERT_TRUE(list.SaveToFile(path("names.playlist")));
+        const auto written = testsupport::readFile(path("names.playlist"));
+        ASSERT_TRUE(written);
+        EXPECT_EQ(written->startsWith("\xEF\xBB\xBF"), c.marked);
+
+        TLxPlaylist read;
+        ASSERT_TRUE(read.LoadFromFile(path("names.playlist")));
+        ASSERT_EQ(read.Count(), c.names.size());
+        for (int i = 0; i < read.Count(); ++i) {
+            EXPECT_EQ(read.GetItem(i).FileName, list.GetItem(i).FileName);
+            EXPECT_EQ(read.GetItem(i).Artist, list.GetItem(i).Artist);
+            EXPECT_EQ(read.GetItem(i).Title, list.GetItem(i).Title);
+        }
+    }
+
+    // Without the mark, valid UTF-8 bytes are still Windows-1252.
+    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(
+        path("unmarked.playlist"), "[playlist]\r\nCount=1\r\n[item0]\r\nFilename=/users/alice/Beyonc\xC3\xA9.mp3\r\n"));
+    TLxPlaylist read;
+    ASSERT_TRUE(read.LoadFromFile(path("unmarked.playlist")));
+    EXPECT_EQ(read.GetItem(0).FileName, QStringLiteral(u"/users/alice/BeyoncÃ©.mp3"));
 }
 
 TEST_F(PlaylistTest, BrokenFilesLoadAsFarAsTheyMakeSense)

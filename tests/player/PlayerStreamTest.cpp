@@ -1,6 +1,6 @@
 // The player's main road with the real audio layer (silent output) against the emulator's stream server: the
 // stream port from STARTMP3 through the relay, a token per track, one request per token, the old stream ended when
-// another track plays, the end of the last track, and a refused stream.
+// another track plays, the end of the last track, a refused stream, and no stream port at all.
 
 #include "player/PlayerController.h"
 #include "session/LxFtpUtils.h"
@@ -107,6 +107,23 @@ TEST_F(PlayerStreamTest, PlaysTracksThroughTheStreamServer)
     EXPECT_EQ(lines(QStringLiteral("SITE STREAM ")).size(), 2);
     for (const QString& token : { firstToken, secondToken })
         EXPECT_EQ(lines(QStringLiteral("GET /") + token + QLatin1Char(' ')).size(), 1) << token.toStdString();
+}
+
+// A login whose "STARTMP3" the proxy refused has no stream port: play says so, and asks neither for a token nor
+// for a stream anywhere.
+TEST_F(PlayerStreamTest, WithoutAStreamPortPlaySaysSoAndSendsNoRequest)
+{
+    core.session.StreamPort = 0;
+    const qsizetype before = service.server().commandLines().size();
+    controller->PlayTrack(0);
+    EXPECT_EQ(controller->PlayState(), PlayerController::psStopped);
+    EXPECT_EQ(controller->Display().TrackHint, QStringLiteral("Can't play: the server offers no stream."));
+    EXPECT_EQ(controller->StreamThreads(), 0);
+    // Whatever is on its way to the servers has arrived by the next command's reply.
+    QString reply;
+    ASSERT_EQ(core.SiteCommand(QStringLiteral("GETID3"), QStringLiteral("/users/alice/Music/tone-3s.mp3"), reply), 550);
+    EXPECT_EQ(service.server().commandLines().mid(before),
+        QStringList { QStringLiteral("SITE GETID3 /users/alice/Music/tone-3s.mp3") });
 }
 
 TEST_F(PlayerStreamTest, ARefusedStreamShowsNotPlaying)

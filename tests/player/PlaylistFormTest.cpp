@@ -20,6 +20,9 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QHelpEvent>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QRegularExpression>
@@ -402,6 +405,53 @@ TEST_F(PlaylistFormTest, ThePlaylistFileIsLoadedFromAndStoredInTheAccount)
     window->LoadFromServer();
     EXPECT_EQ(window->Count(), 0);
     EXPECT_EQ(service.server().commandLines(QStringLiteral("alice")).size(), commands);
+}
+
+// A save the server refuses is shown, and the list stays unsaved: the player opening again keeps it (it is newer than
+// the stored one), and the next save stores it, names exactly as the server sent them. A list of one login is never
+// stored in another account.
+TEST_F(PlaylistFormTest, AFailedSaveIsShownAndTriedAgain)
+{
+    const QByteArray before = "[playlist]\r\nCount=1\r\nCurrentTrack=0\r\n[item0]\r\nFilename=/users/alice/old.mp3\r\n";
+    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(served(QStringLiteral(".playlist")), before));
+    const QStringList names { QStringLiteral(u"BeyoncÃ©.mp3"), QStringLiteral(u"Café.mp3") };
+    auto list = std::make_shared<TLxPlaylist>();
+    for (const QString& name : names)
+        list->Add(track(name));
+    window->SetPlaylist(list);
+    ASSERT_TRUE(service.server().setConfig(QJsonObject { { QStringLiteral("replies"),
+        QJsonArray { QJsonObject { { QStringLiteral("command"), QStringLiteral("STOR") },
+            { QStringLiteral("reply"), QStringLiteral("552 Quota exceeded") }, { QStringLiteral("times"), 1 } } } } }));
+
+    EXPECT_FALSE(window->SaveToServer());
+    EXPECT_EQ(window->lblStatus->text(), QStringLiteral("The playlist was not saved. Closing the player tries again."));
+    EXPECT_EQ(testsupport::readFile(served(QStringLiteral(".playlist"))), before);
+    window->show();
+    ASSERT_NO_FATAL_FAILURE(saveScreenshot(window->grab().toImage(), "playlist-save-failed"));
+
+    window->LoadFromServer();
+    EXPECT_EQ(window->GetPlaylist(), list);
+    EXPECT_TRUE(window->SaveToServer());
+    EXPECT_EQ(window->lblStatus->text(), QString());
+    EXPECT_EQ(stores().size(), 2);
+    TLxPlaylist back;
+    ASSERT_TRUE(back.LoadFromFile(served(QStringLiteral(".playlist"))));
+    EXPECT_EQ(fileNames(back), names);
+    EXPECT_TRUE(window->SaveToServer());
+    EXPECT_EQ(stores().size(), 2) << "stored: nothing more to store";
+
+    // Failed in one account, then another logs in: the list stays out of that one's file.
+    window->SetPlaylist(tracks(1));
+    ASSERT_TRUE(core.ftp().Quit());
+    EXPECT_FALSE(window->SaveToServer());
+    ASSERT_NO_FATAL_FAILURE(
+        testsupport::logInDirectly(core, service, tempDir.path(), testsupport::TransferConnection::Closed));
+    core.session.HomeDir = QStringLiteral("/users/bob");
+    EXPECT_TRUE(window->SaveToServer());
+    EXPECT_EQ(stores().size(), 2);
+    window->LoadFromServer();
+    EXPECT_EQ(window->Count(), 0) << "bob's list, not alice's";
+    window->hide();
 }
 
 TEST_F(PlaylistFormTest, AnEnqueueWhilePlayingKeepsTheCurrentTrack)

@@ -1,10 +1,12 @@
-// The audio engine against the service emulator's stream server, played through the silent clocked output: every
-// case runs in real time, so the tracks are short and every time check keeps a margin for a loaded machine (the
-// engine's 1 s deadlines are checked as 3 s, positions within half a second).
+// The audio engine against the service emulator's stream server, played through the silent clocked output (and once
+// through a test sound card behind the desktop output): every case runs in real time, so the tracks are short and
+// every time check keeps a margin for a loaded machine (the engine's 1 s deadlines are checked as 3 s, positions
+// within half a second).
 
 #include "platform/audio/AudioEngine.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/FtpFixtureServer.h"
+#include "tests/support/TestSoundCard.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,6 +28,7 @@
 using platform::audio::AudioEngine;
 using testsupport::FtpFixtureServer;
 using testsupport::processEventsUntil;
+using testsupport::TestSoundCard;
 using namespace std::chrono_literals;
 
 namespace {
@@ -189,6 +192,29 @@ TEST_F(AudioEngineTest, PlaysPausesResumesAndEndsInRealTime)
     EXPECT_EQ(m_events.front().handle, handle);
     EXPECT_EQ(m_engine.activity(handle), Activity::Stopped);
     m_engine.free(handle);
+}
+
+// A sound card's sink left playing after the end writes silence into the card for as long as the pipeline runs.
+TEST_F(AudioEngineTest, AnEndedStreamLetsItsSoundCardGo)
+{
+    ASSERT_TRUE(TestSoundCard::install());
+    AudioEngine engine;
+    ASSERT_TRUE(engine.init(AudioEngine::Output::Desktop));
+    bool ended = false;
+    QObject::connect(&engine, &AudioEngine::streamEvent, &m_receiver,
+        [&ended](quint64, Event event) { ended = ended || event == Event::End; });
+    serve({ { QStringLiteral("t1"), kShort } });
+    const qint64 before = TestSoundCard::bytesWritten();
+    const AudioEngine::Handle handle = engine.open(url(QStringLiteral("t1")));
+    ASSERT_NE(handle, 0u);
+    engine.play(handle);
+    ASSERT_TRUE(processEventsUntil([&ended] { return ended; }, 10s));
+    const qint64 atEnd = TestSoundCard::bytesWritten();
+    EXPECT_GT(atEnd, before) << "the track went to the card";
+    letTimePass(500ms);
+    EXPECT_EQ(TestSoundCard::bytesWritten(), atEnd) << "nothing after the end, not even silence";
+    EXPECT_EQ(engine.activity(handle), Activity::Stopped);
+    engine.free(handle);
 }
 
 TEST_F(AudioEngineTest, FailedOpensReportTheStatus)

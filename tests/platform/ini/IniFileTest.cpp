@@ -258,6 +258,42 @@ TEST(IniFile, WritesWindows1252OnlyWhenEveryCharacterHasAPlace)
     }
 }
 
+// Files of names: each text comes back as written, also one whose Windows-1252 bytes are valid UTF-8.
+TEST(IniFile, NamesComeBackByteExactInWindows1252OrMarkedUtf8)
+{
+    struct Case
+    {
+        QString value;
+        QByteArray written;
+    };
+    const Case cases[] = {
+        { QStringLiteral(u"Björk €"), bytes("[s]\r\nk=Bj\xF6rk \x80\r\n") },
+        // The bytes C3 83 C2 A9 read as UTF-8 would be "é".
+        { QStringLiteral(u"BeyoncÃ©"), bytes("[s]\r\nk=Beyonc\xC3\xA9\r\n") },
+        { QStringLiteral(u"日本 é"), bytes("\xEF\xBB\xBF[s]\r\nk=\xE6\x97\xA5\xE6\x9C\xAC \xC3\xA9\r\n") },
+        { QStringLiteral(u"a\U0001F600"), bytes("\xEF\xBB\xBF[s]\r\nk=a\xF0\x9F\x98\x80\r\n") },
+        // Bytes that Windows-1252 leaves undefined pass through.
+        { QString(QChar(0x81)) + QChar(0x9D), bytes("[s]\r\nk=\x81\x9D\r\n") },
+    };
+    for (const Case& c : cases) {
+        IniFile file = IniFile::fromBytes(bytes("[s]\r\n"));
+        ASSERT_TRUE(file.setValue(QStringLiteral("s"), QStringLiteral("k"), c.value));
+        const std::optional<QByteArray> written = file.toBytes(IniFile::Encoding::Windows1252ElseMarkedUtf8);
+        ASSERT_TRUE(written) << c.value.toStdString();
+        EXPECT_EQ(*written, c.written) << c.value.toStdString();
+        const IniFile reread = IniFile::fromBytes(*written, IniFile::Decoding::MarkedUtf8);
+        EXPECT_EQ(reread.value(QStringLiteral("s"), QStringLiteral("k")), c.value);
+        EXPECT_EQ(reread.toBytes(IniFile::Encoding::Windows1252ElseMarkedUtf8), written);
+    }
+
+    // What neither encoding can hold: a surrogate without its other half.
+    IniFile broken;
+    ASSERT_TRUE(broken.setValue(QStringLiteral("s"), QStringLiteral("k"), QString(QChar(0xD83D))));
+    EXPECT_FALSE(broken.toBytes(IniFile::Encoding::Windows1252ElseMarkedUtf8));
+    ASSERT_TRUE(broken.setValue(QStringLiteral("s"), QStringLiteral("k"), QString(QChar(0xDE00)) + QLatin1Char('x')));
+    EXPECT_FALSE(broken.toBytes(IniFile::Encoding::Windows1252ElseMarkedUtf8));
+}
+
 class IniFileOnDisk : public ::testing::Test
 {
 protected:
