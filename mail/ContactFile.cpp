@@ -1,0 +1,131 @@
+#include "mail/ContactFile.h"
+
+#include "foundation/Format.h"
+#include "foundation/Translate.h"
+#include "mail/ContactCsvReader.h"
+#include "mail/VCardReader.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+namespace mail {
+
+namespace {
+
+// Text in UTF-16 (a byte-order mark says so) as UTF-8, which both readers take; other bytes as they are.
+QByteArray asEightBit(const QByteArray& Bytes)
+{
+    if (Bytes.startsWith("\xFF\xFE"))
+        return QString(QStringDecoder(QStringConverter::Utf16LE).decode(Bytes.mid(2))).toUtf8();
+    if (Bytes.startsWith("\xFE\xFF"))
+        return QString(QStringDecoder(QStringConverter::Utf16BE).decode(Bytes.mid(2))).toUtf8();
+    return Bytes;
+}
+
+// A line that begins a card within the first bytes: no CSV export starts a line so, and a vCard file with a stray
+// line before its first card is still read as cards (and the stray line named).
+bool isVCard(const QByteArray& Bytes)
+{
+    constexpr qsizetype kLooked = 64 * 1024;
+    const QByteArray start = Bytes.left(kLooked).toUpper();
+    qsizetype lineStart = start.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (lineStart >= 0 && lineStart < start.size()) {
+        qsizetype at = lineStart;
+        while (at < start.size() && (start.at(at) == ' ' || start.at(at) == '\t'))
+            ++at;
+        if (start.mid(at, 11) == "BEGIN:VCARD")
+            return true;
+        const qsizetype next = start.indexOf('\n', lineStart);
+        const qsizetype cr = start.indexOf('\r', lineStart);
+        lineStart = (next < 0 || (cr >= 0 && cr < next) ? cr : next);
+        if (lineStart >= 0)
+            ++lineStart;
+    }
+    return false;
+}
+
+} // namespace
+
+ContactFileContents readContactFile(const QByteArray& Bytes)
+{
+    const QByteArray bytes = asEightBit(Bytes);
+    return isVCard(bytes) ? readVCards(bytes) : readContactsCsv(bytes);
+}
+
+ContactFileContents readContactFile(const QString& Path)
+{
+    const QString name = QFileInfo(Path).fileName();
+    QFile file(Path);
+    if (!file.open(QIODevice::ReadOnly))
+        return { {}, { Format(_("%s could not be read: %s"), { name, file.errorString() }) } };
+    if (file.size() > kMaxContactFileSize)
+        return { {}, { Format(_("%s is too large for a contact file"), { name }) } };
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return { {}, { Format(_("%s could not be read: %s"), { name, file.errorString() }) } };
+    ContactFileContents contents = readContactFile(bytes);
+    for (QString& problem : contents.Problems)
+        problem = name + QStringLiteral(": ") + problem;
+    return contents;
+}
+
+namespace contactfile {
+
+QString cleanText(const QString& Text)
+{
+    QString result;
+    result.reserve(Text.size());
+    for (qsizetype at = 0; at < Text.size(); ++at) {
+        const QChar c = Text.at(at);
+        if (c == QLatin1Char('\r') && at + 1 < Text.size() && Text.at(at + 1) == QLatin1Char('\n'))
+            continue;
+        result += c.category() == QChar::Other_Control ? QChar(u' ') : c;
+    }
+    return result.trimmed();
+}
+
+void addAddress(SourceContact& Contact, const QString& Address)
+{
+    const QString address = cleanText(Address);
+    if (address.isEmpty())
+        return;
+    for (QString& slot : Contact.EMail) {
+        if (slot == address)
+            return;
+        if (slot.isEmpty()) {
+            slot = address;
+            return;
+        }
+    }
+}
+
+bool holdsAnything(const SourceContact& Contact)
+{
+    for (const QString* text : { &Contact.FirstName, &Contact.LastName, &Contact.Company, &Contact.EMail[0],
+             &Contact.BusinessPhone, &Contact.HomePhone, &Contact.MobilePhone })
+        if (!text->isEmpty())
+            return true;
+    return false;
+}
+
+void ProblemList::add(const QString& Problem)
+{
+    if (m_problems.size() < kMaxContactFileProblems)
+        m_problems.append(Problem);
+    else
+        m_more = true;
+}
+
+QStringList ProblemList::take()
+{
+    QStringList problems = std::move(m_problems);
+    if (std::exchange(m_more, false))
+        problems.append(_("and more that could not be read"));
+    m_problems.clear();
+    return problems;
+}
+
+} // namespace contactfile
+
+} // namespace mail
