@@ -104,11 +104,8 @@ INSTANTIATE_TEST_SUITE_P(VCard, ReadContactFile,
             "AQAAAQAB\r\n\r\nEMAIL:bo@x\r\nEND:VCARD\r\n",
             { QStringLiteral("Bo|Ek||bo@x|||") }, {} },
         ReadCase { { "utf16_with_mark" },
-            utf16le("BEGIN:VCARD\r\nVERSION:3.0\r\nN:\xc3\x96"
-                    "berg;\xc3\x85sa\r\nEND:VCARD\r\n"),
-            utf8List({ "\xc3\x85sa|\xc3\x96"
-                       "berg|||||" }),
-            {} },
+            utf16le("BEGIN:VCARD\r\nVERSION:3.0\r\nN:\303\226berg;\303\205sa\r\nEND:VCARD\r\n"),
+            { QStringLiteral("\u00c5sa|\u00d6berg|||||") }, {} },
         // What is not read is named with its line; the card cut short at the end is left out.
         ReadCase { { "problems" },
             "stray text\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN;CHARSET=x-nothing:Ann\r\nno property here\r\n"
@@ -131,11 +128,9 @@ INSTANTIATE_TEST_SUITE_P(Csv, ReadContactFile,
             utf8List({ "J\xc3\xb6rg|M\xc3\xbcller|Beispiel; GmbH|j@x.de|+49 1||" }), {} },
         // Outlook's desktop export in the Windows code page, without a mark.
         ReadCase { { "outlook_windows_1252" },
-            "\"First Name\",\"Last Name\",\"E-mail Address\",\"Mobile Phone\"\r\n\"Bj\xf6rn\",\"\xd6"
-            "berg\",\"b@x\",\"070\"\r\n",
-            utf8List({ "Bj\xc3\xb6rn|\xc3\x96"
-                       "berg||b@x|||070" }),
-            {} },
+            "\"First Name\",\"Last Name\",\"E-mail Address\",\"Mobile "
+            "Phone\"\r\n\"Bj\366rn\",\"\326berg\",\"b@x\",\"070\"\r\n",
+            { QStringLiteral("Bj\u00f6rn|\u00d6berg||b@x|||070") }, {} },
         // Outlook.com: three address columns, two of each phone.
         ReadCase { { "outlook_com" },
             "First Name,Middle Name,Last Name,Title,Suffix,Nickname,Given Yomi,Surname Yomi,E-mail Address,"
@@ -192,14 +187,10 @@ TEST(ContactFile, APhonesAndOutlooksVCards)
 {
     const ContactFileContents contents = mail::readContactFile(QStringLiteral(CONTACT_FIXTURES_DIR "/android-2.1.vcf"));
     EXPECT_EQ(describe(contents),
-        utf8List({ "\xc3\x85sa|\xc3\x85str\xc3\xb6m||asa.astrom@example.se|08-123 456||+46 70 123 45 67",
-            "Hans-J\xc3\xbcrgen Mark\xc3\xbcs|M\xc3\xbcller-L\xc3\xbc"
-            "denscheidt-Oberkirchner|B\xc3\xa4"
-            "ckerei M\xc3\xbcller "
-            "GmbH|hans-juergen@example.de,hj@example.com||+49 30 7654321|",
-            "Bj\xc3\xb6rn|\xc3\x96"
-            "berg|\xc3\x96"
-            "berg & S\xc3\xb6ner AB|bjorn@oberg.example|031-55 55 55||" }));
+        (QStringList { QStringLiteral("\u00c5sa|\u00c5str\u00f6m||asa.astrom@example.se|08-123 456||+46 70 123 45 67"),
+            QStringLiteral("Hans-J\u00fcrgen Mark\u00fcs|M\u00fcller-L\u00fcdenscheidt-Oberkirchner|B\u00e4ckerei "
+                           "M\u00fcller GmbH|hans-juergen@example.de,hj@example.com||+49 30 7654321|"),
+            QStringLiteral("Bj\u00f6rn|\u00d6berg|\u00d6berg & S\u00f6ner AB|bjorn@oberg.example|031-55 55 55||") }));
     EXPECT_EQ(contents.Problems, QStringList());
 }
 

@@ -15,9 +15,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QLabel>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -311,9 +311,11 @@ TEST_F(ContactWindowsTest, ImportListsTheFilesContactsAndStoresTheChecked)
             EXPECT_EQ(import->SB->currentMessage(), QStringLiteral("Found 9 contacts"));
             EXPECT_EQ(importRows(*import),
                 (QStringList { QStringLiteral("Ann|ann.berg@example.se [ ]"),
-                    QString::fromUtf8("Bj\xc3\xb6rn|bjorn@oberg.example [x]"), QStringLiteral("Bo|bo.ek@example.net [x]"),
-                    QStringLiteral("Cy| [ ]"), QString::fromUtf8("Hans-J\xc3\xbcrgen Mark\xc3\xbcs|hans-juergen@example.de [x]"),
-                    QString::fromUtf8("J\xc3\xb6rgen|jorgen@example.se [x]"), QStringLiteral("Kalle Anka|kalle@example.com [x]"),
+                    QString::fromUtf8("Bj\xc3\xb6rn|bjorn@oberg.example [x]"),
+                    QStringLiteral("Bo|bo.ek@example.net [x]"), QStringLiteral("Cy| [ ]"),
+                    QString::fromUtf8("Hans-J\xc3\xbcrgen Mark\xc3\xbcs|hans-juergen@example.de [x]"),
+                    QString::fromUtf8("J\xc3\xb6rgen|jorgen@example.se [x]"),
+                    QStringLiteral("Kalle Anka|kalle@example.com [x]"),
                     QString::fromUtf8("\xc3\x85sa|asa.astrom@example.se [x]"),
                     QString::fromUtf8("\xc5\x81ukasz|lukasz@example.pl [ ]") }));
             const QTreeWidgetItem* cy = import->Lv->topLevelItem(3);
@@ -344,8 +346,8 @@ TEST_F(ContactWindowsTest, ImportListsTheFilesContactsAndStoresTheChecked)
     EXPECT_EQ(ann->MobilePhone, QStringLiteral("070-555 11 22"));
     EXPECT_EQ(ann->State, csChanged);
     const TLxContactRef hans = book.Items(book.Count() - 3);
-    EXPECT_EQ(hans->LastName, QString::fromUtf8("M\xc3\xbcller-L\xc3\xbc" "denscheidt-Oberkirchner"));
-    EXPECT_EQ(hans->Company, QString::fromUtf8("B\xc3\xa4" "ckerei M\xc3\xbcller GmbH"));
+    EXPECT_EQ(hans->LastName, QStringLiteral("M\u00fcller-L\u00fcdenscheidt-Oberkirchner"));
+    EXPECT_EQ(hans->Company, QStringLiteral("B\u00e4ckerei M\u00fcller GmbH"));
     EXPECT_EQ(hans->HomePhone, QStringLiteral("+49 30 7654321"));
     EXPECT_EQ(hans->State, csNew);
 }

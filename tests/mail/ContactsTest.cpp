@@ -372,10 +372,11 @@ TEST(ContactImport, TheFilesSourceReadsEveryFileInOrderAndNamesWhatItCouldNot)
     const QTemporaryDir dir;
     const QString cards = dir.filePath(QStringLiteral("cards.vcf"));
     const QString list = dir.filePath(QStringLiteral("list.csv"));
-    testsupport::writeFile(cards, "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Berg;Ann\r\nEMAIL:ann@x\r\nEND:VCARD\r\nBEGIN:VCARD\r\n");
+    testsupport::writeFile(
+        cards, "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Berg;Ann\r\nEMAIL:ann@x\r\nEND:VCARD\r\nBEGIN:VCARD\r\n");
     testsupport::writeFile(list, "Name,E-mail\nBo Ek,bo@x\n");
-    const std::unique_ptr<mail::ContactSource> source = mail::makeContactSource(
-        { cards, dir.filePath(QStringLiteral("gone.csv")), list });
+    const std::unique_ptr<mail::ContactSource> source
+        = mail::makeContactSource({ cards, dir.filePath(QStringLiteral("gone.csv")), list });
     ASSERT_EQ(source->Count(), 2);
     EXPECT_EQ(source->Item(1)->LastName, QStringLiteral("Berg"));
     EXPECT_EQ(source->Item(2)->FirstName, QStringLiteral("Bo Ek"));
@@ -392,10 +393,10 @@ TEST(ContactImport, WalkChecksOnlyUnknownFirstAddresses)
     TLxContacts book;
     book.AddOrMerge(contact(QStringLiteral("Ann"), QString(), QStringLiteral("ann@x.se"), 1, csSynced));
     book.AddOrMerge(contact(QStringLiteral("Bo"), QString(), QStringLiteral("bo@x.se"), 2, csDeleted));
-    mailtest::FakeContactSource source({ sourceContact("Ann", "Berg", "ANN@X.se"), std::nullopt,
-        sourceContact("Bo", "Ek", "bo@x.se"), sourceContact("Cy", "", "", "ann@x.se"),
-        sourceContact("Di", "", ""), sourceContact("Ed", "", ""), sourceContact("\xc5\x81ukasz", "", "l@x.pl"),
-        sourceContact("Fi", "B\\&x", "fi@x") });
+    mailtest::FakeContactSource source(
+        { sourceContact("Ann", "Berg", "ANN@X.se"), std::nullopt, sourceContact("Bo", "Ek", "bo@x.se"),
+            sourceContact("Cy", "", "", "ann@x.se"), sourceContact("Di", "", ""), sourceContact("Ed", "", ""),
+            sourceContact("\xc5\x81ukasz", "", "l@x.pl"), sourceContact("Fi", "B\\&x", "fi@x") });
     source.items[4]->EMail[2] = QStringLiteral("di@third");
     QStringList progress;
     std::vector<mail::ImportRow> rows;
@@ -407,12 +408,14 @@ TEST(ContactImport, WalkChecksOnlyUnknownFirstAddresses)
     QStringList shown;
     for (const mail::ImportRow& row : rows)
         shown.append(QStringList(row.Values.begin(), row.Values.end()).join(QLatin1Char('|'))
-            + (row.Checked ? QStringLiteral(" +") : QStringLiteral(" -")) + (row.Refusal.isEmpty() ? QString() : QStringLiteral(" ") + row.Refusal));
+            + (row.Checked ? QStringLiteral(" +") : QStringLiteral(" -"))
+            + (row.Refusal.isEmpty() ? QString() : QStringLiteral(" ") + row.Refusal));
     // Known in another case: unchecked. Known only as deleted, or only by a second address: checked. Without an
     // address, or with what the server's fields cannot carry: refused.
     EXPECT_EQ(shown,
-        (QStringList { QStringLiteral("Ann|Berg|Co Ann|ANN@X.se|1|2|3 -"), QStringLiteral("Bo|Ek|Co Bo|bo@x.se|1|2|3 +"),
-            QStringLiteral("Cy||Co Cy|ann@x.se|1|2|3 +"), QStringLiteral("Di||Co Di|di@third|1|2|3 +"),
+        (QStringList { QStringLiteral("Ann|Berg|Co Ann|ANN@X.se|1|2|3 -"),
+            QStringLiteral("Bo|Ek|Co Bo|bo@x.se|1|2|3 +"), QStringLiteral("Cy||Co Cy|ann@x.se|1|2|3 +"),
+            QStringLiteral("Di||Co Di|di@third|1|2|3 +"),
             QStringLiteral("Ed||Co Ed||1|2|3 - This contact has no email address."),
             QString::fromUtf8("\xc5\x81ukasz||Co \xc5\x81ukasz|l@x.pl|1|2|3 - A contact can not contain the following "
                               "text: \xc5\x81"),
