@@ -192,10 +192,9 @@ QStringList cellValues(const QString& Cell)
     return Cell.split(QStringLiteral(" ::: "));
 }
 
-enum class PhoneKind { Mobile, Work, Home, Other, None };
-
-PhoneKind phoneKindOf(QString Type)
+contactfile::PhoneKind phoneKindOf(QString Type)
 {
+    using contactfile::PhoneKind;
     Type = Type.trimmed().toLower();
     if (Type.startsWith(QLatin1String("* ")))
         Type = Type.mid(2);
@@ -212,8 +211,9 @@ PhoneKind phoneKindOf(QString Type)
 
 SourceContact contactOf(const std::vector<Column>& Columns, const QStringList& Fields)
 {
+    using contactfile::PhoneKind;
     QString first, middle, last, display, company;
-    std::vector<std::pair<PhoneKind, QString>> phones;
+    std::vector<contactfile::PhoneNumber> phones;
     SourceContact contact;
     std::map<int, QString> phoneTypes;
     for (size_t i = 0; i < Columns.size() && qsizetype(i) < Fields.size(); ++i)
@@ -265,30 +265,9 @@ SourceContact contactOf(const std::vector<Column>& Columns, const QStringList& F
             break;
         }
     }
-    contact.FirstName = middle.isEmpty() || first.isEmpty() ? first + middle : first + QLatin1Char(' ') + middle;
-    contact.LastName = last;
-    if (contact.FirstName.isEmpty() && contact.LastName.isEmpty())
-        contact.FirstName = display;
+    contactfile::setNames(contact, first, middle, last, display);
     contact.Company = company;
-    for (const auto& [kind, number] : phones) {
-        QString* slot = kind == PhoneKind::Mobile ? &contact.MobilePhone
-            : kind == PhoneKind::Work             ? &contact.BusinessPhone
-            : kind == PhoneKind::Home             ? &contact.HomePhone
-                                                  : nullptr;
-        if (slot && slot->isEmpty())
-            *slot = contactfile::cleanText(number);
-    }
-    // A number of no known kind takes the first slot left free.
-    for (const auto& [kind, number] : phones) {
-        if (kind != PhoneKind::Other)
-            continue;
-        for (QString* slot : { &contact.BusinessPhone, &contact.HomePhone, &contact.MobilePhone }) {
-            if (slot->isEmpty()) {
-                *slot = contactfile::cleanText(number);
-                break;
-            }
-        }
-    }
+    contactfile::placePhones(contact, phones);
     return contact;
 }
 

@@ -100,6 +100,50 @@ void addAddress(SourceContact& Contact, const QString& Address)
     }
 }
 
+void setNames(
+    SourceContact& Contact, const QString& Given, const QString& Middle, const QString& Family, const QString& Whole)
+{
+    const QString given = cleanText(Given);
+    const QString middle = cleanText(Middle);
+    Contact.FirstName = given.isEmpty() || middle.isEmpty() ? given + middle : given + QLatin1Char(' ') + middle;
+    Contact.LastName = cleanText(Family);
+    if (Contact.FirstName.isEmpty() && Contact.LastName.isEmpty())
+        Contact.FirstName = cleanText(Whole);
+}
+
+void placePhones(SourceContact& Contact, const std::vector<PhoneNumber>& Numbers)
+{
+    const auto slotOf = [&Contact](PhoneKind Kind) -> QString* {
+        switch (Kind) {
+        case PhoneKind::Work:
+            return &Contact.BusinessPhone;
+        case PhoneKind::Home:
+            return &Contact.HomePhone;
+        case PhoneKind::Mobile:
+            return &Contact.MobilePhone;
+        case PhoneKind::Other:
+        case PhoneKind::None:
+            break;
+        }
+        return nullptr;
+    };
+    for (const PhoneNumber& phone : Numbers) {
+        QString* slot = slotOf(phone.kind);
+        if (slot && slot->isEmpty())
+            *slot = cleanText(phone.number);
+    }
+    for (const PhoneNumber& phone : Numbers) {
+        if (phone.kind != PhoneKind::Other)
+            continue;
+        for (QString* slot : { &Contact.BusinessPhone, &Contact.HomePhone, &Contact.MobilePhone }) {
+            if (slot->isEmpty()) {
+                *slot = cleanText(phone.number);
+                break;
+            }
+        }
+    }
+}
+
 bool holdsAnything(const SourceContact& Contact)
 {
     for (const QString* text : { &Contact.FirstName, &Contact.LastName, &Contact.Company, &Contact.EMail[0],

@@ -53,6 +53,24 @@ QString cleanText(const QString& Text);
 // free.
 void addAddress(SourceContact& Contact, const QString& Address);
 
+// The names of Contact, cleaned: Given with Middle after it as the first name, Family as the last; Whole (the name
+// written as one) as the first name when neither is there.
+void setNames(
+    SourceContact& Contact, const QString& Given, const QString& Middle, const QString& Family, const QString& Whole);
+
+// The kinds of telephone number the book has a slot for; None for the kinds it leaves out (fax, pager).
+enum class PhoneKind { Work, Home, Mobile, Other, None };
+
+struct PhoneNumber
+{
+    PhoneKind kind = PhoneKind::Other;
+    QString number;
+};
+
+// Each number (cleaned) into the slot of its kind while that is free, then the numbers of no known kind into the
+// slots left free, work first.
+void placePhones(SourceContact& Contact, const std::vector<PhoneNumber>& Numbers);
+
 // Whether a reader found anything of a contact at all.
 bool holdsAnything(const SourceContact& Contact);
 

@@ -254,8 +254,6 @@ QString withoutScheme(const QString& Text, QLatin1String Scheme)
     return Text.startsWith(Scheme, Qt::CaseInsensitive) ? Text.mid(Scheme.size()) : Text;
 }
 
-enum class PhoneKind { Mobile, Work, Home, Other };
-
 // One card's properties until its END.
 class CardBuilder
 {
@@ -287,65 +285,36 @@ public:
     SourceContact contact() const
     {
         SourceContact result;
-        result.FirstName = contactfile::cleanText(
-            given.isEmpty() || middle.isEmpty() ? given + middle : given + QLatin1Char(' ') + middle);
-        result.LastName = contactfile::cleanText(family);
-        if (result.FirstName.isEmpty() && result.LastName.isEmpty())
-            result.FirstName = contactfile::cleanText(formatted);
+        contactfile::setNames(result, given, middle, family, formatted);
         result.Company = contactfile::cleanText(company);
         std::vector<std::pair<int, QString>> sorted = addresses;
         std::stable_sort(sorted.begin(), sorted.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
         for (const auto& address : sorted)
             contactfile::addAddress(result, address.second);
-        std::vector<Phone> numbers = phones;
+        std::vector<std::pair<int, contactfile::PhoneNumber>> numbers = phones;
         std::stable_sort(
-            numbers.begin(), numbers.end(), [](const Phone& A, const Phone& B) { return A.rank < B.rank; });
-        for (const Phone& phone : numbers) {
-            QString* slot = phone.kind == PhoneKind::Mobile ? &result.MobilePhone
-                : phone.kind == PhoneKind::Work             ? &result.BusinessPhone
-                : phone.kind == PhoneKind::Home             ? &result.HomePhone
-                                                            : nullptr;
-            if (slot && slot->isEmpty())
-                *slot = phone.number;
-        }
-        // A number of no known kind takes the first slot left free.
-        for (const Phone& phone : numbers) {
-            if (phone.kind != PhoneKind::Other)
-                continue;
-            for (QString* slot : { &result.BusinessPhone, &result.HomePhone, &result.MobilePhone }) {
-                if (slot->isEmpty()) {
-                    *slot = phone.number;
-                    break;
-                }
-            }
-        }
+            numbers.begin(), numbers.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+        std::vector<contactfile::PhoneNumber> placed;
+        for (const auto& number : numbers)
+            placed.push_back(number.second);
+        contactfile::placePhones(result, placed);
         return result;
     }
 
     const int firstLine;
 
 private:
-    struct Phone
-    {
-        int rank;
-        PhoneKind kind;
-        QString number;
-    };
-
     void addPhone(const Property& Property, const QString& Value)
     {
+        using contactfile::PhoneKind;
         const auto has = [&Property](const char* Type) { return Property.types.contains(QByteArray(Type)); };
-        if (has("FAX") || has("PAGER"))
-            return;
-        const QString number
-            = contactfile::cleanText(Property.uri ? withoutScheme(Value, QLatin1String("tel:")) : Value);
-        if (number.isEmpty())
-            return;
-        const PhoneKind kind = has("CELL") || has("MOBILE") ? PhoneKind::Mobile
-            : has("WORK")                                   ? PhoneKind::Work
-            : has("HOME")                                   ? PhoneKind::Home
-                                                            : PhoneKind::Other;
-        phones.push_back({ Property.rank, kind, number });
+        const PhoneKind kind = has("FAX") || has("PAGER") ? PhoneKind::None
+            : has("CELL") || has("MOBILE")                ? PhoneKind::Mobile
+            : has("WORK")                                 ? PhoneKind::Work
+            : has("HOME")                                 ? PhoneKind::Home
+                                                          : PhoneKind::Other;
+        phones.push_back(
+            { Property.rank, { kind, Property.uri ? withoutScheme(Value, QLatin1String("tel:")) : Value } });
     }
 
     QString family;
@@ -354,7 +323,7 @@ private:
     QString formatted;
     QString company;
     std::vector<std::pair<int, QString>> addresses;
-    std::vector<Phone> phones;
+    std::vector<std::pair<int, contactfile::PhoneNumber>> phones;
 };
 
 class VCardParser
