@@ -149,26 +149,26 @@ struct Column
 Column columnOf(const QString& Name)
 {
     static const std::map<QString, Role> names = [] {
-        const std::pair<Role, std::initializer_list<const char*>> table[] = {
-            { Role::First, { "first name", "given name", "firstname", "first" } },
-            { Role::Middle, { "middle name", "additional name", "middlename", "middle" } },
-            { Role::Last, { "last name", "family name", "surname", "lastname", "last" } },
-            { Role::Display, { "display name", "name", "full name", "displayname", "fullname" } },
-            { Role::EMail,
-                { "primary email", "secondary email", "email", "e-mail", "email address", "e-mail address",
-                    "email 2 address", "e-mail 2 address", "email 3 address", "e-mail 3 address", "email 2", "email 3",
-                    "alternate email 1", "alternate email 2", "other email" } },
-            { Role::Work, { "work phone", "business phone", "business phone 2", "work phone 2" } },
-            { Role::Home, { "home phone", "home phone 2" } },
-            { Role::Mobile, { "mobile number", "mobile phone", "cell phone", "mobile", "cellular phone" } },
-            { Role::Company,
-                { "organization", "organisation", "company", "organization name", "organization 1 - name",
-                    "company name" } },
+        // One list per role: a pair holding an initializer list would leave it dangling.
+        const auto add = [](std::map<QString, Role>& Map, Role Kind, std::initializer_list<const char*> Texts) {
+            for (const char* text : Texts)
+                Map.emplace(QString::fromLatin1(text), Kind);
         };
         std::map<QString, Role> map;
-        for (const auto& [role, texts] : table)
-            for (const char* text : texts)
-                map.emplace(QString::fromLatin1(text), role);
+        add(map, Role::First, { "first name", "given name", "firstname", "first" });
+        add(map, Role::Middle, { "middle name", "additional name", "middlename", "middle" });
+        add(map, Role::Last, { "last name", "family name", "surname", "lastname", "last" });
+        add(map, Role::Display, { "display name", "name", "full name", "displayname", "fullname" });
+        add(map, Role::EMail,
+            { "primary email", "secondary email", "email", "e-mail", "email address", "e-mail address",
+                "email 2 address", "e-mail 2 address", "email 3 address", "e-mail 3 address", "email 2", "email 3",
+                "alternate email 1", "alternate email 2", "other email" });
+        add(map, Role::Work, { "work phone", "business phone", "business phone 2", "work phone 2" });
+        add(map, Role::Home, { "home phone", "home phone 2" });
+        add(map, Role::Mobile, { "mobile number", "mobile phone", "cell phone", "mobile", "cellular phone" });
+        add(map, Role::Company,
+            { "organization", "organisation", "company", "organization name", "organization 1 - name",
+                "company name" });
         return map;
     }();
     const QString name = Name.simplified().toLower();
