@@ -23,26 +23,14 @@ QByteArray asEightBit(const QByteArray& Bytes)
     return Bytes;
 }
 
-// A line that begins a card within the first bytes: no CSV export starts a line so, and a vCard file with a stray
-// line before its first card is still read as cards (and the stray line named).
+// The first line with text begins a card: no CSV export starts so.
 bool isVCard(const QByteArray& Bytes)
 {
-    constexpr qsizetype kLooked = 64 * 1024;
-    const QByteArray start = Bytes.left(kLooked).toUpper();
-    qsizetype lineStart = start.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    while (lineStart >= 0 && lineStart < start.size()) {
-        qsizetype at = lineStart;
-        while (at < start.size() && (start.at(at) == ' ' || start.at(at) == '\t'))
-            ++at;
-        if (start.mid(at, 11) == "BEGIN:VCARD")
-            return true;
-        const qsizetype next = start.indexOf('\n', lineStart);
-        const qsizetype cr = start.indexOf('\r', lineStart);
-        lineStart = (next < 0 || (cr >= 0 && cr < next) ? cr : next);
-        if (lineStart >= 0)
-            ++lineStart;
-    }
-    return false;
+    qsizetype at = Bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (at < Bytes.size()
+        && (Bytes.at(at) == ' ' || Bytes.at(at) == '\t' || Bytes.at(at) == '\r' || Bytes.at(at) == '\n'))
+        ++at;
+    return Bytes.mid(at, 11).toUpper() == "BEGIN:VCARD";
 }
 
 } // namespace
@@ -64,7 +52,11 @@ ContactFileContents readContactFile(const QString& Path)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return { {}, { Format(_("%s could not be read: %s"), { name, file.errorString() }) } };
-    ContactFileContents contents = readContactFile(bytes);
+    // A file named as cards is read as cards, also when something stands before its first one.
+    const QString suffix = QFileInfo(Path).suffix().toLower();
+    ContactFileContents contents = suffix == QLatin1String("vcf") || suffix == QLatin1String("vcard")
+        ? readVCards(asEightBit(bytes))
+        : readContactFile(bytes);
     for (QString& problem : contents.Problems)
         problem = name + QStringLiteral(": ") + problem;
     return contents;

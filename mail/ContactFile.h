@@ -36,10 +36,10 @@ constexpr int kMaxContactFileProblems = 50;
 // A file larger than this is refused unread: no exported address book comes near it.
 constexpr qint64 kMaxContactFileSize = 256 * 1024 * 1024;
 
-// Bytes of a vCard file (a line within the first 64 KB begins with "BEGIN:VCARD") or else of a CSV file.
+// Bytes of a vCard file (the first line with text is "BEGIN:VCARD") or else of a CSV file.
 ContactFileContents readContactFile(const QByteArray& Bytes);
-// The file at Path; its problems start with its name. A file that cannot be opened, or is too large, gives no
-// contacts and says so.
+// The file at Path, read as cards when its name ends in ".vcf" or ".vcard", else as its bytes say; its problems
+// start with its name. A file that cannot be opened, or is too large, gives no contacts and says so.
 ContactFileContents readContactFile(const QString& Path);
 
 // The helpers the readers share.

@@ -108,13 +108,13 @@ INSTANTIATE_TEST_SUITE_P(VCard, ReadContactFile,
             { QStringLiteral("\u00c5sa|\u00d6berg|||||") }, {} },
         // What is not read is named with its line; the card cut short at the end is left out.
         ReadCase { { "problems" },
-            "stray text\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN;CHARSET=x-nothing:Ann\r\nno property here\r\n"
-            "EMAIL:ann@x\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:Cut\r\n",
+            "BEGIN:VCARD\r\nFN;CHARSET=x-nothing:Ann\r\nno property here\r\nEMAIL:ann@x\r\nEND:VCARD\r\n"
+            "stray text\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:Cut\r\n",
             { QStringLiteral("Ann|||ann@x|||") },
-            { QStringLiteral("line 1: this line is outside a card"),
-                QStringLiteral("line 2: a card ends here that never started"),
-                QStringLiteral("line 4: unknown character set \"x-nothing\""),
-                QStringLiteral("line 5: this line holds no vCard property"),
+            { QStringLiteral("line 2: unknown character set \"x-nothing\""),
+                QStringLiteral("line 3: this line holds no vCard property"),
+                QStringLiteral("line 6: this line is outside a card"),
+                QStringLiteral("line 7: a card ends here that never started"),
                 QStringLiteral("line 8: the card that starts here is not ended") } }),
     ::testing::PrintToStringParamName());
 
@@ -212,13 +212,26 @@ TEST(ContactFile, ProblemsAreCountedNoFurtherThanTheLimit)
     EXPECT_EQ(contents.Problems.last(), QStringLiteral("and more that could not be read"));
 }
 
-TEST(ContactFile, AFileThatCannotBeOpenedSaysSo)
+// The file's name decides when its first line does not: a card file with a stray line before its cards.
+TEST(ContactFile, FilesByName)
 {
     const QTemporaryDir dir;
-    const ContactFileContents contents = mail::readContactFile(dir.filePath(QStringLiteral("gone.vcf")));
-    EXPECT_TRUE(contents.Contacts.empty());
-    ASSERT_EQ(contents.Problems.size(), 1);
-    EXPECT_TRUE(contents.Problems[0].startsWith(QStringLiteral("gone.vcf could not be read: ")));
+    const QByteArray cards = "Exported by a phone\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nEND:VCARD\r\n";
+    for (const char* name : { "cards.vcf", "cards.VCARD", "cards.txt" })
+        testsupport::writeFile(dir.filePath(QLatin1String(name)), cards);
+    for (const char* name : { "cards.vcf", "cards.VCARD" }) {
+        const ContactFileContents contents = mail::readContactFile(dir.filePath(QLatin1String(name)));
+        EXPECT_EQ(describe(contents), QStringList { QStringLiteral("Ann||||||") }) << name;
+        EXPECT_EQ(contents.Problems,
+            QStringList { QLatin1String(name) + QStringLiteral(": line 1: this line is outside a card") });
+    }
+    EXPECT_EQ(mail::readContactFile(dir.filePath(QStringLiteral("cards.txt"))).Problems,
+        QStringList { QStringLiteral("cards.txt: line 1: no column holds a name or an e-mail address") });
+
+    const ContactFileContents gone = mail::readContactFile(dir.filePath(QStringLiteral("gone.vcf")));
+    EXPECT_TRUE(gone.Contacts.empty());
+    ASSERT_EQ(gone.Problems.size(), 1);
+    EXPECT_TRUE(gone.Problems[0].startsWith(QStringLiteral("gone.vcf could not be read: ")));
 }
 
 } // namespace
