@@ -2,20 +2,36 @@
 
 #include "foundation/Format.h"
 #include "foundation/Translate.h"
+#include "mail/ContactWire.h"
 
+#include <iterator>
 #include <utility>
 
 namespace mail {
 
 namespace {
 
-// The program's own source: the contact program it was written for does not exist here.
-class UnreachableSource : public ContactSource
+// The contacts of the chosen files, all read before the walk: reading is quick, and the window shows the problems
+// of every file.
+class FileSource : public ContactSource
 {
 public:
-    bool Connect() override { return false; }
-    int Count() override { return 0; }
-    std::optional<SourceContact> Item(int) override { return std::nullopt; }
+    explicit FileSource(const QStringList& Files)
+    {
+        for (const QString& file : Files) {
+            ContactFileContents contents = readContactFile(file);
+            std::move(contents.Contacts.begin(), contents.Contacts.end(), std::back_inserter(contacts));
+            problems += contents.Problems;
+        }
+    }
+
+    int Count() override { return int(contacts.size()); }
+    std::optional<SourceContact> Item(int Number) override { return contacts.at(size_t(Number - 1)); }
+    QStringList Problems() override { return problems; }
+
+private:
+    std::vector<SourceContact> contacts;
+    QStringList problems;
 };
 
 ContactSourceFactory& installedFactory()
@@ -28,11 +44,11 @@ ContactSourceFactory& installedFactory()
 
 ContactSource::~ContactSource() = default;
 
-std::unique_ptr<ContactSource> makeContactSource()
+std::unique_ptr<ContactSource> makeContactSource(const QStringList& Files)
 {
     if (installedFactory())
-        return installedFactory()();
-    return std::make_unique<UnreachableSource>();
+        return installedFactory()(Files);
+    return std::make_unique<FileSource>(Files);
 }
 
 ContactSourceFactory setContactSourceFactory(ContactSourceFactory Factory)
@@ -53,6 +69,15 @@ ImportRow importRow(const SourceContact& Contact, const TLxContacts& Book)
     for (const TLxContactRef& contact : Book.List())
         if (contact->State != csDeleted && contact->EMail.toUpper() == known)
             row.Checked = false;
+    // Joined by blanks, which neither make nor hide a field separator.
+    const QString unsendable
+        = unsendableContactText(QStringList(row.Values.begin(), row.Values.end()).join(QLatin1Char(' ')));
+    if (address.trimmed().isEmpty())
+        row.Refusal = _("This contact has no email address.");
+    else if (!unsendable.isEmpty())
+        row.Refusal = Format(_("A contact can not contain the following text: %s"), { unsendable });
+    if (!row.Refusal.isEmpty())
+        row.Checked = false;
     return row;
 }
 
@@ -66,7 +91,7 @@ bool findContacts(ContactSource& Source, const TLxContacts& Book, const ImportPr
             continue;
         if (Progress) {
             bool cancel = false;
-            Progress(Format(_("Processing Outlook contact %d of %d, press ESC to cancel"), { number, count }), cancel);
+            Progress(Format(_("Processing contact %d of %d, press ESC to cancel"), { number, count }), cancel);
             if (cancel) {
                 Progress(QString(), cancel);
                 return true;
@@ -88,7 +113,7 @@ int compareImportRows(const ImportRow& A, const ImportRow& B, int Column, int Di
 void storeChecked(const std::vector<ImportRow>& Rows, TLxContacts& Book)
 {
     for (const ImportRow& row : Rows) {
-        if (!row.Checked)
+        if (!row.Checked || !row.Refusal.isEmpty())
             continue;
         auto contact = std::make_shared<TLxContact>();
         contact->FirstName = row.Values[0];

@@ -18,9 +18,6 @@
 
 #include <algorithm>
 
-using foundation::MsgDlgBtn;
-using foundation::MsgDlgType;
-
 namespace {
 
 // The busy cursor for the life of a long step, also when it throws.
@@ -64,6 +61,11 @@ TLxContactsImportForm::TLxContactsImportForm(QWidget* Owner)
     Lv->header()->setSectionResizeMode(3, QHeaderView::Stretch);
     Lv->header()->setStretchLastSection(false);
     Lv->header()->setSectionsClickable(true);
+    LblProblems = new QLabel(this);
+    LblProblems->setObjectName(QStringLiteral("LblProblems"));
+    LblProblems->setWordWrap(true);
+    LblProblems->setTextFormat(Qt::PlainText);
+    LblProblems->hide();
 
     AcContactsFind = new QAction(this);
     AcContactsFind->setObjectName(QStringLiteral("AcContactsFind"));
@@ -102,6 +104,7 @@ TLxContactsImportForm::TLxContactsImportForm(QWidget* Owner)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(Lv, 1);
+    layout->addWidget(LblProblems);
     layout->addLayout(buttons);
     layout->addWidget(SB);
     resize(760, 420);
@@ -122,15 +125,13 @@ bool TLxContactsImportForm::Execute(TLxContacts& Book, TCallback StatusCallback)
 {
     Contacts = &Book;
     Callback = std::move(StatusCallback);
-    FSource = mail::makeContactSource();
-    if (FSource->Connect()) {
-        const int count = FSource->Count();
-        if (foundation::DialogService::instance()->messageDialog(this,
-                Format(_("About to search through %d Outlook contacts. This might take several minutes."), { count }),
-                MsgDlgType::Information, { MsgDlgBtn::OK, MsgDlgBtn::Cancel }, {}, {})
-            == foundation::mrOk)
-            AcContactsFind->trigger();
-    }
+    QStringList files;
+    if (!foundation::DialogService::instance()->chooseFiles(
+            this, _("Import contacts"), _("Contact files (*.vcf *.vcard *.csv);;All files (*)"), files))
+        return false;
+    FSource = mail::makeContactSource(files);
+    AcContactsFind->trigger();
+    showProblems(FSource->Problems());
     ALUpdate();
     if (exec() != QDialog::Accepted)
         return false;
@@ -198,8 +199,11 @@ void TLxContactsImportForm::ALUpdate()
 void TLxContactsImportForm::checkAll(bool Checked)
 {
     Lv->setUpdatesEnabled(false);
-    for (int row = 0; row < Lv->topLevelItemCount(); ++row)
-        Lv->topLevelItem(row)->setCheckState(0, Checked ? Qt::Checked : Qt::Unchecked);
+    for (int row = 0; row < Lv->topLevelItemCount(); ++row) {
+        QTreeWidgetItem* item = Lv->topLevelItem(row);
+        if (item->flags() & Qt::ItemIsUserCheckable)
+            item->setCheckState(0, Checked ? Qt::Checked : Qt::Unchecked);
+    }
     Lv->setUpdatesEnabled(true);
 }
 
@@ -212,6 +216,7 @@ std::vector<mail::ImportRow> TLxContactsImportForm::shownRows() const
         for (int column = 0; column < 7; ++column)
             row.Values[size_t(column)] = item->text(column);
         row.Checked = item->checkState(0) == Qt::Checked;
+        row.Refusal = item->data(0, Qt::UserRole).toString();
         rows.push_back(row);
     }
     return rows;
@@ -223,8 +228,16 @@ void TLxContactsImportForm::showRows(const std::vector<mail::ImportRow>& Rows)
     Lv->clear();
     for (const mail::ImportRow& row : Rows) {
         auto* item = new QTreeWidgetItem(Lv, QStringList(row.Values.begin(), row.Values.end()));
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, row.Checked ? Qt::Checked : Qt::Unchecked);
+        if (row.Refusal.isEmpty()) {
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            continue;
+        }
+        // Shown, so that the user sees what was left out and why, but not to be checked.
+        item->setFlags(item->flags() & ~(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled));
+        item->setData(0, Qt::UserRole, row.Refusal);
+        for (int column = 0; column < Lv->columnCount(); ++column)
+            item->setToolTip(column, row.Refusal);
     }
     Lv->setUpdatesEnabled(true);
 }
@@ -236,4 +249,17 @@ void TLxContactsImportForm::sortRows()
         return mail::compareImportRows(A, B, SortColumn, SortDirection) < 0;
     });
     showRows(rows);
+}
+
+void TLxContactsImportForm::showProblems(const QStringList& Problems)
+{
+    // A few lines in the window, all of them in its hint.
+    constexpr qsizetype kShown = 4;
+    QStringList lines { _("Not everything in the file could be read:") };
+    lines += Problems.mid(0, kShown);
+    if (Problems.size() > kShown)
+        lines.append(Format(_("... and %d more"), { int(Problems.size() - kShown) }));
+    LblProblems->setText(lines.join(QLatin1Char('\n')));
+    LblProblems->setToolTip(Problems.join(QLatin1Char('\n')));
+    LblProblems->setVisible(!Problems.isEmpty());
 }

@@ -16,9 +16,9 @@ class QPushButton;
 class QStatusBar;
 class QTreeWidget;
 
-// The import of contacts from another program's address book (a mail::ContactSource): finds its contacts, shows
-// them checked except those whose address the book already has, and adds the checked ones to the book on OK. A
-// source that cannot be reached gives an empty list, no question, and an OK that imports nothing. Main thread.
+// The import of contacts from files that mail programs and web mail export (vCard, CSV): asks for the files, shows
+// their contacts checked except those whose address the book already has, refuses the rows the book cannot keep,
+// names what the files held that could not be read, and adds the checked contacts to the book on OK. Main thread.
 class TLxContactsImportForm : public TLxForm
 {
 public:
@@ -28,8 +28,8 @@ public:
     explicit TLxContactsImportForm(QWidget* Owner = nullptr);
     ~TLxContactsImportForm() override;
 
-    // Connects to the source, asks whether to walk it, shows the dialog; true (the checked contacts merged into
-    // Contacts) when the user confirmed with OK.
+    // Asks for the files (through the dialog service), reads them and shows the dialog; true (the checked contacts
+    // merged into Contacts) when the user confirmed with OK. A cancelled file chooser shows nothing and gives false.
     bool Execute(TLxContacts& Contacts, TCallback Callback);
 
     void AcContactsFindExecute();
@@ -48,6 +48,8 @@ public:
     QLabel* ImageContacts = nullptr;
     QLabel* LblContacts = nullptr;
     QTreeWidget* Lv = nullptr;
+    // What the files held that could not be read; hidden when nothing.
+    QLabel* LblProblems = nullptr;
     QPushButton* BtnOK = nullptr;
     QPushButton* BtnCancel = nullptr;
     QStatusBar* SB = nullptr;
@@ -67,6 +69,7 @@ private:
     std::vector<mail::ImportRow> shownRows() const;
     void showRows(const std::vector<mail::ImportRow>& Rows);
     void sortRows();
+    void showProblems(const QStringList& Problems);
 
     std::unique_ptr<mail::ContactSource> FSource;
 };

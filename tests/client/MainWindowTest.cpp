@@ -23,10 +23,15 @@
 #include "foundation/QtDialogService.h"
 #include "foundation/SkinFrame.h"
 #include "foundation/SkinObjects.h"
-#include "platform/clipboard/DragPayload.h"
 #include "mail/ContactsForm.h"
+#include "mail/LxContactsImportForms.h"
 #include "mail/LxMCListFrame.h"
 #include "mail/ViewMail.h"
+#include "platform/clipboard/DragPayload.h"
+#include "player/LxPlaylist.h"
+#include "player/PlayerController.h"
+#include "player/PlayerForm.h"
+#include "player/PlaylistForm.h"
 #include "session/SingleTransfers.h"
 #include "tests/client/ClientProgramFiles.h"
 #include "tests/foundation/WhenModalShown.h"
@@ -34,10 +39,6 @@
 #include "tests/support/EventWait.h"
 #include "tests/support/FakePaneFactory.h"
 #include "tests/support/FakeProbes.h"
-#include "player/LxPlaylist.h"
-#include "player/PlayerController.h"
-#include "player/PlayerForm.h"
-#include "player/PlaylistForm.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/RecordingLauncher.h"
 #include "tests/support/RecordingPlayer.h"
@@ -425,6 +426,57 @@ TEST_F(MainWindow, TheContactsActionShowsTheLoadedBookForChoosing)
     EXPECT_FALSE(userData.Contacts.OnReload);
     EXPECT_FALSE(userData.Contacts.OnStore);
     EXPECT_FALSE(userData.Contacts.OnSelectContacts);
+}
+
+// Contacts that Thunderbird and a phone exported, imported in the contacts window: its OK stores the checked ones in
+// the account's address book on the server, and the book loaded back from the server holds them whole.
+TEST_F(MainWindow, ImportedContactsReachTheServersAddressBook)
+{
+    testsupport::RelayedService service(QJsonObject { { QStringLiteral("contacts"),
+        QJsonObject { { QStringLiteral("alice"),
+            QJsonArray {
+                QJsonObject { { QStringLiteral("id"), 1 }, { QStringLiteral("firstname"), QStringLiteral("Ann") },
+                    { QStringLiteral("email"), QStringLiteral("ann.berg@example.se") } } } } } } });
+    ASSERT_TRUE(service.start()) << service.errorString().toStdString();
+    writeConfiguration();
+    TLxUserData userData;
+    TfrmMain window;
+    window.show();
+    service.configure(window.Core().ftp());
+    quint8 reason = 99;
+    ASSERT_TRUE(window.Login(QStringLiteral("alice"), QStringLiteral("secret"), reason));
+    ASSERT_EQ(userData.Contacts.Count(), 1);
+
+    dialogs.answerFiles({ QStringLiteral(CONTACT_FIXTURES_DIR "/thunderbird.csv"),
+        QStringLiteral(CONTACT_FIXTURES_DIR "/android-2.1.vcf") });
+    whenModalShownOf<TfrmContacts>([](TfrmContacts& Form) {
+        whenModalShownOf<TLxContactsImportForm>([](TLxContactsImportForm& Import) {
+            // Ann is known; Cy has no address and Lukasz a letter the server cannot take.
+            EXPECT_EQ(Import.Lv->topLevelItemCount(), 9);
+            Import.BtnOK->click();
+        });
+        Form.AcImport->trigger();
+        Form.AcOK->trigger();
+    });
+    window.AcContactsExecute();
+
+    EXPECT_EQ(service.server().commandLines().filter(QStringLiteral("SITE ADDCONTACT")).size(), 6);
+    QStringList book;
+    for (const TLxContactRef& contact : userData.Contacts.List())
+        book.append(QStringLiteral("%1 %2 <%3> %4|%5|%6|%7")
+                        .arg(contact->Id)
+                        .arg(contact->DisplayName(), contact->EMail, contact->Company, contact->WorkPhone,
+                            contact->HomePhone, contact->MobilePhone));
+    EXPECT_EQ(book,
+        (QStringList { QStringLiteral("1 Ann <ann.berg@example.se> |||"),
+            QStringLiteral("2 Bj\u00f6rn \u00d6berg <bjorn@oberg.example> \u00d6berg & S\u00f6ner AB|031-55 55 55||"),
+            QStringLiteral("3 Bo Ek <bo.ek@example.net> |||"),
+            QStringLiteral(
+                "4 Hans-J\u00fcrgen Mark\u00fcs M\u00fcller-L\u00fcdenscheidt-Oberkirchner <hans-juergen@example.de> "
+                "B\u00e4ckerei M\u00fcller GmbH||+49 30 7654321|"),
+            QStringLiteral("5 J\u00f6rgen Str\u00f6m <jorgen@example.se> |||"),
+            QStringLiteral("6 Kalle Anka <kalle@example.com> |||"),
+            QStringLiteral("7 \u00c5sa \u00c5str\u00f6m <asa.astrom@example.se> |08-123 456||+46 70 123 45 67") }));
 }
 
 // A download on the main connection shows its progress in the status bar and keeps the list from input meanwhile.

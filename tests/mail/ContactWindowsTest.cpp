@@ -8,15 +8,18 @@
 #include "tests/mail/FakeContactSource.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedDialogService.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestPrinters.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -274,23 +277,79 @@ TEST_F(ContactWindowsTest, ColumnsSortByTheirFields)
     form.EditContacts(book);
 }
 
-TEST_F(ContactWindowsTest, ImportWithoutAReachableSourceOffersNothing)
+TEST_F(ContactWindowsTest, ACancelledFileChooserImportsNothing)
 {
     TfrmContacts form;
+    dialogs.cancelFiles();
     whenShown(form, [&] {
-        whenModalShown([](QDialog* Dialog) {
-            auto* import = static_cast<TLxContactsImportForm*>(Dialog);
-            EXPECT_EQ(import->Lv->topLevelItemCount(), 0);
-            EXPECT_FALSE(import->AcCheckAll->isEnabled());
-            import->BtnOK->click();
-        });
         form.AcImport->trigger();
         EXPECT_FALSE(form.Importing);
         EXPECT_TRUE(form.AcOK->isEnabled());
     });
     form.EditContacts(book);
-    EXPECT_TRUE(dialogs.calls().empty());
+    ASSERT_EQ(dialogs.calls().size(), 1u);
+    EXPECT_EQ(dialogs.calls()[0].kind, ScriptedDialogService::Kind::Files);
+    EXPECT_EQ(dialogs.calls()[0].caption, QStringLiteral("Import contacts"));
+    EXPECT_EQ(dialogs.calls()[0].value, QStringLiteral("Contact files (*.vcf *.vcard *.csv);;All files (*)"));
     EXPECT_EQ(book.Count(), 4);
+}
+
+// The fixtures as Thunderbird and a phone wrote them, and a card cut short: the rows sorted by first name, a known
+// address unchecked, the contacts the book cannot keep shown but never checked, what could not be read named.
+TEST_F(ContactWindowsTest, ImportListsTheFilesContactsAndStoresTheChecked)
+{
+    book.FindById(1)->EMail = QStringLiteral("ann.berg@example.se");
+    const QTemporaryDir dir;
+    const QString broken = dir.filePath(QStringLiteral("broken.vcf"));
+    testsupport::writeFile(broken, "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Di\r\nEMAIL:di@x.se\r\n");
+    dialogs.answerFiles({ QStringLiteral(CONTACT_FIXTURES_DIR "/thunderbird.csv"),
+        QStringLiteral(CONTACT_FIXTURES_DIR "/android-2.1.vcf"), broken });
+    TfrmContacts form;
+    whenShown(form, [&] {
+        whenModalShownOf<TLxContactsImportForm>([&](TLxContactsImportForm& Import) {
+            TLxContactsImportForm* import = &Import;
+            EXPECT_EQ(import->SB->currentMessage(), QStringLiteral("Found 9 contacts"));
+            EXPECT_EQ(importRows(*import),
+                (QStringList { QStringLiteral("Ann|ann.berg@example.se [ ]"),
+                    QString::fromUtf8("Bj\xc3\xb6rn|bjorn@oberg.example [x]"),
+                    QStringLiteral("Bo|bo.ek@example.net [x]"), QStringLiteral("Cy| [ ]"),
+                    QString::fromUtf8("Hans-J\xc3\xbcrgen Mark\xc3\xbcs|hans-juergen@example.de [x]"),
+                    QString::fromUtf8("J\xc3\xb6rgen|jorgen@example.se [x]"),
+                    QStringLiteral("Kalle Anka|kalle@example.com [x]"),
+                    QString::fromUtf8("\xc3\x85sa|asa.astrom@example.se [x]"),
+                    QString::fromUtf8("\xc5\x81ukasz|lukasz@example.pl [ ]") }));
+            const QTreeWidgetItem* cy = import->Lv->topLevelItem(3);
+            EXPECT_FALSE(cy->flags() & Qt::ItemIsUserCheckable);
+            EXPECT_EQ(cy->toolTip(3), QStringLiteral("This contact has no email address."));
+            EXPECT_EQ(import->Lv->topLevelItem(8)->toolTip(0),
+                QString::fromUtf8("A contact can not contain the following text: \xc5\x81"));
+            EXPECT_TRUE(import->LblProblems->isVisible());
+            EXPECT_EQ(import->LblProblems->text(),
+                QStringLiteral("Not everything in the file could be read:\nbroken.vcf: line 1: the card that starts "
+                               "here is not ended"));
+            saveScreenshot(*import, "contacts-import.png");
+            // Check All takes the known address too (it merges), never a refused row.
+            import->AcCheckAll->trigger();
+            EXPECT_EQ(importRows(*import).filter(QStringLiteral("[ ]")),
+                (QStringList { QStringLiteral("Cy| [ ]"), QString::fromUtf8("\xc5\x81ukasz|lukasz@example.pl [ ]") }));
+            import->Lv->topLevelItem(6)->setCheckState(0, Qt::Unchecked);
+            import->BtnOK->click();
+        });
+        form.AcImport->trigger();
+        EXPECT_EQ(rows(form).size(), 3 + 5);
+    });
+    form.EditContacts(book);
+    EXPECT_EQ(events, (QStringList { QStringLiteral("store"), QStringLiteral("reload") }));
+    ASSERT_EQ(book.Count(), 4 + 5);
+    const TLxContactRef ann = book.FindById(1);
+    EXPECT_EQ(ann->Company, QStringLiteral("Berg, Ek & Co"));
+    EXPECT_EQ(ann->MobilePhone, QStringLiteral("070-555 11 22"));
+    EXPECT_EQ(ann->State, csChanged);
+    const TLxContactRef hans = book.Items(book.Count() - 3);
+    EXPECT_EQ(hans->LastName, QStringLiteral("M\u00fcller-L\u00fcdenscheidt-Oberkirchner"));
+    EXPECT_EQ(hans->Company, QStringLiteral("B\u00e4ckerei M\u00fcller GmbH"));
+    EXPECT_EQ(hans->HomePhone, QStringLiteral("+49 30 7654321"));
+    EXPECT_EQ(hans->State, csNew);
 }
 
 TEST_F(ContactWindowsTest, ImportFromASourceUnchecksKnownAddressesAndMerges)
@@ -298,7 +357,7 @@ TEST_F(ContactWindowsTest, ImportFromASourceUnchecksKnownAddressesAndMerges)
     mailtest::FakeContactSource source({ sourceContact("Eva", "Lund", "eva@x.se"),
         sourceContact("Ann", "Berg-Ek", "ann@x.se"), sourceContact("Gone", "", "gone@x.se"),
         sourceContact("Bo", "Holm", "bo@x.se") });
-    dialogs.answer(foundation::mrOk);
+    dialogs.answerFiles({ QStringLiteral("/home/u/contacts.vcf") });
     TfrmContacts form;
     whenShown(form, [&] {
         whenModalShownOf<TLxContactsImportForm>([&](TLxContactsImportForm& Import) {
@@ -307,7 +366,7 @@ TEST_F(ContactWindowsTest, ImportFromASourceUnchecksKnownAddressesAndMerges)
             EXPECT_EQ(importRows(*import),
                 (QStringList { QStringLiteral("Ann|ann@x.se [ ]"), QStringLiteral("Bo|bo@x.se [ ]"),
                     QStringLiteral("Eva|eva@x.se [x]"), QStringLiteral("Gone|gone@x.se [x]") }));
-            saveScreenshot(*import, "contacts-import.png");
+            EXPECT_FALSE(import->LblProblems->isVisible());
             import->LvColumnClick(0);
             EXPECT_EQ(importRows(*import).first(), QStringLiteral("Gone|gone@x.se [x]"));
             // Ann's row ticked by hand: merged into Ann by the address.
@@ -319,8 +378,7 @@ TEST_F(ContactWindowsTest, ImportFromASourceUnchecksKnownAddressesAndMerges)
                                   QStringLiteral("Gone"), QStringLiteral("Eva") }));
     });
     form.EditContacts(book);
-    EXPECT_EQ(dialogs.calls().front().text,
-        QStringLiteral("About to search through 4 Outlook contacts. This might take several minutes."));
+    EXPECT_EQ(source.files, QStringList { QStringLiteral("/home/u/contacts.vcf") });
     EXPECT_EQ(book.Count(), 6);
     EXPECT_EQ(book.FindById(1)->LastName, QStringLiteral("Berg-Ek"));
     EXPECT_EQ(book.FindById(1)->State, csChanged);
@@ -344,7 +402,7 @@ TEST_F(ContactWindowsTest, EscStopsTheWalkAndKeepsTheRowsFound)
 {
     EscSource source({ sourceContact("Eva", "", "eva@x.se"), sourceContact("Fia", "", "fia@x.se"),
         sourceContact("Gus", "", "gus@x.se") });
-    dialogs.answer(foundation::mrOk);
+    dialogs.answerFiles({ QStringLiteral("/home/u/contacts.csv") });
     TfrmContacts form;
     source.window = &form;
     whenShown(

@@ -367,9 +367,24 @@ TEST(ContactWire, UnsendableTexts)
 
 // --- the import
 
-TEST(ContactImport, TheProgramsSourceCannotConnect)
+TEST(ContactImport, TheFilesSourceReadsEveryFileInOrderAndNamesWhatItCouldNot)
 {
-    EXPECT_FALSE(mail::makeContactSource()->Connect());
+    const QTemporaryDir dir;
+    const QString cards = dir.filePath(QStringLiteral("cards.vcf"));
+    const QString list = dir.filePath(QStringLiteral("list.csv"));
+    testsupport::writeFile(
+        cards, "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Berg;Ann\r\nEMAIL:ann@x\r\nEND:VCARD\r\nBEGIN:VCARD\r\n");
+    testsupport::writeFile(list, "Name,E-mail\nBo Ek,bo@x\n");
+    const std::unique_ptr<mail::ContactSource> source
+        = mail::makeContactSource({ cards, dir.filePath(QStringLiteral("gone.csv")), list });
+    ASSERT_EQ(source->Count(), 2);
+    EXPECT_EQ(source->Item(1)->LastName, QStringLiteral("Berg"));
+    EXPECT_EQ(source->Item(2)->FirstName, QStringLiteral("Bo Ek"));
+    EXPECT_EQ(source->Item(2)->EMail[0], QStringLiteral("bo@x"));
+    const QStringList problems = source->Problems();
+    ASSERT_EQ(problems.size(), 2) << problems.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(problems[0], QStringLiteral("cards.vcf: line 6: the card that starts here is not ended"));
+    EXPECT_TRUE(problems[1].startsWith(QStringLiteral("gone.csv could not be read: "))) << problems[1].toStdString();
 }
 
 TEST(ContactImport, WalkChecksOnlyUnknownFirstAddresses)
@@ -378,9 +393,10 @@ TEST(ContactImport, WalkChecksOnlyUnknownFirstAddresses)
     TLxContacts book;
     book.AddOrMerge(contact(QStringLiteral("Ann"), QString(), QStringLiteral("ann@x.se"), 1, csSynced));
     book.AddOrMerge(contact(QStringLiteral("Bo"), QString(), QStringLiteral("bo@x.se"), 2, csDeleted));
-    mailtest::FakeContactSource source({ sourceContact("Ann", "Berg", "ANN@X.se"), std::nullopt,
-        sourceContact("Bo", "Ek", "bo@x.se"), sourceContact("Cy", "", "", "ann@x.se"),
-        sourceContact("Di", "", "") });
+    mailtest::FakeContactSource source(
+        { sourceContact("Ann", "Berg", "ANN@X.se"), std::nullopt, sourceContact("Bo", "Ek", "bo@x.se"),
+            sourceContact("Cy", "", "", "ann@x.se"), sourceContact("Di", "", ""), sourceContact("Ed", "", ""),
+            sourceContact("\xc5\x81ukasz", "", "l@x.pl"), sourceContact("Fi", "B\\&x", "fi@x") });
     source.items[4]->EMail[2] = QStringLiteral("di@third");
     QStringList progress;
     std::vector<mail::ImportRow> rows;
@@ -392,13 +408,20 @@ TEST(ContactImport, WalkChecksOnlyUnknownFirstAddresses)
     QStringList shown;
     for (const mail::ImportRow& row : rows)
         shown.append(QStringList(row.Values.begin(), row.Values.end()).join(QLatin1Char('|'))
-            + (row.Checked ? QStringLiteral(" +") : QStringLiteral(" -")));
-    // Known in another case: unchecked. Known only as deleted, or only by a second address: checked.
-    EXPECT_EQ(shown, (QStringList { QStringLiteral("Ann|Berg|Co Ann|ANN@X.se|1|2|3 -"),
-                         QStringLiteral("Bo|Ek|Co Bo|bo@x.se|1|2|3 +"), QStringLiteral("Cy||Co Cy|ann@x.se|1|2|3 +"),
-                         QStringLiteral("Di||Co Di|di@third|1|2|3 +") }));
-    EXPECT_EQ(progress.first(), QStringLiteral("Processing Outlook contact 1 of 5, press ESC to cancel"));
-    EXPECT_EQ(progress.size(), 4);
+            + (row.Checked ? QStringLiteral(" +") : QStringLiteral(" -"))
+            + (row.Refusal.isEmpty() ? QString() : QStringLiteral(" ") + row.Refusal));
+    // Known in another case: unchecked. Known only as deleted, or only by a second address: checked. Without an
+    // address, or with what the server's fields cannot carry: refused.
+    EXPECT_EQ(shown,
+        (QStringList { QStringLiteral("Ann|Berg|Co Ann|ANN@X.se|1|2|3 -"),
+            QStringLiteral("Bo|Ek|Co Bo|bo@x.se|1|2|3 +"), QStringLiteral("Cy||Co Cy|ann@x.se|1|2|3 +"),
+            QStringLiteral("Di||Co Di|di@third|1|2|3 +"),
+            QStringLiteral("Ed||Co Ed||1|2|3 - This contact has no email address."),
+            QString::fromUtf8("\xc5\x81ukasz||Co \xc5\x81ukasz|l@x.pl|1|2|3 - A contact can not contain the following "
+                              "text: \xc5\x81"),
+            QStringLiteral("Fi|B\\&x|Co Fi|fi@x|1|2|3 - A contact can not contain the following text: \\&") }));
+    EXPECT_EQ(progress.first(), QStringLiteral("Processing contact 1 of 8, press ESC to cancel"));
+    EXPECT_EQ(progress.size(), 7);
 }
 
 TEST(ContactImport, ACancelStopsTheWalkAndKeepsTheRows)
@@ -431,6 +454,8 @@ TEST(ContactImport, StoreCheckedMergesIntoTheBook)
         { { QStringLiteral("Cy"), QString(), QString(), QStringLiteral("cy@x") }, true },
         { { QStringLiteral("Di"), QString(), QStringLiteral("Co"), QStringLiteral("di@x"), QStringLiteral("1") },
             true },
+        // Checked by mistake, refused all the same.
+        { { QStringLiteral("Ed") }, true, QStringLiteral("This contact has no email address.") },
     };
     mail::storeChecked(rows, book);
     EXPECT_EQ(describe(book), (QStringList { QStringLiteral("1 3 Ann|Berg|ann@x||||"), QStringLiteral("3 2 Cy||cy@x||||"),

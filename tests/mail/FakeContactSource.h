@@ -3,6 +3,7 @@
 #include "mail/ContactImport.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -10,24 +11,28 @@
 namespace mailtest {
 
 // A contact source of the given items; an item without a value is no contact. Installs itself as the source that
-// imports read while it lives (through a factory that hands out a view of it).
+// imports read while it lives (through a factory that hands out a view of it), and keeps the files it was made for.
 class FakeContactSource : public mail::ContactSource
 {
 public:
-    explicit FakeContactSource(std::vector<std::optional<mail::SourceContact>> Items, bool Reachable = true)
+    explicit FakeContactSource(std::vector<std::optional<mail::SourceContact>> Items, QStringList Problems = {})
         : items(std::move(Items))
-        , reachable(Reachable)
-        , previous(mail::setContactSourceFactory([this] { return std::make_unique<View>(*this); }))
+        , problems(std::move(Problems))
+        , previous(mail::setContactSourceFactory([this](const QStringList& Files) {
+            files = Files;
+            return std::make_unique<View>(*this);
+        }))
     {
     }
     ~FakeContactSource() override { mail::setContactSourceFactory(previous); }
 
-    bool Connect() override { return reachable; }
     int Count() override { return int(items.size()); }
     std::optional<mail::SourceContact> Item(int Number) override { return items.at(size_t(Number - 1)); }
+    QStringList Problems() override { return problems; }
 
     std::vector<std::optional<mail::SourceContact>> items;
-    bool reachable;
+    QStringList problems;
+    QStringList files;
 
 private:
     class View : public mail::ContactSource
@@ -37,9 +42,9 @@ private:
             : source(Source)
         {
         }
-        bool Connect() override { return source.Connect(); }
         int Count() override { return source.Count(); }
         std::optional<mail::SourceContact> Item(int Number) override { return source.Item(Number); }
+        QStringList Problems() override { return source.Problems(); }
 
     private:
         FakeContactSource& source;
