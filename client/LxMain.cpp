@@ -240,6 +240,7 @@ void TfrmMain::CreateComponents()
     btnViews->setPopupMode(QToolButton::InstantPopup);
     pmViews = new QMenu(btnViews);
     pmViews->setObjectName(QStringLiteral("pmViews"));
+    pmViews->setAccessibleName(_("View"));
     pmViews->addActions({ AcThumbnails, AcFilelistView });
     btnViews->setMenu(pmViews);
     btnSearch = addButton("btnSearch", AcSearch);
@@ -407,6 +408,7 @@ void TfrmMain::CreateActions()
 
     pmMobile = new QMenu(this);
     pmMobile->setObjectName(QStringLiteral("pmMobile"));
+    pmMobile->setAccessibleName(_("Web Files / Blog"));
     pmMobile->addActions({ acWebFiles, acBlog, acVisitWebHome });
     connect(pmMobile, &QMenu::aboutToShow, this, [this] {
         MobileMenuOpen = true;
@@ -1654,6 +1656,7 @@ void TfrmMain::CreateFilesMenu()
     using namespace client;
     pmFiles = new QMenu(lvFiles);
     pmFiles->setObjectName(QStringLiteral("pmFiles"));
+    pmFiles->setAccessibleName(_("Files"));
     // An existing action keeps its own handler.
     const auto item = [this](FilesMenuItem Id, QAction* Existing, const char* Name, const QString& Caption,
                           const QKeySequence& Shortcut, std::function<void()> Handler) {

@@ -45,6 +45,8 @@
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestPrinters.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -77,12 +79,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -863,6 +867,100 @@ TEST_F(LoggedInWindow, TheTitleStripButtonsCarryTheirHintsAndFollowTheSession)
     for (const char* name : { "btnAppFiles", "btnAppMail", "btnAppMobile", "btnPlayer", "btnLogout" })
         EXPECT_FALSE(titleButton(name)->isEnabled()) << name;
     EXPECT_FALSE(window->DSF->IsButtonDown(QStringLiteral("btnAppFiles")));
+}
+
+// Names by which assistive technology finds each accessible object below Node, by the widget it stands for.
+void collectAccessibleNames(QAccessibleInterface* Node, std::map<QObject*, QString>& Names)
+{
+    for (int i = 0; Node && i < Node->childCount(); ++i) {
+        QAccessibleInterface* child = Node->child(i);
+        if (!child)
+            continue;
+        Names[child->object()] = child->text(QAccessible::Name);
+        collectAccessibleNames(child, Names);
+    }
+}
+
+// The client driven by a screen reader through Qt's accessibility interfaces: every button of the title strip and of
+// the tool bars is found in the window's tree by its hint, and the popup menus are listed with their items.
+TEST_F(LoggedInWindow, AssistiveTechnologyFindsEveryButtonByNameAndReachesThePopupMenus)
+{
+    std::map<QObject*, QString> names;
+    collectAccessibleNames(QAccessible::queryAccessibleInterface(window.get()), names);
+    QList<QAbstractButton*> buttons = window->Frame->TitleStrip()->findChildren<QAbstractButton*>();
+    for (const QToolBar* toolbar : window->findChildren<QToolBar*>())
+        buttons += toolbar->findChildren<QAbstractButton*>();
+    int checked = 0;
+    for (QAbstractButton* button : buttons) {
+        if (!button->isVisibleTo(window.get()))
+            continue;
+        SCOPED_TRACE(button->objectName().toStdString());
+        ASSERT_TRUE(names.contains(button));
+        EXPECT_FALSE(names[button].isEmpty());
+        EXPECT_EQ(names[button], button->toolTip());
+        ++checked;
+    }
+    // The eight buttons of the title strip, its three frame buttons, and the file list's tool bar.
+    EXPECT_GE(checked, 11 + 5);
+
+    // The popup menus open through the buttons' accessible actions, as a screen reader presses them, and through the
+    // menu key; each says what it is and names its items, and the arrow keys walk them (the focus a bridge passes on).
+    const auto itemNames = [](QAccessibleInterface* Menu) {
+        QStringList items;
+        for (int i = 0; i < Menu->childCount(); ++i) {
+            if (Menu->child(i)->role() == QAccessible::MenuItem)
+                items.append(Menu->child(i)->text(QAccessible::Name));
+        }
+        return items;
+    };
+    const auto press = [](QWidget* Button, const QString& Action) {
+        QAccessibleActionInterface* actions = QAccessible::queryAccessibleInterface(Button)->actionInterface();
+        ASSERT_NE(actions, nullptr);
+        ASSERT_TRUE(actions->actionNames().contains(Action));
+        actions->doAction(Action);
+    };
+
+    ASSERT_NO_FATAL_FAILURE(press(titleButton("btnAppMobile"), QAccessibleActionInterface::pressAction()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->pmMobile->isVisible(); }, 5000));
+    QAccessibleInterface* mobile = QAccessible::queryAccessibleInterface(window->pmMobile);
+    EXPECT_EQ(mobile->role(), QAccessible::PopupMenu);
+    EXPECT_EQ(mobile->text(QAccessible::Name), QStringLiteral("Web Files / Blog"));
+    EXPECT_EQ(itemNames(mobile),
+        (QStringList {
+            QStringLiteral("Web Files"), QStringLiteral("Blog"), QStringLiteral("Visit My Orvan Web Home") }));
+    window->pmMobile->hide();
+
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window->btnViews)->role(), QAccessible::ButtonMenu);
+    // The view button's menu runs its own loop while it shows.
+    QStringList viewItems;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, window.get(), [&] {
+        if (!window->pmViews->isVisible())
+            return;
+        poll.stop();
+        QAccessibleInterface* views = QAccessible::queryAccessibleInterface(window->pmViews);
+        viewItems = QStringList { views->text(QAccessible::Name) } + itemNames(views);
+        window->pmViews->close();
+    });
+    poll.start(5);
+    ASSERT_NO_FATAL_FAILURE(press(window->btnViews, QAccessibleActionInterface::showMenuAction()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewItems.isEmpty(); }, 5000));
+    EXPECT_EQ(
+        viewItems, (QStringList { QStringLiteral("View"), QStringLiteral("Thumbnails"), QStringLiteral("Details") }));
+
+    window->lvFiles->setFocus();
+    const QPoint center = window->lvFiles->viewport()->rect().center();
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, center, window->lvFiles->viewport()->mapToGlobal(center));
+    QApplication::sendEvent(window->lvFiles->viewport(), &menuKey);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->pmFiles->isVisible(); }, 5000));
+    QAccessibleInterface* files = QAccessible::queryAccessibleInterface(window->pmFiles);
+    EXPECT_EQ(files->role(), QAccessible::PopupMenu);
+    EXPECT_EQ(files->text(QAccessible::Name), QStringLiteral("Files"));
+    EXPECT_TRUE(itemNames(files).contains(QStringLiteral("Download to...")));
+    QTest::keyClick(window->pmFiles, Qt::Key_Down);
+    ASSERT_NE(window->pmFiles->activeAction(), nullptr);
+    EXPECT_FALSE(window->pmFiles->activeAction()->text().isEmpty());
+    window->pmFiles->hide();
 }
 
 TEST_F(LoggedInWindow, TheWebFilesBlogButtonOpensItsMenuBelowItselfAndClosingItShowsTheViewsButton)
