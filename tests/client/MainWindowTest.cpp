@@ -164,7 +164,8 @@ TEST_F(MainWindow, OpensOnTheWelcomeViewOverTheFileList)
     }
     EXPECT_EQ(shown, (QStringList { QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Modified") }));
     EXPECT_EQ(window.lvFiles->header()->sectionSize(2), 70);
-    EXPECT_EQ(window.lvFiles->header()->sectionSize(3), 100);
+    // At least its 100 pixels, more where the whole date and time needs them.
+    EXPECT_GE(window.lvFiles->header()->sectionSize(3), 100);
     QStringList buttons;
     for (const TLxSkinSpeedButton* button : window.tbFiles->findChildren<TLxSkinSpeedButton*>())
         buttons.append(button->objectName());
@@ -181,6 +182,46 @@ TEST_F(MainWindow, OpensOnTheWelcomeViewOverTheFileList)
         EXPECT_FALSE(window.FolderIcons.value(QLatin1String(name)).isNull()) << name;
     EXPECT_EQ(window.MailDesktopAlertHeader, QStringLiteral("Orvan Mail"));
     ASSERT_NO_FATAL_FAILURE(saveScreenshot(window, "main-window-files.png"));
+}
+
+// The shipped default size shows a listing whole: every row's date and time fits its column, and the names keep the
+// rest of the width.
+TEST_F(MainWindow, AtItsDefaultSizeTheListShowsTheWholeDateAndTime)
+{
+    testsupport::RelayedService service;
+    ASSERT_TRUE(service.start()) << service.errorString().toStdString();
+    const QString home = service.server().homePath();
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Documents")));
+    const QDateTime afternoon(QDate::currentDate().addDays(-20), QTime(22, 58));
+    for (const char* name : { "Quarterly report for the board.docx", "day-upload.bin", "holiday.jpg" }) {
+        const QString path = home + QLatin1Char('/') + QLatin1String(name);
+        ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(path, "content"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(afternoon, QFileDevice::FileModificationTime));
+    }
+    writeConfiguration();
+    TfrmMain window;
+    window.show();
+    ASSERT_EQ(window.size(), QSize(610, 580));
+    service.configure(window.Core().ftp());
+    quint8 reason = 99;
+    ASSERT_TRUE(window.Login(QStringLiteral("alice"), QStringLiteral("secret"), reason));
+    ASSERT_GE(window.FilesModel().rowCount(), 4);
+
+    const int modified = client::FileListModel::colModified;
+    bool anyTime = false;
+    for (int row = 0; row < window.FilesModel().rowCount(); ++row)
+        anyTime = anyTime || window.FilesModel().index(row, modified).data().toString().contains(QLatin1Char(':'));
+    EXPECT_TRUE(anyTime);
+    // What the column's texts need: the width the view would size it to.
+    const int given = window.lvFiles->columnWidth(modified);
+    window.lvFiles->resizeColumnToContents(modified);
+    const int needed = window.lvFiles->columnWidth(modified);
+    window.lvFiles->setColumnWidth(modified, given);
+    EXPECT_GE(given, needed);
+    EXPECT_GE(window.lvFiles->columnWidth(client::FileListModel::colName), 250);
+    ASSERT_NO_FATAL_FAILURE(saveScreenshot(window, "main-window-default-size.png"));
 }
 
 TEST_F(MainWindow, FitsTheScreenAndKeepsItsMinimumSize)
