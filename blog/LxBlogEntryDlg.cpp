@@ -209,6 +209,8 @@ TDlgBlogEntry::TDlgBlogEntry(TLxBlogEntry& Entry, QWidget* Owner)
     connect(BtnSave, &QPushButton::clicked, AcSave, &QAction::trigger);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(EdTitle, &QLineEdit::textChanged, this, &TDlgBlogEntry::DetailsChange);
+    EdTitle->installEventFilter(this);
+    connect(EdTitle, &QLineEdit::textEdited, this, [this] { FDefaultTitle = false; });
     connect(MoEntry, &QPlainTextEdit::textChanged, this, &TDlgBlogEntry::DetailsChange);
     connect(CbPublished, &QCheckBox::clicked, this, &TDlgBlogEntry::DetailsChange);
     connect(AcTagBold, &QAction::triggered, this, [this] { InsertTag(blog::BodyTag::Bold); });
@@ -250,6 +252,7 @@ bool TDlgBlogEntry::Execute(TLxBlogEntry& Entry, QWidget* Owner)
     if (!Entry.Body.isEmpty()) {
         dialog.BtnCancel->setFocus();
     } else {
+        dialog.FDefaultTitle = true;
         dialog.EdTitle->setFocus();
         dialog.EdTitle->selectAll();
     }
@@ -274,6 +277,15 @@ void TDlgBlogEntry::showEvent(QShowEvent* Event)
     CbSize->setCurrentIndex(0);
     CbAllign->setCurrentIndex(0);
     QMetaObject::invokeMethod(this, &TDlgBlogEntry::FetchThumbnails, Qt::QueuedConnection);
+}
+
+bool TDlgBlogEntry::eventFilter(QObject* Watched, QEvent* Event)
+{
+    // The focus comes by the window's activation, a click or a key; a click then places the cursor, so the
+    // selection follows once the event that brought the focus is done.
+    if (Watched == EdTitle && Event->type() == QEvent::FocusIn && FDefaultTitle)
+        QMetaObject::invokeMethod(EdTitle, &QLineEdit::selectAll, Qt::QueuedConnection);
+    return TLxForm::eventFilter(Watched, Event);
 }
 
 void TDlgBlogEntry::DetailsChange()

@@ -73,6 +73,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     void DetailsChange();
@@ -92,6 +93,9 @@ private:
 
     QStandardItemModel* FPictureRows = nullptr;
     bool FBusy = false;
+    // A new entry's title is still the default one: the title field selects it whenever it takes the focus, so that
+    // typing replaces it. Typed into, the title is the user's.
+    bool FDefaultTitle = false;
     // Calls into the server running inside the editor, and the close asked for while one ran.
     int FCallDepth = 0;
     std::optional<int> FPendingResult;

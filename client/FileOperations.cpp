@@ -258,7 +258,6 @@ void FileOperations::acCalcFolderSizeExecute()
     if (entries.size() != 1 || !IsFolderItem(entries.front()))
         return;
     const QString name = entries.front().Name();
-    // Not GetDisplayName: it would cut a name that holds a backslash.
     const QString shown = ToDisplayNames(FCore, name, true);
     session::SessionWindow& window = FCore.Window();
     window.ShowBusyCursor();

@@ -178,7 +178,20 @@ void ExecuteFile(MainSession& Main, const TFileFoundData& Entry, ExecuteMode Mod
     // Another operation on the main connection may have begun while the download's window was open.
     while (core.FIsTransferring)
         WaitWithMessages(10);
-    const qint64 process = OpenLocalFile(localPath, Mode == emChooseProgram);
+    const platform::shell::Launch launch = OpenLocalFile(localPath, Mode == emChooseProgram);
+    if (!launch.started()) {
+        // The file came down, but nothing shows it: the user is told why, and how to keep it.
+        const bool noProgram = launch.outcome == platform::shell::Launch::Outcome::NoDefaultProgram;
+        const QString text = noProgram
+            ? _("No program on this computer opens \"%s\". To keep the file, choose \"Download to...\" in the "
+                "file list's menu and save it in a folder of your own.")
+            : _("The program for \"%s\" could not be started. To keep the file, choose \"Download to...\" in the "
+                "file list's menu and save it in a folder of your own.");
+        window.Dialogs().messageDialog(
+            nullptr, text, noProgram ? MsgDlgType::Information : MsgDlgType::Error, { MsgDlgBtn::OK }, name, QString());
+        return;
+    }
+    const qint64 process = launch.pid;
     if (process <= 0 || !lockTaken)
         return;
 

@@ -3,10 +3,13 @@
 #include "client/HelpPages.h"
 #include "client/LxMain.h"
 #include "client/LxUserData.h"
+#include "foundation/Translate.h"
 #include "platform/web/DeferredWebPane.h"
 #include "platform/web/EngineWebPane.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -37,6 +40,20 @@ TfrmHelp::TfrmHelp(TfrmMain& Main, client::MonotonicClock Clock)
     setStyleSheet(Main.SkinModule.sdHelp.StyleSheet);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    // The panel has no frame of its own: its close picture sits above the page.
+    imgHelpClose = new QPushButton(this);
+    imgHelpClose->setObjectName(QStringLiteral("imgHelpClose"));
+    imgHelpClose->setFlat(true);
+    imgHelpClose->setCursor(Qt::PointingHandCursor);
+    imgHelpClose->setFocusPolicy(Qt::NoFocus);
+    imgHelpClose->setToolTip(_("Close"));
+    imgHelpClose->setAccessibleName(_("Close"));
+    connect(imgHelpClose, &QPushButton::clicked, this, [this] { FMain.imgHelpCloseClick(); });
+    auto* closeRow = new QHBoxLayout;
+    closeRow->addStretch();
+    closeRow->addWidget(imgHelpClose);
+    layout->addLayout(closeRow);
     resize(433, 413);
     InitPanel();
 }

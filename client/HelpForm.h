@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QPushButton;
 class TfrmMain;
 
 namespace client {
@@ -28,6 +29,8 @@ public:
     explicit TfrmHelp(TfrmMain& Main, client::MonotonicClock Clock = {});
 
     TLxFormSlider* slider;
+    // The close picture at the panel's top right: slides the panel in (TfrmMain::imgHelpCloseClick).
+    QPushButton* imgHelpClose = nullptr;
 
     // Size, place and speed from the user-interface data file, and the help page of the session.
     void InitPanel();

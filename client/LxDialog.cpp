@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int margin = 8;
@@ -44,9 +46,23 @@ void TfrmLxDialog::btnOKClick()
 
 void TfrmLxDialog::showEvent(QShowEvent* event)
 {
+    FitContents();
     if (const QWidget* owner = parentWidget())
         CenterOnForm(*owner->window());
     TLxForm::showEvent(event);
+}
+
+void TfrmLxDialog::FitContents()
+{
+    if (!gbOuter->layout())
+        return;
+    ensurePolished();
+    const QSize minimum = gbOuter->minimumSizeHint();
+    const int width = std::max(minimum.width(), this->width() - 2 * margin);
+    int height = minimum.height();
+    if (gbOuter->hasHeightForWidth())
+        height = std::max(height, gbOuter->heightForWidth(width));
+    setFixedSize(size().expandedTo(QSize(width + 2 * margin, height + 3 * margin + buttonSize.height())));
 }
 
 void TfrmLxDialog::resizeEvent(QResizeEvent* event)

@@ -5,11 +5,11 @@
 class QGroupBox;
 class QPushButton;
 
-// The base of the client's small dialogs: a fixed-size dialog (400 x 260 unless the dialog sets its own size)
-// with the group box gbOuter over the buttons btnOK ("&OK", modal result OK) and btnCancel ("&Cancel", Escape,
-// modal result Cancel) at its bottom right, centred on its owner, the main window, when shown. A derived dialog
-// fills gbOuter and may check its input before it closes (btnOKClick). Made, shown and freed by its caller;
-// main thread only.
+// The base of the client's small dialogs: a fixed-size dialog (400 x 260 unless the dialog sets its own size,
+// grown when shown where the contents of gbOuter need more) with the group box gbOuter over the buttons btnOK ("&OK",
+// modal result OK) and btnCancel ("&Cancel", Escape, modal result Cancel) at its bottom right, centred on its owner,
+// the main window, when shown. A derived dialog fills gbOuter and may check its input before it closes (btnOKClick).
+// Made, shown and freed by its caller; main thread only.
 class TfrmLxDialog : public TLxForm
 {
 public:
@@ -27,4 +27,9 @@ protected:
 
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // Grows the dialog's fixed size where the contents of gbOuter need more than it was given (a larger font, a
+    // longer translation), so that no text is cut; it never shrinks. At every show, when the texts are set.
+    void FitContents();
 };

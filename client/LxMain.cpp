@@ -22,10 +22,12 @@
 #include "client/WebAccessDlg.h"
 #include "foundation/ActionList.h"
 #include "foundation/BgrColor.h"
+#include "foundation/DateTime.h"
 #include "foundation/DialogService.h"
 #include "foundation/EmbeddedPanelUnit.h"
 #include "foundation/Format.h"
 #include "foundation/LxConfig.h"
+#include "foundation/LxDateUtils.h"
 #include "foundation/LxDebugUtils.h"
 #include "foundation/LxLabel.h"
 #include "foundation/LxSharedUtils.h"
@@ -75,11 +77,14 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -240,6 +245,7 @@ void TfrmMain::CreateComponents()
     btnViews->setPopupMode(QToolButton::InstantPopup);
     pmViews = new QMenu(btnViews);
     pmViews->setObjectName(QStringLiteral("pmViews"));
+    pmViews->setAccessibleName(_("View"));
     pmViews->addActions({ AcThumbnails, AcFilelistView });
     btnViews->setMenu(pmViews);
     btnSearch = addButton("btnSearch", AcSearch);
@@ -407,6 +413,7 @@ void TfrmMain::CreateActions()
 
     pmMobile = new QMenu(this);
     pmMobile->setObjectName(QStringLiteral("pmMobile"));
+    pmMobile->setAccessibleName(_("Web Files / Blog"));
     pmMobile->addActions({ acWebFiles, acBlog, acVisitWebHome });
     connect(pmMobile, &QMenu::aboutToShow, this, [this] {
         MobileMenuOpen = true;
@@ -521,7 +528,23 @@ void TfrmMain::SetupFileListLook()
     header->setStretchLastSection(false);
     header->setSectionResizeMode(colName, QHeaderView::Stretch);
     header->resizeSection(colSize, 70);
-    header->resizeSection(colModified, 100);
+    // Wide enough for the whole date and time of the user's format in the list's own font, with the cell's margins,
+    // and for the column's heading: the widest of a two-digit day in every month (month names differ in width) at
+    // an afternoon hour (for a 12-hour clock).
+    lvFiles->ensurePolished();
+    QStyleOptionViewItem cell;
+    cell.initFrom(lvFiles);
+    cell.widget = lvFiles;
+    cell.font = lvFiles->font();
+    cell.fontMetrics = lvFiles->fontMetrics();
+    cell.features = QStyleOptionViewItem::HasDisplay;
+    int width = std::max(100, header->sectionSizeHint(colModified));
+    for (int month = 1; month <= 12; ++month) {
+        cell.text = ServerTimeToLocalText(EncodeDateTime(2000, month, 28, 22, 58, 58, 0), 0);
+        width = std::max(
+            width, lvFiles->style()->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), lvFiles).width());
+    }
+    header->resizeSection(colModified, width);
 }
 
 void TfrmMain::LoadFolderIcons()
@@ -1654,6 +1677,7 @@ void TfrmMain::CreateFilesMenu()
     using namespace client;
     pmFiles = new QMenu(lvFiles);
     pmFiles->setObjectName(QStringLiteral("pmFiles"));
+    pmFiles->setAccessibleName(_("Files"));
     // An existing action keeps its own handler.
     const auto item = [this](FilesMenuItem Id, QAction* Existing, const char* Name, const QString& Caption,
                           const QKeySequence& Shortcut, std::function<void()> Handler) {

@@ -27,7 +27,7 @@ std::vector<TLxAppFiles::ItemName> ListItemsToStrings(const std::vector<client::
     return names;
 }
 
-qint64 OpenLocalFile(const QString& FileName, bool ChooseProgram)
+platform::shell::Launch OpenLocalFile(const QString& FileName, bool ChooseProgram)
 {
     using platform::shell::Launch;
     platform::shell::Launcher& launcher = platform::shell::Launcher::instance();
@@ -36,19 +36,21 @@ qint64 OpenLocalFile(const QString& FileName, bool ChooseProgram)
         switch (launch.outcome) {
         case Launch::Outcome::Started:
             DebugTrace(QStringLiteral("Process created, pid = ") + QString::number(launch.pid));
-            return launch.pid;
+            break;
         case Launch::Outcome::Failed:
             DebugTrace(
                 QStringLiteral("Couldn't create process ") + launch.program + QStringLiteral(": ") + launch.error);
-            return 0;
+            break;
         case Launch::Outcome::NoDefaultProgram:
             DebugTrace(QStringLiteral("No program for ") + FileName + QStringLiteral(": ") + launch.error);
             break;
         }
+        return launch;
     }
-    if (!launcher.openUrl(QUrl::fromLocalFile(FileName)))
-        DebugTrace(QStringLiteral("The desktop couldn't open ") + FileName);
-    return 0;
+    if (launcher.openUrl(QUrl::fromLocalFile(FileName)))
+        return { Launch::Outcome::Started, 0, {}, {} };
+    DebugTrace(QStringLiteral("The desktop couldn't open ") + FileName);
+    return { Launch::Outcome::Failed, 0, {}, QStringLiteral("the desktop refused the file") };
 }
 
 QUrl LocalFileUrl(const QString& RelativePath)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/shell/Launcher.h"
 #include "session/LxAppFiles.h"
 
 #include <QString>
@@ -22,12 +23,13 @@ bool IsFolderItem(const TFileFoundData& Entry);
 // Every row's caption with whether its entry is a plain file, in row order.
 std::vector<TLxAppFiles::ItemName> ListItemsToStrings(const std::vector<client::FileListRow>& Rows);
 
-// Opens the local file FileName in its program and returns the program's process id, so that the caller can
-// watch it: the desktop's default program for the file's type, started with the file as its one argument. Without
-// a default program, and when ChooseProgram is set, the desktop opens the file (it may ask the user for a
-// program); the result is then 0, as it is when the program could not be started or the desktop started it
-// without telling its process id. Main thread (the installed platform::shell::Launcher).
-qint64 OpenLocalFile(const QString& FileName, bool ChooseProgram);
+// Opens the local file FileName in its program: the desktop's default program for the file's type, started with the
+// file as its one argument, whose process id (in the result) the caller may watch. When ChooseProgram is set the
+// desktop opens the file (it may ask the user for a program): started, with no process id, when the desktop took
+// it. NoDefaultProgram when the desktop has no program for the file's type, which the caller tells the user: the
+// desktop is then not asked, since it would show nothing either. Failures are traced. Main thread (the installed
+// platform::shell::Launcher).
+platform::shell::Launch OpenLocalFile(const QString& FileName, bool ChooseProgram);
 
 // The file URL of RelativePath below the program's folder (ExeFolder).
 QUrl LocalFileUrl(const QString& RelativePath);

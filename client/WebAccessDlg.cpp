@@ -80,9 +80,8 @@ void TfrmWebAccess::Load(const QString& ItemName, const QString& WebName, bool I
 {
     FAccess = std::make_unique<client::WebAccess>(FCore, ItemName, WebName, IsFolder, WebEnabled);
     FAccess->LoadPassword();
-    for (QWidget* control :
-        std::initializer_list<QWidget*> { cbEnablePasswordProtection, lblPassword, edPassword, btnViewPassword })
-        control->setVisible(IsFolder);
+    // A file has no password: its settings frame would stand empty.
+    gbSettings->setVisible(IsFolder);
     lblDescription->setText(FAccess->Description(FDescriptionFormat));
     setWindowTitle(FAccess->Caption());
     cbEnableWebAccess->setChecked(WebEnabled);

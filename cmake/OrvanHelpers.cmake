@@ -38,6 +38,17 @@ function(orvan_include_layers target)
     target_include_directories(${target} PUBLIC "${root}")
 endfunction()
 
+# orvan_program_record(<target> <description>)
+# Adds a program's own texts to the version record it carries (foundation/VersInfo.cpp holds the shared part): its
+# description, and its file name as the original file name.
+function(orvan_program_record target description)
+    set(ORVAN_RECORD_DESCRIPTION "${description}")
+    set(ORVAN_RECORD_FILE_NAME "${target}")
+    set(file "${CMAKE_CURRENT_BINARY_DIR}/${target}_program_record.cpp")
+    configure_file("${PROJECT_SOURCE_DIR}/foundation/ProgramRecord.cpp.in" "${file}" @ONLY)
+    target_sources(${target} PRIVATE "${file}")
+endfunction()
+
 # orvan_add_test(NAME <name> SOURCES <files...> [LIBS <libs...>] LABEL core|ui|slow|x11)
 # One GoogleTest executable; every test case becomes its own CTest test, which runs in its own process
 # with private HOME and XDG folders (see tests/support/TestEnvironment). Window tests run offscreen.

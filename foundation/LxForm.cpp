@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QWidget>
+#include <QWindow>
 
 namespace foundation {
 
@@ -103,6 +104,13 @@ void FormBehaviour::beforeShow()
     for (QShortcut* shortcut : m_window.findChildren<QShortcut*>()) {
         if (shortcut->context() == Qt::ApplicationShortcut)
             shortcut->setContext(Qt::WindowShortcut);
+    }
+    if (OwnTaskbarEntry) {
+        // Qt ties a window with an owner to it when it makes the native window; untie it before the window
+        // reaches the screen, where the desktop reads the tie.
+        m_window.winId();
+        if (QWindow* window = m_window.windowHandle())
+            window->setTransientParent(nullptr);
     }
 }
 

@@ -35,6 +35,9 @@ public:
 
     // False keeps the placement from being stored when the window closes.
     bool StorePlacement = true;
+    // True gives a window with an owner a taskbar entry of its own: the owner still frees it, but the window is
+    // not made transient for it (a window the desktop groups under its owner's entry and keeps above it).
+    bool OwnTaskbarEntry = false;
 
     // Bounds (when the stored top-left corner lies on the desktop) and state from the record.
     void RestorePlacement();
@@ -43,8 +46,9 @@ public:
     // The normal (restored) rectangle and the state into the record; a failed write is traced, never reported.
     void SavePlacement();
 
-    // Before the window is shown the first time: restores the placement of the border kinds that keep one, and
-    // ties every shortcut of the window to it being the active window.
+    // Before the window is shown: the first time restores the placement of the border kinds that keep one; every
+    // time ties every shortcut of the window to it being the active window, and unties a window with its own
+    // taskbar entry from its owner.
     void beforeShow();
     // After the window's own close query accepted a close.
     void closeAccepted();
@@ -83,6 +87,7 @@ public:
     QString FormClassName() const { return m_form.ClassName(); }
     bool StorePlacement() const { return m_form.StorePlacement; }
     void SetStorePlacement(bool Value) { m_form.StorePlacement = Value; }
+    void SetOwnTaskbarEntry(bool Value) { m_form.OwnTaskbarEntry = Value; }
 
     void RestorePlacement() { m_form.RestorePlacement(); }
     void RestorePosition() { m_form.RestorePosition(); }

@@ -3,11 +3,89 @@
 #include "foundation/LxSkinToolbars.h"
 #include "foundation/SkinText.h"
 
+#include <QAccessibleWidget>
 #include <QActionEvent>
+#include <QMenu>
+
+namespace {
+
+// What assistive technology sees of a speed button. Qt's own view of a tool button offers a button whose menu opens
+// at once (the view button) only a "show menu" action that does nothing, so a screen reader could not open it.
+class SpeedButtonAccessible : public QAccessibleWidget
+{
+public:
+    explicit SpeedButtonAccessible(TLxSkinSpeedButton* Button)
+        : QAccessibleWidget(Button)
+    {
+    }
+
+    QAccessible::Role role() const override
+    {
+        if (button()->menu())
+            return QAccessible::ButtonMenu;
+        return button()->isCheckable() ? QAccessible::CheckBox : QAccessible::PushButton;
+    }
+
+    QString text(QAccessible::Text Kind) const override
+    {
+        QString text = QAccessibleWidget::text(Kind);
+        if (Kind == QAccessible::Name && text.isEmpty())
+            text = button()->text().remove(QLatin1Char('&'));
+        return text;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.pressed = button()->isDown();
+        state.checkable = button()->isCheckable();
+        state.checked = button()->isChecked();
+        state.hasPopup = button()->menu() != nullptr;
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        if (!button()->isEnabled())
+            return {};
+        QStringList names;
+        if (button()->menu())
+            names << showMenuAction();
+        if (!button()->menu() || button()->popupMode() != QToolButton::InstantPopup)
+            names << pressAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& Action) override
+    {
+        if (!button()->isEnabled())
+            return;
+        if (Action == pressAction())
+            button()->click();
+        else if (Action == showMenuAction() && button()->menu())
+            button()->showMenu();
+        else
+            QAccessibleWidget::doAction(Action);
+    }
+
+private:
+    TLxSkinSpeedButton* button() const { return static_cast<TLxSkinSpeedButton*>(widget()); }
+};
+
+QAccessibleInterface* speedButtonAccessible(const QString& ClassName, QObject* Object)
+{
+    if (ClassName == QLatin1String("TLxSkinSpeedButton") && Object && Object->isWidgetType())
+        return new SpeedButtonAccessible(static_cast<TLxSkinSpeedButton*>(Object));
+    return nullptr;
+}
+
+} // namespace
 
 TLxSkinSpeedButton::TLxSkinSpeedButton(QWidget* Parent)
     : QToolButton(Parent)
 {
+    static const bool accessible = (QAccessible::installFactory(speedButtonAccessible), true);
+    Q_UNUSED(accessible);
     // A caption, when the button has one, shows beside the glyph; IconOnly leaves it out of the width too.
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     AdjustWidth();
@@ -65,4 +143,12 @@ void TLxSkinSpeedButton::changeEvent(QEvent* event)
     // A skin that sets another font changes the caption's width.
     if (event->type() == QEvent::FontChange)
         AdjustWidth();
+}
+
+bool TLxSkinSpeedButton::event(QEvent* event)
+{
+    // Assistive technology names the button by its hint, as the mouse shows it: many buttons have only a picture.
+    if (event->type() == QEvent::ToolTipChange)
+        setAccessibleName(toolTip());
+    return QToolButton::event(event);
 }

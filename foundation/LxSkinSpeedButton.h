@@ -5,7 +5,8 @@
 // A tool bar button that sizes its width to its glyph and caption: the glyph (its icon, or without one the image
 // size of the TLxSkinToolbar it sits on), plus the caption's width in its font, plus AutoSizeMargin. The width
 // follows every caption change (SetCaption, or the text of the action linked by SetAction) and every change of the two
-// properties; with AutoSize off the width stays as set. Main thread only.
+// properties; with AutoSize off the width stays as set. Its accessible name is its hint (the tool tip, which a linked
+// action sets), kept up to date, and assistive technology can press it and open its menu. Main thread only.
 class TLxSkinSpeedButton : public QToolButton
 {
     Q_OBJECT
@@ -28,6 +29,7 @@ public:
 protected:
     void actionEvent(QActionEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     bool m_autoSize = true;

@@ -13,6 +13,17 @@
 
 namespace foundation {
 
+namespace {
+
+// The tool tip, and the name by which assistive technology finds the button: the frame's buttons show only a picture.
+void setHint(QPushButton* Button, const QString& Hint)
+{
+    Button->setToolTip(Hint);
+    Button->setAccessibleName(Hint);
+}
+
+} // namespace
+
 SkinFrame::SkinFrame(QWidget* Window, int Buttons)
     : QObject(Window)
     , m_window(Window)
@@ -64,7 +75,7 @@ QPushButton* SkinFrame::makeButton(const QString& Name, const QString& Hint)
 {
     auto* button = new QPushButton(m_strip);
     button->setObjectName(Name);
-    button->setToolTip(Hint);
+    setHint(button, Hint);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
@@ -86,7 +97,7 @@ void SkinFrame::updateMaximizeButton()
     if (m_maximize->property("windowMaximized").toBool() == maximized)
         return;
     m_maximize->setProperty("windowMaximized", maximized);
-    m_maximize->setToolTip(maximized ? _("Restore") : _("Maximize"));
+    setHint(m_maximize, maximized ? _("Restore") : _("Maximize"));
     m_maximize->style()->unpolish(m_maximize);
     m_maximize->style()->polish(m_maximize);
 }

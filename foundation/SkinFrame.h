@@ -30,7 +30,8 @@ public:
 
     QWidget* TitleStrip() const { return m_strip; }
 
-    // A button of the window's own, placed before the frame buttons; Name is its object name, Hint its tooltip.
+    // A button of the window's own, placed before the frame buttons; Name is its object name, Hint its tooltip and
+    // accessible name.
     QPushButton* AddButton(const QString& Name, const QString& Hint);
 
 protected:

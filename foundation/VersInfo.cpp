@@ -4,7 +4,9 @@
 #include "foundation/Format.h"
 #include "foundation/VersionRecord.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <elf.h>
@@ -81,16 +83,21 @@ void TSMVersionInfo::SetFileName(const QString& Value)
         return;
     m_fileName = Value;
     m_values.clear();
+    m_dateTime = 0;
     const std::optional<QByteArray> record = readVersionSection(Value);
     if (!record)
         return;
-    // Padding after the record (a sanitizer's, for one) ends at the first NUL.
-    const QString text = QString::fromUtf8(record->constData(), qstrnlen(record->constData(), size_t(record->size())));
-    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (equals > 0)
-            m_values.insert(line.left(equals), line.mid(equals + 1));
+    // The section holds the shared part and the program's own part, each ended by a NUL and perhaps padded
+    // with more (for alignment, or a sanitizer's red zone).
+    for (const QByteArray& part : record->split('\0')) {
+        for (const QString& line : QString::fromUtf8(part).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const qsizetype equals = line.indexOf(QLatin1Char('='));
+            if (equals > 0)
+                m_values.insert(line.left(equals), line.mid(equals + 1));
+        }
     }
+    if (!m_values.isEmpty())
+        m_dateTime = QDateTimeToDateTime(QFileInfo(Value).lastModified());
 }
 
 int TSMVersionInfo::VersionPart(int index) const

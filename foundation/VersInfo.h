@@ -1,11 +1,14 @@
 #pragma once
 
+#include "foundation/DateTime.h"
+
 #include <QHash>
 #include <QString>
 
-// The version record of a program file: the version numbers and texts that a window shows. Our own
-// programs carry the record (generated from the project's version at build time); any other file has
-// none, and then the numbers are -1 and the texts ''. Main thread.
+// The version record of a program file: the version numbers, texts and file date that a window shows. Our own
+// programs carry the record (generated from the project's version, company and copyright and each program's
+// description and file name at build time); any other file has none, and then the numbers are -1, the texts ''
+// and the date 0. Main thread.
 class TSMVersionInfo
 {
 public:
@@ -18,6 +21,8 @@ public:
     int MinorVersion() const { return VersionPart(1); }
     int Release() const { return VersionPart(2); }
     int Build() const { return VersionPart(3); }
+    // The file's modification time, read with the record.
+    TDateTime DateTime() const { return m_dateTime; }
 
     QString CompanyName() const { return VersionString(QStringLiteral("CompanyName")); }
     QString FileDescription() const { return VersionString(QStringLiteral("FileDescription")); }
@@ -36,4 +41,5 @@ private:
 
     QString m_fileName;
     QHash<QString, QString> m_values; // by path in the record; empty without version data
+    TDateTime m_dateTime = 0;
 };

@@ -73,13 +73,15 @@ QString GetDisplayPath(const session::Session& Core, const QString& ServerPath)
     if (!Core.session.HomeDir.isEmpty() && path.contains(homePrefix))
         path = textAfter(path, homePrefix);
     path = ToDisplayNames(Core, path, true);
-    path.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    return CollapseSlashes(path);
+    // Only the separators collapse: a backslash is a character of a name here.
+    while (path.contains(QStringLiteral("//")))
+        path.replace(QStringLiteral("//"), QStringLiteral("/"));
+    return path;
 }
 
 QString GetDisplayName(const session::Session& Core, const QString& ServerPath)
 {
-    return TextAfterLast(QStringLiteral("\\"), GetDisplayPath(Core, ServerPath));
+    return TextAfterLast(QStringLiteral("/"), GetDisplayPath(Core, ServerPath));
 }
 
 QString GetRelativeDisplayPath(const session::Session& Core, const QString& ServerPath)

@@ -18,7 +18,7 @@ QString ToDisplayNames(const session::Session& Core, const QString& Path, bool F
 // The server name of the special folder whose caption (of Captions, in the order of Session::SpecialFolderCaptions)
 // is Name; Name itself when it is none of them.
 QString SpecialFolderOfCaption(const QStringList& Captions, const QString& Name);
-// ServerPath after the home folder, with display names and backslashes: "My Music\song.mp3". A path
+// ServerPath after the home folder, with display names and doubled "/" collapsed: "My Music/song.mp3". A path
 // outside the home folder keeps all its segments.
 QString GetDisplayPath(const session::Session& Core, const QString& ServerPath);
 // The last segment of GetDisplayPath.

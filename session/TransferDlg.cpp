@@ -27,6 +27,8 @@ TfrmTransfer::TfrmTransfer(const TSkinData& Skin, QWidget* Owner)
     : TLxFormOf(QStringLiteral("TfrmTransfer"), foundation::FormBorder::None, Owner, Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("frmTransfer"));
+    // A long transfer is followed from the taskbar, and its minimised window comes back from there.
+    SetOwnTaskbarEntry(true);
     FFrame = new foundation::SkinFrame(this, foundation::SkinFrame::Minimize);
 
     acCancel = new QAction(_("Cancel"), this);

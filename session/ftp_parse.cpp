@@ -205,7 +205,9 @@ int parseEplf(TFtpParse& fp, const ListingLine& line)
 
 // "-rw-r--r--   1 owner    group        531 Jan 29 03:26 README": the fields after the permissions, by
 // position, with the group optional. The name is the rest of the line after the blank that ends the time or
-// year, leading blanks and a link's " -> target" included.
+// year, leading blanks and a link's " -> target" included. NetWare servers send the same fields with the rights
+// in brackets ("d [R----F--] supervisor   512   Jan 16 18:53    login") and pad the name column, so there the
+// name starts at the first non-blank.
 int parseUnix(TFtpParse& fp, const ListingLine& line, const std::optional<QDate>& today)
 {
     enum class Field { LinkCount, Owner, GroupOrSize, SizeOrMonth, Day, TimeOrYear };
@@ -225,6 +227,7 @@ int parseUnix(TFtpParse& fp, const ListingLine& line, const std::optional<QDate>
         break;
     }
 
+    const bool netWare = line.at(line.skipBlanks(1)) == '[';
     DateParts parts;
     Field state = Field::LinkCount;
     for (qsizetype i = 1; i < line.size(); ++i) {
@@ -272,8 +275,9 @@ int parseUnix(TFtpParse& fp, const ListingLine& line, const std::optional<QDate>
                 return 0;
             }
             fp.Time = assemble(parts, today);
-            // One blank separates the time from the name; any further blanks are the name's own.
-            return takeName(fp, line.rest(separator + 1));
+            // In ls -l lines one blank separates the time from the name and any further blanks are the name's
+            // own; NetWare's padded column has none of the name's.
+            return takeName(fp, line.rest(netWare ? line.skipBlanks(separator) : separator + 1));
         }
         }
     }

@@ -269,6 +269,35 @@ TEST_F(BlogWindow, TheKeepAliveRunsWhileTheEntryEditorIsOpen)
     EXPECT_FALSE(QDir(blogPath(QStringLiteral("Untitled Blog Entry"))).exists());
 }
 
+// A new entry's default title is selected whenever the title takes the focus, by a click too, so that typing replaces
+// it; once typed into it is the user's, and a click places the cursor as anywhere else.
+TEST_F(BlogWindow, TypingReplacesANewEntrysDefaultTitle)
+{
+    ASSERT_NO_FATAL_FAILURE(showBlog());
+    QString typed;
+    QString clickedAfterTyping;
+    whenEditorReady([&](TDlgBlogEntry& Editor) {
+        const auto focusByClick = [&] {
+            Editor.MoEntry->setFocus();
+            QTest::mouseClick(Editor.EdTitle, Qt::LeftButton, {}, Editor.EdTitle->rect().center());
+            QCoreApplication::processEvents();
+        };
+        EXPECT_TRUE(Editor.EdTitle->hasFocus());
+        EXPECT_EQ(Editor.EdTitle->selectedText(), QStringLiteral("Untitled Blog Entry"));
+        focusByClick();
+        EXPECT_TRUE(Editor.EdTitle->hasFocus());
+        EXPECT_EQ(Editor.EdTitle->selectedText(), QStringLiteral("Untitled Blog Entry"));
+        QTest::keyClicks(Editor.EdTitle, QStringLiteral("Alps"));
+        typed = Editor.EdTitle->text();
+        focusByClick();
+        clickedAfterTyping = Editor.EdTitle->selectedText();
+        Editor.BtnCancel->click();
+    });
+    view().AcEntryNew->trigger();
+    EXPECT_EQ(typed, QStringLiteral("Alps"));
+    EXPECT_EQ(clickedAfterTyping, QString());
+}
+
 // F5 and F6 reach the shown view's action only: the blog's in the blog view, the file list's in its views.
 TEST_F(BlogWindow, F5AndF6ActOnTheShownViewOnly)
 {

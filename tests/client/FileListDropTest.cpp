@@ -251,7 +251,7 @@ TEST_P(MoveOntoAnExistingName, IsAskedAbout)
     window.dialogs.answer(GetParam().answer);
     EXPECT_TRUE(drop->MoveEntries({ fileRow("x.txt") }, folderRow("d")));
 
-    EXPECT_EQ(messages(), QStringList { kOverwrite + QStringLiteral(" | a\\d\\x.txt") });
+    EXPECT_EQ(messages(), QStringList { kOverwrite + QStringLiteral(" | a/d/x.txt") });
     EXPECT_EQ(testsupport::readFile(served(QStringLiteral("a/d/x.txt"))), GetParam().inTarget);
     // No keeps the source as it was; Yes leaves none.
     const std::optional<QByteArray> source = testsupport::readFile(served(QStringLiteral("a/x.txt")));
@@ -299,7 +299,7 @@ TEST_F(FileListDropTest, AMoveDropOfTheListsOwnDragMovesAfterTheEventAndACopyDro
     EXPECT_TRUE(messages().isEmpty());
     EXPECT_TRUE(changes().isEmpty());
     ASSERT_NO_FATAL_FAILURE(handleDrop());
-    EXPECT_EQ(messages(), QStringList { kOverwrite + QStringLiteral(" | b\\z.txt") });
+    EXPECT_EQ(messages(), QStringList { kOverwrite + QStringLiteral(" | b/z.txt") });
     EXPECT_EQ(testsupport::readFile(served(QStringLiteral("b/z.txt"))), "zed");
 }
 

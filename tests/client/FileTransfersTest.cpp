@@ -254,6 +254,46 @@ INSTANTIATE_TEST_SUITE_P(Locks, OpenFile,
             true, {}, false }),
     [](const auto& instance) { return std::string(instance.param.name); });
 
+// The file comes down but nothing shows it: the user is told so and how to keep it, and the lock goes at once.
+TEST_F(FileTransfersTest, AFileNoProgramShowsIsToldWithTheWayToKeepIt)
+{
+    const struct
+    {
+        Launch::Outcome outcome;
+        MsgDlgType type;
+        const char* text;
+    } cases[] = {
+        { Launch::Outcome::NoDefaultProgram, MsgDlgType::Information,
+            "No program on this computer opens \"%s\". To keep the file, choose \"Download to...\" in the "
+            "file list's menu and save it in a folder of your own." },
+        { Launch::Outcome::Failed, MsgDlgType::Error,
+            "The program for \"%s\" could not be started. To keep the file, choose \"Download to...\" in "
+            "the file list's menu and save it in a folder of your own." },
+    };
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(served(QStringLiteral("day-upload.bin")), "bytes"));
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.text);
+        testsupport::RecordingLauncher launcher;
+        launcher.defaultProgramAnswer = { test.outcome, 0, {}, {} };
+        window.dialogs.answer(foundation::mrOk);
+        const size_t dialogsBefore = window.dialogs.calls().size();
+        const int releasesBefore = lockWords(mainLines()).count(QStringLiteral("rellock"));
+
+        client::ExecuteFile(main, file(QStringLiteral("day-upload.bin"), 5), client::emOpen);
+
+        ASSERT_EQ(launcher.calls().size(), 1u);
+        EXPECT_EQ(testsupport::readFile(launcher.calls()[0].filePath), "bytes");
+        ASSERT_EQ(window.dialogs.calls().size(), dialogsBefore + 1);
+        const auto& told = window.dialogs.calls().back();
+        EXPECT_EQ(told.dlgType, test.type);
+        EXPECT_EQ(told.text, QString::fromUtf8(test.text));
+        EXPECT_EQ(told.arg1, QStringLiteral("day-upload.bin"));
+        EXPECT_TRUE(main.MonitorThreads.empty());
+        EXPECT_EQ(lockWords(mainLines()).count(QStringLiteral("rellock")), releasesBefore + 1);
+    }
+}
+
 TEST_F(FileTransfersTest, AnMp3FileGoesToThePlayer)
 {
     ASSERT_NO_FATAL_FAILURE(start());

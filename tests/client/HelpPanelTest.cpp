@@ -13,6 +13,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -143,6 +145,25 @@ TEST_F(HelpPanel, AClosedPanelGoesInAndTheNextPressBringsItOut)
     window->acHelpExecute();
     EXPECT_TRUE(window->HelpShown);
     EXPECT_EQ(state(), TLxFormSlider::SlidingOut);
+}
+
+TEST_F(HelpPanel, TheClosePictureOnThePanelSlidesItIn)
+{
+    window->acHelpExecute();
+    finishSlide();
+    ASSERT_EQ(state(), TLxFormSlider::Shown);
+    QPushButton* close = help().findChild<QPushButton*>(QStringLiteral("imgHelpClose"));
+    ASSERT_NE(close, nullptr);
+    ASSERT_TRUE(close->isVisible());
+    // At the panel's top right, above the page.
+    EXPECT_LT(close->geometry().top(), 10);
+    EXPECT_GT(close->geometry().right(), help().width() - 10);
+
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_FALSE(window->HelpShown);
+    EXPECT_EQ(state(), TLxFormSlider::SlidingIn);
+    finishSlide();
+    EXPECT_FALSE(help().isVisible());
 }
 
 TEST_F(HelpPanel, ALoginShowsTheOnlineHelpInTheOpenPanelAndALogoutItsPage)

@@ -47,6 +47,8 @@
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestPrinters.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -79,12 +81,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -162,7 +166,8 @@ TEST_F(MainWindow, OpensOnTheWelcomeViewOverTheFileList)
     }
     EXPECT_EQ(shown, (QStringList { QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Modified") }));
     EXPECT_EQ(window.lvFiles->header()->sectionSize(2), 70);
-    EXPECT_EQ(window.lvFiles->header()->sectionSize(3), 100);
+    // At least its 100 pixels, more where the whole date and time needs them.
+    EXPECT_GE(window.lvFiles->header()->sectionSize(3), 100);
     QStringList buttons;
     for (const TLxSkinSpeedButton* button : window.tbFiles->findChildren<TLxSkinSpeedButton*>())
         buttons.append(button->objectName());
@@ -179,6 +184,46 @@ TEST_F(MainWindow, OpensOnTheWelcomeViewOverTheFileList)
         EXPECT_FALSE(window.FolderIcons.value(QLatin1String(name)).isNull()) << name;
     EXPECT_EQ(window.MailDesktopAlertHeader, QStringLiteral("Orvan Mail"));
     ASSERT_NO_FATAL_FAILURE(saveScreenshot(window, "main-window-files.png"));
+}
+
+// The shipped default size shows a listing whole: every row's date and time fits its column, and the names keep the
+// rest of the width.
+TEST_F(MainWindow, AtItsDefaultSizeTheListShowsTheWholeDateAndTime)
+{
+    testsupport::RelayedService service;
+    ASSERT_TRUE(service.start()) << service.errorString().toStdString();
+    const QString home = service.server().homePath();
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Documents")));
+    const QDateTime afternoon(QDate::currentDate().addDays(-20), QTime(22, 58));
+    for (const char* name : { "Quarterly report for the board.docx", "day-upload.bin", "holiday.jpg" }) {
+        const QString path = home + QLatin1Char('/') + QLatin1String(name);
+        ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(path, "content"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(afternoon, QFileDevice::FileModificationTime));
+    }
+    writeConfiguration();
+    TfrmMain window;
+    window.show();
+    ASSERT_EQ(window.size(), QSize(610, 580));
+    service.configure(window.Core().ftp());
+    quint8 reason = 99;
+    ASSERT_TRUE(window.Login(QStringLiteral("alice"), QStringLiteral("secret"), reason));
+    ASSERT_GE(window.FilesModel().rowCount(), 4);
+
+    const int modified = client::FileListModel::colModified;
+    bool anyTime = false;
+    for (int row = 0; row < window.FilesModel().rowCount(); ++row)
+        anyTime = anyTime || window.FilesModel().index(row, modified).data().toString().contains(QLatin1Char(':'));
+    EXPECT_TRUE(anyTime);
+    // What the column's texts need: the width the view would size it to.
+    const int given = window.lvFiles->columnWidth(modified);
+    window.lvFiles->resizeColumnToContents(modified);
+    const int needed = window.lvFiles->columnWidth(modified);
+    window.lvFiles->setColumnWidth(modified, given);
+    EXPECT_GE(given, needed);
+    EXPECT_GE(window.lvFiles->columnWidth(client::FileListModel::colName), 250);
+    ASSERT_NO_FATAL_FAILURE(saveScreenshot(window, "main-window-default-size.png"));
 }
 
 TEST_F(MainWindow, FitsTheScreenAndKeepsItsMinimumSize)
@@ -916,6 +961,100 @@ TEST_F(LoggedInWindow, TheTitleStripButtonsCarryTheirHintsAndFollowTheSession)
     for (const char* name : { "btnAppFiles", "btnAppMail", "btnAppMobile", "btnPlayer", "btnLogout" })
         EXPECT_FALSE(titleButton(name)->isEnabled()) << name;
     EXPECT_FALSE(window->DSF->IsButtonDown(QStringLiteral("btnAppFiles")));
+}
+
+// Names by which assistive technology finds each accessible object below Node, by the widget it stands for.
+void collectAccessibleNames(QAccessibleInterface* Node, std::map<QObject*, QString>& Names)
+{
+    for (int i = 0; Node && i < Node->childCount(); ++i) {
+        QAccessibleInterface* child = Node->child(i);
+        if (!child)
+            continue;
+        Names[child->object()] = child->text(QAccessible::Name);
+        collectAccessibleNames(child, Names);
+    }
+}
+
+// The client driven by a screen reader through Qt's accessibility interfaces: every button of the title strip and of
+// the tool bars is found in the window's tree by its hint, and the popup menus are listed with their items.
+TEST_F(LoggedInWindow, AssistiveTechnologyFindsEveryButtonByNameAndReachesThePopupMenus)
+{
+    std::map<QObject*, QString> names;
+    collectAccessibleNames(QAccessible::queryAccessibleInterface(window.get()), names);
+    QList<QAbstractButton*> buttons = window->Frame->TitleStrip()->findChildren<QAbstractButton*>();
+    for (const QToolBar* toolbar : window->findChildren<QToolBar*>())
+        buttons += toolbar->findChildren<QAbstractButton*>();
+    int checked = 0;
+    for (QAbstractButton* button : buttons) {
+        if (!button->isVisibleTo(window.get()))
+            continue;
+        SCOPED_TRACE(button->objectName().toStdString());
+        ASSERT_TRUE(names.contains(button));
+        EXPECT_FALSE(names[button].isEmpty());
+        EXPECT_EQ(names[button], button->toolTip());
+        ++checked;
+    }
+    // The eight buttons of the title strip, its three frame buttons, and the file list's tool bar.
+    EXPECT_GE(checked, 11 + 5);
+
+    // The popup menus open through the buttons' accessible actions, as a screen reader presses them, and through the
+    // menu key; each says what it is and names its items, and the arrow keys walk them (the focus a bridge passes on).
+    const auto itemNames = [](QAccessibleInterface* Menu) {
+        QStringList items;
+        for (int i = 0; i < Menu->childCount(); ++i) {
+            if (Menu->child(i)->role() == QAccessible::MenuItem)
+                items.append(Menu->child(i)->text(QAccessible::Name));
+        }
+        return items;
+    };
+    const auto press = [](QWidget* Button, const QString& Action) {
+        QAccessibleActionInterface* actions = QAccessible::queryAccessibleInterface(Button)->actionInterface();
+        ASSERT_NE(actions, nullptr);
+        ASSERT_TRUE(actions->actionNames().contains(Action));
+        actions->doAction(Action);
+    };
+
+    ASSERT_NO_FATAL_FAILURE(press(titleButton("btnAppMobile"), QAccessibleActionInterface::pressAction()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->pmMobile->isVisible(); }, 5000));
+    QAccessibleInterface* mobile = QAccessible::queryAccessibleInterface(window->pmMobile);
+    EXPECT_EQ(mobile->role(), QAccessible::PopupMenu);
+    EXPECT_EQ(mobile->text(QAccessible::Name), QStringLiteral("Web Files / Blog"));
+    EXPECT_EQ(itemNames(mobile),
+        (QStringList {
+            QStringLiteral("Web Files"), QStringLiteral("Blog"), QStringLiteral("Visit My Orvan Web Home") }));
+    window->pmMobile->hide();
+
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window->btnViews)->role(), QAccessible::ButtonMenu);
+    // The view button's menu runs its own loop while it shows.
+    QStringList viewItems;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, window.get(), [&] {
+        if (!window->pmViews->isVisible())
+            return;
+        poll.stop();
+        QAccessibleInterface* views = QAccessible::queryAccessibleInterface(window->pmViews);
+        viewItems = QStringList { views->text(QAccessible::Name) } + itemNames(views);
+        window->pmViews->close();
+    });
+    poll.start(5);
+    ASSERT_NO_FATAL_FAILURE(press(window->btnViews, QAccessibleActionInterface::showMenuAction()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewItems.isEmpty(); }, 5000));
+    EXPECT_EQ(
+        viewItems, (QStringList { QStringLiteral("View"), QStringLiteral("Thumbnails"), QStringLiteral("Details") }));
+
+    window->lvFiles->setFocus();
+    const QPoint center = window->lvFiles->viewport()->rect().center();
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, center, window->lvFiles->viewport()->mapToGlobal(center));
+    QApplication::sendEvent(window->lvFiles->viewport(), &menuKey);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->pmFiles->isVisible(); }, 5000));
+    QAccessibleInterface* files = QAccessible::queryAccessibleInterface(window->pmFiles);
+    EXPECT_EQ(files->role(), QAccessible::PopupMenu);
+    EXPECT_EQ(files->text(QAccessible::Name), QStringLiteral("Files"));
+    EXPECT_TRUE(itemNames(files).contains(QStringLiteral("Download to...")));
+    QTest::keyClick(window->pmFiles, Qt::Key_Down);
+    ASSERT_NE(window->pmFiles->activeAction(), nullptr);
+    EXPECT_FALSE(window->pmFiles->activeAction()->text().isEmpty());
+    window->pmFiles->hide();
 }
 
 TEST_F(LoggedInWindow, TheWebFilesBlogButtonOpensItsMenuBelowItselfAndClosingItShowsTheViewsButton)

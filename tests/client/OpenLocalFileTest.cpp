@@ -59,25 +59,30 @@ TEST_F(OpenLocalFileTest, TheDefaultProgramGetsTheFileAsOneArgumentAndItsPidIsRe
     const QString file = awkwardFile();
     UrlCatcher desktop;
 
-    const qint64 pid = OpenLocalFile(file, false);
+    const Launch launch = OpenLocalFile(file, false);
+    const qint64 pid = launch.pid;
 
     const std::optional<testsupport::ProbeReport> report = testsupport::waitForProbeReport(reportPath());
     ASSERT_TRUE(report);
+    EXPECT_TRUE(launch.started());
     EXPECT_GT(pid, 0);
     EXPECT_EQ(report->pid, pid);
     EXPECT_EQ(report->arguments, QStringList { file });
     EXPECT_TRUE(desktop.urls.isEmpty());
 }
 
-TEST_F(OpenLocalFileTest, WithoutADefaultProgramTheDesktopOpensTheFile)
+// Handed to the desktop, such a file would show nothing: the caller is told, to tell the user.
+TEST_F(OpenLocalFileTest, WithoutADefaultProgramTheCallerIsToldAndTheDesktopNotAsked)
 {
     testsupport::DesktopPrograms programs;
     ASSERT_TRUE(programs.isValid()) << programs.errorString().toStdString();
     const QString file = awkwardFile();
     UrlCatcher desktop;
 
-    EXPECT_EQ(OpenLocalFile(file, false), 0);
-    EXPECT_EQ(desktop.urls, QList<QUrl> { QUrl::fromLocalFile(file) });
+    const Launch launch = OpenLocalFile(file, false);
+    EXPECT_EQ(launch.outcome, Launch::Outcome::NoDefaultProgram);
+    EXPECT_EQ(launch.pid, 0);
+    EXPECT_TRUE(desktop.urls.isEmpty());
 }
 
 TEST(OpenLocalFileChoices, ChoosingGoesToTheDesktopAndAFailedStartOpensNothing)
@@ -85,9 +90,12 @@ TEST(OpenLocalFileChoices, ChoosingGoesToTheDesktopAndAFailedStartOpensNothing)
     using Kind = RecordingLauncher::Kind;
     using Calls = std::vector<RecordingLauncher::Call>;
     const QString file = QStringLiteral("/tmp/a b.txt");
-    {
+    for (const bool desktopTakesIt : { true, false }) {
         RecordingLauncher launcher;
-        EXPECT_EQ(OpenLocalFile(file, true), 0);
+        launcher.openUrlAnswer = desktopTakesIt;
+        const Launch launch = OpenLocalFile(file, true);
+        EXPECT_EQ(launch.outcome, desktopTakesIt ? Launch::Outcome::Started : Launch::Outcome::Failed);
+        EXPECT_EQ(launch.pid, 0);
         const Calls expected { { .kind = Kind::OpenUrl, .url = QUrl::fromLocalFile(file) } };
         EXPECT_EQ(launcher.calls(), expected);
     }
@@ -95,7 +103,9 @@ TEST(OpenLocalFileChoices, ChoosingGoesToTheDesktopAndAFailedStartOpensNothing)
         RecordingLauncher launcher;
         launcher.defaultProgramAnswer
             = { Launch::Outcome::Failed, 0, QStringLiteral("editor %f"), QStringLiteral("no such file") };
-        EXPECT_EQ(OpenLocalFile(file, false), 0);
+        const Launch launch = OpenLocalFile(file, false);
+        EXPECT_EQ(launch.outcome, Launch::Outcome::Failed);
+        EXPECT_EQ(launch.pid, 0);
         const Calls expected { { .kind = Kind::OpenWithDefaultProgram, .filePath = file } };
         EXPECT_EQ(launcher.calls(), expected);
     }

@@ -255,7 +255,7 @@ TEST_F(ServerClipboardTest, AnExistingTargetIsOverwrittenOnlyAfterYes)
     ASSERT_EQ(pane.window.dialogs.calls().size(), 2u);
     const ScriptedDialogService::Call& asked = pane.window.dialogs.calls().front();
     EXPECT_EQ(asked.text, QStringLiteral("The file \"%s\" already exists. Do you want to overwrite it?"));
-    EXPECT_EQ(asked.arg1, QStringLiteral("b\\x.txt"));
+    EXPECT_EQ(asked.arg1, QStringLiteral("b/x.txt"));
     EXPECT_EQ(asked.buttons, foundation::MsgDlgButtons({ foundation::MsgDlgBtn::Yes, foundation::MsgDlgBtn::No }));
     EXPECT_EQ(changes().size(), 2);
 }

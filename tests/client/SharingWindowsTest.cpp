@@ -8,6 +8,7 @@
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/RelayedService.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
@@ -17,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -67,6 +69,32 @@ TEST_F(SharingWindows, SharedReadOnlyFolderShowsItsState)
     dialog.cbShare->click();
     EXPECT_FALSE(dialog.edPassword->isEnabled());
     EXPECT_FALSE(dialog.rgPermissions->isEnabled());
+}
+
+// The dialog has its size, but a larger font or a longer text than it was laid out for must not cut a permission.
+TEST_F(SharingWindows, ThePermissionTextsShowWholeInALargerFont)
+{
+    const QFont before = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+    for (const int points : { before.pointSize(), 12, 14 }) {
+        SCOPED_TRACE(points);
+        QFont font = before;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        TfrmSharingNew dialog(core);
+        dialog.Folder = QStringLiteral("Holiday 2026");
+        dialog.show();
+        EXPECT_GE(dialog.width(), 540);
+        EXPECT_GE(dialog.height(), 330);
+        for (QRadioButton* item : dialog.rbPermissions) {
+            EXPECT_GE(item->width(), item->sizeHint().width()) << item->text().toStdString();
+            EXPECT_LE(item->mapTo(&dialog, QPoint(item->width(), 0)).x(), dialog.width());
+        }
+        // The buttons below the frame, not over it.
+        EXPECT_GE(dialog.btnOK->y(), dialog.gbOuter->geometry().bottom());
+        if (points == 12)
+            saveScreenshot(dialog, "sharing-larger-font.png");
+    }
 }
 
 TEST_F(SharingWindows, CheckingShareSelectsReadOnly)
@@ -158,7 +186,16 @@ TEST_F(SharingWindows, WebAccessForAFileHasNoPassword)
     for (QWidget* control : std::initializer_list<QWidget*> {
              dialog.cbEnablePasswordProtection, dialog.lblPassword, dialog.edPassword, dialog.btnViewPassword })
         EXPECT_FALSE(control->isVisible());
+    // Nor their frame, which would stand empty.
+    EXPECT_FALSE(dialog.gbSettings->isVisible());
     saveScreenshot(dialog, "web-access-file.png");
+
+    // The same window for a folder again shows the settings.
+    dialog.hide();
+    dialog.Load(QStringLiteral("Docs"), QStringLiteral("docs"), true, false);
+    dialog.show();
+    EXPECT_TRUE(dialog.gbSettings->isVisible());
+    EXPECT_TRUE(dialog.edPassword->isVisible());
 }
 
 TEST_F(SharingWindows, LegalWarningNamesTheProduct)

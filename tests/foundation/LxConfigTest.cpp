@@ -1,4 +1,5 @@
 #include "foundation/LxConfig.h"
+#include "foundation/Format.h"
 #include "foundation/LanguageSetting.h"
 #include "foundation/LxCryptoDLL.h"
 #include "foundation/LxPaths.h"
@@ -11,6 +12,7 @@
 
 #include <QFileInfo>
 #include <QObject>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +147,13 @@ TEST_F(LxConfigTest, TheShippedFileHoldsEverySettingButTheLanguage)
     EXPECT_TRUE(config.KeepAliveEnabled);
     EXPECT_GT(config.KeepAliveInterval, 0);
     EXPECT_FALSE(config.GetTranslations().isEmpty());
+    // The account's pages are the user's own: each address names the user it is opened for.
+    for (const QString& page : { config.UrlWebHome, config.UrlWebFiles }) {
+        const QUrl alice(Format(page, { QStringLiteral("alice") }));
+        EXPECT_TRUE(alice.isValid()) << page.toStdString();
+        EXPECT_TRUE(alice.path().contains(QStringLiteral("/alice"))) << page.toStdString();
+        EXPECT_NE(alice, QUrl(Format(page, { QStringLiteral("bob") })));
+    }
 }
 
 struct ReadCase : NamedCase

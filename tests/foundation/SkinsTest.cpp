@@ -8,6 +8,7 @@
 #include "foundation/SkinObjects.h"
 #include "tests/support/TestPrinters.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -90,6 +91,34 @@ TEST(SpeedButtonTest, AnIconOnlyButtonCountsNoCaption)
     button.setToolButtonStyle(Qt::ToolButtonIconOnly);
     button.SetCaption(QStringLiteral("New"));
     EXPECT_EQ(button.width(), 30);
+}
+
+// A button that shows only a picture is still named for assistive technology: by its hint, as the mouse shows it.
+TEST(SpeedButtonTest, AssistiveTechnologyNamesAnIconOnlyButtonByItsHint)
+{
+    TLxSkinToolbar toolbar;
+    QLabel hints;
+    QAction send(QStringLiteral("Send"));
+    send.setObjectName(QStringLiteral("AcSend"));
+    send.setToolTip(QStringLiteral("Send the message (Ctrl+Enter)"));
+    toolbar.AddActionButtons({ &send }, &hints);
+    auto* button = toolbar.findChild<TLxSkinSpeedButton*>(QStringLiteral("btnSend"));
+    ASSERT_NE(button, nullptr);
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    const auto name = [button] {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+        return accessible ? accessible->text(QAccessible::Name) : QString();
+    };
+    EXPECT_EQ(name(), QStringLiteral("Send the message (Ctrl+Enter)"));
+
+    // The hint changes with the action, and the name with it; a button without an action has its own hint.
+    send.setToolTip(QStringLiteral("Send now"));
+    EXPECT_EQ(name(), QStringLiteral("Send now"));
+    TLxSkinSpeedButton views;
+    views.setToolTip(QStringLiteral("View (F4)"));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&views);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("View (F4)"));
 }
 
 TEST(LxLabelTest, ShortensWhatItDrawsAndKeepsItsCaption)

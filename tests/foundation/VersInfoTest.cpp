@@ -3,7 +3,9 @@
 #include "tests/support/TestPrinters.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <elf.h>
@@ -27,6 +29,7 @@ void expectNoVersionData(const TSMVersionInfo& info)
     EXPECT_EQ(info.Build(), -1);
     EXPECT_EQ(info.ProductName(), QString());
     EXPECT_EQ(info.FileVersion(), QString());
+    EXPECT_EQ(info.DateTime(), 0);
 }
 
 TEST(VersionInfo, TheTestProgramCarriesTheProjectVersion)
@@ -43,9 +46,16 @@ TEST(VersionInfo, TheTestProgramCarriesTheProjectVersion)
     EXPECT_EQ(info.FileVersion(), expected.join(QLatin1Char('.')));
     EXPECT_EQ(info.ProductVersion(), QStringLiteral(ORVAN_TEST_PROJECT_VERSION));
     EXPECT_EQ(info.ProductName(), QStringLiteral(ORVAN_TEST_PROJECT_NAME));
+    EXPECT_EQ(info.CompanyName(), QStringLiteral(ORVAN_TEST_COMPANY_NAME));
+    EXPECT_EQ(info.LegalCopyright(), QStringLiteral(ORVAN_TEST_LEGAL_COPYRIGHT));
+    // The program's own texts, which its own part of the record adds to the shared ones.
+    EXPECT_EQ(info.FileDescription(), QStringLiteral("Orvan foundation tests"));
+    EXPECT_EQ(info.OriginalFilename(), QFileInfo(programFile()).fileName());
+    EXPECT_EQ(info.DateTime(), QDateTimeToDateTime(QFileInfo(programFile()).lastModified()));
+    EXPECT_GT(info.DateTime(), 0);
     // Texts the record does not hold.
-    EXPECT_EQ(info.CompanyName(), QString());
     EXPECT_EQ(info.LegalTrademarks(), QString());
+    EXPECT_EQ(info.Comments(), QString());
 }
 
 class FilesOfOthers : public ::testing::Test
@@ -91,12 +101,21 @@ TEST_F(FilesOfOthers, HaveNoVersionData)
 TEST_F(FilesOfOthers, ANewFileReplacesTheDataAndTheSameNameLoadsOnce)
 {
     const QString copy = writeFile(QStringLiteral("copy"), program());
+    // The file's own date, not the build's: a copy keeps the record and has a date of its own.
+    const QDateTime modified(QDate(2021, 6, 5), QTime(14, 30, 12));
+    {
+        QFile file(copy);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
     TSMVersionInfo info;
     info.SetFileName(copy);
     ASSERT_GE(info.MajorVersion(), 0);
+    EXPECT_EQ(DateTimeToQDateTime(info.DateTime()), modified);
     QFile::remove(copy);
     info.SetFileName(copy);
     EXPECT_GE(info.MajorVersion(), 0);
+    EXPECT_EQ(DateTimeToQDateTime(info.DateTime()), modified);
     info.SetFileName(QStringLiteral("/bin/sh"));
     expectNoVersionData(info);
 }

@@ -236,6 +236,24 @@ const std::vector<ParseCase> cases = {
             .isDir = true,
             .size = 512,
             .time = at(2024, 3, 2, 9, 5) } },
+    // NetWare lines (rights in brackets) pad the name column: the blanks before the name are padding, unlike
+    // the ls -l lines above.
+    { "NetWarePaddedFolder",
+        { .line = QStringLiteral("d [R----F--] supervisor            512       Jan 16 18:53    login"),
+            .result = 1,
+            .name = QStringLiteral("login"),
+            .isDir = true,
+            .size = 512,
+            .time = at(2024, 1, 16, 18, 53) } },
+    { "NetWarePaddedFileAfterYearInnerBlanks",
+        { .line = QStringLiteral("- [RWCEAFMS] rhesus             214059       Oct 20  2003    my  cx.exe"),
+            .result = 1,
+            .name = QStringLiteral("my  cx.exe"),
+            .isFile = true,
+            .size = 214059,
+            .time = at(2003, 10, 20) } },
+    // Padding and no name: nothing to list.
+    { "NetWareBlanksOnlyName", { .line = QStringLiteral("d [R----F--] owner 512 Jan 16 18:53     "), .result = 0 } },
     // Inner blanks, doubled ones included, belong to the name.
     { "UnixNameWithBlanks",
         { .line = QStringLiteral("-rw-r--r-- 1 owner group 10 Mar  2 10:00 my  holiday photo.jpg"),

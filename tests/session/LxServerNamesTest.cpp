@@ -67,17 +67,20 @@ TEST_F(LxServerNamesTest, DisplayPaths)
     };
     const std::vector<Case> cases {
         { "special folder in home", QStringLiteral("/users/alice/_mymusic_/song.mp3"),
-            QStringLiteral("My Music\\song.mp3"), QStringLiteral("song.mp3") },
+            QStringLiteral("My Music/song.mp3"), QStringLiteral("song.mp3") },
         { "the folder itself", QStringLiteral("/users/alice/_mymusic_"), QStringLiteral("My Music"),
             QStringLiteral("My Music") },
-        { "outside home every segment stays", QStringLiteral("/users/bob/x.txt"), QStringLiteral("\\users\\bob\\x.txt"),
+        { "outside home every segment stays", QStringLiteral("/users/bob/x.txt"), QStringLiteral("/users/bob/x.txt"),
             QStringLiteral("x.txt") },
-        { "doubled slashes collapse", QStringLiteral("/users/alice//Docs//a.txt"), QStringLiteral("\\Docs\\a.txt"),
+        { "doubled slashes collapse", QStringLiteral("/users/alice//Docs//a.txt"), QStringLiteral("/Docs/a.txt"),
             QStringLiteral("a.txt") },
         { "the home prefix is found case-sensitively", QStringLiteral("/USERS/ALICE/x"),
-            QStringLiteral("\\USERS\\ALICE\\x"), QStringLiteral("x") },
+            QStringLiteral("/USERS/ALICE/x"), QStringLiteral("x") },
         { "shares of other users", QStringLiteral("/users/alice/_XyAQ23__9ui/bob/f.txt"),
-            QStringLiteral("Shared Folder\\bob\\f.txt"), QStringLiteral("f.txt") },
+            QStringLiteral("Shared Folder/bob/f.txt"), QStringLiteral("f.txt") },
+        // Linux names may hold a backslash: it is no separator, and a doubled one stays doubled.
+        { "a backslash belongs to the name", QStringLiteral("/users/alice/Documents/day\\\\upload.bin"),
+            QStringLiteral("Documents/day\\\\upload.bin"), QStringLiteral("day\\\\upload.bin") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

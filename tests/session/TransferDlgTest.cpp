@@ -13,10 +13,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +77,28 @@ TEST_F(TransferDlgTest, ALongPathIsShortenedAndItsCaptionKept)
     EXPECT_EQ(window().windowTitle(), QStringLiteral("Downloading..."));
     EXPECT_FALSE(window().btnSkipFile->isVisible());
     EXPECT_FALSE(window().acQueue->isEnabled());
+}
+
+// Followed from the taskbar whether shown modeless (bulk transfers) or modal (a single open), yet freed with the
+// main window that owns it.
+TEST_F(TransferDlgTest, HasItsOwnTaskbarEntryAndGoesWithItsOwner)
+{
+    auto owner = std::make_unique<QWidget>();
+    owner->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(owner.get()));
+    QPointer<TfrmTransfer> transfer = new TfrmTransfer(skin.sdTransfer, owner.get());
+    for (const bool modal : { false, true }) {
+        SCOPED_TRACE(modal ? "modal" : "modeless");
+        transfer->ShowTransferWindow(modal);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(transfer.data()));
+        EXPECT_TRUE(transfer->isWindow());
+        ASSERT_TRUE(transfer->windowHandle());
+        EXPECT_EQ(transfer->windowHandle()->transientParent(), nullptr);
+        transfer->CloseTransferWindow();
+    }
+
+    owner.reset();
+    EXPECT_TRUE(transfer.isNull());
 }
 
 // A throttled download of two files through the relay, shown by the window of the bulk engine; Esc ends it.
