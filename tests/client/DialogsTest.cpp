@@ -143,13 +143,21 @@ TEST_F(ClientWindows, ServerCopyWindowShortensItsStatus)
     mainWindow.setGeometry(100, 100, 800, 600);
     mainWindow.show();
     TfrmServerCopy window(&mainWindow);
-    window.lblStatus->setText(QStringLiteral("Copying /My Work Files/Reports/2026/a rather long folder name/with "
-                                             "an even longer file name inside it.pdf"));
-    window.show();
+    // As a paste shows it.
+    client::ServerCopyProgress& progress = window;
+    progress.ShowCopyStatus(QStringLiteral("Copying \"a.txt\" (1 of 3)..."));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isModal()) << "the main window keeps its input";
+    EXPECT_EQ(window.lblStatus->DrawnText(), QStringLiteral("Copying \"a.txt\" (1 of 3)..."));
+    saveScreenshot(window, "server-copy-status.png");
+    progress.ShowCopyStatus(QStringLiteral("Copying \"a rather long folder name with an even longer file name inside "
+                                           "it.pdf\" (2 of 3)..."));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Orvan"));
     EXPECT_TRUE(window.lblStatus->DrawnText().endsWith(QStringLiteral("...")));
     EXPECT_EQ(window.frameGeometry().center(), mainWindow.frameGeometry().center());
     saveScreenshot(window, "server-copy.png");
+    progress.CloseCopyStatus();
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(ClientWindows, VersionStringOfTheRunningProgram)
