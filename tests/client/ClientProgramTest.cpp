@@ -1,6 +1,7 @@
 #include "client/ClientProgram.h"
 #include "client/DataModuleMain.h"
 #include "client/LanguageSelectionForm.h"
+#include "client/LxMain.h"
 #include "client/SplashForm.h"
 #include "foundation/LanguageSetting.h"
 #include "foundation/LxCryptoDLL.h"
@@ -293,7 +294,16 @@ TEST_F(ClientProgram, AStartFromAShortcutLogsInAndOpensTheFileWithTheWindowHidde
     const QString shortcut = folder.filePath("notes.txt.nsc");
     ASSERT_NO_FATAL_FAILURE(
         testsupport::writeFile(shortcut, "[shortcut]\nusername=alice\nfilename=notes.txt\npath=_mymusic_/sub\n"));
-    testsupport::RecordingLauncher launcher;
+    // What the desktop's program gets; the session's end removes the copy.
+    struct ReadingLauncher : testsupport::RecordingLauncher
+    {
+        platform::shell::Launch openWithDefaultProgram(const QString& filePath) override
+        {
+            opened = testsupport::readFile(filePath);
+            return RecordingLauncher::openWithDefaultProgram(filePath);
+        }
+        std::optional<QByteArray> opened;
+    } launcher;
     // Opened by the desktop: nothing to watch, the lock goes at once.
     launcher.defaultProgramAnswer = { platform::shell::Launch::Outcome::Started, 0, {}, {} };
     dialogs.answerInput(QStringLiteral("secret"));
@@ -312,8 +322,7 @@ TEST_F(ClientProgram, AStartFromAShortcutLogsInAndOpensTheFileWithTheWindowHidde
     EXPECT_EQ(splashWaits, 0);
     EXPECT_EQ(driver.mainWindowShows, 0);
     ASSERT_EQ(launcher.calls().size(), 1u);
-    // Another client runs (the test's seam): the opened copy stays in the temporary folder.
-    EXPECT_EQ(testsupport::readFile(launcher.calls()[0].filePath), "the notes");
+    EXPECT_EQ(launcher.opened, "the notes");
     ASSERT_EQ(dialogs.calls().size(), 1u) << "the logout asks nothing";
     EXPECT_EQ(dialogs.calls()[0].caption, QStringLiteral("notes.txt"));
     const QStringList lines = emulator.commandLines(QStringLiteral("alice"));
@@ -347,6 +356,14 @@ TEST_F(ClientProgram, AShortcutStartedClientEndsOnceItsEditorClosedAndTheChangeI
         if (launcher.calls().empty() || QThread::currentThread()->loopLevel() != 1)
             return;
         if (!editing.isValid()) {
+            // Once the watch counts the file as open, it knows the copy as it came from the server.
+            bool watched = false;
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (auto* frmMain = dynamic_cast<TfrmMain*>(window))
+                    watched = frmMain->Core().files.OpenFileCount == 1;
+            }
+            if (!watched)
+                return;
             editing.start();
             testsupport::writeFile(launcher.calls()[0].filePath, "the edited notes");
         } else if (editing.elapsed() > 3000 && editor.state() == QProcess::Running) {
