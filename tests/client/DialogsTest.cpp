@@ -4,7 +4,9 @@
 #include "client/MailSharedFolderInfoDlg.h"
 #include "client/ServerCopyDlg.h"
 #include "foundation/LxLabel.h"
+#include "foundation/LxMessageDialog.h"
 #include "foundation/ProgramObjects.h"
+#include "session/Session.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedDialogService.h"
 #include "tests/support/TestPrinters.h"
@@ -158,6 +160,16 @@ TEST_F(ClientWindows, ServerCopyWindowShortensItsStatus)
     saveScreenshot(window, "server-copy.png");
     progress.CloseCopyStatus();
     EXPECT_FALSE(window.isVisible());
+}
+
+// What a user's action says when a keep-alive holds the connection for longer than it waits.
+TEST_F(ClientWindows, TheBusyConnectionMessage)
+{
+    foundation::MessageDialog box(MessageDialogText(session::Session::ConnectionBusyText(), QString(), QString()),
+        foundation::MsgDlgType::Warning, { foundation::MsgDlgBtn::OK });
+    box.show();
+    EXPECT_TRUE(box.text().contains(QStringLiteral("busy")));
+    saveScreenshot(box, "connection-busy.png");
 }
 
 TEST_F(ClientWindows, VersionStringOfTheRunningProgram)
