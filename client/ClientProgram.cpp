@@ -110,12 +110,14 @@ int RunClientProgram(const QStringList& Arguments, const client::StartSeams& Sea
     // The main window owns them: they live as long as it does, and stand beside it.
     frmMain->dmMain = &dmMain;
     frmMain->frmHelp = new TfrmHelp(*frmMain);
-    new TfrmServerCopy(frmMain.get());
+    frmMain->SetServerCopyWindow(new TfrmServerCopy(frmMain.get()));
     frmMain->frmReconnect = new TfrmReconnect(frmMain->Core(), frmMain.get());
 
     if (commandLine.CmdOpen) {
         frmMain->OpenMode = true;
-        if (!LoginFromShortcut(*frmMain, commandLine.CmdOpenFile))
+        if (LoginFromShortcut(*frmMain, commandLine.CmdOpenFile))
+            frmMain->CloseWhenOpenedFileCloses();
+        else
             frmMain->close();
     } else {
         frmMain->show();

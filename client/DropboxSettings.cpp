@@ -50,12 +50,15 @@ bool DropboxSettings::Store(const QString& Name, const QString& Text)
     return lock.owns_lock() && FCore.ftp().PutString(FilePath(Name), Text);
 }
 
+bool DropboxSettings::EnableFileExists()
+{
+    const auto lock = FCore.LockCommand();
+    return lock.owns_lock() && FCore.ftp().RemoteExists(FilePath(kEnableFile));
+}
+
 void DropboxSettings::Load()
 {
-    {
-        const auto lock = FCore.LockCommand();
-        FEnabled = lock.owns_lock() && FCore.ftp().RemoteExists(FilePath(kEnableFile));
-    }
+    FEnabled = EnableFileExists();
     FSize = kDefaultSize;
     QString text;
     if (FEnabled && ReadText(kEnableFile, text)) {
@@ -89,17 +92,29 @@ DialogOutcome DropboxSettings::Apply(bool Enable, const QString& NewPassword, in
 {
     if (!NewPassword.isEmpty() && !IsValidPassword(NewPassword, false))
         return DialogOutcome::StayOpen;
-    if (!Store(kPasswordFile, NewPassword))
-        FCore.Window().Dialogs().messageDialog(nullptr,
-            _("Failed setting Postslot password! Please contact support if the problem persists."), MsgDlgType::Error,
-            { MsgDlgBtn::OK }, QString(), QString());
+    const session::Session::UserAction action(FCore);
+    const auto tell = [this](const QString& Text) {
+        FCore.Window().Dialogs().messageDialog(
+            nullptr, Text, MsgDlgType::Error, { MsgDlgBtn::OK }, QString(), QString());
+    };
+    if (!Store(kPasswordFile, NewPassword) && !action.Refused())
+        tell(_("Failed setting Postslot password! Please contact support if the problem persists."));
+    // The upload's switch is what the user came for: a switch that did not happen keeps the dialog open.
     if (Enable) {
-        if (!Store(kEnableFile, QString::number(Size)))
-            DebugTrace(QStringLiteral("EnableDropbox failed!"));
-    } else {
-        DeleteRemoteFile(FCore, FilePath(kEnableFile), true);
+        if (Store(kEnableFile, QString::number(Size)))
+            return DialogOutcome::Ok;
+        DebugTrace(QStringLiteral("EnableDropbox failed!"));
+        if (!action.Refused())
+            tell(_("Failed enabling upload to the Postslot! Please contact support if the problem persists."));
+        return DialogOutcome::StayOpen;
     }
-    return DialogOutcome::Ok;
+    // A missing ".enable" is switched off already: only a file that is still there after the delete failed.
+    if (DeleteRemoteFile(FCore, FilePath(kEnableFile), true) || !EnableFileExists())
+        return DialogOutcome::Ok;
+    DebugTrace(QStringLiteral("DisableDropbox failed!"));
+    if (!action.Refused())
+        tell(_("Failed disabling upload to the Postslot! Please contact support if the problem persists."));
+    return DialogOutcome::StayOpen;
 }
 
 } // namespace client

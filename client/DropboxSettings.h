@@ -40,13 +40,16 @@ public:
     void ViewPassword();
 
     // The OK button: a password that is neither empty nor valid keeps the dialog open (the user was told);
-    // otherwise the password file is written (a failure is told) and ".enable" written with Size or deleted.
+    // otherwise the password file is written (a failure is told) and ".enable" written with Size or deleted. A
+    // failed write or delete of ".enable" is told and keeps the dialog open; so does a busy connection, which the
+    // session tells.
     DialogOutcome Apply(bool Enable, const QString& NewPassword, int Size);
 
 private:
     QString FilePath(const QString& Name) const;
     bool ReadText(const QString& Name, QString& Text);
     bool Store(const QString& Name, const QString& Text);
+    bool EnableFileExists();
 
     session::Session& FCore;
     bool FEnabled = false;

@@ -83,7 +83,7 @@ bool renameSegment(session::Session& Core, QString& Path, QLatin1StringView From
     return true;
 }
 
-// RMD Path under CommandLock: the reply code, 0 when nothing was sent.
+// RMD Path under CommandLock: the reply code, 0 when nothing was sent (the session told a busy connection).
 int removeFolder(session::Session& Core, const QString& Path)
 {
     ProtectedConnect(Core);
@@ -109,12 +109,13 @@ QString refusedNewName(const QString& Name)
 
 } // namespace
 
-FileOperations::FileOperations(
-    session::Session& Core, FileListModel& Model, QItemSelectionModel& Selection, FileListView& View)
+FileOperations::FileOperations(session::Session& Core, FileListModel& Model, QItemSelectionModel& Selection,
+    FileListView& View, FileListing& Listing)
     : FCore(Core)
     , FModel(Model)
     , FSelection(Selection)
     , FView(View)
+    , FListing(Listing)
 {
 }
 
@@ -126,6 +127,7 @@ TFileFoundList FileOperations::Entries() const
 void FileOperations::miDeleteClick()
 {
     DebugTrace(QStringLiteral("miDelete click"));
+    const session::Session::UserAction action(FCore);
     session::SessionWindow& window = FCore.Window();
     TLxAppFiles& files = FCore.files;
     window.ShowBusyCursor();
@@ -151,7 +153,8 @@ void FileOperations::miDeleteClick()
         go = allConfirmed;
     }
     int counted = 0;
-    for (size_t i = 0; go && i < entries.size() && !FCore.IsAborting; ++i) {
+    // A busy connection ends the delete: the session told the user, once.
+    for (size_t i = 0; go && i < entries.size() && !FCore.IsAborting && !action.Refused(); ++i) {
         const TFileFoundData& entry = entries[i];
         QString path = JoinRemoteDir(FCore, entry.Name());
         const QString shown = ToDisplayNames(FCore, entry.Name(), true);
@@ -170,13 +173,21 @@ void FileOperations::miDeleteClick()
                    MsgDlgType::Warning, { MsgDlgBtn::Yes, MsgDlgBtn::No }, shown)
                 != foundation::mrYes)
             continue;
-        ++counted;
         // The server's RMD cannot take these characters: the folder goes under a name without them, and comes
         // back under its own when the RMD fails, so that a refused delete leaves no renamed folder behind.
         const QString original = path;
         bool renamed = renameSegment(FCore, path, QLatin1StringView("$"), QLatin1StringView("_DOLLAR_FIX_"));
         renamed = renameSegment(FCore, path, QLatin1StringView("\\"), QLatin1StringView("_BACKSLASH_FIX_")) || renamed;
-        const int code = removeFolder(FCore, path);
+        const int code = action.Refused() ? 0 : removeFolder(FCore, path);
+        if (action.Refused()) {
+            // The folder is not left under its fixed name: the name goes back as an action of its own.
+            if (renamed) {
+                const session::Session::UserAction restore(FCore);
+                RenameRemoteFile(FCore, path, original);
+            }
+            break;
+        }
+        ++counted;
         if (session::replyTaken(code))
             continue;
         if (renamed)
@@ -191,7 +202,7 @@ void FileOperations::miDeleteClick()
     files.QuietListing = false;
     FCore.IsAborting = false;
     if (counted > 0)
-        window.RefreshList();
+        FListing.AcRefreshDirExecute();
     FView.FocusList();
     CheckQuota(FCore);
     window.ShowDefaultCursor();
@@ -206,6 +217,7 @@ void FileOperations::miRenameClick()
     // Group and shared folders, special folders and published entries are known to the server by their names.
     if (!IsOrdinaryEntry(FCore, name))
         return;
+    const session::Session::UserAction action(FCore);
     session::SessionWindow& window = FCore.Window();
     const QString display = ToDisplayNames(FCore, name, true);
     FCore.FIsTransferring = true;
@@ -223,12 +235,14 @@ void FileOperations::miRenameClick()
         bool exists = false;
         if (const auto lock = FCore.LockCommand(); lock.owns_lock())
             exists = RemotePathExists(FCore.ftp(), JoinRemoteDir(FCore, newName));
+        if (action.Refused())
+            return;
         if (!exists)
             break;
         showError(FCore, _("A file with the name \"%s\" already exists, please choose another name."), newName);
     }
     RenameRemoteFile(FCore, JoinRemoteDir(FCore, name), JoinRemoteDir(FCore, newName));
-    window.RefreshList();
+    FListing.AcRefreshDirExecute();
     window.ShowDefaultCursor();
 }
 
@@ -247,8 +261,9 @@ void FileOperations::miNewDirectoryClick()
             break;
         showError(FCore, _("Filename can't contain a slash (/)."), QString());
     }
+    const session::Session::UserAction action(FCore);
     MakeHomeFolder(FCore, FCore.ftp(), name);
-    window.RefreshList();
+    FListing.AcRefreshDirExecute();
     window.ShowDefaultCursor();
 }
 
@@ -260,10 +275,13 @@ void FileOperations::acCalcFolderSizeExecute()
     const QString name = entries.front().Name();
     const QString shown = ToDisplayNames(FCore, name, true);
     session::SessionWindow& window = FCore.Window();
+    const session::Session::UserAction action(FCore);
     window.ShowBusyCursor();
     qint64 size = -1;
     const bool sized = FCore.GetDirSize(name, size);
     window.ShowDefaultCursor();
+    if (action.Refused())
+        return;
     // The lock is free again: the keep-alive may use the connection while the user reads the box.
     if (sized)
         ask(FCore, Format(_("The size of \"%s\" is %s."), { shown, FormatByteSize(size) }), MsgDlgType::Information,

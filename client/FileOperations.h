@@ -17,6 +17,7 @@ class Session;
 namespace client {
 
 class FileListView;
+class FileListing;
 
 // The rows a command of the file list acts on, in row order: the rows whose indexes SelectionList holds when the
 // popup menu's command filled it (indexes beyond the list's end skipped), else the rows selected now. A row whose
@@ -28,12 +29,14 @@ TFileFoundList EntriesToActOn(const QStringList& SelectionList, const FileListMo
     const QItemSelectionModel& Selection);
 
 // The file list's operations on the server that need no transfer engine: delete, rename, new folder, the size of a
-// folder and select all. They work on the session's main connection, each command under CommandLock, and reach the
-// window through the session's SessionWindow and the file list's view. Main thread.
+// folder and select all. They work on the session's main connection, each command under CommandLock, as a user's
+// action (session::Session::UserAction), and reach the window through the session's SessionWindow and the file
+// list's view. A change ends with the Refresh action's listing, thumbnails included. Main thread.
 class FileOperations
 {
 public:
-    FileOperations(session::Session& Core, FileListModel& Model, QItemSelectionModel& Selection, FileListView& View);
+    FileOperations(session::Session& Core, FileListModel& Model, QItemSelectionModel& Selection, FileListView& View,
+        FileListing& Listing);
 
     // Deletes the entries to act on after asking (one question for several), folders with all they hold.
     void miDeleteClick();
@@ -53,6 +56,7 @@ private:
     FileListModel& FModel;
     QItemSelectionModel& FSelection;
     FileListView& FView;
+    FileListing& FListing;
 };
 
 } // namespace client

@@ -141,6 +141,8 @@ void ExecuteFile(MainSession& Main, const TFileFoundData& Entry, ExecuteMode Mod
     if (IsUnsafeListedName(name) || Entry.IsDirectory())
         return;
     const QString remotePath = JoinRemotePath(name, core.session.RemoteDir);
+    // The lock questions wait for a keep-alive; a busy connection is told once, as such.
+    const session::Session::UserAction action(core);
     window.SetAliveTimerEnabled(false);
     bool lockTaken = false;
     const auto finally = qScopeGuard([&] {

@@ -55,6 +55,7 @@ void FolderSharing::ViewPassword()
 
 DialogOutcome FolderSharing::Apply(const Choice& Chosen)
 {
+    const session::Session::UserAction action(FCore);
     FMailInfo = false;
     bool changed = false;
     // The permission belongs to a share: a folder left unshared gets none.
@@ -110,6 +111,9 @@ DialogOutcome FolderSharing::Apply(const Choice& Chosen)
         // Only a password that the server took makes a login worth mailing.
         FMailInfo = passwordSet;
     }
+    // The session told a busy connection: the dialog stays for another try.
+    if (action.Refused())
+        return DialogOutcome::StayOpen;
     return changed ? DialogOutcome::Ok : DialogOutcome::Cancel;
 }
 
@@ -163,6 +167,9 @@ bool FolderSharing::RemoveFolderPassword()
 
 void FolderSharing::Tell(const QString& Text, bool Error)
 {
+    // A failure that is a busy connection was told by the session.
+    if (Error && FCore.CommandRefused())
+        return;
     FCore.Window().Dialogs().messageDialog(
         nullptr, Text, Error ? MsgDlgType::Error : MsgDlgType::Information, { MsgDlgBtn::OK }, QString(), QString());
 }

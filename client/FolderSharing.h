@@ -54,7 +54,8 @@ public:
     // Asks for the account password and shows the folder's password when it is the login's.
     void ViewPassword();
 
-    // The OK button: changes the server's sharing as chosen.
+    // The OK button: changes the server's sharing as chosen. A busy connection (told by the session) keeps the
+    // dialog open.
     DialogOutcome Apply(const Choice& Chosen);
     // After an OK that closed with OK: a share was made or its password set in it, so the caller offers to mail the
     // login information.

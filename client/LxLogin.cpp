@@ -297,14 +297,19 @@ bool SessionLogin::Logout(bool Closing)
         return false;
     if (bulkRuns && core.files.OpenFileCount <= 0)
         FMain.BulkTransfer->CancelAll();
+    EndSession(Closing);
+    return true;
+}
 
+void SessionLogin::EndSession(bool Closing)
+{
+    session::Session& core = FMain.Core();
     core.session.LoggingOut = true;
     core.Window().SetStatusText(_("Logging out..."));
     if (FViews.MailLoggedIn())
         FViews.SaveMailSettings();
     Disconnect(!Closing);
     core.session.LoggingOut = false;
-    return true;
 }
 
 void SessionLogin::Disconnect(bool LoadWelcome)
@@ -333,6 +338,7 @@ void SessionLogin::Disconnect(bool LoadWelcome)
     QuitIfConnected(core.TransferFtp());
     core.files.OpenFileCount = 0;
     core.files.CleanTempFolder();
+    core.files.CreateTempFolder();
     FViews.ClearFileList();
     if (LoadWelcome && !FViews.WelcomePageLoaded())
         FViews.LoadWelcomePage();

@@ -114,9 +114,12 @@ public:
     // Reason, after its message, when it failed. A login while engines of an earlier one run cancels their
     // transfers and waits for them first.
     bool Login(const QString& UserName, const QString& Password, quint8& Reason);
-    // Asks, then ends the session; false when the user declined. Closing: the window closes afterwards, so the
-    // welcome page is not loaded.
+    // Asks, then ends the session (EndSession); false when the user declined. Closing: the window closes
+    // afterwards, so the welcome page is not loaded.
     bool Logout(bool Closing);
+    // The logout after its question: the mail settings stored and the session disconnected. A client started from
+    // a desktop shortcut ends so, unasked, once the opened file is closed.
+    void EndSession(bool Closing);
     // Ends a logged-in session without asking: the save-back watches first (their locks released while the
     // connection still stands), the progress windows, mail, QUIT on both connections, the temp folder.
     void Disconnect(bool LoadWelcome);

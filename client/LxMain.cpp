@@ -16,6 +16,7 @@
 #include "client/MailLinkDlg.h"
 #include "client/MailSharedFolderInfoDlg.h"
 #include "client/ReconnectDlg.h"
+#include "client/ServerCopyDlg.h"
 #include "client/SharingDlgNew.h"
 #include "client/ViewSearch.h"
 #include "client/ViewWelcome.h"
@@ -279,7 +280,8 @@ void TfrmMain::CreateComponents()
     lvThumbnails->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvThumbnails->hide();
     SetupFileListViews();
-    FOperations = std::make_unique<client::FileOperations>(Core(), *FFilesModel, *lvFiles->selectionModel(), *this);
+    FOperations
+        = std::make_unique<client::FileOperations>(Core(), *FFilesModel, *lvFiles->selectionModel(), *this, FListing);
     CreateFilesMenu();
     QVBoxLayout* listLayout = columnLayout(pnlFilesListView);
     listLayout->addWidget(lvFiles);
@@ -981,6 +983,22 @@ void TfrmMain::WMCutPasted()
 {
     if (FServerClipboard)
         FServerClipboard->WMCutPasted();
+}
+
+void TfrmMain::CloseWhenOpenedFileCloses()
+{
+    FMain.WhenWatchesEnded(*this, [this] {
+        DebugTrace(QStringLiteral("The file opened from the shortcut is closed: ending"));
+        FLogin.EndSession(true);
+        close();
+    });
+}
+
+void TfrmMain::SetServerCopyWindow(TfrmServerCopy* Window)
+{
+    frmServerCopy = Window;
+    if (FServerClipboard)
+        FServerClipboard->CopyProgress = Window;
 }
 
 bool TfrmMain::ServerCopy(const QString& Source, const QString& Target)

@@ -52,6 +52,7 @@ class TLxSkinSpeedButton;
 class TLxSkinStatusbar;
 class TLxSkinToolbar;
 class TfrmHelp;
+class TfrmServerCopy;
 class TfrmPlayer;
 class TfrmPlaylist;
 class TfrmReconnect;
@@ -106,6 +107,9 @@ public:
 
     // Started with "/open": the window stays hidden, and a failed login from the shortcut closes it.
     bool OpenMode = false;
+    // After the open from a shortcut: once the opened file's watch has ended (at once without one), the session is
+    // logged out as at a close, unasked, and the window closes, which ends the program.
+    void CloseWhenOpenedFileCloses();
 
     client::MainSession& Main() { return FMain; }
     // The keep-alive and status ticks; the mail view hands itself to them.
@@ -158,6 +162,9 @@ public:
     std::unique_ptr<TfrmPlaylist> frmPlaylist;
     // The help panel beside the window; the program block makes it after the window.
     QPointer<TfrmHelp> frmHelp;
+    // The copy window a paste shows; the program block makes it after the window, which owns it.
+    TfrmServerCopy* frmServerCopy = nullptr;
+    void SetServerCopyWindow(TfrmServerCopy* Window);
     // The user wants the help panel out: it is out or coming out.
     bool HelpShown = false;
     // Help pressed: the panel comes out with the session's help page, or goes in. Ignored while the panel slides,

@@ -77,6 +77,9 @@ namespace client {
 QString shortcutOpenFolder(const QString& Path)
 {
     QStringList segments = Path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    segments.removeAll(QStringLiteral("."));
+    if (segments.contains(QStringLiteral("..")))
+        return QString();
     if (!segments.isEmpty())
         segments.first() = SpecialFolderOfCaption(specialFolderCaptions(), segments.first());
     return QLatin1Char('/') + segments.join(QLatin1Char('/'));
@@ -134,12 +137,13 @@ bool LoginFromShortcut(client::ShortcutWindow& Window, const QString& FileName)
         ? shortcut.value(kSection, kUserName, QString())
         : QString();
     const QString itemName = shortcut.value(kSection, kFileName, QString());
-    // A shortcut without a user or with a name that would leave its folder is as unreadable as a broken file.
-    if (userName.isEmpty() || !client::isShortcutName(itemName)) {
+    const QString folder = client::shortcutOpenFolder(shortcut.value(kSection, kPath, QString()));
+    // A shortcut without a user, or with a name or a folder that would leave the account's folders, is as unreadable
+    // as a broken file.
+    if (userName.isEmpty() || !client::isShortcutName(itemName) || folder.isEmpty()) {
         showPlainMessage(QStringLiteral("Error reading \"%s\"!"), FileName);
         return false;
     }
-    const QString folder = client::shortcutOpenFolder(shortcut.value(kSection, kPath, QString()));
 
     foundation::DialogService* dialogs = foundation::DialogService::instance();
     QString password;

@@ -41,8 +41,9 @@ public:
 };
 
 // The folder of a shortcut's "path" as OpenFileAt takes it: "/" followed by the path, below the home folder, with a
-// first segment that is a special folder's caption ("My Music") in its server name ("_mymusic_"); empty segments
-// dropped, so "" and "/" give "/", the home folder.
+// first segment that is a special folder's caption ("My Music") in its server name ("_mymusic_"); empty and "."
+// segments dropped, so "" and "/" give "/", the home folder. Empty for a path with a ".." segment: the folder must
+// stay one of the account's, and a shortcut written by the client never climbs.
 QString shortcutOpenFolder(const QString& Path);
 
 // The "path" a shortcut writes for a file in RemoteDir: RemoteDir after HomeDir, without its leading "/" ('' for

@@ -17,6 +17,8 @@
 #include "session/SingleTransfers.h"
 
 #include <QDeadlineTimer>
+#include <QPointer>
+#include <QThread>
 
 namespace client {
 
@@ -121,6 +123,7 @@ void MainSession::PrepareSession()
     FCore->SetSessionState(TLxSessionInfo::ssNotConnected);
     LoadFolderCaptions(*FCore);
     FCore->files.CleanTempFolder();
+    FCore->files.CreateTempFolder();
 }
 
 void MainSession::FinishSetUp()
@@ -172,6 +175,34 @@ bool MainSession::UploadChangedFile(
     return uploaded;
 }
 
+void MainSession::WhenWatchesEnded(QObject& Context, std::function<void()> Done)
+{
+    // The watches still running, and Done until it ran. A watch's end is listened for before the first look at
+    // whether it ended already, so that no end falls in between.
+    struct Waiting
+    {
+        QList<QPointer<QThread>> Running;
+        std::function<void()> Done;
+    };
+    auto waiting = std::make_shared<Waiting>();
+    waiting->Done = std::move(Done);
+    // Ended: the watch whose end was just told (it may not count as finished yet), or none.
+    const auto look = [waiting](const QThread* Ended) {
+        waiting->Running.removeIf(
+            [Ended](const QPointer<QThread>& Watch) { return !Watch || Watch.data() == Ended || Watch->isFinished(); });
+        if (waiting->Running.isEmpty() && waiting->Done)
+            std::exchange(waiting->Done, {})();
+    };
+    for (const std::unique_ptr<TAppMonitorThread>& watch : MonitorThreads) {
+        const QThread* thread = watch.get();
+        waiting->Running.append(QPointer<QThread>(watch.get()));
+        QObject::connect(
+            watch.get(), &QThread::finished, &Context, [look, thread] { look(thread); }, Qt::QueuedConnection);
+    }
+    QMetaObject::invokeMethod(
+        &Context, [look] { look(nullptr); }, Qt::QueuedConnection);
+}
+
 void MainSession::Teardown()
 {
     if (!FCore)
@@ -189,7 +220,7 @@ void MainSession::Teardown()
     QuitIfConnected(FCore->TransferFtp());
     MainTransfer.reset();
     BulkTransfer.reset();
-    FCore->files.CleanTempFolder();
+    FCore->files.RemoveTempFolder();
     FCore.reset();
 }
 

@@ -73,7 +73,7 @@ public:
     // cannot be read, or the program is ending already (its start found the file missing).
     bool ReadConfiguration();
     // Before the window's look: the session shows "not connected", the special folders get their captions and the
-    // temp folder is cleaned.
+    // temp folder is cleaned and made.
     void PrepareSession();
     // After the window's look is in place: the main connection goes to the proxy on 127.0.0.1 with a 60 s time-out,
     // and the default backup job is offered.
@@ -91,11 +91,16 @@ public:
     // The save-back's upload through the main connection's engine; false without one (no login yet).
     bool UploadChangedFile(const QString& Name, const QString& LocalFolder, const QString& RemoteFolder, bool& Cancelled);
 
+    // Runs Done on the main thread, from the event loop, once every save-back watch of MonitorThreads has ended (its
+    // program closed, its save-back done or reported, its lock released); soon when none runs. Nothing once Context
+    // is gone.
+    void WhenWatchesEnded(QObject& Context, std::function<void()> Done);
+
     // Ends everything that runs beside the window, in this order: the keep-alive job is waited for (events run, so
     // its calls to the main thread are served), the engines' transfers are cancelled and waited for, the save-back
     // watches are stopped and joined (their calls served and doing nothing), the connections are closed, the
-    // engines freed, the temp folder cleaned and the session freed. The window's timers are stopped before. Runs
-    // once; Core() is gone afterwards.
+    // engines freed, the temp folder cleaned and removed (see TLxAppFiles::RemoveTempFolder) and the session freed. The
+    // window's timers are stopped before. Runs once; Core() is gone afterwards.
     void Teardown();
 
     // Runs the keep-alive job.

@@ -21,6 +21,7 @@
 #include "session/Session.h"
 
 #include <QMimeData>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -115,6 +116,7 @@ void ServerClipboard::miPasteClick()
     const QString cutType = platform::clipboard::formatMimeType(platform::clipboard::cutFormat());
     const QString owner = FClipboard.ownerId();
     const bool ownCut = FOwner.ownsClipboard();
+    const session::Session::UserAction action(FMain.Core());
 
     FDeniedShown = false;
     QStringList notPasted;
@@ -144,7 +146,9 @@ void ServerClipboard::miPasteClick()
             platform::clipboard::ClipboardOwner::notifyOwner(core.files.TempFolder, owner);
     }
     ShowCutMarks();
-    ReportNotPasted(notPasted);
+    // A busy connection was told by the session.
+    if (!action.Refused())
+        ReportNotPasted(notPasted);
 }
 
 void ServerClipboard::WMCutPasted()
@@ -171,6 +175,7 @@ void ServerClipboard::PasteFromCopyFile(const QMimeData& Payload, const std::opt
     session::Session& core = FMain.Core();
     const QString shown = core.session.RemoteDir;
     const bool intoFolder = Row && Row->IsDirectory() && !IsUnsafeListedName(Row->Name());
+    const session::Session::UserAction action(core);
 
     FDeniedShown = false;
     QStringList notPasted;
@@ -187,7 +192,14 @@ void ServerClipboard::PasteFromCopyFile(const QMimeData& Payload, const std::opt
     const QString owner = platform::clipboard::ownerId(Payload);
     if (owner != FOwner.id())
         platform::clipboard::ClipboardOwner::notifyOwner(core.files.TempFolder, owner);
-    ReportNotPasted(notPasted);
+    if (!action.Refused())
+        ReportNotPasted(notPasted);
+}
+
+void ServerClipboard::showCopyStatus(const QString& Name, int Done, int Count)
+{
+    if (CopyProgress)
+        CopyProgress->ShowCopyStatus(Format(_("Copying \"%s\" (%d of %d)..."), { Name, Done, Count }));
 }
 
 bool ServerClipboard::ServerCopy(const QString& Source, const QString& Target)
@@ -204,6 +216,8 @@ bool ServerClipboard::ServerCopy(const QString& Source, const QString& Target)
     FLastCopyDenied = code == kCopyDenied;
     if (FLastCopyDenied && !FDeniedShown) {
         FDeniedShown = true;
+        if (CopyProgress)
+            CopyProgress->CloseCopyStatus();
         core.Window().Dialogs().messageDialog(nullptr,
             _("File copy between accounts failed. You don't have permission to copy the file(s)."), MsgDlgType::Error,
             { MsgDlgBtn::OK }, QString(), QString());
@@ -241,7 +255,15 @@ void ServerClipboard::PasteCopyText(const QString& Text, QStringList& NotPasted)
     const ClipboardContent content = ParseClipboardText(Text);
     const QString target = core.session.RemoteDir;
     const bool fromHome = sameFolder(content.BaseDir, core.session.HomeDir);
+    // The window closes whichever way the copies end; questions and error boxes come without it.
+    const auto closed = qScopeGuard([this] {
+        if (CopyProgress)
+            CopyProgress->CloseCopyStatus();
+    });
+    const int count = int(content.Entries.size());
+    int done = 0;
     for (const ClipboardEntry& entry : content.Entries) {
+        ++done;
         const QString name = LastPathSegment(entry.Path);
         // A special folder of the home folder is copied under its display name: its server name is the home
         // folder's own.
@@ -255,11 +277,17 @@ void ServerClipboard::PasteCopyText(const QString& Text, QStringList& NotPasted)
                 continue;
             }
             const QString targetPath = EntryPath(target, shown);
-            if (RemoteSize(core, targetPath) > 0 && AskOverwrite(targetPath, false) != foundation::mrYes)
-                continue;
+            if (RemoteSize(core, targetPath) > 0) {
+                if (CopyProgress)
+                    CopyProgress->CloseCopyStatus();
+                if (AskOverwrite(targetPath, false) != foundation::mrYes)
+                    continue;
+            }
+            showCopyStatus(shown, done, count);
             copied = ServerCopy(entry.Path, special ? targetPath : target);
         } else {
             const QString newName = CopyName(target, shown);
+            showCopyStatus(shown, done, count);
             copied = !newName.isEmpty() && ServerCopy(entry.Path, newName);
         }
         // A refused copy between accounts has its own box.

@@ -21,6 +21,17 @@ class FileListing;
 class FileListModel;
 class MainSession;
 
+// What shows that a paste copies on the server: the copy window with its status line, shown while the copies run
+// and closed at their end. The window's copy window is the one implementation. Main thread.
+class ServerCopyProgress
+{
+public:
+    virtual ~ServerCopyProgress() = default;
+    // Shows the window, if it is not shown, with Text as its status line.
+    virtual void ShowCopyStatus(const QString& Text) = 0;
+    virtual void CloseCopyStatus() = 0;
+};
+
 // Copy, cut and paste of server entries through the clipboard, within one window and between windows (also of
 // other accounts): copy puts the entries' copy text on the clipboard and into "copy.dat"; cut marks the entries and
 // puts their cut text on the clipboard; paste copies copied entries on the server ("SITE CPFR" / "SITE CPTO"), moves
@@ -86,6 +97,9 @@ public:
     // The error box naming the entries (NotPasted) that a paste or a move did not put in place; none when empty.
     void ReportNotPasted(const QStringList& NotPasted);
 
+    // Where the copies of a paste show; none: they show nowhere. Not owned.
+    ServerCopyProgress* CopyProgress = nullptr;
+
 private:
     // The steps of one paste into the folder on show; names of what was not pasted go into NotPasted.
     void PasteCopyText(const QString& Text, QStringList& NotPasted);
@@ -95,6 +109,8 @@ private:
     QString CopyName(const QString& Folder, const QString& Name);
     // The quota allows a paste.
     bool RoomToPaste();
+    // The copy window's line for the Done-th of Count entries, Name.
+    void showCopyStatus(const QString& Name, int Done, int Count);
     // The rows show the session's cut list.
     void ShowCutMarks();
 

@@ -29,3 +29,16 @@ void TfrmServerCopy::showEvent(QShowEvent* event)
         CenterOnForm(*owner->window());
     TLxForm::showEvent(event);
 }
+
+void TfrmServerCopy::ShowCopyStatus(const QString& Text)
+{
+    lblStatus->setText(Text);
+    if (!isVisible())
+        show();
+    repaint();
+}
+
+void TfrmServerCopy::CloseCopyStatus()
+{
+    hide();
+}

@@ -91,6 +91,7 @@ DialogOutcome WebAccess::Apply(const Choice& Chosen, const std::function<bool()>
 {
     if (Chosen.Protect && !IsValidPassword(Chosen.Password, false))
         return DialogOutcome::StayOpen;
+    const session::Session::UserAction action(FCore);
 
     DialogOutcome outcome = DialogOutcome::Ok;
     if (Chosen.EnableWebAccess != FWebEnabled) {
@@ -110,7 +111,8 @@ DialogOutcome WebAccess::Apply(const Choice& Chosen, const std::function<bool()>
     } else if (wasProtected) {
         DeleteRemoteFile(FCore, PasswordPath(), true);
     }
-    return outcome;
+    // The session told a busy connection: the dialog stays for another try.
+    return action.Refused() ? DialogOutcome::StayOpen : outcome;
 }
 
 bool WebAccess::ConfirmLegalWarning(const std::function<bool()>& AskLegalWarning)
@@ -128,6 +130,9 @@ bool WebAccess::EnableWebAccess()
     bool cancelled = false;
     // A cancelled question still sends the link once more under the unchanged name before the loop ends.
     while (!CreateWebLink(FCore, FCore.ftp(), FItemName, FWebName) && !cancelled) {
+        // Not sent at all: the name is not the reason.
+        if (FCore.CommandRefused())
+            return false;
         QString name = FWebName;
         const QString prompt = _("There already exists a file/folder with the web access name \"%s\" in the Web "
                                  "Folder, please select a new name.")
@@ -145,7 +150,7 @@ void WebAccess::SetWebPassword(const QString& Password)
     bool stored = false;
     if (const auto lock = FCore.LockCommand(); lock.owns_lock())
         stored = FCore.ftp().PutString(PasswordPath(), Password);
-    if (!stored)
+    if (!stored && !FCore.CommandRefused())
         FCore.Window().Dialogs().messageDialog(nullptr,
             _("Failed setting web access password! Please contact support if the problem persists."),
             MsgDlgType::Error, { MsgDlgBtn::OK }, QString(), QString());

@@ -48,7 +48,7 @@ public:
     };
 
     // The OK button. AskLegalWarning shows the legal warning and answers whether it was accepted; it is asked only
-    // until the user has accepted it once.
+    // until the user has accepted it once. A busy connection (told by the session) keeps the dialog open.
     DialogOutcome Apply(const Choice& Chosen, const std::function<bool()>& AskLegalWarning);
 
 private:

@@ -95,6 +95,18 @@ bool isUsableRoot(const QString& Folder, const QString& Cleaned)
     return !Folder.isEmpty() && QDir::isAbsolutePath(Cleaned) && Cleaned != QLatin1String("/");
 }
 
+// The folders below Folder that are empty, deepest first, and Folder itself when that leaves it empty; links are
+// never followed (rmdir of a link fails).
+void removeEmptyFolders(const QString& Folder)
+{
+    const QFileInfoList entries = QDir(Folder).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (!entry.isSymLink())
+            removeEmptyFolders(entry.filePath());
+    }
+    ::rmdir(QFile::encodeName(Folder).constData());
+}
+
 void cleanFolder(const QString& Folder, const QSet<QString>& Protected)
 {
     const QFileInfoList entries
@@ -151,21 +163,27 @@ QString TLxAppFiles::JoinRemote(const QString& A, const QString& B)
     return A + QLatin1Char('/') + B;
 }
 
-void TLxAppFiles::CleanTempFolder()
+bool TLxAppFiles::CleanTempFolder()
 {
     const QString root = QDir::cleanPath(TempFolder);
     QString error;
-    if (isUsableRoot(TempFolder, root) && FFirstInstance() && inspectFolder(root, error) == FolderState::Private) {
-        QSet<QString> protectedEntries;
-        for (const QString& file : std::as_const(OpenFiles))
-            protectedEntries.insert(protectedEntry(root, file));
-        for (const session::Session::PendingSave& pending : Owner.PendingSaves) {
-            const qsizetype equals = pending.Entry.indexOf(QLatin1Char('='));
-            protectedEntries.insert(protectedEntry(root, equals < 0 ? pending.Entry : pending.Entry.left(equals)));
-        }
-        cleanFolder(root, protectedEntries);
+    if (!isUsableRoot(TempFolder, root) || !FFirstInstance() || inspectFolder(root, error) != FolderState::Private)
+        return false;
+    QSet<QString> protectedEntries;
+    for (const QString& file : std::as_const(OpenFiles))
+        protectedEntries.insert(protectedEntry(root, file));
+    for (const session::Session::PendingSave& pending : Owner.PendingSaves) {
+        const qsizetype equals = pending.Entry.indexOf(QLatin1Char('='));
+        protectedEntries.insert(protectedEntry(root, equals < 0 ? pending.Entry : pending.Entry.left(equals)));
     }
-    CreateTempFolder();
+    cleanFolder(root, protectedEntries);
+    return true;
+}
+
+void TLxAppFiles::RemoveTempFolder()
+{
+    if (CleanTempFolder())
+        removeEmptyFolders(QDir::cleanPath(TempFolder));
 }
 
 bool TLxAppFiles::CreateTempFolder()

@@ -49,8 +49,12 @@ public:
     // When no other client process runs: deletes every file below TempFolder, leaving the folders and every
     // sub-folder that holds a file of OpenFiles or of the session's PendingSaves (deleting those would lose the
     // user's edits). Files that cannot be deleted stay; symbolic links are removed, never followed. Nothing is
-    // deleted in a folder that CreateTempFolder would refuse. Then CreateTempFolder.
-    void CleanTempFolder();
+    // deleted in a folder that CreateTempFolder would refuse, and nothing is made: a missing folder stays missing.
+    // Whether it cleaned.
+    bool CleanTempFolder();
+    // At the end of the session: CleanTempFolder, and when it cleaned, every folder below TempFolder that is then
+    // empty and TempFolder itself, so that a client leaves nothing behind but the edits it keeps.
+    void RemoveTempFolder();
     // Makes sure TempFolder exists as a private folder: created with mode 0700 (its missing parents too), an
     // own folder with wider rights narrowed to 0700. Refused, with TempFolderError set and traced, when it is
     // a symbolic link, no folder, or another user's. TempFolderError is emptied on success.

@@ -70,6 +70,9 @@ bool askFileLock(session::Session& Core, TLxFtpClient& Client, const QString& Co
         ReadOnly = false;
         return true;
     }
+    // The session told the user that the connection is busy.
+    if (code == 0 && Core.CommandRefused())
+        return false;
     if (code == 201)
         return AskOpenReadOnly(Core, Path) == foundation::mrOk;
     return OnOtherCode(code);
@@ -100,9 +103,10 @@ int SendSiteCommand(
 void ProtectedConnect(session::Session& Core)
 {
     DebugTrace(QStringLiteral("ProtectedConnect"));
-    {
+    TLxFtpClient& ftp = Core.ftp();
+    // An open connection needs no lock: a user's action would otherwise wait for it twice, here and for its command.
+    if (!ftp.Connected()) {
         const auto lock = Core.LockCommand();
-        TLxFtpClient& ftp = Core.ftp();
         // The main window's reconnect logs the connection in itself, on its own worker.
         if (lock.owns_lock() && !ftp.Connected() && !Core.FIsTransferring && !Core.IsAborting
             && !Core.IsReconnecting) {
@@ -270,8 +274,10 @@ bool DeleteRemoteFile(session::Session& Core, const QString& Path, bool Silent)
 {
     ProtectedConnect(Core);
     int code = 0;
+    bool refused = false;
     if (const auto lock = Core.LockCommand(); !lock.owns_lock()) {
         traceBusy(QStringLiteral("DELE"));
+        refused = Core.CommandRefused();
     } else {
         const auto aliveAgain = qScopeGuard([&] { Core.Window().SetAliveTimerEnabled(true); });
         Core.Window().SetAliveTimerEnabled(false);
@@ -287,8 +293,9 @@ bool DeleteRemoteFile(session::Session& Core, const QString& Path, bool Silent)
     // A silent delete counts a bare 300 as done too.
     if (Silent)
         return taken || code == 300;
-    if (taken)
-        return true;
+    // A busy connection was told by the session.
+    if (taken || refused)
+        return taken;
     const QString shown = GetRelativeDisplayPath(Core, Path);
     switch (code) {
     case 550:
@@ -345,8 +352,10 @@ void DisableWebAccess(session::Session& Core, TLxFtpClient& Client, const QStrin
 {
     const QString folder = Core.session.HomeDir + QStringLiteral("/._mywebfiles_/") + WebName;
     bool removed = false;
+    bool refused = false;
     if (const auto lock = Core.LockCommand(); !lock.owns_lock()) {
         traceBusy(QStringLiteral("DELE"));
+        refused = Core.CommandRefused();
     } else {
         Client.SetHostFileName(folder + QStringLiteral("/.orvanpassword"));
         Client.Dele();
@@ -354,7 +363,8 @@ void DisableWebAccess(session::Session& Core, TLxFtpClient& Client, const QStrin
         removed = Client.Dele();
         Client.SetHostFileName(QString());
     }
-    if (!removed)
+    // A busy connection was told by the session.
+    if (!removed && !refused)
         showMessage(Core, _("Disabling web access for \"%s\" failed. Please contact support if the problem persists."),
             MsgDlgType::Error, { MsgDlgBtn::OK }, DisplayName);
 }

@@ -22,10 +22,11 @@ class TLxFtpClient;
 // is a code, a blank and a text ("200 ..."); lists in replies are joined by the two characters "\&".
 //
 // Main thread. Every command on the main connection runs under the session's CommandLock, taken for that
-// one command with session::Session::LockCommand: a lock held by a worker's transfer makes the routine
-// send nothing and answer as for a closed connection (0, -1, false, empty), without waiting. Routines that take no
-// client work on the session's `ftp`. The lock routines are the only ones that ask the user; delete and web access
-// report their failures in message boxes.
+// one command with session::Session::LockCommand: a lock held by a worker makes the routine send nothing and
+// answer as for a closed connection (0, -1, false, empty), after the session's short wait and its busy message
+// during a user's action (Session::UserAction), at once otherwise. Routines that take no client work on the
+// session's `ftp`. The lock routines are the only ones that ask the user; delete and web access report their
+// failures in message boxes, but never a refused lock, which the session reports.
 
 // One SITE command under CommandLock, with the keep-alive timer off meanwhile and switched on at the end
 // (also when something throws). Returns the reply code and sets Reply to the reply's last line. A closed

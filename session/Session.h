@@ -87,11 +87,41 @@ public:
 // Threads: everything runs on the main thread except where a member says otherwise. CommandLock and the
 // three atomic flags may be used from any thread. CommandLock is taken alone (no other lock held with it),
 // for one command or reconnect call at a time; nobody asks a question, waits for the main thread or runs
-// other handlers' events while holding it. The main thread takes it only with LockCommand, which never
-// waits: a lock held by a worker's transfer means "busy", answered like the FTP layer's "not ready".
+// other handlers' events while holding it. The main thread takes it with LockCommand: outside a user's action it
+// never waits (a lock held by a worker means "busy", answered like the FTP layer's "not ready"); inside one
+// (UserAction) it waits a short time and then tells the user that the connection is busy.
 class Session
 {
 public:
+    // How long a user's action waits for the command lock that another thread holds: a keep-alive command takes
+    // milliseconds, a worker's transfer may take minutes.
+    static constexpr int kUserCommandWaitMs = 2000;
+
+    // The user's action on the main thread that runs while it lives: the commands it sends wait for the lock (see
+    // LockCommand), and the first refusal is told to the user by the session; after it, every command of the
+    // action is refused at once and silently. The action stops at a refusal and shows no message of its own for
+    // it. The innermost of nested actions counts (a dialog's button inside the action that opened the dialog).
+    class UserAction
+    {
+    public:
+        explicit UserAction(Session& Core);
+        ~UserAction();
+        UserAction(const UserAction&) = delete;
+        UserAction& operator=(const UserAction&) = delete;
+
+        // A command of this action found the lock taken for the whole wait and was not sent.
+        bool Refused() const { return FRefused; }
+
+    private:
+        friend class Session;
+        Session& FCore;
+        UserAction* FOuter;
+        bool FRefused = false;
+    };
+
+    // The message of a refused lock: the connection is busy, try again.
+    static QString ConnectionBusyText();
+
     // FirstInstance tells the file state whether no other client process runs (see TLxAppFiles).
     explicit Session(SessionWindow& Window, std::function<bool()> FirstInstance = {});
     ~Session();
@@ -109,10 +139,14 @@ public:
     // be on its way out and use it until it is gone.
     std::unique_ptr<TLxFtpClient> ReplaceTransferFtp();
 
-    // Takes CommandLock for one command: waiting for it on a worker thread, only when free on the main thread
-    // (a worker's transfer may hold it for minutes, and the window must not freeze meanwhile). The caller
-    // sends nothing unless the returned lock owns the mutex. Re-entrant on one thread.
+    // Takes CommandLock for one command: waiting for it on a worker thread; on the main thread only when free,
+    // except during a UserAction, where a lock held elsewhere is waited for up to kUserCommandWaitMs with events
+    // running (the window never freezes), and one still taken then shows ConnectionBusyText and counts as the
+    // action's refusal. The caller sends nothing unless the returned lock owns the mutex. Re-entrant on one thread.
     std::unique_lock<std::recursive_mutex> LockCommand();
+    // The last LockCommand on the main thread was a user's action's refusal: its caller shows no failure of its
+    // own (the session told the user already).
+    bool CommandRefused() const { return FLastRefused; }
     // CommandLock for a call that is worth a wait: on the main thread it is tried again, with events running, for
     // at most TimeoutMs (a worker holds it for one command); elsewhere as LockCommand.
     std::unique_lock<std::recursive_mutex> LockCommandWaiting(int TimeoutMs);
@@ -169,11 +203,17 @@ public:
     TLxAppFiles files;
 
 private:
+    // CommandLock on the main thread, tried again with events running for at most TimeoutMs.
+    std::unique_lock<std::recursive_mutex> tryLockWaiting(int TimeoutMs);
+
     SessionWindow& FWindow;
     TLxFtpClient FFtp;
     std::unique_ptr<TLxFtpClient> FTransferFtp;
     std::unique_ptr<SingleTransfers> FSingle;
     std::unique_ptr<SessionServices> FServices;
+    // The innermost UserAction alive, and whether the last main-thread lock was its refusal.
+    UserAction* FAction = nullptr;
+    bool FLastRefused = false;
 };
 
 } // namespace session

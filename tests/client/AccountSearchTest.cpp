@@ -122,9 +122,10 @@ protected:
     foundation::ProgramObjects objects { foundation::Program::Client };
     testsupport::RelayedService service;
     testsupport::FakeSessionWindow sessionWindow;
+    // Before the session, which cleans the temp folder inside it at its end.
+    QTemporaryDir temp;
     client::MainSession main { sessionWindow, [] { return true; } };
     session::Session& core = main.Core();
-    QTemporaryDir temp;
     QString home;
     FakeSearchWindow window;
     AccountSearch search { core, core.Services(), window, window };

@@ -1,6 +1,7 @@
 #include "client/ClientProgram.h"
 #include "client/DataModuleMain.h"
 #include "client/LanguageSelectionForm.h"
+#include "client/LxMain.h"
 #include "client/SplashForm.h"
 #include "foundation/LanguageSetting.h"
 #include "foundation/LxCryptoDLL.h"
@@ -20,8 +21,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTcpSocket>
@@ -282,7 +285,7 @@ TEST_F(ClientProgram, APlainStartShowsTheSplashUntilTheMainWindowIsThere)
 }
 
 // A start from a desktop shortcut asks for the password, logs in through the proxy and opens the file, the main
-// window hidden all along; the user closes it afterwards (it asks about the logout).
+// window hidden all along; with nothing to watch (the desktop gave no process) it ends by itself at once, logged out.
 TEST_F(ClientProgram, AStartFromAShortcutLogsInAndOpensTheFileWithTheWindowHidden)
 {
     install(folder, { .server = emulatorAddress(), .language = QStringLiteral("en") });
@@ -291,43 +294,94 @@ TEST_F(ClientProgram, AStartFromAShortcutLogsInAndOpensTheFileWithTheWindowHidde
     const QString shortcut = folder.filePath("notes.txt.nsc");
     ASSERT_NO_FATAL_FAILURE(
         testsupport::writeFile(shortcut, "[shortcut]\nusername=alice\nfilename=notes.txt\npath=_mymusic_/sub\n"));
-    seams.FirstInstance = [] { return true; };
-    testsupport::RecordingLauncher launcher;
+    // What the desktop's program gets; the session's end removes the copy.
+    struct ReadingLauncher : testsupport::RecordingLauncher
+    {
+        platform::shell::Launch openWithDefaultProgram(const QString& filePath) override
+        {
+            opened = testsupport::readFile(filePath);
+            return RecordingLauncher::openWithDefaultProgram(filePath);
+        }
+        std::optional<QByteArray> opened;
+    } launcher;
     // Opened by the desktop: nothing to watch, the lock goes at once.
     launcher.defaultProgramAnswer = { platform::shell::Launch::Outcome::Started, 0, {}, {} };
     dialogs.answerInput(QStringLiteral("secret"));
-    dialogs.answer(foundation::mrYes);
-    QTimer closeAfterOpen;
-    // The opened copy goes with the session's temporary folder.
-    std::optional<QByteArray> opened;
-    QObject::connect(&closeAfterOpen, &QTimer::timeout, [&] {
-        // Once the program's loop runs: the start's own waits let events run too.
-        if (launcher.calls().empty() || QThread::currentThread()->loopLevel() != 1)
-            return;
-        closeAfterOpen.stop();
-        opened = testsupport::readFile(launcher.calls()[0].filePath);
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (window->objectName() == QLatin1String("frmMain")) {
-                EXPECT_FALSE(window->isVisible());
-                window->close();
-            }
-        }
+    driver.CloseMainWindow = false;
+    bool hidden = true;
+    QTimer watchWindow;
+    QObject::connect(&watchWindow, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            hidden = hidden && !(window->objectName() == QLatin1String("frmMain") && window->isVisible());
     });
-    closeAfterOpen.start(5);
+    watchWindow.start(5);
 
     EXPECT_EQ(start({ QStringLiteral("/open"), shortcut }), 0);
 
+    EXPECT_TRUE(hidden);
     EXPECT_EQ(splashWaits, 0);
     EXPECT_EQ(driver.mainWindowShows, 0);
     ASSERT_EQ(launcher.calls().size(), 1u);
-    EXPECT_EQ(opened, "the notes");
-    ASSERT_GE(dialogs.calls().size(), 1u);
+    EXPECT_EQ(launcher.opened, "the notes");
+    ASSERT_EQ(dialogs.calls().size(), 1u) << "the logout asks nothing";
     EXPECT_EQ(dialogs.calls()[0].caption, QStringLiteral("notes.txt"));
     const QStringList lines = emulator.commandLines(QStringLiteral("alice"));
     EXPECT_TRUE(lines.contains(QStringLiteral("CWD /users/alice/_mymusic_/sub"))) << lines.join(QLatin1Char('\n')).toStdString();
     // The mail settings' RETR beside the file's.
     EXPECT_EQ(lines.filter(QStringLiteral("RETR")).size(), 2);
     EXPECT_EQ(lines.filter(QStringLiteral("RETR /users/alice/.mailconfig")).size(), 1);
+    EXPECT_EQ(lines.count(QStringLiteral("QUIT")), 1);
+}
+
+// The file opened from a shortcut into a program that the client watches: the client keeps running while the
+// program does, saves the change back when it closes, and then ends by itself, logged out once.
+TEST_F(ClientProgram, AShortcutStartedClientEndsOnceItsEditorClosedAndTheChangeIsSaved)
+{
+    install(folder, { .server = emulatorAddress(), .language = QStringLiteral("en") });
+    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(emulator.homePath() + QStringLiteral("/notes.txt"), "the notes"));
+    const QString shortcut = folder.filePath("notes.txt.nsc");
+    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(shortcut, "[shortcut]\nusername=alice\nfilename=notes.txt\n"));
+    QProcess editor;
+    editor.start(QStringLiteral("cat"), {});
+    ASSERT_TRUE(editor.waitForStarted());
+    testsupport::RecordingLauncher launcher;
+    launcher.defaultProgramAnswer = { platform::shell::Launch::Outcome::Started, editor.processId(), {}, {} };
+    dialogs.answerInput(QStringLiteral("secret"));
+    dialogs.answer(foundation::mrYes);
+    driver.CloseMainWindow = false;
+    // The user edits the file and, later than a program that hands its files over would end, closes the editor.
+    QElapsedTimer editing;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (launcher.calls().empty() || QThread::currentThread()->loopLevel() != 1)
+            return;
+        if (!editing.isValid()) {
+            // Once the watch counts the file as open, it knows the copy as it came from the server.
+            bool watched = false;
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (auto* frmMain = dynamic_cast<TfrmMain*>(window))
+                    watched = frmMain->Core().files.OpenFileCount == 1;
+            }
+            if (!watched)
+                return;
+            editing.start();
+            testsupport::writeFile(launcher.calls()[0].filePath, "the edited notes");
+        } else if (editing.elapsed() > 3000 && editor.state() == QProcess::Running) {
+            editor.closeWriteChannel();
+        }
+    });
+    user.start(20);
+
+    EXPECT_EQ(start({ QStringLiteral("/open"), shortcut }), 0);
+
+    EXPECT_EQ(editor.state(), QProcess::NotRunning);
+    EXPECT_EQ(testsupport::readFile(emulator.homePath() + QStringLiteral("/notes.txt")), "the edited notes");
+    ASSERT_EQ(dialogs.calls().size(), 2u);
+    EXPECT_EQ(dialogs.calls()[1].text, QStringLiteral("Do you want to save the changes in \"%s\"?"));
+    const QStringList lines = emulator.commandLines(QStringLiteral("alice"));
+    EXPECT_EQ(lines.count(QStringLiteral("QUIT")), 1) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("SITE rellock")).size(), 1);
+    EXPECT_EQ(lines.filter(QStringLiteral("STOR /users/alice/notes.txt")).size(), 1);
 }
 
 TEST_F(ClientProgram, AMissingShortcutIsReportedOnceAndEndsTheProgram)

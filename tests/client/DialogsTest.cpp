@@ -4,7 +4,9 @@
 #include "client/MailSharedFolderInfoDlg.h"
 #include "client/ServerCopyDlg.h"
 #include "foundation/LxLabel.h"
+#include "foundation/LxMessageDialog.h"
 #include "foundation/ProgramObjects.h"
+#include "session/Session.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedDialogService.h"
 #include "tests/support/TestPrinters.h"
@@ -143,13 +145,31 @@ TEST_F(ClientWindows, ServerCopyWindowShortensItsStatus)
     mainWindow.setGeometry(100, 100, 800, 600);
     mainWindow.show();
     TfrmServerCopy window(&mainWindow);
-    window.lblStatus->setText(QStringLiteral("Copying /My Work Files/Reports/2026/a rather long folder name/with "
-                                             "an even longer file name inside it.pdf"));
-    window.show();
+    // As a paste shows it.
+    client::ServerCopyProgress& progress = window;
+    progress.ShowCopyStatus(QStringLiteral("Copying \"a.txt\" (1 of 3)..."));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isModal()) << "the main window keeps its input";
+    EXPECT_EQ(window.lblStatus->DrawnText(), QStringLiteral("Copying \"a.txt\" (1 of 3)..."));
+    saveScreenshot(window, "server-copy-status.png");
+    progress.ShowCopyStatus(QStringLiteral("Copying \"a rather long folder name with an even longer file name inside "
+                                           "it.pdf\" (2 of 3)..."));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Orvan"));
     EXPECT_TRUE(window.lblStatus->DrawnText().endsWith(QStringLiteral("...")));
     EXPECT_EQ(window.frameGeometry().center(), mainWindow.frameGeometry().center());
     saveScreenshot(window, "server-copy.png");
+    progress.CloseCopyStatus();
+    EXPECT_FALSE(window.isVisible());
+}
+
+// What a user's action says when a keep-alive holds the connection for longer than it waits.
+TEST_F(ClientWindows, TheBusyConnectionMessage)
+{
+    foundation::MessageDialog box(MessageDialogText(session::Session::ConnectionBusyText(), QString(), QString()),
+        foundation::MsgDlgType::Warning, { foundation::MsgDlgBtn::OK });
+    box.show();
+    EXPECT_TRUE(box.text().contains(QStringLiteral("busy")));
+    saveScreenshot(box, "connection-busy.png");
 }
 
 TEST_F(ClientWindows, VersionStringOfTheRunningProgram)

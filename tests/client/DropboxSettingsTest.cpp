@@ -174,6 +174,36 @@ TEST_F(DropboxSettingsTest, AnInvalidPasswordKeepsTheDialogOpenAndARefusedOneIsT
     EXPECT_EQ(testsupport::readFile(rig->served(QStringLiteral(".enable"))), QByteArray("100\r\n"));
 }
 
+// The switch the user came for did not happen: the dialog says so and stays open, with the folder as it was.
+TEST_F(DropboxSettingsTest, ARefusedSwitchOfTheUploadIsToldAndKeepsTheDialogOpen)
+{
+    struct Case : NamedCase
+    {
+        std::optional<QByteArray> enable;
+        bool enableChosen;
+        const char* command;
+        QString message;
+    };
+    const Case cases[] = {
+        { { "switching on" }, std::nullopt, true, "STOR",
+            QStringLiteral("Failed enabling upload to the Postslot! Please contact support if the problem persists.") },
+        { { "switching off" }, "50\r\n", false, "DELE",
+            QStringLiteral(
+                "Failed disabling upload to the Postslot! Please contact support if the problem persists.") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto rig = start(c.enable, std::nullopt,
+            testsupport::replyRules({ testsupport::replyRule(QString::fromLatin1(c.command),
+                QStringLiteral("550 Not allowed"), kFolder + QStringLiteral(".enable")) }));
+        ASSERT_FALSE(HasFatalFailure());
+        rig->window.dialogs.answer(foundation::mrOk);
+        EXPECT_EQ(rig->settings.Apply(c.enableChosen, QStringLiteral("pass12"), 100), DialogOutcome::StayOpen);
+        EXPECT_EQ(rig->boxes(), QStringList { c.message });
+        EXPECT_EQ(testsupport::readFile(rig->served(QStringLiteral(".enable"))), c.enable);
+    }
+}
+
 TEST_F(DropboxSettingsTest, TheSizeIsBoundByTheQuotaAndStepsFromOneToHundreds)
 {
     testsupport::FakeSessionWindow window;

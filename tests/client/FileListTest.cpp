@@ -76,9 +76,10 @@ protected:
     foundation::ProgramObjects objects { foundation::Program::Client };
     testsupport::RelayedService service;
     testsupport::FakeSessionWindow window;
+    // Before the session, which cleans the temp folder inside it at its end.
+    QTemporaryDir temp;
     client::MainSession main { window, [] { return true; } };
     session::Session& core = main.Core();
-    QTemporaryDir temp;
     QString home;
     FileListModel model;
     testsupport::RecordingListView view;
@@ -423,9 +424,9 @@ TEST(ThumbnailPass, EscBetweenFilesStopsIt)
     testsupport::RelayedService service;
     ASSERT_TRUE(service.start()) << service.errorString().toStdString();
     EscapingWindow window;
+    QTemporaryDir temp;
     client::MainSession main { window, [] { return true; } };
     session::Session& core = main.Core();
-    QTemporaryDir temp;
     ASSERT_NO_FATAL_FAILURE(testsupport::logInDirectly(
         core, service, temp.filePath(QStringLiteral("Orvan")), testsupport::TransferConnection::Closed));
     for (const char* name : { "a.jpg", "b.jpg", "c.jpg" })

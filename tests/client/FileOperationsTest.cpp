@@ -1,8 +1,11 @@
 #include "client/FileOperations.h"
 #include "client/MainSession.h"
+#include "client/SessionTimers.h"
 #include "foundation/FormatSettings.h"
+#include "foundation/LxConfig.h"
 #include "foundation/ProgramObjects.h"
 #include "tests/client/RecordingListView.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/FakeSessionWindow.h"
 #include "tests/support/LoggedInSession.h"
 #include "tests/support/ProgramFolder.h"
@@ -19,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <vector>
 
@@ -198,16 +202,17 @@ protected:
     foundation::ProgramObjects objects { foundation::Program::Client };
     testsupport::RelayedService service;
     OperationsWindow window;
+    // Before the session, which cleans the temp folder inside it at its end.
+    QTemporaryDir temp;
     client::MainSession main { window, [] { return true; } };
     session::Session& core = main.Core();
     LockProbingDialogs probe { window.dialogs, core };
-    QTemporaryDir temp;
     QString home;
     client::FileListModel model;
     QItemSelectionModel selection { &model };
     testsupport::RecordingListView view;
     client::FileListing listing { core, model, view };
-    client::FileOperations ops { core, model, selection, view };
+    client::FileOperations ops { core, model, selection, view, listing };
 };
 
 TEST_F(FileOperations, DeletingOneFileAsksOnceByItsName)
@@ -256,6 +261,53 @@ TEST_F(FileOperations, SeveralEntriesAreConfirmedByOneQuestion)
             EXPECT_EQ(changesSince(mark), QStringList());
             EXPECT_TRUE(exists(QStringLiteral("Docs/inner.txt")));
         }
+    }
+}
+
+// A keep-alive job on its worker holds the command lock while the server holds its "keepalive" for a while, and
+// Delete is chosen meanwhile: it waits for a short keep-alive, and tells a long one as a busy connection, once,
+// sending nothing.
+TEST_F(FileOperations, DeleteWaitsForAKeepAliveAndTellsALongOneAsBusy)
+{
+    struct Case
+    {
+        int holdMs;
+        bool deleted;
+    };
+    for (const Case& c : { Case { 200, true }, Case { 10000, false } }) {
+        SCOPED_TRACE(c.holdMs);
+        folder(QStringLiteral("Docs/Sub"));
+        configure(QJsonObject { { QStringLiteral("delays"),
+            QJsonArray { QJsonObject {
+                { QStringLiteral("command"), QStringLiteral("keepalive") }, { QStringLiteral("ms"), c.holdMs } } } } });
+        listAndSelect({ QStringLiteral("Docs") });
+        ClientConfig().KeepAliveEnabled = true;
+        ClientConfig().KeepAliveInterval = 5;
+        client::SessionTimers timers(main);
+        const qsizetype mark = commands().size();
+        const size_t asked = dialogs().size();
+        timers.tmAliveTimer();
+        ASSERT_TRUE(testsupport::processEventsUntil(
+            [&] { return commands().mid(mark).contains(QStringLiteral("keepalive")); }));
+        window.dialogs.answer(foundation::mrYes);
+        if (!c.deleted)
+            window.dialogs.answer(foundation::mrOk);
+
+        ops.miDeleteClick();
+
+        EXPECT_EQ(exists(QStringLiteral("Docs")), !c.deleted);
+        const std::vector<ScriptedDialogService::Call> calls = dialogs();
+        if (c.deleted) {
+            EXPECT_EQ(changesSince(mark), QStringList { QStringLiteral("RMD /users/alice/Docs") });
+            EXPECT_EQ(calls.size(), asked + 1) << "the question alone";
+        } else {
+            EXPECT_EQ(changesSince(mark), QStringList());
+            ASSERT_EQ(calls.size(), asked + 2);
+            EXPECT_EQ(calls.back().text, session::Session::ConnectionBusyText());
+            EXPECT_EQ(calls.back().dlgType, MsgDlgType::Warning);
+        }
+        EXPECT_FALSE(core.FIsTransferring);
+        main.bossAlive.WaitAll(nullptr);
     }
 }
 
@@ -453,6 +505,53 @@ TEST_F(FileOperations, FolderSizeInTheUsersNumbersWithTheLockFree)
     EXPECT_EQ(dialogs().back().text,
         QStringLiteral("Failed calculating the size of \"%s\". Please contact support if the problem persists."));
     EXPECT_EQ(dialogs().back().arg1, QStringLiteral("Docs"));
+}
+
+// In the thumbnail view the list a change leaves behind shows its pictures again.
+TEST_F(FileOperations, ThumbnailsStayAfterEveryChange)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> run;
+        const char* gone;
+    };
+    for (const char* name : { "a.jpg", "b.jpg", "c.jpg" })
+        file(QLatin1String(name));
+    core.session.LargeIcons = true;
+    model.SetThumbnailMode(true);
+    const std::vector<Case> cases = {
+        { "delete",
+            [this] {
+                listAndSelect({ QStringLiteral("b.jpg") });
+                window.dialogs.answer(foundation::mrYes);
+                ops.miDeleteClick();
+            },
+            "b.jpg" },
+        { "rename",
+            [this] {
+                listAndSelect({ QStringLiteral("c.jpg") });
+                window.dialogs.answerInput(QStringLiteral("d.jpg"));
+                ops.miRenameClick();
+            },
+            "c.jpg" },
+        { "new folder",
+            [this] {
+                window.dialogs.answerInput(QStringLiteral("New"));
+                ops.miNewDirectoryClick();
+            },
+            nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.run();
+        if (c.gone)
+            EXPECT_EQ(rowOf(QLatin1String(c.gone)), -1);
+        const int row = rowOf(QStringLiteral("a.jpg"));
+        ASSERT_NE(row, -1);
+        EXPECT_FALSE(model.Thumbnail(model.Row(row).ImageIndex).isNull());
+    }
+    EXPECT_NE(rowOf(QStringLiteral("d.jpg")), -1);
 }
 
 TEST_F(FileOperations, SelectAllLeavesTheUpRow)

@@ -116,8 +116,14 @@ TEST_F(MainSessionStart, PointsTheMainConnectionAtTheProxy)
     EXPECT_EQ(core.SpecialFolders.size(), 7);
     EXPECT_EQ(core.SpecialFolderCaptions.at(5), QStringLiteral("My Blog"));
     EXPECT_EQ(core.files.TempFolder, DefaultTempFolder());
+    EXPECT_TRUE(QFileInfo(core.files.TempFolder).isDir());
     EXPECT_EQ(window.events, QStringList { QStringLiteral("SetSessionState 0") });
     EXPECT_TRUE(launcher.calls().empty());
+
+    // The end leaves nothing behind: cleaning at the teardown does not make the folder again.
+    const QString tempFolder = core.files.TempFolder;
+    main.Teardown();
+    EXPECT_FALSE(QFileInfo::exists(tempFolder));
 }
 
 TEST_F(MainSessionStart, AConfigurationThatCannotBeReadStopsTheStart)

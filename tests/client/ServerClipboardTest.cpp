@@ -23,10 +23,12 @@
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -192,6 +194,58 @@ TEST_F(ServerClipboardTest, CopiedFilesPasteIntoAnotherFolderAsOneCopyPairEachAn
     EXPECT_TRUE(clipboard.formats().isEmpty());
     pane.clipboard.miPasteClick();
     EXPECT_EQ(changes().size(), 4);
+}
+
+// The copy window as a log: what it showed, and whether it was shown while the server copied.
+class RecordingCopyProgress : public client::ServerCopyProgress
+{
+public:
+    void ShowCopyStatus(const QString& Text) override
+    {
+        shown = true;
+        events.append(Text);
+    }
+    void CloseCopyStatus() override
+    {
+        if (shown)
+            events.append(QStringLiteral("closed"));
+        shown = false;
+    }
+
+    bool shown = false;
+    QStringList events;
+};
+
+TEST_F(ServerClipboardTest, TheCopyWindowShowsWhileTheServerCopiesAndClosesAtTheEnd)
+{
+    // Each copy takes the server a while.
+    ASSERT_NO_FATAL_FAILURE(start(QJsonObject { { QStringLiteral("delays"),
+        QJsonArray { QJsonObject {
+            { QStringLiteral("command"), QStringLiteral("SITE CPTO") }, { QStringLiteral("ms"), 300 } } } } }));
+    Pane& pane = *first;
+    RecordingCopyProgress progress;
+    pane.clipboard.CopyProgress = &progress;
+    pane.showFolder(QStringLiteral("a"));
+    pane.clipboard.miCopyClick(pane.entries({ QStringLiteral("x.txt"), QStringLiteral("y.txt") }));
+    pane.showFolder(QStringLiteral("b"));
+    std::vector<bool> shownWhileCopying;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        if (service->server().commandLines(QStringLiteral("alice")).filter(QStringLiteral("SITE CPTO")).size() == 1)
+            shownWhileCopying.push_back(progress.shown);
+    });
+    sampler.start(50);
+
+    pane.clipboard.miPasteClick();
+    sampler.stop();
+
+    EXPECT_EQ(progress.events,
+        (QStringList { QStringLiteral("Copying \"x.txt\" (1 of 2)..."), QStringLiteral("Copying \"y.txt\" (2 of 2)..."),
+            QStringLiteral("closed") }));
+    ASSERT_FALSE(shownWhileCopying.empty());
+    EXPECT_TRUE(std::all_of(shownWhileCopying.begin(), shownWhileCopying.end(), [](bool Shown) { return Shown; }));
+    EXPECT_FALSE(progress.shown);
+    EXPECT_EQ(testsupport::readFile(served(QStringLiteral("b/y.txt"))), "why");
 }
 
 TEST_F(ServerClipboardTest, CopiesIntoTheirOwnFolderAreNamedCopyOfThenCopy2Of)

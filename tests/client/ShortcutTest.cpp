@@ -120,8 +120,14 @@ INSTANTIATE_TEST_SUITE_P(Files, ReadShortcut,
         ReadCase { { "Windows1252" }, "[shortcut]\nusername=b\xe9\x61\nfilename=caf\xe9.txt\npath=/Docs/\n",
             { QStringLiteral("Login b\u00e9a pw"), QStringLiteral("OpenFileAt caf\u00e9.txt in /Docs shown") },
             QStringLiteral("caf\u00e9.txt"), QStringLiteral("Enter password for account \"b\u00e9a\"") },
-        // A name that would leave its folder, and files that name nobody or nothing.
+        ReadCase { { "DotSegmentsDropped" },
+            "[shortcut]\nusername=alice\nfilename=report.txt\npath=./_mymusic_/./sub\n", kReportInSub,
+            QStringLiteral("report.txt"), QStringLiteral("Enter password for account \"alice\"") },
+        // A name or a folder that would leave the account's folders, and files that name nobody or nothing.
         ReadCase { { "NameOutsideItsFolder" }, "[shortcut]\nusername=alice\nfilename=../secret.txt\n", {} },
+        ReadCase { { "FolderAboveTheHome" }, "[shortcut]\nusername=alice\nfilename=a.txt\npath=../..\n", {} },
+        ReadCase { { "FolderClimbingOutOfASubFolder" },
+            "[shortcut]\nusername=alice\nfilename=a.txt\npath=Docs/../../bob\n", {} },
         ReadCase { { "NoUser" }, "[shortcut]\nfilename=a.txt\n", {} },
         ReadCase { { "NotAShortcut" }, "\x7f\x45LF\x02\x01\x01", {} }),
     [](const auto& instance) { return std::string(instance.param.name); });

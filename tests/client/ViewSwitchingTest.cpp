@@ -109,9 +109,10 @@ protected:
     foundation::ProgramObjects objects { foundation::Program::Client };
     testsupport::RelayedService service;
     FakeViewWindow window;
+    // Before the session, which cleans the temp folder inside it at its end.
+    QTemporaryDir temp;
     client::MainSession main { window, [] { return true; } };
     session::Session& core = main.Core();
-    QTemporaryDir temp;
     client::FileListModel model;
     client::FileListing listing { core, model, window };
     QString webFilesDir = kHome;

@@ -17,6 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <mutex>
+#include <thread>
+
 // The web access dialog's OK against the emulator: what goes to the server, what the user is asked and told, and
 // how the dialog ends.
 
@@ -165,6 +169,31 @@ TEST_F(WebAccessTest, ATakenWebNameIsAskedForUntilTheLinkIsMade)
     const QFileInfo link(homeFile(QStringLiteral("._mywebfiles_/Papers")));
     EXPECT_TRUE(link.isDir());
     EXPECT_EQ(link.canonicalFilePath(), QFileInfo(homeFile(QStringLiteral("Docs"))).canonicalFilePath());
+}
+
+// Another thread holds the connection for the whole wait: nothing is sent, no web name is asked for, the busy
+// connection is the one message, and the dialog stays for another try.
+TEST_F(WebAccessTest, ABusyConnectionIsToldOnceAndKeepsTheDialogOpen)
+{
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    UserRegistry().WriteBool(kFlag, true);
+    std::promise<void> taken;
+    std::promise<void> release;
+    std::thread holder([&] {
+        const std::lock_guard held(core.CommandLock);
+        taken.set_value();
+        release.get_future().wait();
+    });
+    taken.get_future().wait();
+    window.dialogs.answer(foundation::mrOk);
+
+    EXPECT_EQ(apply(true, true, QStringLiteral("secret1")), DialogOutcome::StayOpen);
+
+    release.set_value();
+    holder.join();
+    EXPECT_EQ(window.dialogs.calls().size(), 1u);
+    EXPECT_EQ(messages(), QStringList { session::Session::ConnectionBusyText() });
+    EXPECT_EQ(newCommands(), QStringList());
 }
 
 TEST_F(WebAccessTest, CancelInTheNameQuestionSendsOneLinkMoreAndCancels)

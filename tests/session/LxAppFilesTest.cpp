@@ -176,6 +176,27 @@ TEST_F(AppFiles, CleaningDeletesFilesButKeepsFoldersAndEditsInProgress)
     EXPECT_EQ(modeOf(root), 0700);
 }
 
+// The end of a session leaves nothing of its own, but the folders that hold the edits in progress; cleaning alone
+// never makes a folder that is missing.
+TEST_F(AppFiles, TheSessionsEndRemovesTheEmptiedFoldersButNotTheEditsInProgress)
+{
+    const QString root = files.TempFolder;
+    for (const char* name : { "1_1/doc.txt", "1_1/sub/deep.txt", "Thumbnail1.jpg", "1_2/edited.txt" })
+        writeFile(root + QLatin1Char('/') + QLatin1String(name), "data");
+    files.OpenFiles = QStringList { root + QStringLiteral("/1_2/edited.txt") };
+
+    files.RemoveTempFolder();
+    EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList { QStringLiteral("1_2") });
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/1_2/edited.txt")));
+
+    files.OpenFiles.clear();
+    files.RemoveTempFolder();
+    EXPECT_FALSE(QFileInfo::exists(root));
+    EXPECT_FALSE(files.CleanTempFolder());
+    EXPECT_FALSE(QFileInfo::exists(root)) << "cleaning made the folder again";
+}
+
 // Copies of a small program under a name of the test's choosing stand for running clients.
 class RunningClients
 {
@@ -227,12 +248,11 @@ TEST(AppFilesInstances, CleaningWaitsUntilNoOtherClientRuns)
     clients.startOne();
     clients.startOne();
 
-    files.CleanTempFolder();
+    EXPECT_FALSE(files.CleanTempFolder());
     EXPECT_TRUE(QFileInfo::exists(document));
-    // Only makes sure the folder is there.
-    ASSERT_TRUE(QDir(files.TempFolder).removeRecursively());
-    files.CleanTempFolder();
-    EXPECT_EQ(modeOf(files.TempFolder), 0700);
+    // The end of a session removes nothing either.
+    files.RemoveTempFolder();
+    EXPECT_TRUE(QFileInfo::exists(document));
 
     writeFile(document, "data");
     clients.stopOne();

@@ -82,6 +82,48 @@ private:
     std::thread m_thread;
 };
 
+// A user's action waits for a lock that a keep-alive holds for a moment; one held for longer is told once as a busy
+// connection, the action's later commands are refused at once and silently, and nothing outside an action waits.
+TEST_F(SessionTest, AUserActionWaitsBrieflyForTheLockAndTellsABusyConnectionOnce)
+{
+    {
+        ForeignHolder holder(core.CommandLock);
+        QTimer::singleShot(300, [&] { holder.release(); });
+        const session::Session::UserAction action(core);
+        QString reply;
+        EXPECT_EQ(SendSiteCommand(core, core.ftp(), QStringLiteral("GETPERMS"), QString(), reply), 200);
+        EXPECT_FALSE(action.Refused());
+        EXPECT_TRUE(window.dialogs.calls().empty());
+    }
+    mark = lines().size();
+
+    ForeignHolder holder(core.CommandLock);
+    window.dialogs.answer(foundation::mrOk);
+    {
+        const session::Session::UserAction action(core);
+        QElapsedTimer waited;
+        waited.start();
+        EXPECT_FALSE(DeleteRemoteFile(core, kHome + QStringLiteral("/a.txt"), false));
+        EXPECT_GE(waited.elapsed(), session::Session::kUserCommandWaitMs);
+        EXPECT_TRUE(action.Refused());
+        waited.restart();
+        QString reply;
+        EXPECT_EQ(SendSiteCommand(core, core.ftp(), QStringLiteral("GETPERMS"), QString(), reply), 0);
+        EXPECT_TRUE(core.CommandRefused());
+        EXPECT_LT(waited.elapsed(), session::Session::kUserCommandWaitMs);
+    }
+    ASSERT_EQ(window.dialogs.calls().size(), 1u) << "neither the delete's own box nor a second busy one";
+    EXPECT_EQ(window.dialogs.calls()[0].text, session::Session::ConnectionBusyText());
+
+    QElapsedTimer outside;
+    outside.start();
+    EXPECT_FALSE(core.LockCommand().owns_lock());
+    EXPECT_FALSE(core.CommandRefused());
+    EXPECT_LT(outside.elapsed(), 500);
+    EXPECT_EQ(window.dialogs.calls().size(), 1u);
+    EXPECT_EQ(newLines(), QStringList());
+}
+
 // A worker's transfer may hold the lock for minutes: a command from the main thread meanwhile must neither wait
 // (the window would freeze) nor send anything; it answers as for a closed connection.
 TEST_F(SessionTest, MainThreadCommandsFindAHeldLockBusyAndSendNothing)
