@@ -133,7 +133,8 @@ void ExecuteFile(MainSession& Main, const TFileFoundData& Entry, ExecuteMode Mod
     DebugTrace(QStringLiteral("ExecuteFile ") + name);
     if (CheckQuotaExceeded(core))
         return;
-    if (IsMp3(name)) {
+    // The player is an MP3 file's own program; a program chosen for it takes the file like any other.
+    if (IsMp3(name) && Mode == emOpen) {
         Main.Player().PlayFile(name, core.session.RemoteDir);
         return;
     }

@@ -23,10 +23,12 @@ bool IsFolderItem(const TFileFoundData& Entry);
 std::vector<TLxAppFiles::ItemName> ListItemsToStrings(const std::vector<client::FileListRow>& Rows);
 
 // Opens the local file FileName in its program and returns the program's process id, so that the caller can
-// watch it: the desktop's default program for the file's type, started with the file as its one argument. Without
-// a default program, and when ChooseProgram is set, the desktop opens the file (it may ask the user for a
-// program); the result is then 0, as it is when the program could not be started or the desktop started it
-// without telling its process id. Main thread (the installed platform::shell::Launcher).
+// watch it: the desktop's default program for the file's type, or with ChooseProgram the one the user chooses among
+// the programs the desktop has registered for the type, started with the file as its one
+// argument. Without a default program, or with none registered when ChooseProgram is set, the desktop opens the file
+// (it may ask the user for a program); the result is then 0, as it is when the user chose none, the program could
+// not be started or the desktop started it without telling its process id. Main thread (the installed
+// platform::shell::Launcher and dialog service).
 qint64 OpenLocalFile(const QString& FileName, bool ChooseProgram);
 
 // The file URL of RelativePath below the program's folder (ExeFolder).

@@ -1428,14 +1428,14 @@ TEST_F(LoggedInWindow, FilesDroppedOnTheListGoUpIntoTheFolderUnderThePointer)
     const QPoint onDocs = window->lvFiles->visualRect(docs).center();
 
     QDragMoveEvent over(onDocs, Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, Qt::NoModifier);
-    EXPECT_TRUE(window->lvFilesDragEvent(over));
+    EXPECT_TRUE(window->lvFilesDragEvent(*window->lvFiles, over));
     EXPECT_TRUE(over.isAccepted());
     EXPECT_EQ(over.dropAction(), Qt::CopyAction);
     EXPECT_EQ(window->DropHighlightRow(), docs.row());
     ASSERT_NO_FATAL_FAILURE(saveScreenshot(*window, "file-list-drop-highlight.png"));
 
     QDropEvent drop(onDocs, Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, Qt::NoModifier);
-    EXPECT_TRUE(window->lvFilesDragEvent(drop));
+    EXPECT_TRUE(window->lvFilesDragEvent(*window->lvFiles, drop));
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_EQ(window->DropHighlightRow(), -1);
     EXPECT_TRUE(service.server().commandLines(QStringLiteral("alice")).filter(QStringLiteral("STOR")).isEmpty());
@@ -1446,9 +1446,55 @@ TEST_F(LoggedInWindow, FilesDroppedOnTheListGoUpIntoTheFolderUnderThePointer)
     const QPoint beside(5, viewport->height() - 5);
     ASSERT_FALSE(window->lvFiles->indexAt(beside).isValid());
     QDropEvent besideDrop(beside, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
-    EXPECT_TRUE(window->lvFilesDragEvent(besideDrop));
+    EXPECT_TRUE(window->lvFilesDragEvent(*window->lvFiles, besideDrop));
     EXPECT_TRUE(testsupport::processEventsUntil(
         [&] { return testsupport::readFile(served + QStringLiteral("/p.txt")) == "p"; }, std::chrono::seconds(20)));
+}
+
+// The thumbnail view takes files dropped from a file manager as the details view does (the events reach it through
+// its viewport, as a drag delivers them); the web files view takes no upload, in either view.
+TEST_F(LoggedInWindow, TheThumbnailViewTakesDroppedFilesAndTheWebFilesViewRefusesThem)
+{
+    QTemporaryDir local;
+    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(local.filePath(QStringLiteral("t.txt")), "t"));
+    QMimeData files;
+    files.setUrls({ QUrl::fromLocalFile(local.filePath(QStringLiteral("t.txt"))) });
+    window->AcThumbnails->trigger();
+    ASSERT_TRUE(window->lvThumbnails->isVisible());
+    const QModelIndex docs = rowOf(*window, QStringLiteral("Docs"));
+    ASSERT_TRUE(docs.isValid());
+    QWidget* viewport = window->lvThumbnails->viewport();
+    const QPoint onDocs = window->lvThumbnails->visualRect(docs).center();
+
+    QDragEnterEvent enter(onDocs, Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    EXPECT_EQ(window->DropHighlightRow(), docs.row());
+    ASSERT_NO_FATAL_FAILURE(saveScreenshot(*window, "thumbnails-drop-highlight.png"));
+    QDropEvent drop(onDocs, Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    const QString served = service.server().homePath();
+    EXPECT_TRUE(testsupport::processEventsUntil(
+        [&] { return testsupport::readFile(served + QStringLiteral("/Docs/t.txt")) == "t"; },
+        std::chrono::seconds(20)));
+
+    window->acWebFiles->trigger();
+    ASSERT_EQ(window->Views().ActiveView, 6);
+    for (QAbstractItemView* view :
+        { static_cast<QAbstractItemView*>(window->lvThumbnails), static_cast<QAbstractItemView*>(window->lvFiles) }) {
+        const QPoint inside(5, 5);
+        QDragEnterEvent refusedEnter(inside, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        EXPECT_TRUE(window->lvFilesDragEvent(*view, refusedEnter));
+        EXPECT_FALSE(refusedEnter.isAccepted());
+        QDropEvent refused(inside, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        EXPECT_TRUE(window->lvFilesDragEvent(*view, refused));
+        EXPECT_FALSE(refused.isAccepted());
+    }
+    // No upload is waiting for its turn after the refused drops.
+    EXPECT_FALSE(window->Drop().tmDropUpload.isActive());
+    EXPECT_EQ(service.server().commandLines(QStringLiteral("alice_FTRANS")).filter(QStringLiteral("STOR")).size(), 1);
 }
 
 // A drop target may ask for a drag's files after the window it came from was closed: it gets nothing, and nothing is

@@ -2,6 +2,7 @@
 #include "tests/support/ArgumentProbeReport.h"
 #include "tests/support/DesktopPrograms.h"
 #include "tests/support/RecordingLauncher.h"
+#include "tests/support/ScriptedDialogService.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -80,17 +81,61 @@ TEST_F(OpenLocalFileTest, WithoutADefaultProgramTheDesktopOpensTheFile)
     EXPECT_EQ(desktop.urls, QList<QUrl> { QUrl::fromLocalFile(file) });
 }
 
-TEST(OpenLocalFileChoices, ChoosingGoesToTheDesktopAndAFailedStartOpensNothing)
+// With a program to choose, the user picks among the desktop's programs for the type (the default first); the
+// chosen one is started and watched, a cancelled choice starts nothing, and a type without programs goes to the
+// desktop as a file without a default program does.
+TEST(OpenLocalFileChoices, TheChosenProgramOpensTheFile)
 {
     using Kind = RecordingLauncher::Kind;
     using Calls = std::vector<RecordingLauncher::Call>;
     const QString file = QStringLiteral("/tmp/a b.txt");
+    const QList<platform::shell::Program> programs {
+        { QStringLiteral("editor.desktop"), QStringLiteral("Editor"), QStringLiteral("accessories-text-editor") },
+        { QStringLiteral("viewer.desktop"), QStringLiteral("Viewer"), QStringLiteral("/icons/viewer.png") },
+    };
     {
         RecordingLauncher launcher;
+        launcher.programsAnswer = programs;
+        testsupport::ScriptedDialogService dialogs;
+        dialogs.answerChoice(1);
+        EXPECT_EQ(OpenLocalFile(file, true), 4713);
+        const Calls expected { { .kind = Kind::ProgramsFor, .filePath = file },
+            { .kind = Kind::OpenWithProgram, .filePath = file, .programId = QStringLiteral("viewer.desktop") } };
+        EXPECT_EQ(launcher.calls(), expected);
+        ASSERT_EQ(dialogs.calls().size(), 1u);
+        const testsupport::ScriptedDialogService::Call& chooser = dialogs.calls()[0];
+        EXPECT_EQ(chooser.caption, QStringLiteral("Open with"));
+        EXPECT_EQ(chooser.text, QStringLiteral("Choose the program to open \"a b.txt\" with:"));
+        const QList<foundation::ChoiceItem> items { { QStringLiteral("Editor"),
+                                                        QStringLiteral("accessories-text-editor") },
+            { QStringLiteral("Viewer"), QStringLiteral("/icons/viewer.png") } };
+        EXPECT_EQ(chooser.items, items);
+        EXPECT_EQ(chooser.index, 0);
+    }
+    {
+        RecordingLauncher launcher;
+        launcher.programsAnswer = programs;
+        testsupport::ScriptedDialogService dialogs;
+        dialogs.cancelChoice();
         EXPECT_EQ(OpenLocalFile(file, true), 0);
-        const Calls expected { { .kind = Kind::OpenUrl, .url = QUrl::fromLocalFile(file) } };
+        const Calls expected { { .kind = Kind::ProgramsFor, .filePath = file } };
         EXPECT_EQ(launcher.calls(), expected);
     }
+    {
+        RecordingLauncher launcher;
+        testsupport::ScriptedDialogService dialogs;
+        EXPECT_EQ(OpenLocalFile(file, true), 0);
+        const Calls expected { { .kind = Kind::ProgramsFor, .filePath = file },
+            { .kind = Kind::OpenUrl, .url = QUrl::fromLocalFile(file) } };
+        EXPECT_EQ(launcher.calls(), expected);
+    }
+}
+
+TEST(OpenLocalFileChoices, AFailedStartOpensNothing)
+{
+    using Kind = RecordingLauncher::Kind;
+    using Calls = std::vector<RecordingLauncher::Call>;
+    const QString file = QStringLiteral("/tmp/a b.txt");
     {
         RecordingLauncher launcher;
         launcher.defaultProgramAnswer
@@ -98,6 +143,15 @@ TEST(OpenLocalFileChoices, ChoosingGoesToTheDesktopAndAFailedStartOpensNothing)
         EXPECT_EQ(OpenLocalFile(file, false), 0);
         const Calls expected { { .kind = Kind::OpenWithDefaultProgram, .filePath = file } };
         EXPECT_EQ(launcher.calls(), expected);
+    }
+    {
+        RecordingLauncher launcher;
+        launcher.programsAnswer = { { QStringLiteral("viewer.desktop"), QStringLiteral("Viewer"), QString() } };
+        launcher.programAnswer = { Launch::Outcome::Failed, 0, QStringLiteral("viewer %f"), QStringLiteral("gone") };
+        testsupport::ScriptedDialogService dialogs;
+        dialogs.answerChoice(0);
+        EXPECT_EQ(OpenLocalFile(file, true), 0);
+        EXPECT_EQ(launcher.calls().size(), 2u);
     }
 }
 
