@@ -1168,9 +1168,10 @@ TEST_F(LoggedInWindow, ThePopupOverTheListOffersItsItemsAndItsRowsServeOnlyItsCo
     for (const QAction* action : window->pmFiles->actions())
         names.append(action->isSeparator() ? QStringLiteral("-") : action->objectName());
     EXPECT_EQ(names.join(QLatin1Char(' ')),
-        QStringLiteral("miOpen miDownload miStreamFile miEnqueue miMailFilesTo miSharing acWebAccess acDropboxSettings "
-                       "miSendSharingInfo acCalcFolderSize - miUpload acUploadFolder miRefreshDir miNewDirectory - miCut "
-                       "miCopy miPaste miSelectAll - miDelete miRename AcDesktopShortcut"));
+        QStringLiteral(
+            "miOpen AcOpenWith miDownload miStreamFile miEnqueue miMailFilesTo miSharing acWebAccess acDropboxSettings "
+            "miSendSharingInfo acCalcFolderSize - miUpload acUploadFolder miRefreshDir miNewDirectory - miCut "
+            "miCopy miPaste miSelectAll - miDelete miRename AcDesktopShortcut"));
 
     QGuiApplication::clipboard()->clear();
     // A right click on a.txt selects it and opens the menu there.
@@ -1184,12 +1185,13 @@ TEST_F(LoggedInWindow, ThePopupOverTheListOffersItsItemsAndItsRowsServeOnlyItsCo
     // The items of later work (the player) wait hidden for their handlers; Paste waits for something on the
     // clipboard.
     EXPECT_EQ(shownItems(*window->pmFiles),
-        (QStringList { QStringLiteral("Open\tCtrl+O"), QStringLiteral("Download to...\tCtrl+D"),
-            QStringLiteral("E-mail a link to this file...\tCtrl+M"), QStringLiteral("Web access...\t"), QStringLiteral("-"),
-            QStringLiteral("Upload file(s)...\tCtrl+U"), QStringLiteral("Upload a folder...\tCtrl+Shift+U"),
-            QStringLiteral("Make new directory\tF7"), QStringLiteral("-"), QStringLiteral("Cut\tCtrl+X"),
-            QStringLiteral("Copy\tCtrl+C"), QStringLiteral("Paste\tCtrl+V (off)"), QStringLiteral("Select All\tCtrl+A"),
-            QStringLiteral("-"), QStringLiteral("Delete\tDel"), QStringLiteral("Rename\tF2"),
+        (QStringList { QStringLiteral("Open\tCtrl+O"), QStringLiteral("Open with...\t"),
+            QStringLiteral("Download to...\tCtrl+D"), QStringLiteral("E-mail a link to this file...\tCtrl+M"),
+            QStringLiteral("Web access...\t"), QStringLiteral("-"), QStringLiteral("Upload file(s)...\tCtrl+U"),
+            QStringLiteral("Upload a folder...\tCtrl+Shift+U"), QStringLiteral("Make new directory\tF7"),
+            QStringLiteral("-"), QStringLiteral("Cut\tCtrl+X"), QStringLiteral("Copy\tCtrl+C"),
+            QStringLiteral("Paste\tCtrl+V (off)"), QStringLiteral("Select All\tCtrl+A"), QStringLiteral("-"),
+            QStringLiteral("Delete\tDel"), QStringLiteral("Rename\tF2"),
             QStringLiteral("Create desktop shortcut\t") }));
     ASSERT_TRUE(QDir().mkpath(QStringLiteral(ORVAN_TEST_SCREENSHOT_FOLDER)));
     QPixmap shot = window->grab();
@@ -1451,6 +1453,30 @@ TEST_F(LoggedInWindow, FilesDroppedOnTheListGoUpIntoTheFolderUnderThePointer)
         [&] { return testsupport::readFile(served + QStringLiteral("/p.txt")) == "p"; }, std::chrono::seconds(20)));
 }
 
+// Open with, from the window's action: the selected file comes down and goes to the program the user chooses.
+TEST_F(LoggedInWindow, OpenWithHandsTheSelectedFileToTheChosenProgram)
+{
+    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(service.server().homePath() + QStringLiteral("/a.txt"), "ay"));
+    window->AcRefreshDir->trigger();
+    const QModelIndex a = rowOf(*window, QStringLiteral("a.txt"));
+    ASSERT_TRUE(a.isValid());
+    window->lvFiles->selectionModel()->setCurrentIndex(
+        a, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ASSERT_TRUE(window->AcOpenWith->isEnabled());
+    launcher.programsAnswer = { { QStringLiteral("editor.desktop"), QStringLiteral("Editor"), QString() },
+        { QStringLiteral("viewer.desktop"), QStringLiteral("Viewer"), QString() } };
+    launcher.programAnswer = { platform::shell::Launch::Outcome::Started, 0, {}, {} };
+    dialogs.answerChoice(1);
+
+    window->AcOpenWith->trigger();
+
+    ASSERT_FALSE(launcher.calls().empty());
+    const testsupport::RecordingLauncher::Call& started = launcher.calls().back();
+    EXPECT_EQ(started.kind, testsupport::RecordingLauncher::Kind::OpenWithProgram);
+    EXPECT_EQ(started.programId, QStringLiteral("viewer.desktop"));
+    EXPECT_EQ(testsupport::readFile(started.filePath), "ay");
+}
+
 // The thumbnail view takes files dropped from a file manager as the details view does (the events reach it through
 // its viewport, as a drag delivers them); the web files view takes no upload, in either view.
 TEST_F(LoggedInWindow, TheThumbnailViewTakesDroppedFilesAndTheWebFilesViewRefusesThem)
@@ -1494,7 +1520,11 @@ TEST_F(LoggedInWindow, TheThumbnailViewTakesDroppedFilesAndTheWebFilesViewRefuse
     }
     // No upload is waiting for its turn after the refused drops.
     EXPECT_FALSE(window->Drop().tmDropUpload.isActive());
-    EXPECT_EQ(service.server().commandLines(QStringLiteral("alice_FTRANS")).filter(QStringLiteral("STOR")).size(), 1);
+    EXPECT_EQ(service.server()
+                  .commandLines(QStringLiteral("alice_FTRANS"))
+                  .filter(QRegularExpression(QStringLiteral("^STOR ")))
+                  .size(),
+        1);
 }
 
 // A drop target may ask for a drag's files after the window it came from was closed: it gets nothing, and nothing is
