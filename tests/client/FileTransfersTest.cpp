@@ -76,6 +76,13 @@ protected:
     session::Session& core() { return main.Core(); }
     QString served(const QString& Name) const { return service->server().homePath() + QLatin1Char('/') + Name; }
     QString local(const QString& Name) const { return localDir.path() + QLatin1Char('/') + Name; }
+    // The test editor's line reached the server's "doc.txt" (within 30 s).
+    bool editedLineSavedBack()
+    {
+        return testsupport::processEventsUntil(
+            [this] { return testsupport::readFile(served(QStringLiteral("doc.txt"))) == "the document\na new line\n"; },
+            std::chrono::seconds(30));
+    }
     QStringList mainLines() const { return service->server().commandLines(QStringLiteral("alice")); }
     QStringList transferLines() const { return service->server().commandLines(QStringLiteral("alice_FTRANS")); }
     bool queueEnds()
@@ -299,9 +306,7 @@ TEST_F(FileTransfersTest, AnEditedFileIsSavedBackOnYes)
 
     client::ExecuteFile(main, file(QStringLiteral("doc.txt"), 13), client::emOpen);
     ASSERT_EQ(main.MonitorThreads.size(), 1u);
-    ASSERT_TRUE(testsupport::processEventsUntil(
-        [this] { return testsupport::readFile(served(QStringLiteral("doc.txt"))) == "the document\na new line\n"; },
-        std::chrono::seconds(30)));
+    ASSERT_TRUE(editedLineSavedBack());
 
     ASSERT_EQ(window.dialogs.calls().size(), 1u);
     EXPECT_EQ(window.dialogs.calls()[0].text, QStringLiteral("Do you want to save the changes in \"%s\"?"));
@@ -341,9 +346,7 @@ TEST_F(FileTransfersTest, OpenWithStartsTheChosenProgramAndSavesItsChangeBack)
 
     client::ExecuteFile(main, file(QStringLiteral("doc.txt"), 13), client::emChooseProgram);
     ASSERT_EQ(main.MonitorThreads.size(), 1u);
-    ASSERT_TRUE(testsupport::processEventsUntil(
-        [this] { return testsupport::readFile(served(QStringLiteral("doc.txt"))) == "the document\na new line\n"; },
-        std::chrono::seconds(30)));
+    ASSERT_TRUE(editedLineSavedBack());
 
     ASSERT_EQ(window.dialogs.calls().size(), 2u);
     const QList<foundation::ChoiceItem> listed { { QStringLiteral("orvan-test-viewer"), QString() },
