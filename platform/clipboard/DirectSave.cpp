@@ -77,9 +77,12 @@ QUrl directSaveTarget()
         nullptr));
     if (!reply || reply->format != 8 || reply->bytes_after > 0)
         return {};
-    const QByteArray value(
+    QByteArray value(
         static_cast<const char*>(xcb_get_property_value(reply.get())), xcb_get_property_value_length(reply.get()));
-    const QUrl url(QString::fromUtf8(value), QUrl::StrictMode);
+    // Some targets end the address with a NUL or a line break.
+    while (value.endsWith('\0'))
+        value.chop(1);
+    const QUrl url(QString::fromUtf8(value.trimmed()), QUrl::StrictMode);
     return url.isValid() && url.scheme() == QLatin1String("file") ? url : QUrl();
 }
 
