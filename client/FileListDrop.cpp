@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QScopeGuard>
+#include <QSysInfo>
 #include <QUrl>
 
 namespace client {
@@ -65,7 +66,7 @@ DropEffect DragOverEffect(const DragOverInput& Input)
     if (!Input.CanWrite)
         return DropEffect::None;
     if (!Input.Dragging)
-        return DropEffect::Copy;
+        return Input.UploadAllowed ? DropEffect::Copy : DropEffect::None;
     if (!IsFolderTarget(Input.Row))
         return DropEffect::None;
     if (!Input.DraggedMovable || Input.Dragged.contains(Input.Row->Name()))
@@ -85,16 +86,47 @@ QString DropTargetFolder(const QString& ShownFolder, const std::optional<TFileFo
     return ShownFolder;
 }
 
-QStringList DownloadFiles(MainSession& Main, const TFileFoundList& Entries, const QString& DestFolder)
+namespace {
+
+// A message box after the drop target had its answer, which it is still waiting for.
+void tellAfterTheDrop(session::Session& Core, const QString& Text, const QString& Arg = {})
+{
+    QTimer::singleShot(0, &Core.Single(), [&Core, Text, Arg] {
+        Core.Window().Dialogs().messageDialog(
+            nullptr, Text, foundation::MsgDlgType::Error, { foundation::MsgDlgBtn::OK }, Arg, QString());
+    });
+}
+
+void tellCopyDenied(session::Session& Core)
+{
+    tellAfterTheDrop(Core, _("You don't have permission to copy files from this folder."));
+}
+
+// The local folder of the file a direct save names; empty when it is no file on this computer in an existing folder.
+QString directSaveFolder(const QUrl& Target)
+{
+    if (!Target.isValid() || Target.scheme() != QLatin1String("file"))
+        return {};
+    // A drop target may name this computer in the address.
+    const QString host = Target.host();
+    if (!host.isEmpty() && host != QLatin1String("localhost")
+        && host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) != 0)
+        return {};
+    const QString path = Target.path();
+    if (!QFileInfo(path).isAbsolute())
+        return {};
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    return folder.isDir() ? folder.absoluteFilePath() : QString();
+}
+
+} // namespace
+
+QStringList DownloadFiles(MainSession& Main, const TFileFoundList& Entries, const QString& DestFolder,
+    std::optional<std::chrono::milliseconds> TimeLimit)
 {
     session::Session& core = Main.Core();
     if (core.session.CopyDenied) {
-        // The target is still waiting for the answer: the message comes after it.
-        QTimer::singleShot(0, &core.Single(), [&core] {
-            core.Window().Dialogs().messageDialog(nullptr,
-                _("You don't have permission to copy files from this folder."), foundation::MsgDlgType::Error,
-                { foundation::MsgDlgBtn::OK }, QString(), QString());
-        });
+        tellCopyDenied(core);
         return {};
     }
     DebugTrace(QStringLiteral("5.2.1"));
@@ -108,6 +140,17 @@ QStringList DownloadFiles(MainSession& Main, const TFileFoundList& Entries, cons
         core.FIsTransferring = false;
         CheckQuota(core);
     });
+    // Past the time limit the download stops as Esc stops it.
+    bool timedOut = false;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &limit, [&core, &timedOut] {
+        timedOut = true;
+        core.IsAborting = true;
+        AbortTransfer(core, core.ftp());
+    });
+    if (TimeLimit)
+        limit.start(*TimeLimit);
     QStringList paths;
     // What this download put into dest, which Esc takes away again; a caller's folder keeps what it held before.
     QStringList made;
@@ -132,12 +175,43 @@ QStringList DownloadFiles(MainSession& Main, const TFileFoundList& Entries, cons
                 else
                     QFile::remove(partial);
             }
+            if (timedOut) {
+                DebugTrace(QStringLiteral("DownloadFiles: the drop target stopped waiting"));
+                tellAfterTheDrop(core,
+                    _("The files could not be downloaded before the program they were dropped on stopped waiting "
+                      "for them. Drop them onto a folder of a file manager, or use \"Download to...\"."));
+            }
             return {};
         }
         if (QFileInfo::exists(path))
             paths.append(path);
     }
     return paths;
+}
+
+QByteArray DirectSaveFiles(MainSession& Main, const TFileFoundList& Entries, const QString& Folder, const QUrl& Target)
+{
+    session::Session& core = Main.Core();
+    DebugTrace(QStringLiteral("DirectSaveFiles: ") + Target.toString());
+    if (core.session.CopyDenied) {
+        tellCopyDenied(core);
+        return "E";
+    }
+    const QString dest = directSaveFolder(Target);
+    if (dest.isEmpty() || !Main.BulkTransfer) {
+        tellAfterTheDrop(core, _("The files cannot be saved into \"%s\"."),
+            Target.isLocalFile() ? Target.toLocalFile() : Target.toString());
+        return "E";
+    }
+    QStringList names;
+    for (const TFileFoundData& entry : Entries) {
+        if (entry.Name() != QLatin1String("..") && !IsUnsafeListedName(entry.Name()))
+            names.append(entry.Name());
+    }
+    // The queue may ask about files that exist there: not while the target waits for the answer.
+    QTimer::singleShot(0, &core.Single(),
+        [&Main, names, Folder, dest, Entries] { StartTransfer(Main, names, Folder, 1, tdDownload, dest, Entries); });
+    return "S";
 }
 
 FileListDrop::FileListDrop(MainSession& Main, FileListing& Listing, ServerClipboard& Clipboard, FileListDragState& State)

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
+
+#include <chrono>
 
 #include <memory>
 #include <optional>
@@ -26,6 +29,8 @@ struct DragOverInput
 {
     // The folder on show may be written.
     bool CanWrite = false;
+    // The view on show takes uploads (the web files view takes none).
+    bool UploadAllowed = true;
     // The drag comes out of this very list.
     bool Dragging = false;
     // The row under the pointer; none beside the rows.
@@ -41,7 +46,7 @@ bool IsFolderTarget(const std::optional<TFileFoundData>& Row);
 
 // The drag-over decision: nothing into a folder that cannot be written; a drag out of this list moves onto a folder
 // row or ".." (never onto a file, beside the rows, onto one of the dragged folders, or when an entry may not move);
-// anything from outside is copied in.
+// anything from outside is copied in, where the view takes uploads.
 DropEffect DragOverEffect(const DragOverInput& Input);
 
 // The server folder a drop onto Row (none: beside the rows) goes into: the row's folder, the parent folder for "..",
@@ -50,10 +55,22 @@ QString DropTargetFolder(const QString& ShownFolder, const std::optional<TFileFo
 
 // The files of a drag out of the list, fetched when a drop target asks for them: Entries (of the folder on show) are
 // downloaded into DestFolder (empty: a new temporary folder) under their server names, and their local paths come
-// back. Nothing comes back, and nothing this download made is left behind, when Esc stops the download; nothing is
-// downloaded from a folder that forbids copying, which says so (once, after the request returned). Names that cannot
-// be local names are left out.
-QStringList DownloadFiles(MainSession& Main, const TFileFoundList& Entries, const QString& DestFolder = {});
+// back. Nothing comes back, and nothing this download made is left behind, when Esc stops the download, or when it
+// runs past TimeLimit (none: no limit), which tells the user to download them with "Download to..." instead (after
+// the request returned); nothing is downloaded from a folder that forbids copying, which says so (once, after the
+// request returned). Names that cannot be local names are left out.
+QStringList DownloadFiles(MainSession& Main, const TFileFoundList& Entries, const QString& DestFolder = {},
+    std::optional<std::chrono::milliseconds> TimeLimit = std::nullopt);
+
+// How long a drop target that takes files waits for them: a Qt program waits 5 s for the data of a drop, and the
+// files must be whole before it stops waiting.
+constexpr std::chrono::milliseconds kDropFetchLimit { 4000 };
+
+// A direct save of a drag out of the list (the drop target named the file Target to save): Entries (of the server
+// folder Folder) are queued for download into Target's folder on the transfer connection, with its progress window,
+// once the target has its answer. "S" when they were queued; "E", after which the user is told why, when the folder
+// forbids copying, Target is not a file in an existing local folder, or there is no transfer connection (no login).
+QByteArray DirectSaveFiles(MainSession& Main, const TFileFoundList& Entries, const QString& Folder, const QUrl& Target);
 
 // Drops on the file list and moves of entries dragged within it. A drop takes what it needs out of the drop event
 // (a copy of its payload, the row under the pointer, whether it was a move inside the list) and is handled by

@@ -133,7 +133,8 @@ void ExecuteFile(MainSession& Main, const TFileFoundData& Entry, ExecuteMode Mod
     DebugTrace(QStringLiteral("ExecuteFile ") + name);
     if (CheckQuotaExceeded(core))
         return;
-    if (IsMp3(name)) {
+    // The player is an MP3 file's own program; a program chosen for it takes the file like any other.
+    if (IsMp3(name) && Mode == emOpen) {
         Main.Player().PlayFile(name, core.session.RemoteDir);
         return;
     }
@@ -180,10 +181,12 @@ void ExecuteFile(MainSession& Main, const TFileFoundData& Entry, ExecuteMode Mod
     // Another operation on the main connection may have begun while the download's window was open.
     while (core.FIsTransferring)
         WaitWithMessages(10);
-    const platform::shell::Launch launch = OpenLocalFile(localPath, Mode == emChooseProgram);
-    if (!launch.started()) {
+    const std::optional<platform::shell::Launch> launch = OpenLocalFile(localPath, Mode == emChooseProgram);
+    if (!launch)
+        return;
+    if (!launch->started()) {
         // The file came down, but nothing shows it: the user is told why, and how to keep it.
-        const bool noProgram = launch.outcome == platform::shell::Launch::Outcome::NoDefaultProgram;
+        const bool noProgram = launch->outcome == platform::shell::Launch::Outcome::NoDefaultProgram;
         const QString text = noProgram
             ? _("No program on this computer opens \"%s\". To keep the file, choose \"Download to...\" in the "
                 "file list's menu and save it in a folder of your own.")
@@ -193,7 +196,7 @@ void ExecuteFile(MainSession& Main, const TFileFoundData& Entry, ExecuteMode Mod
             nullptr, text, noProgram ? MsgDlgType::Information : MsgDlgType::Error, { MsgDlgBtn::OK }, name, QString());
         return;
     }
-    const qint64 process = launch.pid;
+    const qint64 process = launch->pid;
     if (process <= 0 || !lockTaken)
         return;
 

@@ -51,10 +51,11 @@ void miDownloadClick(MainSession& Main, const TFileFoundList& Selected, QObject*
 // Where a drop on the list goes: into the folder entry it was dropped on, else into the folder on show.
 QString GetFilesTargetDir(const session::Session& Core, const std::optional<TFileFoundData>& Target);
 
-// Opens the file Entry of the folder on show: an MP3 file is played; any other file, unless the account is over its
-// quota, is locked on the server when nobody else has it open, downloaded into a new temporary folder and opened
-// in its program. A locked file that its own program (a process the desktop named) has open gets a save-back watch;
-// on every other path the lock is released again.
+// Opens the file Entry of the folder on show: an MP3 file is played unless a program is to be chosen; any other file,
+// unless the account is over its quota, is locked on the server when nobody else has it open, downloaded into a new
+// temporary folder and opened in its program (emChooseProgram: the one the user chooses). A locked file that its own
+// program (a process the desktop named) has open gets a save-back watch; on every other path the lock is released
+// again.
 void ExecuteFile(MainSession& Main, const TFileFoundData& Entry, ExecuteMode Mode);
 // Downloads Name of the folder on show into DestFolder in the main connection's engine (its modal progress window);
 // true when the user cancelled it.

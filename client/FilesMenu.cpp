@@ -85,6 +85,9 @@ FilesMenuState DecideFilesMenu(const FilesMenuInput& Input)
     s[fmEnqueue].Enabled = s[fmEnqueue].Visible;
     s[fmOpen].Visible = one;
     s[fmOpen].Default = one && !s[fmStreamFile].Default;
+    // A program is chosen for a file; a folder opens in the list.
+    s[fmOpenWith].Visible = one && !folder;
+    s[fmOpenWith].Enabled = s[fmOpenWith].Visible && s[fmOpen].Enabled;
     s[fmMailFilesTo].Visible = s[fmMailFilesTo].Enabled;
     s[fmSendSharingInfo].Visible = s[fmSendSharingInfo].Enabled && !Input.SecondaryLogin;
     s[fmDelete].Visible = some;

@@ -13,6 +13,8 @@ namespace client {
 // The items of the file list's popup menu, in the menu's order (the separators left out).
 enum FilesMenuItem : quint8 {
     fmOpen,
+    // Open with... (AcOpenWith): the program chosen by the user.
+    fmOpenWith,
     fmDownload,
     fmStreamFile,
     fmEnqueue,

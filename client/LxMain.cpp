@@ -48,6 +48,7 @@
 #include "player/PlaylistForm.h"
 #include "platform/clipboard/ClipboardData.h"
 #include "platform/clipboard/ClipboardOwner.h"
+#include "platform/clipboard/DirectSave.h"
 #include "platform/clipboard/DragPayload.h"
 #include "platform/clipboard/SystemClipboard.h"
 #include "platform/notify/DesktopAlert.h"
@@ -355,9 +356,7 @@ void TfrmMain::CreateActions()
     acCalcFolderSize
         = makeAction("acCalcFolderSize", _("Calculate size"), QKeySequence(Qt::ALT | Qt::Key_Return), nullptr);
     acToggleView = makeAction("acToggleView", QString(), QKeySequence(Qt::Key_F4), nullptr);
-    // Listed without a handler of its own yet, so that the list's suspension and update reach it; the update keeps
-    // it disabled.
-    amFiles->OnExecute(AcOpenWith, [] {});
+    amFiles->OnExecute(AcOpenWith, [this] { AcOpenWithExecute(); });
     amFiles->OnExecute(acWebAccess, [this] { acWebAccessExecute(); });
     amFiles->OnExecute(acDropboxSettings, [this] { acDropboxSettingsExecute(); });
     amFiles->OnExecute(AcDesktopShortcut, [this] { AcDesktopShortcutExecute(); });
@@ -688,9 +687,8 @@ void TfrmMain::AcContactsExecute()
 
 void TfrmMain::amFilesUpdate()
 {
-    // The file list's other actions arrive with their handlers.
-    for (QAction* action : { AcOpenWith, AcContacts })
-        action->setEnabled(false);
+    // The file list's contacts action arrives with its handler.
+    AcContacts->setEnabled(false);
     const client::FileListing::ActionStates states = FListing.NavigationStates();
     const bool loggedIn = IsLoggedIn();
     AcSearch->setEnabled(loggedIn);
@@ -875,6 +873,13 @@ void TfrmMain::miOpenClick()
     const std::optional<TFileFoundData> entry = FocusedEntry();
     if (entry)
         FListing.OpenItem(&*entry);
+}
+
+void TfrmMain::AcOpenWithExecute()
+{
+    const std::optional<TFileFoundData> entry = FocusedEntry();
+    if (entry && entry->IsPlainFile())
+        ExecuteFile(*entry, client::emChooseProgram);
 }
 
 void TfrmMain::ExecuteFile(const TFileFoundData& Entry, client::ExecuteMode Mode)
@@ -1156,8 +1161,12 @@ bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event)
     case QEvent::DragMove:
     case QEvent::DragLeave:
     case QEvent::Drop:
-        if (Watched == lvFiles->viewport() && FDrop && lvFilesDragEvent(*Event))
-            return true;
+        if (FDrop) {
+            for (QAbstractItemView* view : FileViews()) {
+                if (Watched == view->viewport() && lvFilesDragEvent(*view, *Event))
+                    return true;
+            }
+        }
         break;
     case QEvent::Enter:
         if (Watched->parent() == tbFiles)
@@ -1173,7 +1182,7 @@ bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event)
     return TLxFormOf::eventFilter(Watched, Event);
 }
 
-bool TfrmMain::lvFilesDragEvent(QEvent& Event)
+bool TfrmMain::lvFilesDragEvent(QAbstractItemView& View, QEvent& Event)
 {
     switch (Event.type()) {
     case QEvent::MouseButtonPress: {
@@ -1181,14 +1190,14 @@ bool TfrmMain::lvFilesDragEvent(QEvent& Event)
         if (mouse.button() != Qt::LeftButton)
             return false;
         // A drag starts on a row; a press beside the rows selects with a rubber band.
-        const QModelIndex index = lvFiles->indexAt(mouse.position().toPoint());
+        const QModelIndex index = View.indexAt(mouse.position().toPoint());
         FPressPos = index.isValid() ? std::optional(mouse.position().toPoint()) : std::nullopt;
         // The list would make a plain press on one of several selected rows the only selected one, and so drag that
         // row alone: that waits for the release, when no drag came.
-        if (index.isValid() && mouse.modifiers() == Qt::NoModifier && lvFiles->selectionModel()->isSelected(index)
-            && lvFiles->selectionModel()->selectedRows().size() > 1) {
+        if (index.isValid() && mouse.modifiers() == Qt::NoModifier && View.selectionModel()->isSelected(index)
+            && View.selectionModel()->selectedRows().size() > 1) {
             FPressedSelected = index;
-            lvFiles->setFocus(Qt::MouseFocusReason);
+            View.setFocus(Qt::MouseFocusReason);
             return true;
         }
         return false;
@@ -1197,7 +1206,7 @@ bool TfrmMain::lvFilesDragEvent(QEvent& Event)
         FPressPos.reset();
         FDragState.Dragging = false;
         if (FPressedSelected.isValid())
-            lvFiles->selectionModel()->setCurrentIndex(
+            View.selectionModel()->setCurrentIndex(
                 FPressedSelected, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         FPressedSelected = QPersistentModelIndex();
         return false;
@@ -1209,19 +1218,20 @@ bool TfrmMain::lvFilesDragEvent(QEvent& Event)
             return false;
         FPressPos.reset();
         FPressedSelected = QPersistentModelIndex();
-        lvFilesStartDrag();
+        lvFilesStartDrag(View);
         return true;
     }
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto& drag = static_cast<QDragMoveEvent&>(Event);
         const QPoint pos = drag.position().toPoint();
-        const client::DropEffect effect = DragOverEffectAt(pos);
-        const bool folderRow = client::IsFolderTarget(RowAt(pos));
-        SetDropHighlight(effect != client::DropEffect::None && folderRow ? lvFiles->indexAt(pos).row() : -1);
+        const client::DropEffect effect = DragOverEffectAt(View, pos);
+        const bool folderRow = client::IsFolderTarget(RowAt(View, pos));
+        SetDropHighlight(effect != client::DropEffect::None && folderRow ? View.indexAt(pos).row() : -1);
         if (effect == client::DropEffect::None) {
             // Only a list that took the drag's entry hears of its moves, and a row further on may take it.
-            if (Event.type() == QEvent::DragEnter && Core().session.CanWrite) {
+            if (Event.type() == QEvent::DragEnter && Core().session.CanWrite
+                && (FDragState.Dragging || FViews.IsFilesView())) {
                 drag.setDropAction(Qt::IgnoreAction);
                 drag.accept();
             } else {
@@ -1237,27 +1247,29 @@ bool TfrmMain::lvFilesDragEvent(QEvent& Event)
         SetDropHighlight(-1);
         return true;
     case QEvent::Drop:
-        dropTargetFilesDrop(static_cast<QDropEvent&>(Event));
+        dropTargetFilesDrop(View, static_cast<QDropEvent&>(Event));
         return true;
     default:
         return false;
     }
 }
 
-std::optional<TFileFoundData> TfrmMain::RowAt(const QPoint& Pos) const
+std::optional<TFileFoundData> TfrmMain::RowAt(const QAbstractItemView& View, const QPoint& Pos) const
 {
-    const QModelIndex index = lvFiles->indexAt(Pos);
+    const QModelIndex index = View.indexAt(Pos);
     if (!index.isValid())
         return std::nullopt;
     return FFilesModel->Row(index.row()).Entry;
 }
 
-client::DropEffect TfrmMain::DragOverEffectAt(const QPoint& Pos)
+client::DropEffect TfrmMain::DragOverEffectAt(const QAbstractItemView& View, const QPoint& Pos)
 {
     client::DragOverInput input;
     input.CanWrite = Core().session.CanWrite;
+    // Uploads go into the file list's own view; the web files view offers none.
+    input.UploadAllowed = FViews.IsFilesView();
     input.Dragging = FDragState.Dragging;
-    input.Row = RowAt(Pos);
+    input.Row = RowAt(View, Pos);
     for (const TFileFoundData& entry : FDragged) {
         input.Dragged.append(entry.Name());
         input.DraggedMovable = input.DraggedMovable && IsOrdinaryEntry(Core(), entry.Name());
@@ -1265,10 +1277,10 @@ client::DropEffect TfrmMain::DragOverEffectAt(const QPoint& Pos)
     return client::DragOverEffect(input);
 }
 
-void TfrmMain::dropTargetFilesDrop(QDropEvent& Event)
+void TfrmMain::dropTargetFilesDrop(QAbstractItemView& View, QDropEvent& Event)
 {
     const QPoint pos = Event.position().toPoint();
-    const client::DropEffect effect = DragOverEffectAt(pos);
+    const client::DropEffect effect = DragOverEffectAt(View, pos);
     SetDropHighlight(-1);
     if (effect == client::DropEffect::None || !Event.mimeData()) {
         Event.ignore();
@@ -1276,7 +1288,7 @@ void TfrmMain::dropTargetFilesDrop(QDropEvent& Event)
     }
     const bool move = effect == client::DropEffect::Move;
     DebugTrace(QStringLiteral("Drop: ") + platform::clipboard::offeredFormats(*Event.mimeData()).join(QLatin1Char(' ')));
-    FDrop->Drop(*Event.mimeData(), RowAt(pos), move, FDragged);
+    FDrop->Drop(*Event.mimeData(), RowAt(View, pos), move, FDragged);
     Event.setDropAction(move ? Qt::MoveAction : Qt::CopyAction);
     Event.accept();
 }
@@ -1286,7 +1298,7 @@ void TfrmMain::SetDropHighlight(int Row)
     if (FDragState.HoverItem == Row)
         return;
     FDragState.HoverItem = Row;
-    lvFiles->viewport()->update();
+    ShownFileView()->viewport()->update();
 }
 
 void TfrmMain::DrawDropHighlight(QPainter& Painter, const QStyleOptionViewItem& Option) const
@@ -1301,14 +1313,17 @@ void TfrmMain::DrawDropHighlight(QPainter& Painter, const QStyleOptionViewItem& 
     lvFiles->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &Painter, lvFiles);
 }
 
-void TfrmMain::lvFilesStartDrag()
+void TfrmMain::lvFilesStartDrag(QAbstractItemView& View)
 {
     FDragged = SelectedEntries();
     if (FDragged.empty())
         return;
     // The drag owns the payload and keeps it while the target may still ask for the files, after exec returned.
-    auto* drag = new QDrag(lvFiles);
+    auto* drag = new QDrag(&View);
     drag->setMimeData(MakeDragPayload(FDragged).release());
+    // The name a direct save starts from goes onto the drag's window once the drag runs (it has made the window
+    // the drag's owner by then); a target that saves several entries takes its folder.
+    QTimer::singleShot(0, drag, [name = FDragged.front().Name()] { platform::clipboard::offerDirectSave(name); });
     FDragState.Dragging = true;
     drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
     FDragState.Dragging = false;
@@ -1327,11 +1342,21 @@ std::unique_ptr<platform::clipboard::DragPayload> TfrmMain::MakeDragPayload(cons
             entries.push_back({ client::EntryPath(core.session.RemoteDir, entry.Name()), entry.IsDirectory() });
         copyText = client::CopyText(core.session.RemoteDir, entries);
     }
-    // A target may ask after this window is gone: it gets nothing then.
+    // A target may ask after this window is gone: it gets nothing then. A target that takes the files' addresses
+    // waits only a few seconds for them; one that saves them itself (the direct save) names the folder and waits for
+    // nothing.
     QPointer<TfrmMain> self(this);
+    const QString folder = core.session.RemoteDir;
     return std::make_unique<platform::clipboard::DragPayload>(
         [self, Entries] { return self ? self->DownloadFiles(Entries, QString()) : QStringList(); }, copyText,
-        FClipboardOwner ? FClipboardOwner->id() : QString());
+        FClipboardOwner ? FClipboardOwner->id() : QString(),
+        [self, Entries, folder]() -> QByteArray {
+            if (!self)
+                return "E";
+            const QUrl target = platform::clipboard::directSaveTarget();
+            platform::clipboard::endDirectSave();
+            return client::DirectSaveFiles(self->FMain, Entries, folder, target);
+        });
 }
 
 bool TfrmMain::MoveEntries(const TFileFoundList& Names, const std::optional<TFileFoundData>& TargetItem)
@@ -1341,7 +1366,7 @@ bool TfrmMain::MoveEntries(const TFileFoundList& Names, const std::optional<TFil
 
 QStringList TfrmMain::DownloadFiles(const TFileFoundList& Names, const QString& DestFolder)
 {
-    return client::DownloadFiles(FMain, Names, DestFolder);
+    return client::DownloadFiles(FMain, Names, DestFolder, client::kDropFetchLimit);
 }
 
 bool TfrmMain::FormKeyDown(QKeyEvent& Key)
@@ -1437,10 +1462,15 @@ void TfrmMain::SetupFileListViews()
     lvFiles->setModel(FFilesModel);
     lvThumbnails->setModel(FFilesModel);
     lvFiles->setItemDelegate(new RowBackgroundDelegate(lvFiles, this));
-    lvFiles->setAcceptDrops(true);
-    // The list's mouse and drag events arrive at its viewport.
-    lvFiles->viewport()->installEventFilter(this);
-    lvThumbnails->setItemDelegate(new RowBackgroundDelegate(lvThumbnails));
+    lvThumbnails->setItemDelegate(new RowBackgroundDelegate(lvThumbnails, this));
+    for (QAbstractItemView* view : FileViews()) {
+        // The icon view's own moves of items are off (a static layout), and with them its drops: ours take over.
+        view->setDragEnabled(false);
+        view->setAcceptDrops(true);
+        view->viewport()->setAcceptDrops(true);
+        // The list's mouse and drag events arrive at its viewport.
+        view->viewport()->installEventFilter(this);
+    }
     lvThumbnails->setSelectionModel(lvFiles->selectionModel());
     lvFiles->header()->setSortIndicatorShown(true);
     lvFiles->header()->setSectionsClickable(true);
@@ -1487,6 +1517,11 @@ QVariant TfrmMain::RowPicture(const client::FileListRow& Row, bool ThumbnailMode
                 icon.pixmap(32, 32).toImage().scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation),
                 QPoint(32, 32)));
     return *framed;
+}
+
+std::array<QAbstractItemView*, 2> TfrmMain::FileViews() const
+{
+    return { lvFiles, lvThumbnails };
 }
 
 QAbstractItemView* TfrmMain::ShownFileView() const
@@ -1719,6 +1754,7 @@ void TfrmMain::CreateFilesMenu()
     };
     const auto key = [](QKeyCombination Combination) { return QKeySequence(Combination); };
     miOpen = item(fmOpen, nullptr, "miOpen", _("Open"), key(Qt::CTRL | Qt::Key_O), [this] { miOpenClick(); });
+    item(fmOpenWith, AcOpenWith, nullptr, {}, {}, {});
     miDownload = item(fmDownload, nullptr, "miDownload", _("Download to..."), key(Qt::CTRL | Qt::Key_D),
         [this] { miDownloadClick(); });
     miStreamFile = item(fmStreamFile, nullptr, "miStreamFile", _("Stream MP3 file(s)"), key(Qt::CTRL | Qt::Key_S),

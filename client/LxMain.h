@@ -231,6 +231,8 @@ public:
     // The focused entry: a folder opens like a double-click, a file in its program.
     void miOpenClick();
     void ExecuteFile(const TFileFoundData& Entry, client::ExecuteMode Mode = client::emOpen);
+    // Opens the selected file in the program the user chooses.
+    void AcOpenWithExecute();
 
     // --- the file list's operations on the server (see client/FileOperations.h)
     void miDeleteClick();
@@ -285,15 +287,16 @@ public:
     client::ServerClipboard::PasteOffer PasteState() const;
 
     // --- drag and drop on the file list (see client/FileListDrop.h)
-    // The selected entries are dragged out of the list: onto a folder row of the list they move; any other target
-    // gets their files (downloaded when it asks) and, when the folder allows copying, their copy text for another
-    // client window. Returns when the drag ended.
-    void lvFilesStartDrag();
+    // The selected entries are dragged out of View (the details or the thumbnails): onto a folder row of the list they
+    // move; any other target gets their files (downloaded when it asks) and, when the folder allows copying, their copy
+    // text for another client window. Returns when the drag ended.
+    void lvFilesStartDrag(QAbstractItemView& View);
     // The data of a drag of Entries (of the folder on show), as lvFilesStartDrag hands it to the drag.
     std::unique_ptr<platform::clipboard::DragPayload> MakeDragPayload(const TFileFoundList& Entries);
     // Dragged entries moved into the folder row TargetItem (or ".."), the list refreshed; see FileListDrop.
     bool MoveEntries(const TFileFoundList& Names, const std::optional<TFileFoundData>& TargetItem);
-    // The files of dragged entries fetched into DestFolder (empty: a new temporary folder); see client::DownloadFiles.
+    // The files of dragged entries fetched into DestFolder (empty: a new temporary folder) while the drop target waits
+    // for them (client::kDropFetchLimit); see client::DownloadFiles.
     QStringList DownloadFiles(const TFileFoundList& Names, const QString& DestFolder);
     // The drop mark over the row of Option: its rectangle ANDed with "movefile.color", and a focus rectangle.
     void DrawDropHighlight(QPainter& Painter, const QStyleOptionViewItem& Option) const;
@@ -301,9 +304,9 @@ public:
     FileListDragState& DragState() { return FDragState; }
     // The row of the list that shows the drop mark; -1 for none.
     int DropHighlightRow() const { return FDragState.HoverItem; }
-    // The list's viewport's mouse and drag events: the start of a drag out of it, the drag-over decision with its
-    // mark, drops. True when the event was taken.
-    bool lvFilesDragEvent(QEvent& Event);
+    // The mouse and drag events of View's viewport (either view of the list): the start of a drag out of it, the
+    // drag-over decision with its mark, drops. True when the event was taken.
+    bool lvFilesDragEvent(QAbstractItemView& View, QEvent& Event);
 
     // --- the views that the login drives; the mail drop hooks stand in (they do nothing)
     bool InOpenMode() const override { return OpenMode; }
@@ -511,14 +514,16 @@ private:
     QIcon RowIcon(const client::FileIcon& Icon);
     // The view of the list style on show.
     QAbstractItemView* ShownFileView() const;
+    // The file list's two views: the details and the thumbnails.
+    std::array<QAbstractItemView*, 2> FileViews() const;
     // The window's key preview; true when the key was taken.
     bool FormKeyDown(QKeyEvent& Key);
     // Enter opens the focused row; "+" and "-" size the list's font.
     bool lvFilesKeyDown(QKeyEvent& Key);
     // The entry of the row at Pos of the list's viewport; none beside the rows.
-    std::optional<TFileFoundData> RowAt(const QPoint& Pos) const;
-    client::DropEffect DragOverEffectAt(const QPoint& Pos);
-    void dropTargetFilesDrop(QDropEvent& Event);
+    std::optional<TFileFoundData> RowAt(const QAbstractItemView& View, const QPoint& Pos) const;
+    client::DropEffect DragOverEffectAt(const QAbstractItemView& View, const QPoint& Pos);
+    void dropTargetFilesDrop(QAbstractItemView& View, QDropEvent& Event);
     void SetDropHighlight(int Row);
     // The folder line shows a tool bar button's hint while the mouse is over it, and its own text again after.
     void toolbarButtonMouseEnter(QWidget& Button);

@@ -3,6 +3,7 @@
 #include "client/FileListModel.h"
 
 #include "foundation/DialogService.h"
+#include "foundation/Format.h"
 #include "foundation/LxDebugUtils.h"
 #include "foundation/LxSharedUtils.h"
 #include "foundation/LxStrUtils.h"
@@ -12,6 +13,30 @@
 #include "session/LxLocalFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
+
+#include <optional>
+
+namespace {
+
+// Asks the user which of Programs (the default first) is to open FileName; the chosen one's index, none when the
+// user cancelled.
+std::optional<int> chooseProgramFor(const QString& FileName, const QList<platform::shell::Program>& Programs)
+{
+    foundation::DialogService* dialogs = foundation::DialogService::instance();
+    if (!dialogs || Programs.isEmpty())
+        return std::nullopt;
+    QList<foundation::ChoiceItem> items;
+    for (const platform::shell::Program& program : Programs)
+        items.append({ program.name, program.icon });
+    int chosen = 0;
+    const QString prompt = Format(_("Choose the program to open \"%s\" with:"), { QFileInfo(FileName).fileName() });
+    if (!dialogs->chooseItem(nullptr, _("Open with"), prompt, items, chosen))
+        return std::nullopt;
+    return chosen;
+}
+
+} // namespace
 
 bool IsFolderItem(const TFileFoundData& Entry)
 {
@@ -27,30 +52,43 @@ std::vector<TLxAppFiles::ItemName> ListItemsToStrings(const std::vector<client::
     return names;
 }
 
-platform::shell::Launch OpenLocalFile(const QString& FileName, bool ChooseProgram)
+std::optional<platform::shell::Launch> OpenLocalFile(const QString& FileName, bool ChooseProgram)
 {
     using platform::shell::Launch;
     platform::shell::Launcher& launcher = platform::shell::Launcher::instance();
+    std::optional<Launch> launch;
     if (!ChooseProgram) {
-        const Launch launch = launcher.openWithDefaultProgram(FileName);
-        switch (launch.outcome) {
+        launch = launcher.openWithDefaultProgram(FileName);
+    } else {
+        const QList<platform::shell::Program> programs = launcher.programsFor(FileName);
+        if (!programs.isEmpty()) {
+            const std::optional<int> chosen = chooseProgramFor(FileName, programs);
+            if (!chosen) {
+                DebugTrace(QStringLiteral("No program chosen for ") + FileName);
+                return std::nullopt;
+            }
+            launch = launcher.openWithProgram(FileName, programs.at(*chosen).id);
+        }
+    }
+    if (launch) {
+        switch (launch->outcome) {
         case Launch::Outcome::Started:
-            DebugTrace(QStringLiteral("Process created, pid = ") + QString::number(launch.pid));
+            DebugTrace(QStringLiteral("Process created, pid = ") + QString::number(launch->pid));
             break;
         case Launch::Outcome::Failed:
             DebugTrace(
-                QStringLiteral("Couldn't create process ") + launch.program + QStringLiteral(": ") + launch.error);
+                QStringLiteral("Couldn't create process ") + launch->program + QStringLiteral(": ") + launch->error);
             break;
         case Launch::Outcome::NoDefaultProgram:
-            DebugTrace(QStringLiteral("No program for ") + FileName + QStringLiteral(": ") + launch.error);
+            DebugTrace(QStringLiteral("No program for ") + FileName + QStringLiteral(": ") + launch->error);
             break;
         }
         return launch;
     }
     if (launcher.openUrl(QUrl::fromLocalFile(FileName)))
-        return { Launch::Outcome::Started, 0, {}, {} };
+        return Launch { Launch::Outcome::Started, 0, {}, {} };
     DebugTrace(QStringLiteral("The desktop couldn't open ") + FileName);
-    return { Launch::Outcome::Failed, 0, {}, QStringLiteral("the desktop refused the file") };
+    return Launch { Launch::Outcome::Failed, 0, {}, QStringLiteral("the desktop refused the file") };
 }
 
 QUrl LocalFileUrl(const QString& RelativePath)

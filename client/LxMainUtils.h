@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
 #include <vector>
 
 class TFileFoundData;
@@ -23,13 +24,15 @@ bool IsFolderItem(const TFileFoundData& Entry);
 // Every row's caption with whether its entry is a plain file, in row order.
 std::vector<TLxAppFiles::ItemName> ListItemsToStrings(const std::vector<client::FileListRow>& Rows);
 
-// Opens the local file FileName in its program: the desktop's default program for the file's type, started with the
-// file as its one argument, whose process id (in the result) the caller may watch. When ChooseProgram is set the
-// desktop opens the file (it may ask the user for a program): started, with no process id, when the desktop took
-// it. NoDefaultProgram when the desktop has no program for the file's type, which the caller tells the user: the
-// desktop is then not asked, since it would show nothing either. Failures are traced. Main thread (the installed
-// platform::shell::Launcher).
-platform::shell::Launch OpenLocalFile(const QString& FileName, bool ChooseProgram);
+// Opens the local file FileName in its program: the desktop's default program for the file's type, or with
+// ChooseProgram the one the user chooses among the programs the desktop has registered for the type, started with
+// the file as its one argument, whose process id (in the result) the caller may watch. With ChooseProgram and no
+// program registered for the type, the desktop opens the file (it may ask the user for a program): started, with no
+// process id, when the desktop took it. NoDefaultProgram when the desktop has no program for the file's type, which
+// the caller tells the user: the desktop is then not asked, since it would show nothing either. Nothing when the
+// user chose no program. Failures are traced. Main thread (the installed platform::shell::Launcher and dialog
+// service).
+std::optional<platform::shell::Launch> OpenLocalFile(const QString& FileName, bool ChooseProgram);
 
 // The file URL of RelativePath below the program's folder (ExeFolder).
 QUrl LocalFileUrl(const QString& RelativePath);

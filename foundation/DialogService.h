@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -53,6 +54,16 @@ private:
 // The modal result that a button gives.
 int modalResultOf(MsgDlgBtn button);
 
+// One entry of a list chooser.
+struct ChoiceItem
+{
+    QString Text;
+    // A name of the icon theme or an image file's path; empty for none.
+    QString Icon;
+
+    bool operator==(const ChoiceItem&) const = default;
+};
+
 // The user-facing seam: every message box, question, input box and self-answering dialog of the programs
 // goes through the one installed service, so that logic runs and is tested without windows. The
 // programs install the service that shows Qt dialogs; tests install a scripted one. Main thread only;
@@ -98,6 +109,13 @@ public:
     // FileName is unchanged and the result false.
     virtual bool chooseSaveFile(QObject* Parent, const QString& Caption, const QString& Filter,
         const QString& DefaultSuffix, QString& FileName)
+        = 0;
+
+    // A chooser of one of Items, under Caption with Prompt (shown as it is) above the list; the entry Index is
+    // selected at the start, and a double-click confirms an entry. Confirmed: Index becomes the chosen entry's and
+    // the result is true. Cancelled: Index is unchanged and the result false.
+    virtual bool chooseItem(
+        QObject* Parent, const QString& Caption, const QString& Prompt, const QList<ChoiceItem>& Items, int& Index)
         = 0;
 
     // The installed service; null until a program or test installs one. Not owned.

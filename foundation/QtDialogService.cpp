@@ -1,5 +1,6 @@
 #include "foundation/QtDialogService.h"
 
+#include "foundation/ListChooser.h"
 #include "foundation/LxAutoDialogs.h"
 #include "foundation/LxInputQuery.h"
 #include "foundation/LxMessageDialog.h"
@@ -106,6 +107,16 @@ bool QtDialogService::chooseSaveFile(
     if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
         return false;
     FileName = chooser.selectedFiles().constFirst();
+    return true;
+}
+
+bool QtDialogService::chooseItem(
+    QObject* Parent, const QString& Caption, const QString& Prompt, const QList<ChoiceItem>& Items, int& Index)
+{
+    ListChooser chooser(qobject_cast<QWidget*>(Parent), Caption, Prompt, Items, Index);
+    if (chooser.exec() != QDialog::Accepted || chooser.Chosen() < 0)
+        return false;
+    Index = chooser.Chosen();
     return true;
 }
 

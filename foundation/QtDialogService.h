@@ -5,7 +5,8 @@
 namespace foundation {
 
 // The dialog service of the programs: real Qt dialogs (ShowMessageDialogOn, InputQueryEx, TLxAutoDlg, a folder
-// chooser, a files chooser). Each program installs one at start, before its first window. Main thread only.
+// chooser, a files chooser, a list chooser). Each program installs one at start, before its first window. Main thread
+// only.
 class QtDialogService : public DialogService
 {
 public:
@@ -18,6 +19,8 @@ public:
     bool chooseFiles(QObject* Parent, const QString& Caption, const QString& Filter, QStringList& Files) override;
     bool chooseSaveFile(QObject* Parent, const QString& Caption, const QString& Filter, const QString& DefaultSuffix,
         QString& FileName) override;
+    bool chooseItem(QObject* Parent, const QString& Caption, const QString& Prompt, const QList<ChoiceItem>& Items,
+        int& Index) override;
 };
 
 } // namespace foundation

@@ -12,8 +12,14 @@ const QString kUriList = QStringLiteral("text/uri-list");
 
 } // namespace
 
-DragPayload::DragPayload(Fetcher Fetch, const QString& CopyText, const QString& Owner)
+QString directSaveMimeType()
+{
+    return QStringLiteral("XdndDirectSave0");
+}
+
+DragPayload::DragPayload(Fetcher Fetch, const QString& CopyText, const QString& Owner, Saver Save)
     : FFetch(std::move(Fetch))
+    , FSave(std::move(Save))
 {
     if (CopyText.isEmpty())
         return;
@@ -26,17 +32,24 @@ DragPayload::DragPayload(Fetcher Fetch, const QString& CopyText, const QString& 
 QStringList DragPayload::formats() const
 {
     QStringList types { kUriList };
+    if (FSave)
+        types.append(directSaveMimeType());
     types.append(QMimeData::formats());
     return types;
 }
 
 bool DragPayload::hasFormat(const QString& MimeType) const
 {
-    return MimeType == kUriList || QMimeData::hasFormat(MimeType);
+    return MimeType == kUriList || (FSave && MimeType == directSaveMimeType()) || QMimeData::hasFormat(MimeType);
 }
 
 QVariant DragPayload::retrieveData(const QString& MimeType, QMetaType Type) const
 {
+    if (FSave && MimeType == directSaveMimeType()) {
+        if (!FSaveAnswer)
+            FSaveAnswer = FSave();
+        return QVariant(*FSaveAnswer);
+    }
     if (MimeType != kUriList)
         return QMimeData::retrieveData(MimeType, Type);
     // QMimeData turns the bytes into URLs for a target that reads urls().

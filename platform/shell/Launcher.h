@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -29,6 +30,19 @@ struct Launch
     bool started() const { return outcome == Outcome::Started; }
 };
 
+// A program the desktop has registered for a content type.
+struct Program
+{
+    // The desktop entry's id ("org.gnome.TextEditor.desktop"), which names it to openWithProgram.
+    QString id;
+    // Its name as the desktop shows it.
+    QString name;
+    // Its icon: a name of the icon theme or an image file's path; empty for none.
+    QString icon;
+
+    bool operator==(const Program&) const = default;
+};
+
 // Starting programs and handing files and addresses to the desktop. The programs use the system's launcher; tests
 // install a recording one, so that code that starts things is tested without starting anything. Main thread only.
 //
@@ -51,6 +65,14 @@ public:
     // Starts the user's default program for the file's content type with the file as its one argument, and tells its
     // process id. NoDefaultProgram when the desktop has none for the type.
     virtual Launch openWithDefaultProgram(const QString& filePath) = 0;
+
+    // The programs the desktop has registered for the file's content type that can be started as
+    // openWithDefaultProgram starts one (their process id told), the default one first; none when the type has none
+    // or the file cannot be read.
+    virtual QList<Program> programsFor(const QString& filePath) = 0;
+    // Starts the registered program programId (a Program's id) with the file as its one argument, and tells its
+    // process id.
+    virtual Launch openWithProgram(const QString& filePath, const QString& programId) = 0;
 
     // The installed launcher; the system's one while none is installed.
     static Launcher& instance();

@@ -30,4 +30,14 @@ Launch SystemLauncher::openWithDefaultProgram(const QString& filePath)
     return startDefaultProgram(filePath);
 }
 
+QList<Program> SystemLauncher::programsFor(const QString& filePath)
+{
+    return programsForFile(filePath);
+}
+
+Launch SystemLauncher::openWithProgram(const QString& filePath, const QString& programId)
+{
+    return startProgramForFile(filePath, programId);
+}
+
 } // namespace platform::shell

@@ -8,8 +8,10 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QListView>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -65,10 +67,11 @@ protected:
         return {};
     }
 
-    // Starts the receiver, copying into Folder, and waits for its window; its middle comes back.
-    void startReceiver(const QString& Folder, QPoint& Middle)
+    // Starts the receiver, copying into Folder (Mode: "--xds" for a direct-save target), and waits for its window; its
+    // middle comes back.
+    void startReceiver(const QString& Folder, QPoint& Middle, const QStringList& Mode = {})
     {
-        receiver.start(QStringLiteral(ORVAN_DROP_RECEIVER), { Folder });
+        receiver.start(QStringLiteral(ORVAN_DROP_RECEIVER), QStringList { Folder } + Mode);
         ASSERT_TRUE(receiver.waitForStarted(10000)) << receiver.errorString().toStdString();
         ASSERT_TRUE(testsupport::processEventsUntil([&] { return said("ready "); }, 30s));
         const QList<QByteArray> words = lineStarting("ready ").split(' ');
@@ -146,6 +149,22 @@ protected:
         EXPECT_FALSE(window->DragState().Dragging);
     }
 
+    // Selects the rows Names in the list's selection, which both views share.
+    void select(const QStringList& Names)
+    {
+        QItemSelectionModel& selection = *window->lvFiles->selectionModel();
+        selection.clear();
+        for (const QString& name : Names)
+            selection.select(rowOf(name), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    // Data transfers from now on run at about Rate bytes a second.
+    void throttle(int Rate)
+    {
+        ASSERT_TRUE(service.server().setConfig({ { QStringLiteral("throttle_bps"), Rate } }))
+            << service.server().errorString().toStdString();
+    }
+
     TdmMain dataModule;
     std::unique_ptr<TfrmMain> window;
     QProcess receiver;
@@ -213,6 +232,103 @@ TEST_F(DragOnX11, AnEntryDraggedOntoAFolderRowOfItsListMovesIntoIt)
     // The mail settings file is the only one fetched.
     EXPECT_EQ(service.server().commandLines(QStringLiteral("alice")).filter(QStringLiteral("RETR ")),
         QStringList { QStringLiteral("RETR /users/alice/.mailconfig") });
+}
+
+QByteArray patterned(int Size)
+{
+    QByteArray content;
+    for (int i = 0; i < Size; ++i)
+        content.append(char(i * 7 % 251));
+    return content;
+}
+
+// The thumbnail view is a drag source as the details view is.
+TEST_F(DragOnX11, AFileDraggedOutOfTheThumbnailsArrivesAtAnotherProgram)
+{
+    const QString served = service.server().homePath();
+    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(served + QStringLiteral("/picture.png"), "not really a picture"));
+    ASSERT_NO_FATAL_FAILURE(showLoggedIn());
+    window->AcThumbnails->trigger();
+    ASSERT_TRUE(window->lvThumbnails->isVisible());
+    QTemporaryDir received;
+    QPoint target;
+    ASSERT_NO_FATAL_FAILURE(startReceiver(received.path(), target));
+    const QModelIndex file = rowOf(QStringLiteral("picture.png"));
+    ASSERT_TRUE(file.isValid());
+    select({ QStringLiteral("picture.png") });
+    QWidget* icons = window->lvThumbnails->viewport();
+
+    ASSERT_NO_FATAL_FAILURE(dragAndDrop(
+        icons->mapToGlobal(window->lvThumbnails->visualRect(file).center()), target, [&] { return said("enter"); }));
+
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return receiver.state() == QProcess::NotRunning; }, 60s));
+    EXPECT_EQ(receiver.exitCode(), 0) << output.toStdString();
+    EXPECT_EQ(testsupport::readFile(received.filePath(QStringLiteral("picture.png"))), "not really a picture");
+}
+
+// A file manager that saves dropped files itself names the folder; the files come down into it after the drop, on
+// the transfer connection with its progress window, however long that takes.
+TEST_F(DragOnX11, ADirectSaveDropGetsTheFilesWholeIntoTheFolderTheTargetNamedAfterTheDrop)
+{
+    const QString served = service.server().homePath();
+    const QByteArray content = patterned(300000);
+    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(served + QStringLiteral("/data.bin"), content));
+    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(served + QStringLiteral("/notes.txt"), "notes"));
+    ASSERT_NO_FATAL_FAILURE(showLoggedIn());
+    // Several seconds for the large file: longer than a drop target waits for the data of a drop.
+    ASSERT_NO_FATAL_FAILURE(throttle(25000));
+    QTemporaryDir received;
+    QPoint target;
+    ASSERT_NO_FATAL_FAILURE(startReceiver(received.path(), target, { QStringLiteral("--xds") }));
+    select({ QStringLiteral("data.bin"), QStringLiteral("notes.txt") });
+    const QModelIndex file = rowOf(QStringLiteral("data.bin"));
+    const QPoint from = window->lvFiles->viewport()->mapToGlobal(window->lvFiles->visualRect(file).center());
+
+    ASSERT_NO_FATAL_FAILURE(dragAndDrop(from, target, [&] { return said("enter"); }));
+    QElapsedTimer sinceTheDrop;
+    sinceTheDrop.start();
+
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return receiver.state() == QProcess::NotRunning; }, 60s));
+    said("saved");
+    EXPECT_EQ(lineStarting("saved "), QByteArray("saved data.bin S")) << output.toStdString();
+    EXPECT_EQ(receiver.exitCode(), 0);
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] { return testsupport::readFile(received.filePath(QStringLiteral("data.bin"))) == content; }, 60s));
+    EXPECT_GT(sinceTheDrop.elapsed(), 5000);
+    EXPECT_TRUE(testsupport::processEventsUntil(
+        [&] { return testsupport::readFile(received.filePath(QStringLiteral("notes.txt"))) == "notes"; }, 30s));
+    EXPECT_EQ(service.server().commandLines(QStringLiteral("alice_FTRANS")).filter(QStringLiteral("RETR ")),
+        QStringList({ QStringLiteral("RETR /users/alice/data.bin"), QStringLiteral("RETR /users/alice/notes.txt") }));
+    EXPECT_TRUE(dialogs.calls().empty());
+}
+
+// A program that takes only the files' addresses stops waiting for them after 5 s: the download stops before,
+// nothing half-made is left, and the user is told the way that works.
+TEST_F(DragOnX11, AnAddressTargetThatStopsWaitingLeavesTheUserTheWayThatWorks)
+{
+    const QString served = service.server().homePath();
+    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(served + QStringLiteral("/data.bin"), patterned(300000)));
+    ASSERT_NO_FATAL_FAILURE(showLoggedIn());
+    ASSERT_NO_FATAL_FAILURE(throttle(25000));
+    QTemporaryDir received;
+    QPoint target;
+    ASSERT_NO_FATAL_FAILURE(startReceiver(received.path(), target));
+    select({ QStringLiteral("data.bin") });
+    const QModelIndex file = rowOf(QStringLiteral("data.bin"));
+    const QPoint from = window->lvFiles->viewport()->mapToGlobal(window->lvFiles->visualRect(file).center());
+    dialogs.answer(foundation::mrOk);
+
+    ASSERT_NO_FATAL_FAILURE(dragAndDrop(from, target, [&] { return said("enter"); }));
+
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return receiver.state() == QProcess::NotRunning; }, 60s));
+    said("dropped");
+    EXPECT_EQ(lineStarting("dropped "), QByteArray("dropped 0")) << output.toStdString();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !dialogs.calls().empty(); }, 30s));
+    EXPECT_TRUE(dialogs.calls()[0].text.contains(QLatin1String("\"Download to...\"")))
+        << dialogs.calls()[0].text.toStdString();
+    EXPECT_TRUE(QDir(received.path()).isEmpty());
+    // The temporary folder the download went into is gone again.
+    EXPECT_TRUE(QDir(window->Core().files.TempFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
 }
 
 } // namespace

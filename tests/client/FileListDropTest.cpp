@@ -70,6 +70,7 @@ struct DragOverCase : NamedCase
     std::optional<TFileFoundData> row;
     bool movable;
     DropEffect effect;
+    bool uploadAllowed = true;
 };
 
 class DragOver : public ::testing::TestWithParam<DragOverCase>
@@ -85,6 +86,7 @@ TEST_P(DragOver, DecidesTheEffect)
     input.Row = c.row;
     input.Dragged = { QStringLiteral("x.txt"), QStringLiteral("d") };
     input.DraggedMovable = c.movable;
+    input.UploadAllowed = c.uploadAllowed;
     EXPECT_EQ(client::DragOverEffect(input), c.effect);
 }
 
@@ -99,7 +101,11 @@ INSTANTIATE_TEST_SUITE_P(FileListDrop, DragOver,
         DragOverCase { { "ReadOnlyFolderRefused" }, false, true, folderRow("b"), true, DropEffect::None },
         DragOverCase { { "OutsideDragCopies" }, true, false, fileRow("y.txt"), true, DropEffect::Copy },
         DragOverCase { { "OutsideDragBesideTheRowsCopies" }, true, false, std::nullopt, true, DropEffect::Copy },
-        DragOverCase { { "OutsideDragIntoReadOnlyRefused" }, false, false, folderRow("b"), true, DropEffect::None }),
+        DragOverCase { { "OutsideDragIntoReadOnlyRefused" }, false, false, folderRow("b"), true, DropEffect::None },
+        DragOverCase { { "OutsideDragIntoAViewWithoutUploadsRefused" }, true, false, folderRow("b"), true,
+            DropEffect::None, false },
+        DragOverCase {
+            { "MoveInAViewWithoutUploadsMoves" }, true, true, folderRow("b"), true, DropEffect::Move, false }),
     [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(FileListDropTarget, IsTheRowsFolderTheParentForUpOrTheFolderOnShow)

@@ -116,6 +116,11 @@ public:
     {
         return m_inner.chooseSaveFile(Parent, Caption, Filter, DefaultSuffix, FileName);
     }
+    bool chooseItem(QObject* Parent, const QString& Caption, const QString& Prompt,
+        const QList<foundation::ChoiceItem>& Items, int& Index) override
+    {
+        return m_inner.chooseItem(Parent, Caption, Prompt, Items, Index);
+    }
 
     std::vector<bool> lockFree;
 

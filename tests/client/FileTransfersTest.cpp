@@ -76,6 +76,13 @@ protected:
     session::Session& core() { return main.Core(); }
     QString served(const QString& Name) const { return service->server().homePath() + QLatin1Char('/') + Name; }
     QString local(const QString& Name) const { return localDir.path() + QLatin1Char('/') + Name; }
+    // The test editor's line reached the server's "doc.txt" (within 30 s).
+    bool editedLineSavedBack()
+    {
+        return testsupport::processEventsUntil(
+            [this] { return testsupport::readFile(served(QStringLiteral("doc.txt"))) == "the document\na new line\n"; },
+            std::chrono::seconds(30));
+    }
     QStringList mainLines() const { return service->server().commandLines(QStringLiteral("alice")); }
     QStringList transferLines() const { return service->server().commandLines(QStringLiteral("alice_FTRANS")); }
     bool queueEnds()
@@ -308,6 +315,17 @@ TEST_F(FileTransfersTest, AnMp3FileGoesToThePlayer)
     EXPECT_TRUE(launcher.calls().empty());
     EXPECT_EQ(player.events, (QStringList { QStringLiteral("SetPlaylist play"), QStringLiteral("Show") }));
     EXPECT_EQ(player.tracks(), QStringList { QStringLiteral("/users/alice/Music/Song.MP3|Song.MP3") });
+
+    // A program chosen for it takes it instead, like any file.
+    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(served(QStringLiteral("Music/Song.MP3")), "ID3"));
+    launcher.programsAnswer = { { QStringLiteral("tagger.desktop"), QStringLiteral("Tagger"), QString() } };
+    launcher.programAnswer = { Launch::Outcome::Started, 0, {}, {} };
+    window.dialogs.answerChoice(0);
+    client::ExecuteFile(main, file(QStringLiteral("Song.MP3"), 3), client::emChooseProgram);
+    ASSERT_EQ(launcher.calls().size(), 2u);
+    EXPECT_EQ(launcher.calls()[1].programId, QStringLiteral("tagger.desktop"));
+    EXPECT_EQ(testsupport::readFile(launcher.calls()[1].filePath), "ID3");
+    EXPECT_EQ(player.events.size(), 2);
 }
 
 // A real program, found as the desktop's default for text files, that appends a line to the file it gets and ends:
@@ -328,14 +346,57 @@ TEST_F(FileTransfersTest, AnEditedFileIsSavedBackOnYes)
 
     client::ExecuteFile(main, file(QStringLiteral("doc.txt"), 13), client::emOpen);
     ASSERT_EQ(main.MonitorThreads.size(), 1u);
-    ASSERT_TRUE(testsupport::processEventsUntil(
-        [this] { return testsupport::readFile(served(QStringLiteral("doc.txt"))) == "the document\na new line\n"; },
-        std::chrono::seconds(30)));
+    ASSERT_TRUE(editedLineSavedBack());
 
     ASSERT_EQ(window.dialogs.calls().size(), 1u);
     EXPECT_EQ(window.dialogs.calls()[0].text, QStringLiteral("Do you want to save the changes in \"%s\"?"));
     EndAppMonitorWatches(core());
     EXPECT_EQ(lockWords(mainLines()), kCheckAcquireRelease);
+}
+
+// A shell script that stands for a program: Body runs with the file as $1.
+QString writeProgram(const QString& Path, const QByteArray& Body)
+{
+    testsupport::writeFile(Path, "#!/bin/sh\n" + Body);
+    EXPECT_TRUE(QFile::setPermissions(Path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    return Path;
+}
+
+// Open with: the chooser lists the two programs the desktop has for text files, the default first; the one chosen
+// gets the file, and its change is saved back as the default program's would be.
+TEST_F(FileTransfersTest, OpenWithStartsTheChosenProgramAndSavesItsChangeBack)
+{
+    testsupport::DesktopPrograms programs;
+    ASSERT_TRUE(programs.isValid()) << programs.errorString().toStdString();
+    const QString viewed = local(QStringLiteral("viewed"));
+    const QString viewer
+        = writeProgram(local(QStringLiteral("viewer.sh")), "echo \"$1\" > '" + viewed.toUtf8() + "'\n");
+    // It waits a moment first, as a user would, so that the watch has seen the file as it came.
+    const QString editor = writeProgram(local(QStringLiteral("editor.sh")), "sleep 1\necho 'a new line' >> \"$1\"\n");
+    ASSERT_TRUE(programs.registerProgram(QStringLiteral("orvan-test-editor"), QStringLiteral("Test Editor"), QString(),
+        editor, {}, { QStringLiteral("text/plain") }))
+        << programs.errorString().toStdString();
+    ASSERT_TRUE(
+        programs.registerDefault(QStringLiteral("orvan-test-viewer"), viewer, {}, { QStringLiteral("text/plain") }))
+        << programs.errorString().toStdString();
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(served(QStringLiteral("doc.txt")), "the document\n"));
+    window.dialogs.answerChoice(1);
+    window.dialogs.answer(foundation::mrYes);
+
+    client::ExecuteFile(main, file(QStringLiteral("doc.txt"), 13), client::emChooseProgram);
+    ASSERT_EQ(main.MonitorThreads.size(), 1u);
+    ASSERT_TRUE(editedLineSavedBack());
+
+    ASSERT_EQ(window.dialogs.calls().size(), 2u);
+    const QList<foundation::ChoiceItem> listed { { QStringLiteral("orvan-test-viewer"), QString() },
+        { QStringLiteral("Test Editor"), QString() } };
+    EXPECT_EQ(window.dialogs.calls()[0].kind, ScriptedDialogService::Kind::Choice);
+    EXPECT_EQ(window.dialogs.calls()[0].items, listed);
+    EXPECT_EQ(window.dialogs.calls()[1].text, QStringLiteral("Do you want to save the changes in \"%s\"?"));
+    EndAppMonitorWatches(core());
+    EXPECT_EQ(lockWords(mainLines()), kCheckAcquireRelease);
+    EXPECT_FALSE(QFile::exists(viewed));
 }
 
 } // namespace

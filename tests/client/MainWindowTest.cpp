@@ -1384,9 +1384,10 @@ TEST_F(LoggedInWindow, ThePopupOverTheListOffersItsItemsAndItsRowsServeOnlyItsCo
     for (const QAction* action : window->pmFiles->actions())
         names.append(action->isSeparator() ? QStringLiteral("-") : action->objectName());
     EXPECT_EQ(names.join(QLatin1Char(' ')),
-        QStringLiteral("miOpen miDownload miStreamFile miEnqueue miMailFilesTo miSharing acWebAccess acDropboxSettings "
-                       "miSendSharingInfo acCalcFolderSize - miUpload acUploadFolder miRefreshDir miNewDirectory - miCut "
-                       "miCopy miPaste miSelectAll - miDelete miRename AcDesktopShortcut"));
+        QStringLiteral(
+            "miOpen AcOpenWith miDownload miStreamFile miEnqueue miMailFilesTo miSharing acWebAccess acDropboxSettings "
+            "miSendSharingInfo acCalcFolderSize - miUpload acUploadFolder miRefreshDir miNewDirectory - miCut "
+            "miCopy miPaste miSelectAll - miDelete miRename AcDesktopShortcut"));
 
     QGuiApplication::clipboard()->clear();
     // A right click on a.txt selects it and opens the menu there.
@@ -1400,12 +1401,13 @@ TEST_F(LoggedInWindow, ThePopupOverTheListOffersItsItemsAndItsRowsServeOnlyItsCo
     // The items of later work (the player) wait hidden for their handlers; Paste waits for something on the
     // clipboard.
     EXPECT_EQ(shownItems(*window->pmFiles),
-        (QStringList { QStringLiteral("Open\tCtrl+O"), QStringLiteral("Download to...\tCtrl+D"),
-            QStringLiteral("E-mail a link to this file...\tCtrl+M"), QStringLiteral("Web access...\t"), QStringLiteral("-"),
-            QStringLiteral("Upload file(s)...\tCtrl+U"), QStringLiteral("Upload a folder...\tCtrl+Shift+U"),
-            QStringLiteral("Make new directory\tF7"), QStringLiteral("-"), QStringLiteral("Cut\tCtrl+X"),
-            QStringLiteral("Copy\tCtrl+C"), QStringLiteral("Paste\tCtrl+V (off)"), QStringLiteral("Select All\tCtrl+A"),
-            QStringLiteral("-"), QStringLiteral("Delete\tDel"), QStringLiteral("Rename\tF2"),
+        (QStringList { QStringLiteral("Open\tCtrl+O"), QStringLiteral("Open with...\t"),
+            QStringLiteral("Download to...\tCtrl+D"), QStringLiteral("E-mail a link to this file...\tCtrl+M"),
+            QStringLiteral("Web access...\t"), QStringLiteral("-"), QStringLiteral("Upload file(s)...\tCtrl+U"),
+            QStringLiteral("Upload a folder...\tCtrl+Shift+U"), QStringLiteral("Make new directory\tF7"),
+            QStringLiteral("-"), QStringLiteral("Cut\tCtrl+X"), QStringLiteral("Copy\tCtrl+C"),
+            QStringLiteral("Paste\tCtrl+V (off)"), QStringLiteral("Select All\tCtrl+A"), QStringLiteral("-"),
+            QStringLiteral("Delete\tDel"), QStringLiteral("Rename\tF2"),
             QStringLiteral("Create desktop shortcut\t") }));
     ASSERT_TRUE(QDir().mkpath(QStringLiteral(ORVAN_TEST_SCREENSHOT_FOLDER)));
     QPixmap shot = window->grab();
@@ -1644,14 +1646,14 @@ TEST_F(LoggedInWindow, FilesDroppedOnTheListGoUpIntoTheFolderUnderThePointer)
     const QPoint onDocs = window->lvFiles->visualRect(docs).center();
 
     QDragMoveEvent over(onDocs, Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, Qt::NoModifier);
-    EXPECT_TRUE(window->lvFilesDragEvent(over));
+    EXPECT_TRUE(window->lvFilesDragEvent(*window->lvFiles, over));
     EXPECT_TRUE(over.isAccepted());
     EXPECT_EQ(over.dropAction(), Qt::CopyAction);
     EXPECT_EQ(window->DropHighlightRow(), docs.row());
     ASSERT_NO_FATAL_FAILURE(saveScreenshot(*window, "file-list-drop-highlight.png"));
 
     QDropEvent drop(onDocs, Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, Qt::NoModifier);
-    EXPECT_TRUE(window->lvFilesDragEvent(drop));
+    EXPECT_TRUE(window->lvFilesDragEvent(*window->lvFiles, drop));
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_EQ(window->DropHighlightRow(), -1);
     EXPECT_TRUE(service.server().commandLines(QStringLiteral("alice")).filter(QStringLiteral("STOR")).isEmpty());
@@ -1662,9 +1664,83 @@ TEST_F(LoggedInWindow, FilesDroppedOnTheListGoUpIntoTheFolderUnderThePointer)
     const QPoint beside(5, viewport->height() - 5);
     ASSERT_FALSE(window->lvFiles->indexAt(beside).isValid());
     QDropEvent besideDrop(beside, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
-    EXPECT_TRUE(window->lvFilesDragEvent(besideDrop));
+    EXPECT_TRUE(window->lvFilesDragEvent(*window->lvFiles, besideDrop));
     EXPECT_TRUE(testsupport::processEventsUntil(
         [&] { return testsupport::readFile(served + QStringLiteral("/p.txt")) == "p"; }, std::chrono::seconds(20)));
+}
+
+// Open with, from the window's action: the selected file comes down and goes to the program the user chooses.
+TEST_F(LoggedInWindow, OpenWithHandsTheSelectedFileToTheChosenProgram)
+{
+    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(service.server().homePath() + QStringLiteral("/a.txt"), "ay"));
+    window->AcRefreshDir->trigger();
+    const QModelIndex a = rowOf(*window, QStringLiteral("a.txt"));
+    ASSERT_TRUE(a.isValid());
+    window->lvFiles->selectionModel()->setCurrentIndex(
+        a, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ASSERT_TRUE(window->AcOpenWith->isEnabled());
+    launcher.programsAnswer = { { QStringLiteral("editor.desktop"), QStringLiteral("Editor"), QString() },
+        { QStringLiteral("viewer.desktop"), QStringLiteral("Viewer"), QString() } };
+    launcher.programAnswer = { platform::shell::Launch::Outcome::Started, 0, {}, {} };
+    dialogs.answerChoice(1);
+
+    window->AcOpenWith->trigger();
+
+    ASSERT_FALSE(launcher.calls().empty());
+    const testsupport::RecordingLauncher::Call& started = launcher.calls().back();
+    EXPECT_EQ(started.kind, testsupport::RecordingLauncher::Kind::OpenWithProgram);
+    EXPECT_EQ(started.programId, QStringLiteral("viewer.desktop"));
+    EXPECT_EQ(testsupport::readFile(started.filePath), "ay");
+}
+
+// The thumbnail view takes files dropped from a file manager as the details view does (the events reach it through
+// its viewport, as a drag delivers them); the web files view takes no upload, in either view.
+TEST_F(LoggedInWindow, TheThumbnailViewTakesDroppedFilesAndTheWebFilesViewRefusesThem)
+{
+    QTemporaryDir local;
+    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(local.filePath(QStringLiteral("t.txt")), "t"));
+    QMimeData files;
+    files.setUrls({ QUrl::fromLocalFile(local.filePath(QStringLiteral("t.txt"))) });
+    window->AcThumbnails->trigger();
+    ASSERT_TRUE(window->lvThumbnails->isVisible());
+    const QModelIndex docs = rowOf(*window, QStringLiteral("Docs"));
+    ASSERT_TRUE(docs.isValid());
+    QWidget* viewport = window->lvThumbnails->viewport();
+    const QPoint onDocs = window->lvThumbnails->visualRect(docs).center();
+
+    QDragEnterEvent enter(onDocs, Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    EXPECT_EQ(window->DropHighlightRow(), docs.row());
+    ASSERT_NO_FATAL_FAILURE(saveScreenshot(*window, "thumbnails-drop-highlight.png"));
+    QDropEvent drop(onDocs, Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    const QString served = service.server().homePath();
+    EXPECT_TRUE(testsupport::processEventsUntil(
+        [&] { return testsupport::readFile(served + QStringLiteral("/Docs/t.txt")) == "t"; },
+        std::chrono::seconds(20)));
+
+    window->acWebFiles->trigger();
+    ASSERT_EQ(window->Views().ActiveView, 6);
+    for (QAbstractItemView* view :
+        { static_cast<QAbstractItemView*>(window->lvThumbnails), static_cast<QAbstractItemView*>(window->lvFiles) }) {
+        const QPoint inside(5, 5);
+        QDragEnterEvent refusedEnter(inside, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        EXPECT_TRUE(window->lvFilesDragEvent(*view, refusedEnter));
+        EXPECT_FALSE(refusedEnter.isAccepted());
+        QDropEvent refused(inside, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        EXPECT_TRUE(window->lvFilesDragEvent(*view, refused));
+        EXPECT_FALSE(refused.isAccepted());
+    }
+    // No upload is waiting for its turn after the refused drops.
+    EXPECT_FALSE(window->Drop().tmDropUpload.isActive());
+    EXPECT_EQ(service.server()
+                  .commandLines(QStringLiteral("alice_FTRANS"))
+                  .filter(QRegularExpression(QStringLiteral("^STOR ")))
+                  .size(),
+        1);
 }
 
 // A drop target may ask for a drag's files after the window it came from was closed: it gets nothing, and nothing is

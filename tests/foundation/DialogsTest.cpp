@@ -10,10 +10,14 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
@@ -558,4 +562,61 @@ TEST(FilesChooser, ReturnsEveryChosenFileAndNothingWhenCancelled)
     whenModalShown([](QDialog* dialog) { dialog->reject(); });
     EXPECT_FALSE(service.chooseFiles(nullptr, QStringLiteral("Pick"), QStringLiteral("All (*)"), chosen));
     EXPECT_EQ(chosen, QStringList { QStringLiteral("unchanged") });
+}
+
+// The list chooser: the entries with their icons, the one given selected at the start, a double-click confirms;
+// without a selection OK cannot be pressed, and a cancelled choice leaves the index as it was.
+TEST(ListChooser, ShowsTheEntriesWithIconsAndReturnsTheChosenOne)
+{
+    QTemporaryDir dir;
+    const QString iconFile = dir.filePath(QStringLiteral("viewer.png"));
+    QPixmap picture(32, 32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(iconFile));
+    // A theme of the system's, so that the pictures show in the screenshot as on a desktop.
+    const auto restoreTheme = qScopeGuard([theme = QIcon::themeName(), paths = QIcon::themeSearchPaths()] {
+        QIcon::setThemeSearchPaths(paths);
+        QIcon::setThemeName(theme);
+    });
+    QIcon::setThemeSearchPaths({ QStringLiteral("/usr/share/icons") });
+    QIcon::setThemeName(QStringLiteral("Adwaita"));
+    const QList<ChoiceItem> items { { QStringLiteral("Text Editor"), QStringLiteral("accessories-text-editor") },
+        { QStringLiteral("Plain Viewer"), iconFile }, { QStringLiteral("Web Browser"), QStringLiteral("web-browser") },
+        { QStringLiteral("No Icon"), QString() } };
+    QtDialogService service;
+    int index = 0;
+
+    whenModalShown([&](QDialog* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Open with"));
+        auto* prompt = dialog->findChild<QLabel*>(QStringLiteral("lblPrompt"));
+        ASSERT_NE(prompt, nullptr);
+        EXPECT_EQ(prompt->text(), QStringLiteral("Choose the program to open \"notes.txt\" with:"));
+        auto* list = dialog->findChild<QListWidget*>(QStringLiteral("lbItems"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->count(), 4);
+        EXPECT_EQ(list->currentRow(), 0);
+        EXPECT_EQ(list->item(1)->text(), QStringLiteral("Plain Viewer"));
+        for (int row = 0; row < list->count(); ++row)
+            EXPECT_FALSE(list->item(row)->icon().isNull()) << row;
+        const QString folder = QStringLiteral(ORVAN_TEST_SCREENSHOT_FOLDER);
+        QDir().mkpath(folder);
+        EXPECT_TRUE(dialog->grab().save(folder + QStringLiteral("/list-chooser.png")));
+        const QPoint row = list->visualItemRect(list->item(1)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
+        EXPECT_EQ(list->currentRow(), 1);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
+    });
+    EXPECT_TRUE(service.chooseItem(nullptr, QStringLiteral("Open with"),
+        QStringLiteral("Choose the program to open \"notes.txt\" with:"), items, index));
+    EXPECT_EQ(index, 1);
+
+    index = -1;
+    whenModalShown([](QDialog* dialog) {
+        auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("btnOK"));
+        ASSERT_NE(ok, nullptr);
+        EXPECT_FALSE(ok->isEnabled());
+        dialog->reject();
+    });
+    EXPECT_FALSE(service.chooseItem(nullptr, QStringLiteral("Open with"), QString(), items, index));
+    EXPECT_EQ(index, -1);
 }

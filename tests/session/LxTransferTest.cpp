@@ -98,6 +98,12 @@ public:
         runHook();
         return m_script.chooseSaveFile(Parent, Caption, Filter, DefaultSuffix, FileName);
     }
+    bool chooseItem(QObject* Parent, const QString& Caption, const QString& Prompt,
+        const QList<foundation::ChoiceItem>& Items, int& Index) override
+    {
+        runHook();
+        return m_script.chooseItem(Parent, Caption, Prompt, Items, Index);
+    }
 
 private:
     void runHook()

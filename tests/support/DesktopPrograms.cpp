@@ -84,6 +84,17 @@ bool writeFile(const QString& path, const QString& text, QString& error)
     return false;
 }
 
+// The desktop entries' file names of every program GLib sees for the type.
+QStringList programsFor(const QString& mimeType)
+{
+    QStringList ids;
+    GList* apps = g_app_info_get_all_for_type(mimeType.toUtf8().constData());
+    for (GList* item = apps; item; item = item->next)
+        ids.append(QString::fromUtf8(g_app_info_get_id(G_APP_INFO(item->data))));
+    g_list_free_full(apps, g_object_unref);
+    return ids;
+}
+
 } // namespace
 
 DesktopPrograms::DesktopPrograms()
@@ -111,23 +122,24 @@ DesktopPrograms::DesktopPrograms()
 
 DesktopPrograms::~DesktopPrograms()
 {
-    const QStringList types = m_defaults.keys();
+    const QStringList types = m_added.keys();
     m_defaults.clear();
+    m_added.clear();
     QFile::remove(mimeAppsFile());
     for (const QString& file : std::as_const(m_desktopFiles))
         QFile::remove(file);
     // A later registry in this process must not see these programs; GLib notices the change on its own thread.
     processEventsUntil([&types] {
-        return std::all_of(types.begin(), types.end(), [](const QString& type) { return defaultFor(type).isEmpty(); });
+        return std::all_of(types.begin(), types.end(),
+            [](const QString& type) { return defaultFor(type).isEmpty() && programsFor(type).isEmpty(); });
     });
 }
 
-bool DesktopPrograms::registerDefault(
-    const QString& id, const QString& program, const QStringList& leadingArguments, const QStringList& mimeTypes)
+bool DesktopPrograms::writeEntry(const QString& id, const QString& name, const QString& icon, const QString& program,
+    const QStringList& leadingArguments, const QStringList& mimeTypes)
 {
     if (!isValid())
         return false;
-    const QString fileName = id + QStringLiteral(".desktop");
     QStringList command { execArgument(program) };
     for (const QString& argument : leadingArguments)
         command.append(execArgument(argument));
@@ -135,13 +147,27 @@ bool DesktopPrograms::registerDefault(
     QString exec = command.join(QLatin1Char(' '));
     // The desktop entry's own escape: a backslash stands doubled in a value.
     exec.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\nMimeType=%3;\n"
-                                         "NoDisplay=true\n")
-                              .arg(id, exec, mimeTypes.join(QLatin1Char(';')));
+    QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\nMimeType=%3;\n"
+                                   "NoDisplay=true\n")
+                        .arg(name, exec, mimeTypes.join(QLatin1Char(';')));
+    if (!icon.isEmpty())
+        entry += QStringLiteral("Icon=%1\n").arg(icon);
+    const QString fileName = id + QStringLiteral(".desktop");
     const QString path = userApplicationsFolder() + QLatin1Char('/') + fileName;
     if (!writeFile(path, entry, m_error))
         return false;
     m_desktopFiles.append(path);
+    for (const QString& type : mimeTypes)
+        m_added[type].append(fileName);
+    return true;
+}
+
+bool DesktopPrograms::registerDefault(
+    const QString& id, const QString& program, const QStringList& leadingArguments, const QStringList& mimeTypes)
+{
+    if (!writeEntry(id, id, QString(), program, leadingArguments, mimeTypes))
+        return false;
+    const QString fileName = id + QStringLiteral(".desktop");
     for (const QString& type : mimeTypes)
         m_defaults.insert(type, fileName);
     if (!writeMimeApps())
@@ -156,15 +182,29 @@ bool DesktopPrograms::registerDefault(
     return seen;
 }
 
+bool DesktopPrograms::registerProgram(const QString& id, const QString& name, const QString& icon,
+    const QString& program, const QStringList& leadingArguments, const QStringList& mimeTypes)
+{
+    if (!writeEntry(id, name, icon, program, leadingArguments, mimeTypes) || !writeMimeApps())
+        return false;
+    const QString fileName = id + QStringLiteral(".desktop");
+    const bool seen = processEventsUntil([&] {
+        return std::all_of(mimeTypes.begin(), mimeTypes.end(),
+            [&fileName](const QString& type) { return programsFor(type).contains(fileName); });
+    });
+    if (!seen)
+        m_error = QStringLiteral("GLib did not see %1 as a program within 5 s").arg(fileName);
+    return seen;
+}
+
 bool DesktopPrograms::writeMimeApps()
 {
     QString defaults = QStringLiteral("[Default Applications]\n");
+    for (auto it = m_defaults.cbegin(); it != m_defaults.cend(); ++it)
+        defaults += it.key() + QLatin1Char('=') + it.value() + QStringLiteral(";\n");
     QString added = QStringLiteral("[Added Associations]\n");
-    for (auto it = m_defaults.cbegin(); it != m_defaults.cend(); ++it) {
-        const QString line = it.key() + QLatin1Char('=') + it.value() + QStringLiteral(";\n");
-        defaults += line;
-        added += line;
-    }
+    for (auto it = m_added.cbegin(); it != m_added.cend(); ++it)
+        added += it.key() + QLatin1Char('=') + it.value().join(QLatin1Char(';')) + QStringLiteral(";\n");
     return writeFile(mimeAppsFile(), defaults + QLatin1Char('\n') + added, m_error);
 }
 

@@ -31,14 +31,22 @@ public:
     // errorString(), when a file could not be written or GLib did not see the program within 5 s.
     bool registerDefault(
         const QString& id, const QString& program, const QStringList& leadingArguments, const QStringList& mimeTypes);
+    // Registers "<id>.desktop" as registerDefault does, named name and with the icon icon (a theme name or a file;
+    // empty: none), as a program for the types that is not their default.
+    bool registerProgram(const QString& id, const QString& name, const QString& icon, const QString& program,
+        const QStringList& leadingArguments, const QStringList& mimeTypes);
 
 private:
+    bool writeEntry(const QString& id, const QString& name, const QString& icon, const QString& program,
+        const QStringList& leadingArguments, const QStringList& mimeTypes);
     bool writeMimeApps();
 
     QString m_error;
     QStringList m_desktopFiles;
     // The registered default per content type: the desktop entry's file name.
     QMap<QString, QString> m_defaults;
+    // Every program registered per content type, in order: the desktop entries' file names.
+    QMap<QString, QStringList> m_added;
 };
 
 } // namespace testsupport

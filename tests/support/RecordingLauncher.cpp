@@ -43,4 +43,16 @@ platform::shell::Launch RecordingLauncher::openWithDefaultProgram(const QString&
     return answered(defaultProgramAnswer, filePath);
 }
 
+QList<platform::shell::Program> RecordingLauncher::programsFor(const QString& filePath)
+{
+    m_calls.push_back({ .kind = Kind::ProgramsFor, .filePath = filePath });
+    return programsAnswer;
+}
+
+platform::shell::Launch RecordingLauncher::openWithProgram(const QString& filePath, const QString& programId)
+{
+    m_calls.push_back({ .kind = Kind::OpenWithProgram, .filePath = filePath, .programId = programId });
+    return answered(programAnswer, programId);
+}
+
 } // namespace testsupport

@@ -13,7 +13,7 @@ namespace testsupport {
 class RecordingLauncher : public platform::shell::Launcher
 {
 public:
-    enum class Kind { StartProgram, OpenUrl, OpenWithDefaultProgram };
+    enum class Kind { StartProgram, OpenUrl, OpenWithDefaultProgram, ProgramsFor, OpenWithProgram };
 
     // Every member has an initializer, so that a call built with designated initializers may leave any out.
     struct Call
@@ -23,7 +23,8 @@ public:
         QStringList arguments {};
         QString workingFolder {};
         QUrl url {};
-        QString filePath {}; // OpenWithDefaultProgram only
+        QString filePath {}; // OpenWithDefaultProgram, ProgramsFor and OpenWithProgram only
+        QString programId {}; // OpenWithProgram only
 
         bool operator==(const Call&) const = default;
     };
@@ -33,10 +34,13 @@ public:
     RecordingLauncher(const RecordingLauncher&) = delete;
     RecordingLauncher& operator=(const RecordingLauncher&) = delete;
 
-    // The answers. An answer without a program gets the one asked for (the file's path for a default program).
+    // The answers. An answer without a program gets the one asked for (the file's path for a default program, the
+    // program's id for a chosen one).
     platform::shell::Launch startAnswer { platform::shell::Launch::Outcome::Started, 4711, {}, {} };
     platform::shell::Launch defaultProgramAnswer { platform::shell::Launch::Outcome::Started, 4712, {}, {} };
     bool openUrlAnswer = true;
+    QList<platform::shell::Program> programsAnswer {};
+    platform::shell::Launch programAnswer { platform::shell::Launch::Outcome::Started, 4713, {}, {} };
 
     const std::vector<Call>& calls() const { return m_calls; }
 
@@ -44,6 +48,8 @@ public:
         const QString& program, const QStringList& arguments, const QString& workingFolder) override;
     bool openUrl(const QUrl& url) override;
     platform::shell::Launch openWithDefaultProgram(const QString& filePath) override;
+    QList<platform::shell::Program> programsFor(const QString& filePath) override;
+    platform::shell::Launch openWithProgram(const QString& filePath, const QString& programId) override;
 
 private:
     platform::shell::Launcher* m_previous;

@@ -21,6 +21,8 @@ const char* kindName(ScriptedDialogService::Kind kind)
         return "files chooser";
     case ScriptedDialogService::Kind::SaveFile:
         return "save chooser";
+    case ScriptedDialogService::Kind::Choice:
+        return "list chooser";
     }
     return "dialog";
 }
@@ -85,6 +87,16 @@ void ScriptedDialogService::cancelFiles()
     m_answers.push_back({ AnswerKind::CancelFiles, foundation::mrCancel, {}, {} });
 }
 
+void ScriptedDialogService::answerChoice(int index)
+{
+    m_answers.push_back({ AnswerKind::Choice, index, {} });
+}
+
+void ScriptedDialogService::cancelChoice()
+{
+    m_answers.push_back({ AnswerKind::CancelChoice, foundation::mrCancel, {} });
+}
+
 void ScriptedDialogService::answerByTimeout()
 {
     m_answers.push_back({ AnswerKind::Timeout, foundation::mrNone, {} });
@@ -112,6 +124,9 @@ std::optional<ScriptedDialogService::Answer> ScriptedDialogService::takeAnswer(c
         break;
     case Kind::SaveFile:
         fits = answer.kind == AnswerKind::SaveFile || answer.kind == AnswerKind::CancelSaveFile;
+        break;
+    case Kind::Choice:
+        fits = answer.kind == AnswerKind::Choice || answer.kind == AnswerKind::CancelChoice;
         break;
     case Kind::Message:
     case Kind::Auto:
@@ -202,6 +217,22 @@ bool ScriptedDialogService::chooseSaveFile(
     if (!answer || answer->kind != AnswerKind::SaveFile)
         return false;
     FileName = answer->value;
+    return true;
+}
+
+bool ScriptedDialogService::chooseItem(QObject* Parent, const QString& Caption, const QString& Prompt,
+    const QList<foundation::ChoiceItem>& Items, int& Index)
+{
+    const std::optional<Answer> answer = takeAnswer(
+        { .kind = Kind::Choice, .parent = Parent, .text = Prompt, .caption = Caption, .items = Items, .index = Index });
+    if (!answer || answer->kind != AnswerKind::Choice)
+        return false;
+    if (answer->result < 0 || answer->result >= Items.size()) {
+        ADD_FAILURE() << "the scripted choice " << answer->result << " is not among the " << Items.size()
+                      << " entries: " << Prompt.toStdString();
+        return false;
+    }
+    Index = answer->result;
     return true;
 }
 

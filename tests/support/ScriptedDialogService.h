@@ -18,15 +18,16 @@ namespace testsupport {
 class ScriptedDialogService : public foundation::DialogService
 {
 public:
-    enum class Kind { Message, Input, Auto, Folder, Files, SaveFile };
+    enum class Kind { Message, Input, Auto, Folder, Files, SaveFile, Choice };
 
     // Every member has an initializer, so that a call built with designated initializers may leave any out.
     struct Call
     {
         Kind kind = Kind::Message;
         QObject* parent = nullptr;
-        QString text {}; // the message (unformatted), the input's prompt or the save chooser's default suffix
-        QString caption {}; // input only
+        QString text {}; // the message (unformatted), the input's or the list chooser's prompt or the save chooser's
+                         // default suffix
+        QString caption {}; // input and the choosers only
         QString arg1 {};
         QString arg2 {};
         foundation::MsgDlgType dlgType = foundation::MsgDlgType::Custom;
@@ -36,6 +37,8 @@ public:
         QString value {}; // the input's preset; the folder chooser's start folder; the file choosers' filter
     QString fileName {}; // the save chooser's starting name
         QChar passwordChar {};
+        QList<foundation::ChoiceItem> items {}; // the list chooser's entries
+        int index = -1; // the list chooser's entry selected at the start
     };
 
     ScriptedDialogService();
@@ -59,6 +62,10 @@ public:
     void answerSaveFile(const QString& file);
     // The next save chooser is cancelled.
     void cancelSaveFile();
+    // The next list chooser is confirmed with its entry Index.
+    void answerChoice(int index);
+    // The next list chooser is cancelled.
+    void cancelChoice();
     // The next self-answering dialog runs out its countdown and returns its default button's result.
     void answerByTimeout();
 
@@ -73,9 +80,24 @@ public:
     bool chooseFiles(QObject* Parent, const QString& Caption, const QString& Filter, QStringList& Files) override;
     bool chooseSaveFile(QObject* Parent, const QString& Caption, const QString& Filter, const QString& DefaultSuffix,
         QString& FileName) override;
+    bool chooseItem(QObject* Parent, const QString& Caption, const QString& Prompt,
+        const QList<foundation::ChoiceItem>& Items, int& Index) override;
 
 private:
-    enum class AnswerKind { Result, Input, Cancel, Timeout, Folder, CancelFolder, Files, CancelFiles, SaveFile, CancelSaveFile };
+    enum class AnswerKind {
+        Result,
+        Input,
+        Cancel,
+        Timeout,
+        Folder,
+        CancelFolder,
+        Files,
+        CancelFiles,
+        SaveFile,
+        CancelSaveFile,
+        Choice,
+        CancelChoice
+    };
 
     struct Answer
     {

@@ -56,4 +56,24 @@ TEST(DragPayload, WithoutCopyTextCarriesNoEntriesAndAFailedFetchAnswersNothingFo
     EXPECT_EQ(payload.fetchCount(), 1);
 }
 
+// A direct save runs once, on the first request, and every request gets its answer; the files are not fetched.
+TEST(DragPayload, ADirectSaveSavesOnceAndAnswersTheSameEveryTime)
+{
+    int saves = 0;
+    DragPayload payload([] { return QStringList { QStringLiteral("/tmp/x") }; }, QString(), kOwner, [&saves] {
+        ++saves;
+        return QByteArray("S");
+    });
+    const QString type = platform::clipboard::directSaveMimeType();
+    EXPECT_TRUE(payload.hasFormat(type));
+    EXPECT_TRUE(payload.formats().contains(type));
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(payload.data(type), QByteArray("S"));
+    EXPECT_EQ(payload.data(type), QByteArray("S"));
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(payload.fetchCount(), 0);
+    // Without a saver the type is not offered.
+    EXPECT_FALSE(DragPayload([] { return QStringList(); }, QString(), kOwner).hasFormat(type));
+}
+
 } // namespace

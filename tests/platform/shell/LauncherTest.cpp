@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 using platform::shell::Launch;
@@ -96,6 +98,58 @@ TEST_F(LauncherTest, OpensAFileInItsDefaultProgramAsOneArgumentAndTellsItsPid)
     EXPECT_EQ(report->arguments, QStringList { file });
     EXPECT_GT(launch.pid, 0);
     EXPECT_EQ(report->pid, launch.pid);
+}
+
+// The chooser's list comes from the desktop's registry: the default first, then the others with their names and
+// icons; the chosen one is started as the default is.
+TEST_F(LauncherTest, ListsTheProgramsForAFilesTypeDefaultFirstAndStartsTheChosenOne)
+{
+    const QString viewerReport = m_dir.filePath(QStringLiteral("viewer.json"));
+    const QString icon = m_dir.filePath(QStringLiteral("viewer.png"));
+    testsupport::DesktopPrograms programs;
+    // Registered first, and so first among the type's programs, but not the default.
+    ASSERT_TRUE(programs.registerProgram(QStringLiteral("orvan-viewer"), QStringLiteral("Plain Viewer"), icon,
+        testsupport::argumentProbePath(), { viewerReport }, { QStringLiteral("text/plain") }))
+        << programs.errorString().toStdString();
+    ASSERT_TRUE(programs.registerDefault(QStringLiteral("orvan-editor"), testsupport::argumentProbePath(),
+        { reportPath() }, { QStringLiteral("text/plain") }))
+        << programs.errorString().toStdString();
+    const QString file = awkwardFile();
+
+    const QList<platform::shell::Program> expected {
+        { QStringLiteral("orvan-editor.desktop"), QStringLiteral("orvan-editor"), QString() },
+        { QStringLiteral("orvan-viewer.desktop"), QStringLiteral("Plain Viewer"), icon },
+    };
+    EXPECT_EQ(m_launcher.programsFor(file), expected);
+    EXPECT_TRUE(m_launcher.programsFor(m_dir.filePath(QStringLiteral("missing.txt"))).isEmpty());
+
+    const Launch launch = m_launcher.openWithProgram(file, QStringLiteral("orvan-viewer.desktop"));
+
+    ASSERT_TRUE(launch.started()) << launch.error.toStdString();
+    const std::optional<testsupport::ProbeReport> report = testsupport::waitForProbeReport(viewerReport);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->arguments, QStringList { file });
+    EXPECT_GT(launch.pid, 0);
+    EXPECT_EQ(report->pid, launch.pid);
+    EXPECT_FALSE(QFile::exists(reportPath()));
+}
+
+TEST_F(LauncherTest, AnUnknownProgramOrAMissingFileIsAFailedChoice)
+{
+    testsupport::DesktopPrograms programs;
+    ASSERT_TRUE(programs.registerProgram(QStringLiteral("orvan-viewer"), QStringLiteral("Plain Viewer"), QString(),
+        testsupport::argumentProbePath(), { reportPath() }, { QStringLiteral("text/plain") }))
+        << programs.errorString().toStdString();
+    const QString file = awkwardFile();
+
+    for (const auto& [path, program] : { std::pair(file, QStringLiteral("orvan-missing.desktop")),
+             std::pair(m_dir.filePath(QStringLiteral("missing.txt")), QStringLiteral("orvan-viewer.desktop")) }) {
+        const Launch launch = m_launcher.openWithProgram(path, program);
+        EXPECT_EQ(launch.outcome, Launch::Outcome::Failed) << program.toStdString();
+        EXPECT_EQ(launch.pid, 0);
+        EXPECT_FALSE(launch.error.isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(reportPath()));
 }
 
 TEST_F(LauncherTest, AFileWithoutADefaultProgramStartsNothing)
