@@ -12,6 +12,9 @@
 #             there when it is first read), which the others must not, or they would have to link Qt Widgets
 # Targets that link no Qt, and programs other than the tests (a few units each), compile as before.
 # CMAKE_DISABLE_PRECOMPILE_HEADERS=ON turns all of it off, e.g. to measure what it saves.
+#
+# Only with clang: GCC refuses a precompiled header when the unit defines a macro the host did not (each Qt module a
+# target links defines one), then reads the header as text, for which the unit may lack the include folders.
 
 set(ORVAN_PCH_DIR "${CMAKE_CURRENT_LIST_DIR}/pch")
 
@@ -112,7 +115,7 @@ endfunction()
 
 # Gives every target its kind's precompiled header. Call once, after every target is made.
 function(orvan_precompile_headers)
-    if(CMAKE_DISABLE_PRECOMPILE_HEADERS)
+    if(CMAKE_DISABLE_PRECOMPILE_HEADERS OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
         return()
     endif()
     orvan_pch_targets_in("${PROJECT_SOURCE_DIR}" targets)
