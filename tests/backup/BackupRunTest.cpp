@@ -185,11 +185,10 @@ TEST_F(BackupRun, AScheduledFullRunStartsTheChainOfArchives)
 
     ASSERT_TRUE(job.Run(false, btFull, &m_views, &m_views));
 
-    // No Outlook on Linux: nothing to close, and the run goes on.
-    EXPECT_EQ(stepLines().mid(0, 2),
-        QStringList({ QStringLiteral("Trying to close all instances of Outlook."),
-            QStringLiteral("Making a full backup since this is the first time this backup is run.") }));
-    EXPECT_EQ(job.CloseOutlookWindows(), 0);
+    // No Outlook here: the option is kept, but the run neither tries nor says that it closes anything.
+    EXPECT_EQ(stepLines().mid(0, 1),
+        QStringList({ QStringLiteral("Making a full backup since this is the first time this backup is run.") }));
+    EXPECT_TRUE(job.CloseOutlook);
 
     EXPECT_EQ(remoteFiles(), QStringList { fullTitle });
     EXPECT_EQ(job.LastScheduledBackup, QDateTimeToDateTime(QDateTime(QDate(2026, 12, 15), QTime(10, 20, 30))));
