@@ -38,7 +38,8 @@ namespace {
 
 constexpr int userNameLength = 30;
 constexpr int passwordLength = 12;
-constexpr int groupWidth = 440;
+// Wide enough that no description wraps, so the editor is low enough for a 1366 x 768 screen with a panel.
+constexpr int groupWidth = 540;
 
 QAction* newAction(QObject* parent, const char* name, const QString& text)
 {
@@ -139,7 +140,8 @@ TfrmEditBackup::TfrmEditBackup(QWidget* Owner, JobNameCheck JobNameExists, TLxTa
     lbFolders->setAcceptDrops(true);
     lbFolders->viewport()->setAcceptDrops(true);
     lbFolders->viewport()->installEventFilter(this);
-    lbFolders->setMinimumHeight(110);
+    // Five folders in view; a longer list scrolls.
+    lbFolders->setFixedHeight(110);
     btnAddFolder = buttonFor(gbFiles, "btnAddFolder", acFoldersAdd);
     btnRemoveFolder = buttonFor(gbFiles, "btnRemoveFolder", acFoldersRemove);
     btnChangeFolder = buttonFor(gbFiles, "btnChangeFolder", acFoldersChange);
@@ -215,11 +217,9 @@ TfrmEditBackup::TfrmEditBackup(QWidget* Owner, JobNameCheck JobNameExists, TLxTa
     gbAdvanced = newGroup(this, "gbAdvanced", _("Advanced options"), _("Advanced options for power users."), box);
     cbBackupHiddenFiles = new QCheckBox(_("Backup &hidden files"), gbAdvanced);
     cbBackupHiddenFiles->setObjectName(QStringLiteral("cbBackupHiddenFiles"));
-    CbCloseOutlook = new QCheckBox(_("Close Outlook"), gbAdvanced);
-    CbCloseOutlook->setObjectName(QStringLiteral("CbCloseOutlook"));
+    // No "Close Outlook" box: there is no Outlook to close here. The job keeps the option as its settings have it.
     auto* options = new QHBoxLayout;
     options->addWidget(cbBackupHiddenFiles);
-    options->addWidget(CbCloseOutlook);
     options->addStretch();
     box->addLayout(options);
 
@@ -285,7 +285,6 @@ void TfrmEditBackup::FormShow()
     edLxPassword->setText(WorkJob->GetPassword());
     cbStorePassword->setChecked(WorkJob->StoreLxPassword);
     cbBackupHiddenFiles->setChecked(WorkJob->IncludeHiddenFiles);
-    CbCloseOutlook->setChecked(WorkJob->CloseOutlook);
     TLxBackupAutomation shown = baDisabled;
     try {
         if (FJobTasks->TasksMatchJob(shown))
@@ -584,7 +583,6 @@ void TfrmEditBackup::acSaveExecute()
     WorkJob->SetPassword(edLxPassword->text());
     WorkJob->StoreLxPassword = cbStorePassword->isChecked();
     WorkJob->IncludeHiddenFiles = cbBackupHiddenFiles->isChecked();
-    WorkJob->CloseOutlook = CbCloseOutlook->isChecked();
     if (!saveTasks())
         return;
     done(foundation::mrOk);

@@ -84,7 +84,6 @@ public:
     QPushButton* btnSchedulingSettings = nullptr;
     QGroupBox* gbAdvanced = nullptr;
     QCheckBox* cbBackupHiddenFiles = nullptr;
-    QCheckBox* CbCloseOutlook = nullptr;
     QPushButton* btnSave = nullptr;
     QPushButton* btnCancel = nullptr;
     foundation::ActionList* ActionList = nullptr;
