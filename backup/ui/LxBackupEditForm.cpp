@@ -27,6 +27,9 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -40,6 +43,8 @@ constexpr int userNameLength = 30;
 constexpr int passwordLength = 12;
 // Wide enough that no description wraps, so the editor is low enough for a 1366 x 768 screen with a panel.
 constexpr int groupWidth = 540;
+// Kept free of the screen's available height for the window manager's title bar and frame.
+constexpr int screenAllowance = 48;
 
 QAction* newAction(QObject* parent, const char* name, const QString& text)
 {
@@ -237,11 +242,23 @@ TfrmEditBackup::TfrmEditBackup(QWidget* Owner, JobNameCheck JobNameExists, TLxTa
     buttons->addWidget(btnSave);
     buttons->addWidget(btnCancel);
 
-    auto* layout = new QVBoxLayout(this);
+    // The groups scroll when the screen is too low for them (an 800 x 600 or 1366 x 768 screen with a panel);
+    // Save and Cancel stay below them, always on the screen.
+    auto* groups = new QWidget;
+    groups->setObjectName(QStringLiteral("pnlGroups"));
+    auto* groupsLayout = new QVBoxLayout(groups);
+    groupsLayout->setContentsMargins(0, 0, 0, 0);
     for (QGroupBox* group : { TntGroupBox1, gbFiles, gbAccount, Scheduling, gbAdvanced })
-        layout->addWidget(group);
+        groupsLayout->addWidget(group);
+    FGroupsScroll = new QScrollArea(this);
+    FGroupsScroll->setObjectName(QStringLiteral("sbGroups"));
+    FGroupsScroll->setFrameShape(QFrame::NoFrame);
+    FGroupsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FGroupsScroll->setWidgetResizable(true);
+    FGroupsScroll->setWidget(groups);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(FGroupsScroll);
     layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(edBackupName, &QLineEdit::textChanged, this, [this] { WorkJob->SetBackupName(edBackupName->text()); });
     for (QLineEdit* edit : { edBackupName, edLxUsername, edLxPassword })
@@ -293,8 +310,24 @@ void TfrmEditBackup::FormShow()
         showError(error.Message());
     }
     selectAutomation(shown);
+    fitScreen();
     SafeSetFocus(edBackupName);
     ActionList->UpdateActions();
+}
+
+void TfrmEditBackup::fitScreen()
+{
+    QWidget* groups = FGroupsScroll->widget();
+    const QSize wanted = groups->sizeHint();
+    const QMargins margins = layout()->contentsMargins();
+    const int buttonsHeight = btnSave->sizeHint().height() + layout()->spacing();
+    const int fullHeight = wanted.height() + buttonsHeight + margins.top() + margins.bottom();
+    const QScreen* shown = parentWidget() ? parentWidget()->screen() : screen();
+    // What the screen leaves after a panel and the window's title bar.
+    const int room = shown ? shown->availableGeometry().height() - screenAllowance : fullHeight;
+    const int height = std::min(fullHeight, room);
+    const int scrollBar = height < fullHeight ? FGroupsScroll->verticalScrollBar()->sizeHint().width() : 0;
+    setFixedSize(wanted.width() + scrollBar + margins.left() + margins.right(), height);
 }
 
 void TfrmEditBackup::ActionListUpdate()

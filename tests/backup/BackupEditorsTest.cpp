@@ -168,6 +168,8 @@ TEST_F(BackupEditor, FitsA1366By768ScreenWithItsButtons)
     edit(job, [](TfrmEditBackup& editor) {
         EXPECT_EQ(editor.findChild<QCheckBox*>(QStringLiteral("CbCloseOutlook")), nullptr);
         EXPECT_LE(editor.frameGeometry().height(), 768 - 60);
+        // Save and Cancel are below the groups, outside what scrolls.
+        EXPECT_LE(editor.btnSave->mapTo(&editor, QPoint(0, editor.btnSave->height())).y(), editor.height());
         EXPECT_LE(editor.frameGeometry().width(), 1366);
         const QString shots = QStringLiteral(ORVAN_TEST_SCREENSHOT_FOLDER);
         ASSERT_TRUE(QDir().mkpath(shots));
