@@ -255,6 +255,8 @@ struct ZipWriter::Private
     enum class ReadResult { Read, Failed };
     ReadResult readBlock(int fd, qint64 wanted, qint64* got);
     bool deflateBlock(const char* data, qint64 size, int flush, QByteArray* held);
+    // Fills in what the status tells of an entry that starts at the current position.
+    void describe(StoredEntry& entry, const struct stat& status) const;
     bool writeLocalHeader(const StoredEntry& entry);
     bool writeCentralDirectory();
 
@@ -582,6 +584,16 @@ ZipWriter::Result ZipWriter::Private::pack()
     return result;
 }
 
+void ZipWriter::Private::describe(StoredEntry& entry, const struct stat& status) const
+{
+    entry.offset = quint64(position());
+    entry.dosTime = dosDateTime(status.st_mtim.tv_sec);
+    entry.mode = quint32(status.st_mode);
+    entry.modified = status.st_mtim.tv_sec;
+    entry.uid = status.st_uid;
+    entry.gid = status.st_gid;
+}
+
 bool ZipWriter::Private::writeLocalHeader(const StoredEntry& entry)
 {
     QByteArray header;
@@ -701,12 +713,7 @@ bool ZipWriter::Private::packFolder(const Entry& entry)
         events->skippingFile(QStringLiteral("Name too long for a zip archive"), displayPath(entry.name));
         return true;
     }
-    folder.offset = quint64(position());
-    folder.dosTime = dosDateTime(status.st_mtim.tv_sec);
-    folder.mode = quint32(status.st_mode);
-    folder.modified = status.st_mtim.tv_sec;
-    folder.uid = status.st_uid;
-    folder.gid = status.st_gid;
+    describe(folder, status);
     if (!writeLocalHeader(folder))
         return false;
     stored.push_back(std::move(folder));
@@ -792,12 +799,7 @@ bool ZipWriter::Private::packFile(const Entry& entry, int* filesAdded)
 
     StoredEntry file;
     file.name = entry.name;
-    file.offset = quint64(position());
-    file.dosTime = dosDateTime(status.st_mtim.tv_sec);
-    file.mode = quint32(status.st_mode);
-    file.modified = status.st_mtim.tv_sec;
-    file.uid = status.st_uid;
-    file.gid = status.st_gid;
+    describe(file, status);
 
     // The first block decides between deflating and storing before the header goes out.
     const qint64 fileSize = status.st_size;
@@ -811,7 +813,8 @@ bool ZipWriter::Private::packFile(const Entry& entry, int* filesAdded)
         QByteArray firstPacked;
         ::deflateReset(&stream);
         fine = deflateBlock(buffer.data(), got, whole ? Z_FINISH : Z_SYNC_FLUSH, &firstPacked);
-        const bool store = whole ? firstPacked.size() >= got : firstPacked.size() * kStoreShare > got * (kStoreShare - 1);
+        const bool store
+            = whole ? firstPacked.size() >= got : firstPacked.size() * kStoreShare > got * (kStoreShare - 1);
         file.method = store ? kMethodStore : kMethodDeflate;
         if (whole) {
             file.crc = crc;
@@ -821,15 +824,14 @@ bool ZipWriter::Private::packFile(const Entry& entry, int* filesAdded)
             file.flags |= kFlagDataDescriptor;
             file.zip64Local = fileSize > kLargeEntrySize;
         }
-        fine = fine && writeLocalHeader(file)
-            && (store ? write(buffer.data(), got) : write(firstPacked));
+        fine = fine && writeLocalHeader(file) && (store ? write(buffer.data(), got) : write(firstPacked));
         qint64 read = got;
         qint64 packedSize = store ? got : firstPacked.size();
         const qint64 flushedBefore = position();
         reportProgress(doneBefore + std::min(read, entry.size));
         while (fine && !whole && !cancelled && read < fileSize) {
-            readFailed = readBlock(fd, std::min<qint64>(fileSize - read, qint64(buffer.size())), &got)
-                == ReadResult::Failed;
+            readFailed
+                = readBlock(fd, std::min<qint64>(fileSize - read, qint64(buffer.size())), &got) == ReadResult::Failed;
             if (readFailed) {
                 readError = errno;
                 break;
