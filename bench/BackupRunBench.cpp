@@ -12,7 +12,8 @@
 //   build/bench/backup_run_bench [--size_mib=N] [--files=N] [--random] [benchmark flags]
 //
 // --random makes a tree of files of equal size and random bytes (photos, videos, archives): the run stores them, so
-// it should take at most half the tools' time (4 files of 500 MiB: --size_mib=2000 --files=4 --random).
+// it should take at most half the tools' time (4 files of 200 MiB, within the 1 GiB that the emulator's account
+// reports free: --size_mib=800 --files=4 --random).
 //
 // Counters: both wall times and processor times (user and system; the run's includes the proxy's threads, the tools'
 // zip and curl) with their ratios, and this process's peak memory during the runs ("peak_MiB", from a reset after
