@@ -157,7 +157,7 @@ int runJob(const QString& Name, const QString& Type, AgentViews* Views)
     list.Load();
     TLxBackup* job = list.FindByName(Name);
     if (!job) {
-        const QString text = Format(_("Backup name \"%s\" not found - no backup to start!"), { Name });
+        const QString text = Format(_("Backup name \"%s\" not found - no backup to start!"), { backup::loggedName(Name) });
         TLxLogFile(backup::logFileName(), true).Add(text);
         tell(Views, text, MsgDlgType::Error, { MsgDlgBtn::OK });
         return ExitFailure;

@@ -157,9 +157,10 @@ QStringList readList(const IniFile& ini, const QString& section, const QString& 
     return list;
 }
 
+// A LF cannot be in the file; a bare CR can, and a job loaded with one saves it back.
 bool holdsLineBreak(const QString& text)
 {
-    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+    return text.contains(QLatin1Char('\n'));
 }
 
 void setDefaultTrigger(TLxTaskTrigger& trigger, quint16 startHour, quint16 dayMask)

@@ -136,7 +136,6 @@ public:
     void BeginRun(bool ManualRun, TLxBackupType RunType);
     void MakeZipName();
     bool CollectFiles();
-    int CloseOutlookWindows();
     bool StartLocalProxy();
     void UseLocalProxy();
     bool Logon();
@@ -157,6 +156,7 @@ public:
     void ZipTotalPercentDone(int Percent);
     void ZipMessage(int Code, const QString& Message, const QString& FileName);
     void ZipSkippingFile(const QString& Reason, const QString& FileName);
+    void ZipFolderLoop(const QString& LinkName, const QString& FolderName);
     void FtpProgress(qint64 Count, bool& Abort);
     void ShowUploadProgressHint();
 

@@ -147,6 +147,11 @@ public:
         m_job.ZipSkippingFile(reason, fileName);
         pumpEvents();
     }
+    void folderLoop(const QString& linkName, const QString& folderName) override
+    {
+        m_job.ZipFolderLoop(linkName, folderName);
+        pumpEvents();
+    }
 
 private:
     void pumpEvents()
@@ -213,11 +218,7 @@ bool TLxBackup::runSteps()
         return false;
     }
 
-    if (CloseOutlook) {
-        log(QStringLiteral("Trying to close all instances of Outlook."));
-        status(0, _("Trying to close all instances of Outlook."));
-        CloseOutlookWindows();
-    }
+    // CloseOutlook is kept as the settings file has it, but there is no Outlook here to close.
 
     if (!StartLocalProxy()) {
         log(QStringLiteral("Error - Could not start crypto client!"));
@@ -262,7 +263,7 @@ bool TLxBackup::runSteps()
     }
 
     if (!ChangeToBackupFolder()) {
-        log(Format(QStringLiteral("Error - Could not find or create the directory %s"), { BackupName }));
+        log(Format(QStringLiteral("Error - Could not find or create the directory %s"), { backup::loggedName(BackupName) }));
         finalStatus(Format(_("Could not find or create the directory %s"), { BackupName }));
         EndSession(true);
         return false;
@@ -380,7 +381,7 @@ void TLxBackup::BeginRun(bool ManualRun, TLxBackupType RunType)
     FUploadReply.clear();
     FLastHintPercent = -1;
     log(Format(QStringLiteral("Backup Software Version: %s"), { GetVersionText() }));
-    log(Format(QStringLiteral("Backup of %s started"), { BackupName }));
+    log(Format(QStringLiteral("Backup of %s started"), { backup::loggedName(BackupName) }));
     log(Format(QStringLiteral("Backup type: %s"), { BackupType == btFull ? _("Full") : _("Incremental") }));
     if (Manual && dlgBackupRun)
         dlgBackupRun->Start(BackupName, _("Note: This backup is totally independent of any scheduled backups."));
@@ -422,17 +423,11 @@ bool TLxBackup::CollectFiles()
         if (item.exists()) {
             FZipRoots.append(entry);
         } else {
-            log(Format(QStringLiteral("Error: \"%s\" not found"), { entry }));
+            log(Format(QStringLiteral("Error: \"%s\" not found"), { backup::loggedName(entry) }));
             MissingItems.append(entry);
         }
     }
     return MissingItems.isEmpty();
-}
-
-int TLxBackup::CloseOutlookWindows()
-{
-    // Outlook has no windows on Linux to close.
-    return 0;
 }
 
 bool TLxBackup::StartLocalProxy()
@@ -664,9 +659,9 @@ void TLxBackup::ZipStartFile(const platform::zip::ZipFileInfo& File, bool& Skip)
     Skip = FChangedSinceNs && std::max(File.modifiedNs, File.statusChangedNs) < *FChangedSinceNs;
     if (Skip)
         log(Format(QStringLiteral("Not adding %s to backup. (File date-stamp is older than last backup time.)"),
-            { File.path }));
+            { backup::loggedName(File.path) }));
     else
-        log(Format(QStringLiteral("Adding %s to backup."), { File.path }));
+        log(Format(QStringLiteral("Adding %s to backup."), { backup::loggedName(File.path) }));
 }
 
 void TLxBackup::ZipTotalPercentDone(int Percent)
@@ -676,11 +671,11 @@ void TLxBackup::ZipTotalPercentDone(int Percent)
 
 void TLxBackup::ZipMessage(int Code, const QString& Message, const QString& FileName)
 {
-    QString text = Format(QStringLiteral("%d %s %s"), { Code, Message, FileName });
+    QString text = Format(QStringLiteral("%d %s %s"), { Code, Message, backup::loggedName(FileName) });
     log(text);
     if (Code == platform::zip::ZipWriter::kUnreadableFile) {
         ++SkippedCount;
-        text = Format(_("Unable to read %s, skipping..."), { QFileInfo(FileName).fileName() });
+        text = Format(_("Unable to read %s, skipping..."), { backup::loggedName(QFileInfo(FileName).fileName()) });
         log(text);
     }
     if (Manual && status(ZipPercent, text)) {
@@ -693,12 +688,20 @@ void TLxBackup::ZipSkippingFile(const QString& Reason, const QString& FileName)
 {
     DebugTrace(QStringLiteral("TLxBackup.ZipSkippingFile: ") + FileName + QStringLiteral(": ") + Reason);
     ++SkippedCount;
-    const QString text = Format(_("Unable to add %s to backup, skipping..."), { FileName });
+    const QString text = Format(_("Unable to add %s to backup, skipping..."), { backup::loggedName(FileName) });
     log(text);
     if (Manual && status(ZipPercent, text)) {
         Aborted = true;
         FZip->cancel();
     }
+}
+
+void TLxBackup::ZipFolderLoop(const QString& LinkName, const QString& FolderName)
+{
+    // Nothing is lost (the folder is in the archive once), so nothing counts as skipped; the line tells the user
+    // where to find it.
+    log(Format(QStringLiteral("Not following the folder link %s: it leads to %s, which is in the backup already."),
+        { backup::loggedName(LinkName), backup::loggedName(FolderName) }));
 }
 
 bool TLxBackup::IsConnected()

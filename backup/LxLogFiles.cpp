@@ -43,6 +43,28 @@ bool appendLine(const QString& fileName, const QByteArray& line)
 
 } // namespace
 
+QString backup::loggedName(const QString& Name)
+{
+    QString escaped;
+    escaped.reserve(Name.size());
+    for (const QChar c : Name) {
+        const char16_t code = c.unicode();
+        if (code == u'\n')
+            escaped += QStringLiteral("\\n");
+        else if (code == u'\r')
+            escaped += QStringLiteral("\\r");
+        else if (code == u'\t')
+            escaped += QStringLiteral("\\t");
+        else if (code < 0x20 || (code >= 0x7F && code < 0xA0))
+            escaped += QStringLiteral("\\x%1").arg(int(code), 2, 16, QLatin1Char('0'));
+        else if (code == 0x2028 || code == 0x2029)
+            escaped += QStringLiteral("\\u%1").arg(int(code), 4, 16, QLatin1Char('0'));
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
 TLxLogFile::TLxLogFile(const QString& FileName, bool TimeStamps)
     : m_fileName(FileName)
     , m_timeStamps(TimeStamps)

@@ -4,6 +4,15 @@
 
 #include <mutex>
 
+namespace backup {
+
+// A name (a path, a job name) as it goes into a log line: control characters are written escaped ("\n", "\r",
+// "\t", "\x1b", "\u2028" for the Unicode line breaks), so a file named with a line feed cannot start a line of its
+// own in the log the user reads.
+QString loggedName(const QString& Name);
+
+} // namespace backup
+
 // The job log: an append-only UTF-8 text file in which every step of every backup run becomes one line, written
 // by all jobs of the configuration program and of the agents at once (one object per job).
 //

@@ -9,7 +9,11 @@
 // incremental run follows the full one, with the full archive on the server and the last run's time after the tree
 // was made.
 //
-//   build/bench/backup_run_bench [--size_mib=N] [--files=N] [benchmark flags]
+//   build/bench/backup_run_bench [--size_mib=N] [--files=N] [--random] [benchmark flags]
+//
+// --random makes a tree of files of equal size and random bytes (photos, videos, archives): the run stores them, so
+// it should take at most half the tools' time (4 files of 200 MiB, within the 1 GiB that the emulator's account
+// reports free: --size_mib=800 --files=4 --random).
 //
 // Counters: both wall times and processor times (user and system; the run's includes the proxy's threads, the tools'
 // zip and curl) with their ratios, and this process's peak memory during the runs ("peak_MiB", from a reset after
@@ -40,6 +44,7 @@ using benchtree::timed;
 
 qint64 totalSize = 2048LL << 20;
 int fileCount = 50000;
+benchtree::Content content = benchtree::Content::Mixed;
 QString treeFolder;
 QString toolsArchive;
 testsupport::FtpFixtureServer* server = nullptr;
@@ -119,7 +124,7 @@ BENCHMARK(noChangeIncremental)->Iterations(3)->UseManualTime()->Unit(benchmark::
 
 int main(int argc, char** argv)
 {
-    benchtree::takeTreeArguments(&argc, argv, &totalSize, &fileCount);
+    benchtree::takeTreeArguments(&argc, argv, &totalSize, &fileCount, &content);
     // Private data and settings folders, so that the job's log and settings are the benchmark's own.
     testsupport::TestEnvironment environment;
     QCoreApplication app(argc, argv);
@@ -153,7 +158,7 @@ int main(int argc, char** argv)
     treeFolder = work.filePath(QStringLiteral("tree"));
     toolsArchive = work.filePath(QStringLiteral("tools.zip"));
     QString error;
-    if (!benchtree::makeTree(treeFolder, totalSize, fileCount, &error)) {
+    if (!benchtree::makeTree(treeFolder, totalSize, fileCount, &error, content)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }

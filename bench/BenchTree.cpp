@@ -100,14 +100,20 @@ std::vector<qint64> fileSizes(QRandomGenerator& random, qint64 totalSize, int fi
 
 } // namespace
 
-bool makeTree(const QString& treeFolder, qint64 totalSize, int fileCount, QString* error)
+bool makeTree(const QString& treeFolder, qint64 totalSize, int fileCount, QString* error, Content content)
 {
     QRandomGenerator random(2009);
-    const std::vector<qint64> sizes = fileSizes(random, totalSize, fileCount);
+    const std::vector<qint64> sizes = content == Content::Random
+        ? std::vector<qint64>(size_t(fileCount), totalSize / fileCount)
+        : fileSizes(random, totalSize, fileCount);
     const qint64 largest = *std::max_element(sizes.begin(), sizes.end());
     const qsizetype poolSize = qsizetype(largest) + 1024 * 1024;
-    const QByteArray pools[] = { textPool(poolSize, random), textPool(poolSize, random), randomPool(poolSize, random),
-        recordPool(poolSize, random) };
+    std::vector<QByteArray> pools;
+    if (content == Content::Random)
+        pools = { randomPool(poolSize, random) };
+    else
+        pools = { textPool(poolSize, random), textPool(poolSize, random), randomPool(poolSize, random),
+            recordPool(poolSize, random) };
     for (int i = 0; i < fileCount; ++i) {
         const int folder = i / 100;
         const QString path = QStringLiteral("%1/d%2/e%3/file%4.dat")
@@ -119,7 +125,7 @@ bool makeTree(const QString& treeFolder, qint64 totalSize, int fileCount, QStrin
             *error = QStringLiteral("cannot make the folder of ") + path;
             return false;
         }
-        const QByteArray& pool = pools[i % 4];
+        const QByteArray& pool = pools[size_t(i) % pools.size()];
         const qint64 size = sizes[size_t(i)];
         const qint64 offset = random.bounded(int(pool.size() - size));
         QFile file(path);
@@ -177,7 +183,7 @@ std::string zipWithTool(const QString& treeFolder, const QString& archive)
     return {};
 }
 
-void takeTreeArguments(int* argc, char** argv, qint64* totalSize, int* fileCount)
+void takeTreeArguments(int* argc, char** argv, qint64* totalSize, int* fileCount, Content* content)
 {
     int kept = 1;
     for (int i = 1; i < *argc; ++i) {
@@ -185,6 +191,8 @@ void takeTreeArguments(int* argc, char** argv, qint64* totalSize, int* fileCount
             *totalSize = std::atoll(argv[i] + 11) << 20;
         else if (std::strncmp(argv[i], "--files=", 8) == 0)
             *fileCount = std::atoi(argv[i] + 8);
+        else if (content && std::strcmp(argv[i], "--random") == 0)
+            *content = Content::Random;
         else
             argv[kept++] = argv[i];
     }

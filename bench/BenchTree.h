@@ -18,7 +18,9 @@ namespace benchtree {
 // numbers: four files in five are small (up to 8 KiB), most of the rest tens of KiB, about one in fifty around 1 MiB
 // and one in a thousand several MiB; by content, half are text, a quarter are random bytes (like pictures and other
 // packed files) and a quarter are structured records. 100 files to a folder, 25 folders to a folder above.
-bool makeTree(const QString& treeFolder, qint64 totalSize, int fileCount, QString* error);
+// Content::Random makes files of equal size, all of random bytes: photos, videos and archives, which do not compress.
+enum class Content { Mixed, Random };
+bool makeTree(const QString& treeFolder, qint64 totalSize, int fileCount, QString* error, Content content = Content::Mixed);
 
 // VmHWM of this process, in MiB, and its reset, so that the peak of one phase can be read.
 double peakMiB();
@@ -92,7 +94,8 @@ private:
 // backup's benchmarks compare against. An error text, empty on success.
 std::string zipWithTool(const QString& treeFolder, const QString& archive);
 
-// --size_mib=N (into *totalSize, in bytes) and --files=N, taken out before Google Benchmark reads the rest.
-void takeTreeArguments(int* argc, char** argv, qint64* totalSize, int* fileCount);
+// --size_mib=N (into *totalSize, in bytes), --files=N and --random (into *content, when given), taken out before
+// Google Benchmark reads the rest.
+void takeTreeArguments(int* argc, char** argv, qint64* totalSize, int* fileCount, Content* content = nullptr);
 
 } // namespace benchtree

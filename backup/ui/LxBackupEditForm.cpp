@@ -27,6 +27,9 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -38,7 +41,10 @@ namespace {
 
 constexpr int userNameLength = 30;
 constexpr int passwordLength = 12;
-constexpr int groupWidth = 440;
+// Wide enough that no description wraps, so the editor is low enough for a 1366 x 768 screen with a panel.
+constexpr int groupWidth = 540;
+// Kept free of the screen's available height for the window manager's title bar and frame.
+constexpr int screenAllowance = 48;
 
 QAction* newAction(QObject* parent, const char* name, const QString& text)
 {
@@ -139,7 +145,8 @@ TfrmEditBackup::TfrmEditBackup(QWidget* Owner, JobNameCheck JobNameExists, TLxTa
     lbFolders->setAcceptDrops(true);
     lbFolders->viewport()->setAcceptDrops(true);
     lbFolders->viewport()->installEventFilter(this);
-    lbFolders->setMinimumHeight(110);
+    // Five folders in view; a longer list scrolls.
+    lbFolders->setFixedHeight(110);
     btnAddFolder = buttonFor(gbFiles, "btnAddFolder", acFoldersAdd);
     btnRemoveFolder = buttonFor(gbFiles, "btnRemoveFolder", acFoldersRemove);
     btnChangeFolder = buttonFor(gbFiles, "btnChangeFolder", acFoldersChange);
@@ -215,11 +222,9 @@ TfrmEditBackup::TfrmEditBackup(QWidget* Owner, JobNameCheck JobNameExists, TLxTa
     gbAdvanced = newGroup(this, "gbAdvanced", _("Advanced options"), _("Advanced options for power users."), box);
     cbBackupHiddenFiles = new QCheckBox(_("Backup &hidden files"), gbAdvanced);
     cbBackupHiddenFiles->setObjectName(QStringLiteral("cbBackupHiddenFiles"));
-    CbCloseOutlook = new QCheckBox(_("Close Outlook"), gbAdvanced);
-    CbCloseOutlook->setObjectName(QStringLiteral("CbCloseOutlook"));
+    // No "Close Outlook" box: there is no Outlook to close here. The job keeps the option as its settings have it.
     auto* options = new QHBoxLayout;
     options->addWidget(cbBackupHiddenFiles);
-    options->addWidget(CbCloseOutlook);
     options->addStretch();
     box->addLayout(options);
 
@@ -237,11 +242,23 @@ TfrmEditBackup::TfrmEditBackup(QWidget* Owner, JobNameCheck JobNameExists, TLxTa
     buttons->addWidget(btnSave);
     buttons->addWidget(btnCancel);
 
-    auto* layout = new QVBoxLayout(this);
+    // The groups scroll when the screen is too low for them (an 800 x 600 or 1366 x 768 screen with a panel);
+    // Save and Cancel stay below them, always on the screen.
+    auto* groups = new QWidget;
+    groups->setObjectName(QStringLiteral("pnlGroups"));
+    auto* groupsLayout = new QVBoxLayout(groups);
+    groupsLayout->setContentsMargins(0, 0, 0, 0);
     for (QGroupBox* group : { TntGroupBox1, gbFiles, gbAccount, Scheduling, gbAdvanced })
-        layout->addWidget(group);
+        groupsLayout->addWidget(group);
+    FGroupsScroll = new QScrollArea(this);
+    FGroupsScroll->setObjectName(QStringLiteral("sbGroups"));
+    FGroupsScroll->setFrameShape(QFrame::NoFrame);
+    FGroupsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FGroupsScroll->setWidgetResizable(true);
+    FGroupsScroll->setWidget(groups);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(FGroupsScroll);
     layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(edBackupName, &QLineEdit::textChanged, this, [this] { WorkJob->SetBackupName(edBackupName->text()); });
     for (QLineEdit* edit : { edBackupName, edLxUsername, edLxPassword })
@@ -285,7 +302,6 @@ void TfrmEditBackup::FormShow()
     edLxPassword->setText(WorkJob->GetPassword());
     cbStorePassword->setChecked(WorkJob->StoreLxPassword);
     cbBackupHiddenFiles->setChecked(WorkJob->IncludeHiddenFiles);
-    CbCloseOutlook->setChecked(WorkJob->CloseOutlook);
     TLxBackupAutomation shown = baDisabled;
     try {
         if (FJobTasks->TasksMatchJob(shown))
@@ -294,8 +310,24 @@ void TfrmEditBackup::FormShow()
         showError(error.Message());
     }
     selectAutomation(shown);
+    fitScreen();
     SafeSetFocus(edBackupName);
     ActionList->UpdateActions();
+}
+
+void TfrmEditBackup::fitScreen()
+{
+    QWidget* groups = FGroupsScroll->widget();
+    const QSize wanted = groups->sizeHint();
+    const QMargins margins = layout()->contentsMargins();
+    const int buttonsHeight = btnSave->sizeHint().height() + layout()->spacing();
+    const int fullHeight = wanted.height() + buttonsHeight + margins.top() + margins.bottom();
+    const QScreen* shown = parentWidget() ? parentWidget()->screen() : screen();
+    // What the screen leaves after a panel and the window's title bar.
+    const int room = shown ? shown->availableGeometry().height() - screenAllowance : fullHeight;
+    const int height = std::min(fullHeight, room);
+    const int scrollBar = height < fullHeight ? FGroupsScroll->verticalScrollBar()->sizeHint().width() : 0;
+    setFixedSize(wanted.width() + scrollBar + margins.left() + margins.right(), height);
 }
 
 void TfrmEditBackup::ActionListUpdate()
@@ -584,7 +616,6 @@ void TfrmEditBackup::acSaveExecute()
     WorkJob->SetPassword(edLxPassword->text());
     WorkJob->StoreLxPassword = cbStorePassword->isChecked();
     WorkJob->IncludeHiddenFiles = cbBackupHiddenFiles->isChecked();
-    WorkJob->CloseOutlook = CbCloseOutlook->isChecked();
     if (!saveTasks())
         return;
     done(foundation::mrOk);

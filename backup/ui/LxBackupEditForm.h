@@ -17,6 +17,7 @@ class QMenu;
 class QMimeData;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 
 namespace foundation {
 class ActionList;
@@ -84,7 +85,6 @@ public:
     QPushButton* btnSchedulingSettings = nullptr;
     QGroupBox* gbAdvanced = nullptr;
     QCheckBox* cbBackupHiddenFiles = nullptr;
-    QCheckBox* CbCloseOutlook = nullptr;
     QPushButton* btnSave = nullptr;
     QPushButton* btnCancel = nullptr;
     foundation::ActionList* ActionList = nullptr;
@@ -103,6 +103,8 @@ protected:
 
 private:
     void FormShow();
+    // Sized to the groups, but no higher than the screen allows: then the groups scroll.
+    void fitScreen();
     void ActionListUpdate();
     void acFoldersAddExecute();
     void acFoldersRemoveExecute();
@@ -122,6 +124,7 @@ private:
     QString FOriginalName;
     // The job names whose tasks this editor created and that still exist.
     QStringList FCreatedFor;
+    QScrollArea* FGroupsScroll = nullptr;
 };
 
 // Edits Job in a new job editor: true when the user saved.

@@ -98,7 +98,8 @@ TFormLxBackup::TFormLxBackup(const TSkinData* Skin, QWidget* Owner, TLxTaskSched
     spToolbar->setObjectName(QStringLiteral("spToolbar"));
     spToolbar->setIconSize(QSize(24, 24));
     const std::pair<QAction*, QStyle::StandardPixmap> buttons[] = {
-        { acNew, QStyle::SP_FileIcon },
+        // Not the plain page (SP_FileIcon), whose grey looks like a disabled button.
+        { acNew, QStyle::SP_FileDialogNewFolder },
         { acRefresh, QStyle::SP_BrowserReload },
         { acEdit, QStyle::SP_FileDialogDetailedView },
         { acRun, QStyle::SP_MediaPlay },

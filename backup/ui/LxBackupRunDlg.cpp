@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -15,6 +16,8 @@
 namespace {
 
 constexpr int dialogWidth = 420;
+// What a window manager's title bar takes besides the title: the icon, the buttons and the margins.
+constexpr int titleBarRoom = 180;
 
 } // namespace
 
@@ -69,7 +72,7 @@ TdlgBackupRun::TdlgBackupRun(QWidget* Owner)
 void TdlgBackupRun::fitHeight()
 {
     // Only a label with text wraps, so only then does the height follow from the width.
-    const int height = heightForWidth(dialogWidth);
+    const int height = heightForWidth(width());
     setFixedHeight(height > 0 ? height : sizeHint().height());
 }
 
@@ -77,7 +80,14 @@ void TdlgBackupRun::Start(const QString& Job, const QString& Note)
 {
     ProgressBar->setValue(0);
     JobName = Job;
-    setWindowTitle(Format(_("Running unscheduled full backup job \"%s\""), { Job }));
+    const QString title = Format(_("Running unscheduled full backup job \"%s\""), { Job });
+    setWindowTitle(title);
+    // Wide enough that the title bar shows the whole title (a window manager cuts it in the middle), as far as the
+    // screen allows.
+    int wanted = std::max(dialogWidth, fontMetrics().horizontalAdvance(title) + titleBarRoom);
+    if (const QScreen* shown = (parentWidget() ? parentWidget()->screen() : screen()))
+        wanted = std::min(wanted, shown->availableGeometry().width() - 40);
+    setFixedWidth(std::max(dialogWidth, wanted));
     CancelPressed = false;
     btnOK->hide();
     btnCancel->show();

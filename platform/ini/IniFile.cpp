@@ -325,7 +325,8 @@ bool IniFile::addSection(const QString& section)
 
 bool IniFile::setValue(const QString& section, const QString& key, const QString& value)
 {
-    if (!isWritableSectionName(section) || !isWritableKey(key) || hasLineBreak(value)) {
+    // A bare CR in a value is read back as part of it (lines end at LF), so what a load gave is written again.
+    if (!isWritableSectionName(section) || !isWritableKey(key) || value.contains(QLatin1Char('\n'))) {
         qCWarning(lcIni) << "refused to write" << section << key << "with a value of" << value.size() << "characters";
         return false;
     }
@@ -340,12 +341,17 @@ bool IniFile::setValue(const QString& section, const QString& key, const QString
         if (sameName(line.text.left(separator).trimmed(), wanted)) {
             // The key keeps its spelling and the blanks around it as the file has them.
             line.text = line.text.left(separator + 1) + value;
+            if (line.end == QStringLiteral("\n") && line.text.endsWith(QLatin1Char('\r')))
+                line.end = QStringLiteral("\r\n");
             return true;
         }
         lastKeyLine = i;
     }
     endLine(target.lines[lastKeyLine]);
-    target.lines.insert(lastKeyLine + 1, Line { wanted + QLatin1Char('=') + value, m_lineEnd });
+    Line added { wanted + QLatin1Char('=') + value, m_lineEnd };
+    added.end.clear();
+    endLine(added);
+    target.lines.insert(lastKeyLine + 1, added);
     return true;
 }
 

@@ -76,7 +76,8 @@ public:
     QString value(const QString& section, const QString& key, const QString& defaultValue) const;
 
     // Creates the section when missing. Refused (false) for names or values that the file cannot hold: an empty
-    // section or key, a key with "=" or one starting with "[" or ";", and any line break.
+    // section or key, a key with "=" or one starting with "[" or ";", a line break in a name, and a LF in a value (a
+    // bare CR in a value is kept, as a load gives it).
     bool setValue(const QString& section, const QString& key, const QString& value);
     // Adds an empty section when missing; the same names are refused as by setValue.
     bool addSection(const QString& section);

@@ -57,6 +57,13 @@ bool FileZipOutput::write(const char* data, qint64 size)
     return true;
 }
 
+bool FileZipOutput::cutBack(qint64 size)
+{
+    if (::ftruncate(m_fd, off_t(size)) != 0 || ::lseek(m_fd, off_t(size), SEEK_SET) < 0)
+        return fail(errno);
+    return true;
+}
+
 bool FileZipOutput::close()
 {
     if (m_fd < 0)

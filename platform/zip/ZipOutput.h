@@ -6,9 +6,9 @@
 
 namespace platform::zip {
 
-// Where the bytes of an archive go. The writer calls open() once and, when it succeeded, write() any number of times
-// and close() once (also after a failure or a cancel, so the output can let go of what it holds). A false result
-// ends the archive as failed, and errorString() then names the cause ("No space left on device").
+// Where the bytes of an archive go. The writer calls open() once and, when it succeeded, write() and cutBack() any
+// number of times and close() once (also after a failure or a cancel, so the output can let go of what it holds). A
+// false result ends the archive as failed, and errorString() then names the cause ("No space left on device").
 class ZipOutput
 {
 public:
@@ -24,6 +24,9 @@ public:
     virtual bool open() = 0;
     // Takes all of data or fails.
     virtual bool write(const char* data, qint64 size) = 0;
+    // Drops everything after the first size bytes written (a file whose reading failed part-way is taken out again);
+    // the next write() goes on from there.
+    virtual bool cutBack(qint64 size) = 0;
     virtual bool close() = 0;
     virtual QString errorString() const = 0;
     // The file the archive is written to once open() succeeded, so that the writer never packs the archive into
@@ -43,6 +46,7 @@ public:
 
     bool open() override;
     bool write(const char* data, qint64 size) override;
+    bool cutBack(qint64 size) override;
     bool close() override;
     QString errorString() const override { return m_error; }
     std::optional<FileId> fileId() const override { return m_id; }

@@ -42,6 +42,8 @@ public:
     // An item left out because it cannot go into the archive: a FIFO, socket or device, a root that is no absolute
     // path, or a second file whose name in the archive is taken.
     virtual void skippingFile(const QString& reason, const QString& fileName);
+    // A link (or bind mount) that leads to a folder packed already under folderName: not followed again.
+    virtual void folderLoop(const QString& linkName, const QString& folderName);
 };
 
 // Packs folders and files into one zip archive, written front to back through a ZipOutput, so memory does not grow
@@ -51,12 +53,16 @@ public:
 // included. Entries are named by their absolute path without the leading "/" ("home/ann/Documents/a.txt"), in UTF-8
 // with the UTF-8 flag; a name part that is not valid UTF-8 on the disk is read as Windows-1252. Below the roots,
 // names starting with "." are left out unless hidden files are included (a listed root is always packed), links to
-// folders are not followed (so a link loop cannot recurse), links to files count as the file they point to, and
-// FIFOs, sockets and devices are reported as skipped without being opened for reading. A file that cannot be read is
-// reported with kUnreadableFile and left out; one that fails to read part-way keeps the part read before, as its
-// header is written already, and is reported the same way. The archive itself is never packed into itself, and a
-// name that came up before (a root inside another root) is packed once. Files are deflated at zip's default level;
-// ZIP64 records are written when sizes, offsets or the number of entries need them.
+// files count as the file they point to, and FIFOs, sockets and devices are reported as skipped without being opened
+// for reading. Links to folders are followed once the roots' own trees are listed, so a folder is packed under its
+// own path where it has one; a folder reached a second time (a link to an ancestor, a second link to the same folder,
+// a bind mount) is packed once and the later way to it is reported as a loop. A file that cannot be read is reported
+// with kUnreadableFile and left out, also when its reading fails part-way: the archive is cut back to where its entry
+// began, so no entry holds bytes that differ from its file. The archive itself is never packed into itself, and a
+// name that came up before (a root inside another root) is packed once.
+//
+// Files are deflated at zip's default level, except those whose first block deflate hardly shrinks (photos, videos,
+// packed files), which are stored. ZIP64 records are written when sizes, offsets or the number of entries need them.
 //
 // One zip at a time per writer, on one thread; cancel() may come from any thread and stops within one read buffer.
 class ZipWriter
@@ -79,6 +85,8 @@ public:
     // Opens a local file for reading and returns its descriptor, or -1 with errno set. The writer's own opens it
     // without blocking on a FIFO; tests replace it to fail the open of a chosen file.
     using FileOpener = std::function<int(const QByteArray& path)>;
+    // Reads up to size bytes of an open file into data, as read() does; tests replace it to fail part-way.
+    using FileReader = std::function<qint64(int fd, char* data, qint64 size)>;
 
     ZipWriter();
     ~ZipWriter();
@@ -89,6 +97,7 @@ public:
     // Not owned; none reports nothing.
     void setEvents(ZipEvents* events);
     void setFileOpener(FileOpener opener);
+    void setFileReader(FileReader reader);
 
     Result zip(const QStringList& roots, ZipOutput& output);
     void cancel();

@@ -8,8 +8,16 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,8 +40,9 @@ protected:
     };
 
     // Platform: a Qt platform that draws nowhere, or none.
+    // Displays: variables that name a display nobody answers on.
     static Outcome start(const QString& program, const QStringList& arguments, const QString& workingFolder = {},
-        const char* platform = "")
+        const char* platform = "", const std::vector<std::pair<const char*, QString>>& displays = {})
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -41,6 +50,8 @@ protected:
             environment.remove(QString::fromLatin1(display));
         if (*platform)
             environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromUtf8(platform));
+        for (const auto& [name, value] : displays)
+            environment.insert(QString::fromLatin1(name), value);
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(workingFolder);
         process.start(program, arguments);
@@ -69,13 +80,39 @@ TEST_F(AgentProcessTest, WithoutADisplayItLogsNeverWaitsAndItsExitCodeTellsTheOu
         const char* lastLogLine; // empty: any
         bool saved = false;
         const char* platform = "";
+        std::vector<std::pair<const char*, QString>> displays = {};
     };
+    // A display left from a session that has ended: an X display number nobody serves, and a Wayland socket that is
+    // there but nobody listens on.
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    const QString deadSocket = runtime.filePath(QStringLiteral("wayland-dead"));
+    const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(socketFd, 0);
+    const auto closeSocket = qScopeGuard([socketFd] { ::close(socketFd); });
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = QFile::encodeName(deadSocket);
+    ASSERT_LT(size_t(socketPath.size()), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    ASSERT_EQ(::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    QString deadDisplay;
+    for (int number = 4791; deadDisplay.isEmpty(); ++number) {
+        if (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
+            deadDisplay = QStringLiteral(":%1").arg(number);
+    }
+    const char* const succeeded = "Backup successfully created and uploaded to server.";
     const std::vector<Case> cases {
         { { "a full run" }, { "My Job", "FULL" }, 0, "", "", "", true },
         { { "no account stored, nobody to ask" }, { "No Account", "incremental" }, 1, "", "", noAccount },
         // Nobody sees what is drawn there: no question that nobody could answer.
         { { "a platform that draws nowhere is no display either" }, { "No Account", "FULL" }, 1, "", "", noAccount,
             false, "offscreen" },
+        // Qt would abort on these before anything is logged; the run goes on without windows.
+        { { "displays that do not answer" }, { "My Job", "full" }, 0, "", "", succeeded, true, "",
+            { { "DISPLAY", deadDisplay }, { "WAYLAND_DISPLAY", deadSocket } } },
+        { { "the X platform asked for on a display that does not answer" }, { "My Job", "FULL" }, 0, "", "",
+            succeeded, true, "xcb", { { "DISPLAY", deadDisplay } } },
         { { "an unknown job" }, { "Nobody", "FULL" }, 1, "",
             "Backup name \"Nobody\" not found - no backup to start!\n",
             "Backup name \"Nobody\" not found - no backup to start!" },
@@ -94,7 +131,7 @@ TEST_F(AgentProcessTest, WithoutADisplayItLogsNeverWaitsAndItsExitCodeTellsTheOu
         SCOPED_TRACE(c.name);
         const QStringList logBefore = logLines();
 
-        const Outcome outcome = start(builtAgent, testsupport::textList(c.arguments), {}, c.platform);
+        const Outcome outcome = start(builtAgent, testsupport::textList(c.arguments), {}, c.platform, c.displays);
 
         ASSERT_TRUE(outcome.ended);
         EXPECT_EQ(outcome.exitCode, c.exitCode);

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -156,6 +157,27 @@ TEST_F(BackupEditor, ScheduleEditorTakesOverlappingDaysOffOnOkAndChangesNothingO
     twelveHours.ShortTimeFormat = QStringLiteral("hh:nn ampm");
     FormatSettings::setCurrent(twelveHours);
     EXPECT_EQ(TfrmEditSchedule().dtpIncremental->displayFormat(), QStringLiteral("h:mm AP"));
+}
+
+// On a 1366 x 768 screen, with room for a title bar and a panel, Save and Cancel are on the screen; the editor offers
+// no Outlook to close.
+TEST_F(BackupEditor, FitsA1366By768ScreenWithItsButtons)
+{
+    TLxBackup job;
+    job.CloseOutlook = true;
+    edit(job, [](TfrmEditBackup& editor) {
+        EXPECT_EQ(editor.findChild<QCheckBox*>(QStringLiteral("CbCloseOutlook")), nullptr);
+        EXPECT_LE(editor.frameGeometry().height(), 768 - 60);
+        // Save and Cancel are below the groups, outside what scrolls.
+        EXPECT_LE(editor.btnSave->mapTo(&editor, QPoint(0, editor.btnSave->height())).y(), editor.height());
+        EXPECT_LE(editor.frameGeometry().width(), 1366);
+        const QString shots = QStringLiteral(ORVAN_TEST_SCREENSHOT_FOLDER);
+        ASSERT_TRUE(QDir().mkpath(shots));
+        EXPECT_TRUE(editor.grab().save(shots + QStringLiteral("/backup-new-job.png")));
+        editor.done(foundation::mrOk);
+    });
+    // The option is kept as the settings file had it.
+    EXPECT_TRUE(job.CloseOutlook);
 }
 
 TEST_F(BackupEditor, OpensWithTheModeTheTasksShow)

@@ -174,6 +174,82 @@ TEST_F(BackupRun, AManualRunUploadsAVerifiedArchiveUnderItsFinalName)
     EXPECT_EQ(read.entries.value(storedName("Docs/sub/b.txt")).content, QByteArray("beta"));
 }
 
+// What a user finds on the day of the restore: every readable file whole, a folder reached through a link once, and
+// for each thing left out a line in the log and a count in the summary, with a name that holds a line feed unable to
+// forge a line. The uploaded archive is unpacked by zipfile and by bsdtar and compared with the tree.
+TEST_F(BackupRun, TheArchiveRestoresEveryReadableFileWholeAndTheLogNamesWhatIsLeftOut)
+{
+    startServer();
+    const QByteArray text = QByteArray("a line of the report that deflates well\n").repeated(15000);
+    writeSource("Docs/a.txt", "alpha");
+    writeSource("Docs/report.txt", text);
+    writeSource("Docs/fails.txt", text); // its reading fails after its entry has begun
+    writeSource("Docs/photo.jpg", randomBytes(400 * 1024));
+    writeSource("Docs/two\nlines.txt", "forged?");
+    writeSource("Outside/c.txt", "gamma");
+    ASSERT_TRUE(QFile::link(sourcePath("Outside"), sourcePath("Docs/linked")));
+    ASSERT_TRUE(QDir().mkpath(sourcePath("Docs/sub")));
+    ASSERT_TRUE(QFile::link(sourcePath("Docs"), sourcePath("Docs/sub/loop")));
+    ASSERT_TRUE(QFile::link(sourcePath("Docs/gone"), sourcePath("Docs/dangling")));
+    TLxBackup& job = addJob();
+    const QByteArray failing = QFile::encodeName(sourcePath("Docs/fails.txt"));
+    int failingFd = -1;
+    qint64 failingRead = 0;
+    job.FZip->setFileOpener([&](const QByteArray& path) {
+        const int fd = platform::zip::ZipWriter::openForReading(path);
+        if (path == failing)
+            failingFd = fd;
+        return fd;
+    });
+    job.FZip->setFileReader([&](int fd, char* data, qint64 size) -> qint64 {
+        if (fd == failingFd && failingRead >= 300 * 1024) {
+            failingFd = -1; // the next file may get the same descriptor
+            errno = EIO;
+            return -1;
+        }
+        const ssize_t got = ::read(fd, data, size_t(size));
+        if (fd == failingFd)
+            failingRead += got;
+        return got;
+    });
+
+    ASSERT_TRUE(job.Run(false, btFull, nullptr, nullptr));
+
+    const QString docs = QLatin1Char('/') + storedName("Docs");
+    const QString ioError = QString::fromLocal8Bit(std::strerror(EIO));
+    const QStringList lines = logLines();
+    for (const QString& expected : {
+             QStringLiteral("Adding %1/two\\nlines.txt to backup.").arg(docs),
+             QStringLiteral("208 %1 %2/fails.txt").arg(ioError, docs),
+             QStringLiteral("Unable to read fails.txt, skipping..."),
+             QStringLiteral("208 %1 %2/dangling").arg(QString::fromLocal8Bit(std::strerror(ENOENT)), docs),
+             QStringLiteral("Unable to read dangling, skipping..."),
+             QStringLiteral("Not following the folder link %1/sub/loop: it leads to %1, which is in the backup "
+                            "already.").arg(docs),
+         })
+        EXPECT_EQ(lines.count(expected), 1) << expected.toStdString();
+    EXPECT_FALSE(lines.contains(QStringLiteral("lines.txt to backup.")));
+    EXPECT_EQ(lines.last(), QStringLiteral("Backup successfully created and uploaded to server. (2 files skipped.)"));
+    EXPECT_EQ(job.SkippedCount, 2) << lines.join(QLatin1Char('\n')).toStdString();
+
+    for (const char* leftOut : { "Docs/fails.txt", "Docs/dangling", "Docs/sub/loop" })
+        ASSERT_TRUE(QFile::remove(sourcePath(leftOut)));
+    ziptest::Tree expected = ziptest::readTree(sourcePath("Docs"), storedName("Docs"));
+    expected.insert(storedName("Docs") + QLatin1Char('/'), QByteArray());
+    ASSERT_EQ(expected.value(storedName("Docs/linked/c.txt")), "gamma");
+    const QString archive = remoteFolder() + QLatin1Char('/') + remoteFiles().value(0);
+    for (const ziptest::Extractor tool : { ziptest::Extractor::Zipfile, ziptest::Extractor::Bsdtar }) {
+        SCOPED_TRACE(tool == ziptest::Extractor::Zipfile ? "zipfile" : "bsdtar");
+        QString problem;
+        ziptest::Tree restored = ziptest::extractWith(tool, archive, sourcePath("restored"), &problem);
+        ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
+        restored.removeIf(
+            [&](const auto& entry) { return !entry.key().startsWith(storedName("Docs") + QLatin1Char('/')); });
+        EXPECT_EQ(restored.keys(), expected.keys());
+        EXPECT_TRUE(restored == expected);
+    }
+}
+
 // A scheduled full run of the default schedule: the weekday title, the alert with the account's space, the tray
 // icon's hints, and the chain of archives starting afresh.
 TEST_F(BackupRun, AScheduledFullRunStartsTheChainOfArchives)
@@ -185,11 +261,10 @@ TEST_F(BackupRun, AScheduledFullRunStartsTheChainOfArchives)
 
     ASSERT_TRUE(job.Run(false, btFull, &m_views, &m_views));
 
-    // No Outlook on Linux: nothing to close, and the run goes on.
-    EXPECT_EQ(stepLines().mid(0, 2),
-        QStringList({ QStringLiteral("Trying to close all instances of Outlook."),
-            QStringLiteral("Making a full backup since this is the first time this backup is run.") }));
-    EXPECT_EQ(job.CloseOutlookWindows(), 0);
+    // No Outlook here: the option is kept, but the run neither tries nor says that it closes anything.
+    EXPECT_EQ(stepLines().mid(0, 1),
+        QStringList({ QStringLiteral("Making a full backup since this is the first time this backup is run.") }));
+    EXPECT_TRUE(job.CloseOutlook);
 
     EXPECT_EQ(remoteFiles(), QStringList { fullTitle });
     EXPECT_EQ(job.LastScheduledBackup, QDateTimeToDateTime(QDateTime(QDate(2026, 12, 15), QTime(10, 20, 30))));

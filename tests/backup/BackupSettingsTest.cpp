@@ -393,6 +393,35 @@ TEST_F(BackupSettings, AJobWithALineBreakInATextIsNotSaved)
     EXPECT_EQ(readFile(backup::settingsFileName()), before);
 }
 
+// A bare CR in a value, as another program may write it: loaded, and saved back as it was, at every later save.
+TEST_F(BackupSettings, AValueWithABareCarriageReturnSavesAgain)
+{
+    saveJobs({ QStringLiteral("Docs") });
+    QByteArray file = readFile(backup::settingsFileName());
+    const qsizetype start = file.indexOf("UserName=");
+    ASSERT_GE(start, 0);
+    qsizetype end = file.indexOf('\n', start);
+    if (file.at(end - 1) == '\r')
+        --end;
+    file.insert(end, "\rx");
+    writeFile(backup::settingsFileName(), file);
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        TLxBackupList list;
+        ASSERT_TRUE(list.Load());
+        EXPECT_TRUE(list.Items(0)->GetUserName().endsWith(QStringLiteral("\rx")));
+        list.Items(0)->LastManualBackup = 46000 + round;
+        list.Items(0)->Modified = true;
+        EXPECT_TRUE(list.Save());
+        EXPECT_FALSE(list.Items(0)->Modified);
+        TLxBackupList reloaded;
+        ASSERT_TRUE(reloaded.Load());
+        EXPECT_EQ(reloaded.Items(0)->GetUserName(), list.Items(0)->GetUserName());
+        EXPECT_EQ(reloaded.Items(0)->LastManualBackup, 46000 + round);
+    }
+}
+
 TEST_F(BackupSettings, ANewJobHasWeeklyTriggersAtTheNextWholeHour)
 {
     const struct

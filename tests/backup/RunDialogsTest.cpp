@@ -47,6 +47,11 @@ TEST(RunDialog, StartShowsANewRunWithCancel)
     EXPECT_FALSE(dialog.isModal());
     EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Running unscheduled full backup job \"Documents\""));
+    // Room for the whole title beside the title bar's own buttons.
+    EXPECT_GE(dialog.width(), dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) + 100);
+    const QString shots = QStringLiteral(ORVAN_TEST_SCREENSHOT_FOLDER);
+    ASSERT_TRUE(QDir().mkpath(shots));
+    EXPECT_TRUE(dialog.grab().save(shots + QStringLiteral("/backup-run-window.png")));
     EXPECT_EQ(dialog.JobName, QStringLiteral("Documents"));
     EXPECT_FALSE(dialog.CancelPressed);
     EXPECT_EQ(dialog.ProgressBar->value(), 0);

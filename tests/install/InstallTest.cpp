@@ -418,7 +418,7 @@ TEST(InstalledPrograms, ATaskSavedByTheBackupProgramNamesTheInstalledAgent)
     ASSERT_EQ(withEditor.size(), 2) << program.output().toStdString();
     // "Weekly / Daily" clicked (where the editor lays it out in English), then Enter saves.
     QThread::sleep(1);
-    ASSERT_TRUE(display.click(withEditor.last(), 125, 664));
+    ASSERT_TRUE(display.click(withEditor.last(), 125, 553));
     ASSERT_TRUE(display.key(QStringLiteral("Return")));
     // The editor closes once the tasks are saved.
     ASSERT_EQ(display.waitForWindows(QStringLiteral("LxBackup"), 1, 60s).size(), 1) << program.output().toStdString();

@@ -6,6 +6,7 @@
 #include "tests/support/TestFiles.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <map>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -58,6 +60,10 @@ public:
     {
         lines.append(QStringLiteral("skipping %1: %2").arg(shown(fileName), reason));
     }
+    void folderLoop(const QString& linkName, const QString& folderName) override
+    {
+        lines.append(QStringLiteral("loop %1 -> %2").arg(shown(linkName), shown(folderName)));
+    }
 
     QStringList lines;
     std::function<void(const ZipFileInfo&, bool&)> onStart;
@@ -89,6 +95,11 @@ public:
         if (m_failAt == FailAt::Write && bytes.size() + size > m_room)
             return fail();
         bytes.append(data, size);
+        return true;
+    }
+    bool cutBack(qint64 size) override
+    {
+        bytes.truncate(size);
         return true;
     }
     bool close() override
@@ -185,6 +196,92 @@ TEST_F(ZipWriterTest, PacksFoldersFilesAndFileLinksUnderTheirAbsoluteNamesOnce)
     EXPECT_EQ(read.entries.keys(), expected);
     EXPECT_EQ(read.entries.value(stored(QStringLiteral("a.txt"))).content, "alpha");
     EXPECT_EQ(read.entries.value(stored(QStringLiteral("fileLink"))).content, "beta");
+}
+
+// What a restore gives: every readable file whole, a folder reached through a link once, and nothing of a file
+// whose reading failed, also when it failed after its entry had begun. Read back by zipfile and by bsdtar.
+TEST_F(ZipWriterTest, RestoresEveryReadableFileWholeAndNothingOfAFileWhoseReadFailed)
+{
+    const QByteArray text = QByteArray("a line of text that deflates well\n").repeated(30000); // about 1 MiB
+    writeFile(tree(QStringLiteral("a.txt")), "alpha");
+    writeFile(tree(QStringLiteral("big.txt")), text);
+    writeFile(tree(QStringLiteral("photo.jpg")), randomBytes(700 * 1024));
+    writeFile(tree(QStringLiteral("small.jpg")), randomBytes(3000));
+    // Fails after its first two blocks, when its entry is out already; the small one within its first block.
+    writeFile(tree(QStringLiteral("failsLate.bin")), text);
+    writeFile(tree(QStringLiteral("failsEarly.bin")), text.left(100000));
+    writeFile(tree(QStringLiteral("sub/b.txt")), "beta");
+    writeFile(m_dir.path() + QStringLiteral("/outside/deeper/c.txt"), "gamma");
+    ASSERT_TRUE(QFile::link(m_dir.path() + QStringLiteral("/outside"), tree(QStringLiteral("outsideLink"))));
+    ASSERT_TRUE(QFile::link(tree(), tree(QStringLiteral("sub/loop"))));
+    ASSERT_TRUE(QFile::link(tree(QStringLiteral("sub")), tree(QStringLiteral("aLinkToSub"))));
+    ASSERT_TRUE(QFile::link(tree(QStringLiteral("gone")), tree(QStringLiteral("dangling"))));
+    // The outside folder links back into the tree: reached already, so a loop too.
+    ASSERT_TRUE(QFile::link(tree(QStringLiteral("sub")), m_dir.path() + QStringLiteral("/outside/back")));
+
+    std::map<int, std::pair<qint64, qint64>> failing; // descriptor -> bytes read, bytes after which reading fails
+    ZipWriter writer;
+    writer.setFileOpener([&](const QByteArray& path) {
+        const int fd = ZipWriter::openForReading(path);
+        if (path.endsWith("failsLate.bin"))
+            failing[fd] = { 0, 600 * 1024 };
+        else if (path.endsWith("failsEarly.bin"))
+            failing[fd] = { 0, 50000 };
+        return fd;
+    });
+    writer.setFileReader([&](int fd, char* data, qint64 size) -> qint64 {
+        const auto found = failing.find(fd);
+        if (found == failing.end())
+            return ::read(fd, data, size_t(size));
+        auto& [read, limit] = found->second;
+        if (read >= limit) {
+            failing.erase(found);
+            errno = EIO;
+            return -1;
+        }
+        const ssize_t got = ::read(fd, data, size_t(std::min(size, limit - read)));
+        read += got;
+        return got;
+    });
+    RecordedEvents events(tree());
+    writer.setEvents(&events);
+    const ReadBack read = zipAndRead(writer, { tree() }, 6);
+
+    const QString ioError = QString::fromLocal8Bit(std::strerror(EIO));
+    QStringList reported = events.lines.filter(QRegularExpression(QStringLiteral("^(message|loop|skipping)")));
+    reported.sort();
+    EXPECT_EQ(reported,
+        QStringList({
+            QStringLiteral("loop ~/aLinkToSub -> ~/sub"),
+            QStringLiteral("loop ~/outsideLink/back -> ~/sub"),
+            QStringLiteral("loop ~/sub/loop -> ~"),
+            QStringLiteral("message 208 %1 ~/failsEarly.bin").arg(ioError),
+            QStringLiteral("message 208 %1 ~/failsLate.bin").arg(ioError),
+            QStringLiteral("message 208 %1 ~/dangling").arg(QString::fromLocal8Bit(std::strerror(ENOENT))),
+        }));
+
+    // Whatever cannot be read is left out; everything else is there, byte for byte, whichever tool unpacks it.
+    for (const char* unreadable : { "dangling", "failsEarly.bin", "failsLate.bin" })
+        QFile::remove(tree(QString::fromLatin1(unreadable)));
+    QFile::remove(tree(QStringLiteral("sub/loop")));
+    QFile::remove(tree(QStringLiteral("aLinkToSub")));
+    QFile::remove(m_dir.path() + QStringLiteral("/outside/back"));
+    Tree expected = readTree(tree(), stored());
+    expected.insert(stored() + QLatin1Char('/'), QByteArray());
+    ASSERT_EQ(expected.value(stored(QStringLiteral("outsideLink/deeper/c.txt"))), "gamma");
+    for (const Extractor tool : { Extractor::Zipfile, Extractor::Bsdtar }) {
+        SCOPED_TRACE(tool == Extractor::Zipfile ? "zipfile" : "bsdtar");
+        QString problem;
+        Tree restored = extractWith(tool, m_archive, m_dir.path() + QStringLiteral("/restored"), &problem);
+        ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
+        restored.removeIf([&](const auto& entry) { return !entry.key().startsWith(stored() + QLatin1Char('/')); });
+        EXPECT_EQ(restored.keys(), expected.keys());
+        EXPECT_TRUE(restored == expected);
+    }
+    // Packed data is stored, the rest deflated.
+    EXPECT_EQ(read.entries.value(stored(QStringLiteral("photo.jpg"))).method, 0);
+    EXPECT_EQ(read.entries.value(stored(QStringLiteral("small.jpg"))).method, 0);
+    EXPECT_EQ(read.entries.value(stored(QStringLiteral("big.txt"))).method, 8);
 }
 
 TEST_F(ZipWriterTest, RootOfEmptyFoldersGivesFolderEntriesOnly)
