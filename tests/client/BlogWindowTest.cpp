@@ -85,11 +85,13 @@ void whenShown(std::function<void(TDialog&)> Action, std::function<bool(TDialog&
     poll->start(5);
 }
 
-// The entry editor once its first thumbnail fetch is over.
+// The entry editor once it is the active window, so that its focus can be seen, and its first thumbnail fetch is over.
+// A loaded machine shows the dialog some time before the window system activates it.
 void whenEditorReady(std::function<void(TDlgBlogEntry&)> Action)
 {
-    whenShown<TDlgBlogEntry>(std::move(Action),
-        [](TDlgBlogEntry& Editor) { return !Editor.Busy() && Editor.SB->currentMessage() == QLatin1String("Ready."); });
+    whenShown<TDlgBlogEntry>(std::move(Action), [](TDlgBlogEntry& Editor) {
+        return Editor.isActiveWindow() && !Editor.Busy() && Editor.SB->currentMessage() == QLatin1String("Ready.");
+    });
 }
 
 class BlogWindow : public ::testing::Test, protected testsupport::MainWindowSurroundings
