@@ -64,7 +64,7 @@ struct TaskTrigger
     quint16 endDay = 0;
     quint16 startHour = 0;
     quint16 startMinute = 0;
-    // Repetition within a duration: kept, never computed.
+    // Repetition: a start is repeated every minutesInterval for minutesDuration (see TriggerEngine.h).
     quint32 minutesDuration = 0;
     quint32 minutesInterval = 0;
     quint32 flags = 0;
