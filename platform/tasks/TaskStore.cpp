@@ -130,6 +130,9 @@ namespace {
         item.creator = reader.text(itemSection, "Creator");
         item.flags = reader.number<quint32>(itemSection, "Flags", 0);
         item.account = reader.text(itemSection, "AccountName");
+        item.idleMinutes = reader.number<quint16>(itemSection, "IdleMinutes", item.idleMinutes);
+        item.idleDeadlineMinutes
+            = reader.number<quint16>(itemSection, "IdleDeadlineMinutes", item.idleDeadlineMinutes);
         for (qsizetype index = 0; file.sectionExists(triggerSection(index)); ++index) {
             const QString section = triggerSection(index);
             TaskTrigger trigger;
@@ -155,7 +158,10 @@ namespace {
             && file.setValue(itemSection, QStringLiteral("WorkingDirectory"), item.workingDirectory)
             && file.setValue(itemSection, QStringLiteral("Creator"), item.creator)
             && file.setValue(itemSection, QStringLiteral("Flags"), QString::number(item.flags))
-            && file.setValue(itemSection, QStringLiteral("AccountName"), item.account);
+            && file.setValue(itemSection, QStringLiteral("AccountName"), item.account)
+            && file.setValue(itemSection, QStringLiteral("IdleMinutes"), QString::number(item.idleMinutes))
+            && file.setValue(itemSection, QStringLiteral("IdleDeadlineMinutes"),
+                             QString::number(item.idleDeadlineMinutes));
         for (qsizetype index = 0; ok && index < item.triggers.size(); ++index) {
             const TaskTrigger& trigger = item.triggers.at(index);
             for (const TriggerKey& key : triggerKeys) {

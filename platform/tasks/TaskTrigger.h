@@ -4,8 +4,8 @@
 
 namespace platform::tasks {
 
-// The trigger types of a scheduled task. Types 5 to 7 are kept in the record, but nothing here starts a task for
-// them.
+// The trigger types of a scheduled task. Types 5 to 7 have no time: events start their tasks (eventKinds in
+// TriggerEngine.h).
 enum class TriggerType : quint32 {
     Once = 0,
     Daily = 1,

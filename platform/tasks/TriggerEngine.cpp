@@ -1,5 +1,7 @@
 #include "platform/tasks/TriggerEngine.h"
 
+#include <algorithm>
+
 namespace platform::tasks {
 
 namespace {
@@ -204,6 +206,28 @@ std::optional<QDateTime> nextRunTime(const WorkItem& item, const QDateTime& from
             earliest = next;
     }
     return earliest;
+}
+
+QList<TriggerType> eventKinds(const WorkItem& item, const QDateTime& now)
+{
+    QList<TriggerType> kinds;
+    if (item.flags & TaskFlag::Disabled)
+        return kinds;
+    const QDate today = now.toLocalTime().date();
+    const auto inForce = [&](const TaskTrigger& trigger) {
+        const QDate begin(trigger.beginYear, trigger.beginMonth, trigger.beginDay);
+        const bool ended = (trigger.flags & TriggerFlag::HasEndDate)
+            && !(QDate(trigger.endYear, trigger.endMonth, trigger.endDay) >= today);
+        return !(trigger.flags & TriggerFlag::Disabled) && !(begin.isValid() && begin > today) && !ended;
+    };
+    for (const TriggerType kind : { TriggerType::OnIdle, TriggerType::AtSystemStart, TriggerType::AtLogon }) {
+        const bool starts = std::any_of(item.triggers.cbegin(), item.triggers.cend(), [&](const TaskTrigger& t) {
+            return t.triggerType == quint32(kind) && inForce(t);
+        });
+        if (starts)
+            kinds.append(kind);
+    }
+    return kinds;
 }
 
 DueStart dueStart(const WorkItem& item, const QDateTime& lastLook, const QDateTime& now, bool lastStartRuns)

@@ -29,6 +29,13 @@ std::optional<QDateTime> nextRunTime(const TaskTrigger& trigger, const QDateTime
 // The earliest next start of the task's triggers; none for a disabled task.
 std::optional<QDateTime> nextRunTime(const WorkItem& item, const QDateTime& from);
 
+// The events the task starts on at `now`: TriggerType::OnIdle, AtSystemStart and AtLogon, each once, in that
+// order. A kind counts when the task is not disabled and one of its enabled triggers of that type is in force: from
+// its begin date (when it has a valid one) up to its end date (when it has the end-date flag). The runner watches
+// for these events, with the task's idle wait (WorkItem::idleMinutes and idleDeadlineMinutes) for OnIdle; the
+// engine gives them no time.
+QList<TriggerType> eventKinds(const WorkItem& item, const QDateTime& now);
+
 enum class StartCheck {
     NotDue,
     Start,

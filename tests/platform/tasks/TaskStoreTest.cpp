@@ -30,6 +30,8 @@ WorkItem fullTask(const QString& name)
     item.creator = QStringLiteral("user1");
     item.flags = TaskFlag::Interactive | TaskFlag::RunOnlyIfLoggedOn | 0x80000000u;
     item.account = QStringLiteral("  user1 ");
+    item.idleMinutes = 65535;
+    item.idleDeadlineMinutes = 0;
     TaskTrigger weekly;
     weekly.triggerSize = 48;
     weekly.reserved1 = 1;
@@ -215,6 +217,7 @@ TEST_F(TaskStoreTest, SavesBackWhatItLoaded)
     const LoadedWorkItem loaded = m_store.load(name);
     ASSERT_TRUE(loaded.item) << loaded.error.toStdString();
     EXPECT_EQ(loaded.item->parameters, QStringLiteral("\"My\rJob\" FULL"));
+    EXPECT_EQ(loaded.item->idleMinutes, WorkItem {}.idleMinutes); // keys a file may lack read as a new task's
 
     ASSERT_TRUE(m_store.save(*loaded.item));
     const std::optional<QByteArray> saved = readFile(m_store.filePath(name));

@@ -298,3 +298,54 @@ INSTANTIATE_TEST_SUITE_P(
         DueCase { "NothingDueWhileRunning", "2027-01-04T08:20:00", "2027-01-04T08:25:00", true, StartCheck::NotDue,
                   "" }),
     [](const ::testing::TestParamInfo<DueCase>& instance) { return std::string(instance.param.name); });
+
+struct EventCase : NamedCase
+{
+    QList<TaskTrigger> triggers;
+    quint32 taskFlags;
+    QList<TriggerType> expected;
+};
+
+class EventKindsTest : public ::testing::TestWithParam<EventCase>
+{
+};
+
+TEST_P(EventKindsTest, NamesTheEventsATaskStartsOn)
+{
+    WorkItem item;
+    item.triggers = GetParam().triggers;
+    item.flags = GetParam().taskFlags;
+    QList<int> kinds;
+    for (const TriggerType kind : eventKinds(item, at("2027-01-10T12:00:00")))
+        kinds.append(int(kind));
+    QList<int> expected;
+    for (const TriggerType kind : GetParam().expected)
+        expected.append(int(kind));
+    EXPECT_EQ(kinds, expected);
+}
+
+const TaskTrigger logon = trigger(TriggerType::AtLogon, "2027-01-01", 0, 0);
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, EventKindsTest,
+    ::testing::Values(
+        EventCase { "BesideATimeTrigger", { trigger(TriggerType::Daily, "2027-01-01", 8, 0, 1), logon }, 0,
+                    { TriggerType::AtLogon } },
+        // Each kind once, in a fixed order, whatever the order and number of the triggers.
+        EventCase { "EveryKindOnce",
+                    { logon, trigger(TriggerType::AtSystemStart, "2027-01-01", 0, 0), logon,
+                      trigger(TriggerType::OnIdle, "2027-01-01", 0, 0) },
+                    0,
+                    { TriggerType::OnIdle, TriggerType::AtSystemStart, TriggerType::AtLogon } },
+        EventCase { "DisabledTrigger", { withFlags(logon, TriggerFlag::Disabled) }, 0, {} },
+        EventCase { "DisabledTask", { logon }, TaskFlag::Disabled, {} },
+        EventCase { "BeginDateAhead", { trigger(TriggerType::AtLogon, "2027-01-11", 0, 0) }, 0, {} },
+        EventCase { "BeginDateToday", { trigger(TriggerType::AtLogon, "2027-01-10", 23, 0) }, 0,
+                    { TriggerType::AtLogon } },
+        // A begin date is no condition of an event trigger.
+        EventCase { "WithoutBeginDate", { trigger(TriggerType::AtLogon, "", 0, 0) }, 0, { TriggerType::AtLogon } },
+        EventCase { "EndDatePassed", { withEnd(logon, "2027-01-09", true) }, 0, {} },
+        EventCase { "EndDateToday", { withEnd(logon, "2027-01-10", true) }, 0, { TriggerType::AtLogon } },
+        EventCase { "EndDateWithoutItsFlag", { withEnd(logon, "2027-01-09", false) }, 0, { TriggerType::AtLogon } },
+        EventCase { "EndFlagWithoutADate", { withFlags(logon, TriggerFlag::HasEndDate) }, 0, {} }),
+    [](const ::testing::TestParamInfo<EventCase>& instance) { return std::string(instance.param.name); });
