@@ -71,6 +71,8 @@ std::string shown(const std::optional<QDateTime>& time)
 constexpr quint16 allMonths = 0xfff;
 constexpr quint32 day31 = 1u << 30; // bit 30: the 31st
 
+const TaskTrigger dailyAt8 = trigger(TriggerType::Daily, "2027-01-01", 8, 0, 1);
+
 struct EngineCase : NamedCase
 {
     TaskTrigger trigger;
@@ -169,23 +171,22 @@ INSTANTIATE_TEST_SUITE_P(
         EngineCase { "OnIdle", repeating(trigger(TriggerType::OnIdle, "2027-01-01", 7, 0), 10, 60),
                      "2027-01-01T00:00:00", "never" },
         // Every 10 minutes for 60 minutes from 08:00: 08:00, 08:10, ..., 08:50.
-        EngineCase { "RepetitionAfterTheStart", repeating(trigger(TriggerType::Daily, "2027-01-01", 8, 0, 1), 10, 60),
-                     "2027-01-04T08:00:01", "2027-01-04T08:10:00+01:00" },
-        EngineCase { "RepetitionAtItsTime", repeating(trigger(TriggerType::Daily, "2027-01-01", 8, 0, 1), 10, 60),
-                     "2027-01-04T08:40:00", "2027-01-04T08:40:00+01:00" },
+        EngineCase { "RepetitionAfterTheStart", repeating(dailyAt8, 10, 60), "2027-01-04T08:00:01",
+                     "2027-01-04T08:10:00+01:00" },
+        EngineCase { "RepetitionAtItsTime", repeating(dailyAt8, 10, 60), "2027-01-04T08:40:00",
+                     "2027-01-04T08:40:00+01:00" },
         // The end of the duration is no start of its own.
-        EngineCase { "RepetitionEndsWithTheDuration",
-                     repeating(trigger(TriggerType::Daily, "2027-01-01", 8, 0, 1), 10, 60), "2027-01-04T08:50:01",
+        EngineCase { "RepetitionEndsWithTheDuration", repeating(dailyAt8, 10, 60), "2027-01-04T08:50:01",
                      "2027-01-05T08:00:00+01:00" },
-        EngineCase { "DurationNotLongerThanTheInterval",
-                     repeating(trigger(TriggerType::Daily, "2027-01-01", 8, 0, 1), 60, 60), "2027-01-04T08:00:01",
+        EngineCase { "DurationNotLongerThanTheInterval", repeating(dailyAt8, 60, 60), "2027-01-04T08:00:01",
                      "2027-01-05T08:00:00+01:00" },
-        EngineCase { "IntervalWithoutDuration", repeating(trigger(TriggerType::Daily, "2027-01-01", 8, 0, 1), 10, 0),
-                     "2027-01-04T08:00:01", "2027-01-05T08:00:00+01:00" },
+        EngineCase { "IntervalWithoutDuration", repeating(dailyAt8, 10, 0), "2027-01-04T08:00:01",
+                     "2027-01-05T08:00:00+01:00" },
         EngineCase { "OnceRepeats", repeating(trigger(TriggerType::Once, "2027-01-15", 8, 0), 15, 45),
                      "2027-01-15T08:30:00", "2027-01-15T08:30:00+01:00" },
-        EngineCase { "OnceRepeatsForItsDurationOnly", repeating(trigger(TriggerType::Once, "2027-01-15", 8, 0), 15, 45),
-                     "2027-01-15T08:30:01", "never" },
+        EngineCase { "OnceRepeatsForItsDurationOnly",
+                     repeating(trigger(TriggerType::Once, "2027-01-15", 8, 0), 15, 45), "2027-01-15T08:30:01",
+                     "never" },
         // 23:30, 23:50, 00:10, 00:30, 00:50: a repetition goes on into the next day ...
         EngineCase { "RepetitionPastMidnight",
                      repeating(trigger(TriggerType::Weekly, "2027-01-01", 23, 30, 1, DayBit::Friday), 20, 90),
@@ -198,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A repetition of the day before comes before the day's own start: every 7 hours for two days from 08:00
         // starts at 12:00 the next day.
         EngineCase { "RepetitionsOfEarlierStartsOverlap",
-                     repeating(trigger(TriggerType::Daily, "2027-01-01", 8, 0, 1), 7 * 60, 2 * 24 * 60),
+                     repeating(dailyAt8, 7 * 60, 2 * 24 * 60),
                      "2027-01-02T08:00:01", "2027-01-02T12:00:00+01:00" },
         // Repetitions count elapsed minutes. The night the clocks go forward, 30 minutes after 01:30 is 03:00 ...
         EngineCase { "RepetitionAcrossTheSkippedHour",
@@ -209,9 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
         EngineCase { "RepetitionAcrossTheRepeatedHour",
                      repeating(trigger(TriggerType::Daily, "2027-01-01", 1, 30, 1), 30, 180), "2027-10-31T00:30:01Z",
                      "2027-10-31T02:00:00+01:00" },
-        EngineCase { "RepetitionOfADisabledTrigger",
-                     repeating(withFlags(trigger(TriggerType::Daily, "2027-01-01", 8, 0, 1), TriggerFlag::Disabled),
-                               10, 60),
+        EngineCase { "RepetitionOfADisabledTrigger", repeating(withFlags(dailyAt8, TriggerFlag::Disabled), 10, 60),
                      "2027-01-04T08:00:01", "never" },
         EngineCase { "InvalidStartTime", trigger(TriggerType::Daily, "2027-01-01", 24, 0, 1), "2027-01-01T00:00:00",
                      "never" },
@@ -266,7 +265,7 @@ TEST_P(DueStartTest, DecidesOnTheStartAtHand)
 {
     // Every 10 minutes for 60 minutes from 08:00.
     WorkItem item;
-    item.triggers = { repeating(trigger(TriggerType::Daily, "2027-01-01", 8, 0, 1), 10, 60) };
+    item.triggers = { repeating(dailyAt8, 10, 60) };
     const DueCase& c = GetParam();
     const DueStart due = dueStart(item, at(c.lastLook), at(c.now), c.lastStartRuns);
     EXPECT_EQ(due.check, c.expected);
