@@ -30,6 +30,8 @@ TaskScheduleDialog::TaskScheduleDialog(const WorkItem& item, QWidget* parent)
     // A long sentence is elided; its tool tip shows it whole.
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setTextElideMode(Qt::ElideRight);
+    // Wide enough for a weekly trigger's sentence, so that the window keeps its width when the task has none.
+    m_list->setMinimumWidth(m_list->fontMetrics().averageCharWidth() * 72);
     m_list->setFixedHeight(
         m_list->sizeHintForRow(0) > 0 ? m_list->sizeHintForRow(0) * 4 + 4 : m_list->fontMetrics().height() * 5);
 

@@ -254,6 +254,8 @@ void TriggerEditor::showTypeFields()
     const bool byWeekDay = type == quint32(TriggerType::MonthlyDayOfWeek);
     const bool timed = hasStartTime(type);
     m_intervalUnit->setText(daily ? tr("days") : tr("weeks"));
+    if (auto* dateLabel = qobject_cast<QLabel*>(m_form->labelForField(m_beginDate)))
+        dateLabel->setText(type == quint32(TriggerType::Once) ? tr("On the day:") : tr("Starting on:"));
     m_form->setRowVisible(m_intervalRow, daily || weekly);
     m_form->setRowVisible(m_week, byWeekDay);
     m_form->setRowVisible(m_daysRow, weekly || byWeekDay);
