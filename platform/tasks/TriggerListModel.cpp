@@ -9,15 +9,6 @@ namespace platform::tasks {
 
 namespace {
 
-// Monday first, as the week is shown; the bit of each in the day masks.
-constexpr quint16 dayBits[7] = { DayBit::Monday, DayBit::Tuesday, DayBit::Wednesday, DayBit::Thursday, DayBit::Friday,
-    DayBit::Saturday, DayBit::Sunday };
-
-bool hasStartTime(quint32 type)
-{
-    return type <= quint32(TriggerType::MonthlyDayOfWeek);
-}
-
 bool isEvent(quint32 type)
 {
     return type >= quint32(TriggerType::OnIdle) && type <= quint32(TriggerType::AtLogon);
@@ -116,7 +107,7 @@ QString TriggerListModel::describe(const TaskTrigger& t)
     const auto dayNames = [&locale](quint16 mask) {
         QStringList names;
         for (int i = 0; i < 7; ++i) {
-            if (mask & dayBits[i])
+            if (mask & weekDayBits[i])
                 names << locale.dayName(i + 1, QLocale::ShortFormat);
         }
         return names.join(QStringLiteral(", "));

@@ -37,6 +37,13 @@ public:
     // When the task starts next after `now`: a time, the event it waits for when it has no time, or "Never".
     QString nextRunText(const QDateTime& now) const;
 
+    // The day-mask bits from Monday to Sunday, the order in which the week is shown.
+    static constexpr quint16 weekDayBits[7] = { DayBit::Monday, DayBit::Tuesday, DayBit::Wednesday, DayBit::Thursday,
+        DayBit::Friday, DayBit::Saturday, DayBit::Sunday };
+    // Whether triggers of the type start the task at a time of day, with dates and repetition (the others wait
+    // for an event).
+    static bool hasStartTime(quint32 type) { return type <= quint32(TriggerType::MonthlyDayOfWeek); }
+
     // The trigger as one sentence, without its row number.
     static QString describe(const TaskTrigger& trigger);
     // Why the trigger cannot be saved as it is; empty when it can.

@@ -20,16 +20,7 @@ namespace platform::tasks {
 
 namespace {
 
-// Monday first, as the days are shown; the bit of each in the day masks.
-constexpr quint16 dayBits[7] = { DayBit::Monday, DayBit::Tuesday, DayBit::Wednesday, DayBit::Thursday, DayBit::Friday,
-    DayBit::Saturday, DayBit::Sunday };
-
 constexpr quint32 lastKnownType = quint32(TriggerType::AtLogon);
-
-bool hasStartTime(quint32 type)
-{
-    return type <= quint32(TriggerType::MonthlyDayOfWeek);
-}
 
 QDate dateOf(quint16 year, quint16 month, quint16 day)
 {
@@ -217,7 +208,7 @@ void TriggerEditor::setTrigger(const TaskTrigger& trigger)
         type == TriggerType::MonthlyDayOfWeek ? std::max(0, m_week->findData(int(trigger.typeWord0))) : 0);
     const bool hasDayMask = type == TriggerType::Weekly || type == TriggerType::MonthlyDayOfWeek;
     for (int i = 0; i < 7; ++i)
-        m_days[i]->setChecked(hasDayMask && (trigger.typeWord1 & dayBits[i]));
+        m_days[i]->setChecked(hasDayMask && (trigger.typeWord1 & TriggerListModel::weekDayBits[i]));
     m_monthDays->setText(type == TriggerType::MonthlyDate
             ? TriggerListModel::monthDaysText(trigger.typeWord0 | (quint32(trigger.typeWord1) << 16))
             : QString());
@@ -252,7 +243,7 @@ void TriggerEditor::showTypeFields()
     const bool weekly = type == quint32(TriggerType::Weekly);
     const bool byDate = type == quint32(TriggerType::MonthlyDate);
     const bool byWeekDay = type == quint32(TriggerType::MonthlyDayOfWeek);
-    const bool timed = hasStartTime(type);
+    const bool timed = TriggerListModel::hasStartTime(type);
     m_intervalUnit->setText(daily ? tr("days") : tr("weeks"));
     if (auto* dateLabel = qobject_cast<QLabel*>(m_form->labelForField(m_beginDate)))
         dateLabel->setText(type == quint32(TriggerType::Once) ? tr("On the day:") : tr("Starting on:"));
@@ -297,7 +288,7 @@ TaskTrigger TriggerEditor::trigger() const
         result.flags &= ~TriggerFlag::Disabled;
     else
         result.flags |= TriggerFlag::Disabled;
-    if (!hasStartTime(result.triggerType))
+    if (!TriggerListModel::hasStartTime(result.triggerType))
         return result;
 
     result.startHour = quint16(m_startTime->time().hour());
@@ -331,7 +322,7 @@ TaskTrigger TriggerEditor::trigger() const
     quint16 days = 0;
     for (int i = 0; i < 7; ++i) {
         if (m_days[i]->isChecked())
-            days |= dayBits[i];
+            days |= TriggerListModel::weekDayBits[i];
     }
     quint16 months = 0;
     for (int i = 0; i < 12; ++i) {
