@@ -6,7 +6,7 @@
 #include "foundation/DialogService.h"
 #include "foundation/Translate.h"
 #include "platform/tasks/TaskStore.h"
-#include "platform/tasks/ui/TriggerDialog.h"
+#include "platform/tasks/ui/TaskScheduleDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -586,7 +586,7 @@ void TfrmEditBackup::btnSchedulingSettingsClick()
             SetupTask(btFull);
             platform::tasks::TaskStore store(TaskStoreFolder());
             for (const QString& task : { IncrementalTaskName(WorkJob->BackupName), FullTaskName(WorkJob->BackupName) })
-                platform::tasks::editTaskTrigger(store, task, this);
+                platform::tasks::editTaskSchedule(store, task, this);
             Schedule->Refresh();
             break;
         }

@@ -2,7 +2,7 @@
 #include "backup/ui/LxBackupEditForm.h"
 #include "backup/ui/LxBackupEditSchedule.h"
 #include "foundation/FormatSettings.h"
-#include "platform/tasks/ui/TriggerDialog.h"
+#include "platform/tasks/ui/TaskScheduleDialog.h"
 #include "tests/backup/BackupRunFixture.h"
 #include "tests/backup/BackupWindowHelpers.h"
 #include "tests/support/ScriptedDialogService.h"
@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -17,6 +19,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimeEdit>
 #include <QUrl>
@@ -294,8 +297,8 @@ TEST_F(BackupEditor, ClosingAnyWayButSaveRemovesTheTasksItCreated)
             editor.rbAdvanced->setChecked(true);
             // The scheduler's window for each task, left with Cancel.
             for (int task = 0; task < 2; ++task)
-                testsupport::whenModal<platform::tasks::TriggerDialog>(
-                    [](platform::tasks::TriggerDialog& dialog) { dialog.reject(); });
+                testsupport::whenModal<platform::tasks::TaskScheduleDialog>(
+                    [](platform::tasks::TaskScheduleDialog& dialog) { dialog.reject(); });
             editor.btnSchedulingSettings->click();
             EXPECT_TRUE(editor.TasksCreated) << how;
             EXPECT_EQ(editor.TasksCreatedFor, QStringLiteral("Docs")) << how;
@@ -316,13 +319,14 @@ TEST_F(BackupEditor, AdvancedOpensTheSchedulersWindowForBothTasks)
     QStringList shown;
     ASSERT_TRUE(edit(job, [&](TfrmEditBackup& editor) {
         editor.rbAdvanced->setChecked(true);
-        testsupport::whenModal<platform::tasks::TriggerDialog>([&](platform::tasks::TriggerDialog& dialog) {
+        testsupport::whenModal<platform::tasks::TaskScheduleDialog>([&](platform::tasks::TaskScheduleDialog& dialog) {
             shown << dialog.windowTitle();
             dialog.accept();
-            testsupport::whenModal<platform::tasks::TriggerDialog>([&](platform::tasks::TriggerDialog& second) {
-                shown << second.windowTitle();
-                second.reject();
-            });
+            testsupport::whenModal<platform::tasks::TaskScheduleDialog>(
+                [&](platform::tasks::TaskScheduleDialog& second) {
+                    shown << second.windowTitle();
+                    second.reject();
+                });
         });
         editor.btnSchedulingSettings->click();
         editor.btnSave->click();
@@ -330,6 +334,63 @@ TEST_F(BackupEditor, AdvancedOpensTheSchedulersWindowForBothTasks)
     EXPECT_EQ(shown.size(), 2);
     EXPECT_EQ(job.BackupAutomation, baAdvanced);
     EXPECT_EQ(testsupport::storedTaskNames().size(), 2) << "saved tasks stay";
+}
+
+TEST_F(BackupEditor, AdvancedTriggersAddedInTheSchedulersWindowStayAndTheEarliestRunsNext)
+{
+    using platform::tasks::TaskScheduleDialog;
+    const auto set = [](QWidget& dialog, QTime time, QDate date) {
+        auto* type = dialog.findChild<QComboBox*>(QStringLiteral("typeBox"));
+        type->setCurrentIndex(type->findData(quint32(platform::tasks::TriggerType::Once)));
+        dialog.findChild<QDateEdit*>(QStringLiteral("beginDateEdit"))->setDate(date);
+        dialog.findChild<QTimeEdit*>(QStringLiteral("startTimeEdit"))->setTime(time);
+    };
+    const QDate tomorrow = QDate::currentDate().addDays(1);
+    TLxBackup& job = addJob(baDisabled, QStringLiteral("Docs"));
+    ASSERT_TRUE(edit(job, [&](TfrmEditBackup& editor) {
+        editor.rbAdvanced->setChecked(true);
+        // The incremental task: its own trigger moved two days on, and a second, earlier one that repeats.
+        testsupport::whenModal<TaskScheduleDialog>([&](TaskScheduleDialog& incremental) {
+            EXPECT_TRUE(incremental.windowTitle().endsWith(IncrementalTaskName(QStringLiteral("Docs"))));
+            set(incremental, QTime(20, 0), tomorrow.addDays(1));
+            incremental.findChild<QPushButton*>(QStringLiteral("newButton"))->click();
+            set(incremental, QTime(8, 0), tomorrow);
+            incremental.findChild<QCheckBox*>(QStringLiteral("repeatBox"))->setChecked(true);
+            incremental.findChild<QSpinBox*>(QStringLiteral("repeatIntervalBox"))->setValue(30);
+            incremental.accept();
+            // The full task: no trigger at all.
+            testsupport::whenModal<TaskScheduleDialog>([&](TaskScheduleDialog& full) {
+                full.findChild<QPushButton*>(QStringLiteral("deleteButton"))->click();
+                full.accept();
+            });
+        });
+        editor.btnSchedulingSettings->click();
+        editor.btnSave->click();
+    }));
+
+    // Reopened, the editor shows the tasks as the user left them.
+    ASSERT_TRUE(edit(job, [&](TfrmEditBackup& editor) {
+        EXPECT_TRUE(editor.rbAdvanced->isChecked());
+        testsupport::whenModal<TaskScheduleDialog>([&](TaskScheduleDialog& incremental) {
+            EXPECT_EQ(incremental.item().triggers.size(), 2);
+            incremental.reject();
+            testsupport::whenModal<TaskScheduleDialog>([&](TaskScheduleDialog& full) {
+                EXPECT_TRUE(full.item().triggers.isEmpty());
+                full.reject();
+            });
+        });
+        editor.btnSchedulingSettings->click();
+        editor.btnSave->click();
+    }));
+    const auto incremental = testsupport::storedTask(IncrementalTaskName(QStringLiteral("Docs")));
+    ASSERT_TRUE(incremental);
+    ASSERT_EQ(incremental->triggers.size(), 2);
+    EXPECT_EQ(incremental->triggers.at(1).minutesInterval, 30u);
+    EXPECT_EQ(incremental->triggers.at(1).minutesDuration, 60u);
+    TLxTaskSchedule schedule(testsupport::noRunner());
+    schedule.Refresh();
+    EXPECT_EQ(JobNextRunTime(schedule, QStringLiteral("Docs"), QDateTime::currentDateTime()),
+        QDateTime(tomorrow, QTime(8, 0)));
 }
 
 TEST_F(BackupEditor, SchedulingNeedsTheStoredPassword)
