@@ -1,16 +1,14 @@
 #include "mail/LxMCReadFrame.h"
 
 #include "mail/HtmlView.h"
-#include "mail/LxIMAPIdentity.h"
 #include "mail/LxMCReadCore.h"
-#include "mail/LxMCThreads.h"
+#include "mail/ReadRun.h"
 #include "mail/LxMailClientUser.h"
 #include "mail/LxMessage.h"
 #include "mail/LxMessageList.h"
 #include "mail/LxMessageOpeners.h"
 
 #include "foundation/ActionList.h"
-#include "foundation/Boss.h"
 #include "foundation/DialogService.h"
 #include "foundation/Format.h"
 #include "foundation/LxDebugUtils.h"
@@ -58,8 +56,6 @@ using foundation::MsgDlgType;
 
 namespace {
 
-const QString kTrash = QStringLiteral("INBOX.Trash");
-
 void errorBox(QObject* Parent, const QString& Text)
 {
     if (DialogService* dialogs = DialogService::instance())
@@ -75,11 +71,12 @@ QString productName()
 
 TLxFrameRead::TLxFrameRead(QWidget* Parent)
     : QWidget(Parent)
-    , Boss(std::make_unique<TBoss>())
+    , FRun(std::make_unique<mail::ReadRun>())
 {
     setObjectName(QStringLiteral("fmRead"));
     CreateActions();
     CreateComponents();
+    ConnectRun();
     FUpdateTimer = new QTimer(this);
     FUpdateTimer->setInterval(250);
     connect(FUpdateTimer, &QTimer::timeout, this, [this] { ActionList->UpdateActions(); });
@@ -89,13 +86,34 @@ TLxFrameRead::TLxFrameRead(QWidget* Parent)
 
 TLxFrameRead::~TLxFrameRead()
 {
-    if (FDownloading)
-        AbortDownload();
-    RemoveProgressHandler();
+    AbortDownload();
     while (FBusyCursors > 0)
         setBusyCursor(false);
-    if (FMessage)
-        FMessage->SetReaderCount(FMessage->ReaderCount() - 1);
+}
+
+TLxMessage* TLxFrameRead::Message() const
+{
+    return FRun->Message();
+}
+
+bool TLxFrameRead::Downloading() const
+{
+    return FRun->Busy();
+}
+
+bool TLxFrameRead::CanClose() const
+{
+    return FRun->MayClose();
+}
+
+bool TLxFrameRead::ShowImages() const
+{
+    return FRun->ShowImages();
+}
+
+qint64 TLxFrameRead::BytesReceived() const
+{
+    return FRun->BytesReceived();
 }
 
 void TLxFrameRead::Register()
@@ -294,20 +312,17 @@ void TLxFrameRead::CreateComponents()
 void TLxFrameRead::SetMailClientUser(TLxMailClientUser* User)
 {
     FMailClientUser = User;
+    FRun->SetUser(User);
 }
 
 bool TLxFrameRead::OnParentCloseQueryEvent()
 {
-    return FCanClose;
+    return CanClose();
 }
 
 void TLxFrameRead::OnParentClose()
 {
-    FCanClose = false;
-    if (TBoss* queue = ImageJobQueue(); queue && queue->Count() > 0)
-        queue->SuspendAndStopAll(true);
-    if (FDownloading)
-        AbortDownload();
+    FRun->Close();
     FUpdateTimer->stop();
 }
 
@@ -347,17 +362,9 @@ void TLxFrameRead::SpAttachMoved()
 
 void TLxFrameRead::ShowMessage(TLxMessage* Message)
 {
-    if (!Message)
+    if (!Message || !FRun->Idle())
         return;
-    FLoading = true;
-    FCanClose = false;
     ShowAttachments(false);
-    // The new message is counted first: the old one may be freed when this frame was its last reader.
-    Message->SetReaderCount(Message->ReaderCount() + 1);
-    if (FMessage)
-        FMessage->SetReaderCount(FMessage->ReaderCount() - 1);
-    FMessage = Message;
-
     const auto setLabel = [](QLabel* Label, const QString& Text) {
         Label->setText(Text);
         Label->setToolTip(Text);
@@ -368,133 +375,57 @@ void TLxFrameRead::ShowMessage(TLxMessage* Message)
     setLabel(LblSubjectV, Message->subject());
     window()->setWindowTitle(Message->subject());
 
-    FShowImages = false;
     PnlDisableImages->hide();
-    ClearParts();
-    FBytesReceived = 0;
+    LvAttach->clear();
+    FViewer->Clear();
     Gauge->setValue(0);
     Gauge->setFormat(QStringLiteral("0%"));
     Gauge->show();
-    ActionList->UpdateActions();
-    DownloadMessage();
-}
-
-void TLxFrameRead::DownloadMessage()
-{
     ShowStatus(_("Downloading message... (Press ESC to cancel)"));
     setBusyCursor(true);
-    if (!FMessage || !FMailClientUser) {
-        DownloadDone(nullptr, false);
-        return;
-    }
-    FDownloading = true;
-    FAborted = false;
-    FCanClose = true;
-    TLxIMAPIdentity* identity = &FMailClientUser->Identity();
-    // Told on the downloading worker, as the bytes since the last chunk; a count posted after the frame went is
-    // dropped with its events.
-    identity->SetProgressHandler([this](qint64 Received, qint64) {
-        if (Received > 0)
-            QMetaObject::invokeMethod(this, [this, Received] { OnReceive(Received); }, Qt::QueuedConnection);
-    });
-    FProgressHandlerSet = true;
-    // The worker fetches into a message of its own: the list may read the shown message at any time.
-    const quint32 uid = FMessage->UID;
-    const bool downloaded = FMessage->Downloaded;
-    Boss->Start(0, QThread::NormalPriority,
-        [this, identity, uid, downloaded](TWorker* Worker) {
-            auto fetched = std::make_shared<TLxMessage>();
-            fetched->UID = uid;
-            const bool ok = downloaded || identity->FetchMessage(*fetched);
-            if (!Worker->IsKilled())
-                Worker->SyncCall([this, fetched, ok, downloaded](TWorker*) {
-                    DownloadDone(downloaded ? nullptr : fetched, ok);
-                });
-        },
-        nullptr);
-}
-
-void TLxFrameRead::OnReceive(qint64 Received)
-{
-    if (!FDownloading || !FMessage || FMessage->Size == 0)
-        return;
-    FBytesReceived += Received;
-    const int percent
-        = int(std::min<qint64>(100, (FBytesReceived * 100 + FMessage->Size - 1) / qint64(FMessage->Size)));
-    ShowStatus(Format(_("Downloading message... Received %s."), { FormatByteSize(FBytesReceived) }));
-    Gauge->setValue(percent);
-    Gauge->setFormat(QString::number(percent) + QLatin1Char('%'));
-}
-
-void TLxFrameRead::RemoveProgressHandler()
-{
-    if (!FProgressHandlerSet)
-        return;
-    FProgressHandlerSet = false;
-    if (FMailClientUser)
-        FMailClientUser->Identity().SetProgressHandler(nullptr);
-}
-
-void TLxFrameRead::DownloadDone(std::shared_ptr<TLxMessage> Fetched, bool Ok)
-{
-    if (FAborted)
-        return;
-    FCanClose = false;
-    // The fetch is over: its progress handler goes.
-    RemoveProgressHandler();
-    if (Fetched && Ok && FMessage && !FMessage->Downloaded) {
-        static_cast<platform::mime::MimeMessage&>(*FMessage) = std::move(static_cast<platform::mime::MimeMessage&>(*Fetched));
-        FMessage->Downloaded = true;
-    }
-    const bool shown = Ok && FMessage;
-    if (shown)
-        ShowParts();
-    FDownloading = false;
-    Gauge->hide();
-    FLoading = false;
-    ShowStatus(shown ? _("Ready") : _("Could not download the message!"));
-    setBusyCursor(false);
-    FCanClose = true;
+    FRun->Show(Message);
     ActionList->UpdateActions();
 }
 
-void TLxFrameRead::ShowParts()
+void TLxFrameRead::ConnectRun()
 {
-    WalkParts();
-    ShowBody();
-    FMessage->SetFlags(FMessage->Flags() | mfSeen);
-    if (FMailClientUser)
-        FMailClientUser->Identity().StoreFlags(*FMessage);
+    connect(FRun.get(), &mail::ReadRun::Progress, this, [this] {
+        ShowStatus(Format(_("Downloading message... Received %s."), { FormatByteSize(FRun->BytesReceived()) }));
+        const int percent = FRun->Percent();
+        Gauge->setValue(percent);
+        Gauge->setFormat(QString::number(percent) + QLatin1Char('%'));
+    });
+    connect(FRun.get(), &mail::ReadRun::Arrived, this, [this] {
+        WalkParts();
+        ShowBody();
+    });
+    connect(FRun.get(), &mail::ReadRun::Finished, this, [this](bool Shown) {
+        Gauge->hide();
+        ShowStatus(Shown ? _("Ready") : _("Could not download the message!"));
+        setBusyCursor(false);
+        ActionList->UpdateActions();
+    });
+    connect(FRun.get(), &mail::ReadRun::AbortStarted, this, [this] {
+        setBusyCursor(true);
+        ShowStatus(_("Aborting download..."));
+    });
+    connect(FRun.get(), &mail::ReadRun::Aborted, this, [this] {
+        ShowStatus(_("Download aborted."));
+        setBusyCursor(false);
+        // The busy cursor of the download itself.
+        setBusyCursor(false);
+        Gauge->hide();
+    });
 }
 
 void TLxFrameRead::AbortDownload()
 {
-    if (!FDownloading || !FMailClientUser)
-        return;
-    TLxIMAPIdentity& identity = FMailClientUser->Identity();
-    const QString remembered = identity.SelectedFolder();
-    FAborted = true;
-    identity.AbortCommand();
-    setBusyCursor(true);
-    ShowStatus(_("Aborting download..."));
-    // The new login must not share the IMAP client with the worker still inside its failing FETCH; its end shows
-    // nothing (FAborted).
-    Boss->WaitAll(nullptr);
-    RemoveProgressHandler();
-    if (identity.Login() && !remembered.isEmpty())
-        identity.SelectFolder(remembered);
-    ShowStatus(_("Download aborted."));
-    setBusyCursor(false);
-    // The busy cursor of the download itself.
-    setBusyCursor(false);
-    FDownloading = false;
-    FLoading = false;
-    Gauge->hide();
+    FRun->Abort();
 }
 
 void TLxFrameRead::AcNewExecute()
 {
-    if (FDownloading || !FMailClientUser)
+    if (FRun->Busy() || !FMailClientUser)
         return;
     TLxMessage message;
     message.OpenForWriting(0, FMailClientUser, QString());
@@ -502,25 +433,25 @@ void TLxFrameRead::AcNewExecute()
 
 void TLxFrameRead::AcReplyExecute()
 {
-    if (!FDownloading && FMessage)
-        FMessage->OpenForWriting(2, FMailClientUser, QString());
+    if (!FRun->Busy() && FRun->Message())
+        FRun->Message()->OpenForWriting(2, FMailClientUser, QString());
 }
 
 void TLxFrameRead::AcReplyAllExecute()
 {
-    if (!FDownloading && FMessage)
-        FMessage->OpenForWriting(3, FMailClientUser, QString());
+    if (!FRun->Busy() && FRun->Message())
+        FRun->Message()->OpenForWriting(3, FMailClientUser, QString());
 }
 
 void TLxFrameRead::AcForwardExecute()
 {
-    if (!FDownloading && FMessage)
-        FMessage->OpenForWriting(4, FMailClientUser, QString());
+    if (!FRun->Busy() && FRun->Message())
+        FRun->Message()->OpenForWriting(4, FMailClientUser, QString());
 }
 
 void TLxFrameRead::ShowNeighbour(TLxMessage* Neighbour)
 {
-    if (FLoading || FDownloading || !Neighbour)
+    if (!FRun->Idle() || !Neighbour)
         return;
     ShowMessage(Neighbour);
 }
@@ -528,39 +459,26 @@ void TLxFrameRead::ShowNeighbour(TLxMessage* Neighbour)
 // The list shows its messages in reverse order: the message after this one in the list is the row above it.
 void TLxFrameRead::AcPreviousExecute()
 {
-    if (FMessage && FMessage->Owner() && !FMessage->Owner()->Updating)
-        ShowNeighbour(FMessage->NextMessage());
+    if (FRun->Listed())
+        ShowNeighbour(FRun->Message()->NextMessage());
 }
 
 void TLxFrameRead::AcNextExecute()
 {
-    if (FMessage && FMessage->Owner() && !FMessage->Owner()->Updating)
-        ShowNeighbour(FMessage->PreviousMessage());
+    if (FRun->Listed())
+        ShowNeighbour(FRun->Message()->PreviousMessage());
 }
 
 void TLxFrameRead::AcDeleteExecute()
 {
-    if (FLoading || FDownloading || !FMessage || !FMessage->Owner() || FMessage->Owner()->Updating
-        || FMessage->ReaderCount() != 1 || !FMailClientUser)
+    if (!FRun->CanDelete())
         return;
-    TLxIMAPIdentity& identity = FMailClientUser->Identity();
     // The server's answers are waited for with events running: the window stays until the delete is over.
-    FCanClose = false;
     ShowStatus(_("Deleting message..."));
     setBusyCursor(true);
-    bool deleted = false;
-    if (identity.SelectedFolder() == kTrash || identity.CopyMessage(*FMessage, kTrash)) {
-        deleted = identity.DeleteMessage(*FMessage);
-        if (deleted) {
-            FMessage->SetFlags(FMessage->Flags() | mfDeleted);
-            if (TLxMessageList* list = FMessage->Owner())
-                list->Remove(FMessage);
-        }
-        identity.Expunge();
-    }
+    const bool deleted = FRun->Delete();
     ShowStatus(_("Ready"));
     setBusyCursor(false);
-    FCanClose = true;
     if (deleted)
         CloseWindow();
     else
@@ -591,28 +509,29 @@ bool TLxFrameRead::HVReadKeyDown(const QKeyEvent& Key)
     if (!action)
         return false;
     EventHandler();
-    if (!FDownloading && !FLoading && action->isEnabled())
+    if (!FRun->Busy() && action->isEnabled())
         action->trigger();
     return true;
 }
 
 void TLxFrameRead::EventHandler()
 {
-    const bool idle = !FLoading && !FDownloading;
+    const bool busy = FRun->Busy();
     // A list being filled by the header download belongs to its worker: its messages are not looked at meanwhile.
-    const bool listed = FMessage && FMessage->Owner() && !FMessage->Owner()->Updating;
+    const bool listed = FRun->Idle() && FRun->Listed();
+    const TLxMessage* message = FRun->Message();
     AcClose->setEnabled(true);
     for (QAction* action : { AcNew, AcReply, AcReplyAll, AcForward, AcPrint, AcBrowserSelectAll })
-        action->setEnabled(!FDownloading);
-    AcPrevious->setEnabled(idle && listed && FMessage->NextMessage());
-    AcNext->setEnabled(idle && listed && FMessage->PreviousMessage());
-    AcDelete->setEnabled(idle && listed && FMessage->ReaderCount() == 1);
+        action->setEnabled(!busy);
+    AcPrevious->setEnabled(listed && message->NextMessage());
+    AcNext->setEnabled(listed && message->PreviousMessage());
+    AcDelete->setEnabled(listed && message->ReaderCount() == 1);
     const int selected = int(LvAttach->selectedItems().size());
-    AcAttachmentsSaveAs->setEnabled(!FDownloading && selected == 1);
-    AcAttachmentsOpen->setEnabled(!FDownloading && selected == 1);
-    AcAttachmentsSaveAll->setEnabled(!FDownloading && LvAttach->count() > 0);
-    AcAttachmentsSelectAll->setEnabled(!FDownloading && LvAttach->hasFocus());
-    AcBrowserCopy->setEnabled(!FDownloading && ViewerHasSelection());
+    AcAttachmentsSaveAs->setEnabled(!busy && selected == 1);
+    AcAttachmentsOpen->setEnabled(!busy && selected == 1);
+    AcAttachmentsSaveAll->setEnabled(!busy && LvAttach->count() > 0);
+    AcAttachmentsSelectAll->setEnabled(!busy && LvAttach->hasFocus());
+    AcBrowserCopy->setEnabled(!busy && ViewerHasSelection());
 }
 
 bool TLxFrameRead::eventFilter(QObject* Watched, QEvent* Event)
@@ -668,32 +587,25 @@ void TLxFrameRead::CreateViewer(QVBoxLayout* Column)
         [this](const QPoint& Position) { PmBrowser->popup(FViewer->mapToGlobal(Position)); });
 }
 
-void TLxFrameRead::ClearParts()
-{
-    FParts = {};
-    LvAttach->clear();
-    FViewer->Clear();
-}
-
 void TLxFrameRead::WalkParts()
 {
-    FParts = mail::WalkParts(*FMessage);
+    const QList<mail::ReadAttachment>& attachments = FRun->Parts().Attachments;
     LvAttach->clear();
     const QMimeDatabase types;
     const QIcon fallback = style()->standardIcon(QStyle::SP_FileIcon);
-    for (int i = 0; i < FParts.Attachments.size(); ++i) {
-        const QString& name = FParts.Attachments.at(i).FileName;
+    for (int i = 0; i < attachments.size(); ++i) {
+        const QString& name = attachments.at(i).FileName;
         const QIcon icon = QIcon::fromTheme(types.mimeTypeForFile(name, QMimeDatabase::MatchExtension).iconName());
         auto* item = new QListWidgetItem(icon.isNull() ? fallback : icon, name, LvAttach);
         item->setData(Qt::UserRole, i);
         item->setToolTip(name);
     }
-    ShowAttachments(!FParts.Attachments.isEmpty());
+    ShowAttachments(!attachments.isEmpty());
 }
 
 void TLxFrameRead::ShowBody()
 {
-    const mail::ViewerBody body = mail::BodyForViewer(FParts);
+    const mail::ViewerBody body = mail::BodyForViewer(FRun->Parts());
     FViewer->LoadHtml(body.Html);
     if (!body.Html.isEmpty() && body.FromPlainText)
         ShowStatus(_("Loading message"));
@@ -717,7 +629,7 @@ void TLxFrameRead::AcBrowserSelectAllExecute()
 void TLxFrameRead::AcBrowserShowImagesExecute()
 {
     PnlDisableImages->hide();
-    FShowImages = true;
+    FRun->SetShowImages(true);
     // Shown again, the body asks for its pictures again, the remote ones now included.
     ShowBody();
     FViewer->setFocus();
@@ -725,7 +637,10 @@ void TLxFrameRead::AcBrowserShowImagesExecute()
 
 mail::PictureAnswer TLxFrameRead::HVReadImageRequest(const QString& Address)
 {
-    const mail::PictureRoute route = mail::RoutePicture(Address, FParts.ImageParts, FShowImages);
+    const mail::PictureRoute route = FRun->RequestPicture(Address, QPointer<QObject>(FViewer),
+        [](QObject* Viewer, const QString& Picture, const QByteArray& Bytes) {
+            return static_cast<mail::HtmlView*>(Viewer)->InsertPicture(Picture, Bytes);
+        });
     switch (route.kind) {
     case mail::PictureRoute::Kind::Part:
         return mail::PictureAnswer::Picture(route.Bytes);
@@ -733,12 +648,6 @@ mail::PictureAnswer TLxFrameRead::HVReadImageRequest(const QString& Address)
         PnlDisableImages->show();
         return mail::PictureAnswer::Nothing();
     case mail::PictureRoute::Kind::RemoteJob:
-        if (!ImageJobQueue())
-            return mail::PictureAnswer::Nothing();
-        TStreamJob::Create(Address, QPointer<QObject>(FViewer),
-            [](QObject* Viewer, const QString& Picture, const QByteArray& Bytes) {
-                return static_cast<mail::HtmlView*>(Viewer)->InsertPicture(Picture, Bytes);
-            });
         return mail::PictureAnswer::Later();
     case mail::PictureRoute::Kind::Nothing:
         break;
@@ -767,7 +676,7 @@ void TLxFrameRead::HVReadHotSpotClick(const QString& Address)
 
 void TLxFrameRead::AcPrintExecute()
 {
-    if (FDownloading || !FMessage)
+    if (FRun->Busy() || !FRun->Message())
         return;
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, this);
@@ -779,10 +688,11 @@ void TLxFrameRead::AcPrintExecute()
 
 bool TLxFrameRead::PrintTo(QPrinter& Printer)
 {
-    if (!FMessage)
+    const TLxMessage* message = FRun->Message();
+    if (!message)
         return false;
     return FViewer->Print(
-        Printer, mail::PrintHeaderHtml(FMessage->from(), FMessage->subject(), FMessage->LongDateText(false)));
+        Printer, mail::PrintHeaderHtml(message->from(), message->subject(), message->LongDateText(false)));
 }
 
 QList<const mail::ReadAttachment*> TLxFrameRead::SelectedAttachments() const
@@ -791,8 +701,8 @@ QList<const mail::ReadAttachment*> TLxFrameRead::SelectedAttachments() const
     for (int row = 0; row < LvAttach->count(); ++row) {
         const QListWidgetItem* item = LvAttach->item(row);
         const int index = item->data(Qt::UserRole).toInt();
-        if (item->isSelected() && index >= 0 && index < FParts.Attachments.size())
-            selected.append(&FParts.Attachments.at(index));
+        if (item->isSelected() && index >= 0 && index < FRun->Parts().Attachments.size())
+            selected.append(&FRun->Parts().Attachments.at(index));
     }
     return selected;
 }
@@ -800,7 +710,7 @@ QList<const mail::ReadAttachment*> TLxFrameRead::SelectedAttachments() const
 void TLxFrameRead::AcAttachmentsOpenExecute()
 {
     const QList<const mail::ReadAttachment*> selected = SelectedAttachments();
-    if (FDownloading || selected.size() != 1)
+    if (FRun->Busy() || selected.size() != 1)
         return;
     // Each opening gets a folder of its own: a file of the same name opened before (and maybe still open in its
     // program) is never overwritten.
@@ -824,7 +734,7 @@ void TLxFrameRead::AcAttachmentsOpenExecute()
 void TLxFrameRead::AcAttachmentsSaveAsExecute()
 {
     const QList<const mail::ReadAttachment*> selected = SelectedAttachments();
-    if (FDownloading || selected.size() != 1)
+    if (FRun->Busy() || selected.size() != 1)
         return;
     QString fileName = mail::SafeAttachmentName(selected.first()->FileName);
     const QString filter = mail::SaveAsFilter(fileName);
@@ -848,7 +758,7 @@ void TLxFrameRead::AcAttachmentsSaveAsExecute()
 QMimeData* TLxFrameRead::AttachmentsDragData()
 {
     const QList<const mail::ReadAttachment*> selected = SelectedAttachments();
-    if (FDownloading || selected.isEmpty())
+    if (FRun->Busy() || selected.isEmpty())
         return nullptr;
     const QString base = FMailClientUser && !FMailClientUser->TempFolder.isEmpty() ? FMailClientUser->TempFolder
                                                                                      : QDir::tempPath();
@@ -895,13 +805,13 @@ void TLxFrameRead::StartAttachmentDrag()
 
 void TLxFrameRead::AcAttachmentsSaveAllExecute()
 {
-    if (FDownloading || FParts.Attachments.isEmpty())
+    if (FRun->Busy() || FRun->Parts().Attachments.isEmpty())
         return;
     QString folder;
     if (!DialogService::instance()->chooseFolder(this, QString(), folder))
         return;
     bool failed = false;
-    for (const mail::ReadAttachment& attachment : std::as_const(FParts.Attachments)) {
+    for (const mail::ReadAttachment& attachment : FRun->Parts().Attachments) {
         const QString target = mail::UniqueSaveName(folder, mail::SafeAttachmentName(attachment.FileName));
         QString error;
         if (!mail::WriteAttachment(attachment.Part, target, &error)) {
