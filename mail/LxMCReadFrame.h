@@ -1,9 +1,7 @@
 #pragma once
 
-#include "mail/LxMCReadCore.h"
 #include "mail/ReadFrame.h"
 
-#include <QPoint>
 #include <QString>
 #include <QWidget>
 
@@ -18,7 +16,6 @@ class QMimeData;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
-class QTemporaryDir;
 class QPrinter;
 class QTimer;
 class QVBoxLayout;
@@ -33,14 +30,16 @@ class ActionList;
 }
 namespace mail {
 class HtmlView;
+class ReadAttachments;
 class ReadRun;
 struct PictureAnswer;
-}
+} // namespace mail
 
 // The window's content in which one message is read: the header lines, the body in an HTML view, the attachments
 // (opened, saved or dragged out) and the actions new, reply, reply to all, forward, delete, print, previous and
-// next. The frame draws; its run (mail::ReadRun) downloads the message when it is shown, marks it seen, deletes
-// it, and answers the body's pictures, and counts itself among the message's readers.
+// next. The frame draws and holds the keys; its run (mail::ReadRun) downloads the message when it is shown, marks
+// it seen, deletes it, answers the body's pictures, and counts itself among the message's readers; the attachment
+// list's work is mail::ReadAttachments'. The widgets are made in LxMCReadFrameWidgets.cpp.
 //
 // The window may close only while CanClose is set: from the start of the download until the parts are being shown,
 // and when idle. A close during the download aborts it and gives the IMAP session its folder back.
@@ -169,7 +168,6 @@ private:
     mail::PictureAnswer HVReadImageRequest(const QString& Address);
     // The viewer's keys for previous and next; true when the key was one of them.
     bool HVReadKeyDown(const QKeyEvent& Key);
-    QList<const mail::ReadAttachment*> SelectedAttachments() const;
     // Shows or hides the attachments panel; shown, the header panel takes the user's width.
     void ShowAttachments(bool Show);
     void SpAttachMoved();
@@ -179,14 +177,10 @@ private:
 
     TLxMailClientUser* FMailClientUser = nullptr;
     std::unique_ptr<mail::ReadRun> FRun;
+    // The attachment list's work, on the run's parts.
+    std::unique_ptr<mail::ReadAttachments> FAttachments;
     int FBusyCursors = 0;
     // The action update runs while the window is shown, as the message's list can change under it.
     QTimer* FUpdateTimer = nullptr;
-    // Where the mouse went down on an attachment; null when not on one.
-    QPoint FDragStart;
-    bool FDragArmed = false;
-    // The files of the last drag out; they stay until the next drag or the frame's end, as a drop target may read
-    // them after the drag has returned.
-    std::unique_ptr<QTemporaryDir> FDragFolder;
     mail::HtmlView* FViewer = nullptr;
 };
