@@ -7,11 +7,11 @@
 #include "mail/LxMailClientUser.h"
 #include "mail/LxMessage.h"
 #include "mail/LxMessageList.h"
-#include "platform/ini/IniFile.h"
 #include "session/LxFtpClient.h"
 
 #include "foundation/Boss.h"
 
+#include "tests/mail/MailServerView.h"
 #include "tests/support/DovecotServer.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/ImapTrace.h"
@@ -24,12 +24,11 @@
 namespace {
 
 using mail::ReadRun;
+using mailtest::kPassword;
+using mailtest::kUser;
 using testsupport::DovecotServer;
 using testsupport::ImapTrace;
 using State = mail::ReadRun::State;
-
-const QString kUser = QStringLiteral("ann");
-const QString kPassword = QStringLiteral("secret");
 
 QByteArray plainMessage(const QByteArray& Subject, const QByteArray& Body = {})
 {
@@ -71,25 +70,12 @@ protected:
     void start(const QString& Folder = QStringLiteral("INBOX"))
     {
         ASSERT_TRUE(m_server.start()) << qPrintable(m_server.errorString());
-        m_ftp.SetUserName(kUser);
-        m_ftp.SetPassWord(kPassword);
-        m_user = std::make_unique<TLxMailClientUser>(&m_ftp, false, platform::ini::IniFile());
-        identity().SetImapPort(m_server.port());
-        identity().SetImapTimeout(10000);
-        ASSERT_TRUE(identity().Login()) << qPrintable(identity().LastResult());
-        ASSERT_TRUE(identity().DownloadHeaders(Folder, {}));
+        m_user = mailtest::loggedInUser(m_server, m_ftp, Folder);
+        ASSERT_FALSE(HasFailure());
     }
 
     TLxIMAPIdentity& identity() const { return m_user->Identity(); }
-
-    TLxMessage* bySubject(const QString& Subject) const
-    {
-        TLxMessageList& messages = identity().Messages();
-        for (int i = 0; i < messages.Count(); ++i)
-            if (messages.Items(i)->subject() == Subject)
-                return messages.Items(i);
-        return nullptr;
-    }
+    TLxMessage* bySubject(const QString& Subject) const { return mailtest::bySubject(identity().Messages(), Subject); }
 
     // A run of the user whose signals are written into the log.
     std::unique_ptr<ReadRun> makeRun()
@@ -113,26 +99,7 @@ protected:
         return testsupport::processEventsUntil([&Run] { return !Run.Busy(); }, std::chrono::seconds(60));
     }
 
-    // The subjects of a folder as another session of the same user finds them, " seen" added to those marked so.
-    QStringList serverView(const QString& Folder)
-    {
-        TLxFtpClient ftp;
-        ftp.SetUserName(kUser);
-        ftp.SetPassWord(kPassword);
-        TLxIMAPIdentity other(&ftp);
-        other.SetImapPort(m_server.port());
-        other.SetImapTimeout(10000);
-        EXPECT_TRUE(other.Login());
-        QStringList view;
-        if (other.DownloadHeaders(Folder, {}))
-            for (int i = 0; i < other.Messages().Count(); ++i) {
-                TLxMessage* message = other.Messages().Items(i);
-                view.append(message->subject() + (message->Flags() & mfSeen ? QStringLiteral(" seen") : QString()));
-            }
-        view.sort();
-        other.Logout();
-        return view;
-    }
+    QStringList serverView(const QString& Folder) const { return mailtest::serverView(m_server, Folder); }
 
     DovecotServer m_server;
     TLxFtpClient m_ftp;
