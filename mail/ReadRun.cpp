@@ -29,6 +29,13 @@ ReadRun::~ReadRun()
     letGo();
 }
 
+void ReadRun::finish(State Running)
+{
+    // A close while the server was waited for stands.
+    if (m_state == Running)
+        m_state = State::Ready;
+}
+
 bool ReadRun::Busy() const
 {
     return m_state == State::Downloading || m_state == State::Showing || m_state == State::Aborting;
@@ -136,7 +143,7 @@ void ReadRun::downloadDone(std::shared_ptr<TLxMessage> Fetched, bool Ok)
         m_message->SetFlags(m_message->Flags() | mfSeen);
         m_user->Identity().StoreFlags(*m_message);
     }
-    m_state = State::Ready;
+    finish(State::Showing);
     emit Finished(shown);
 }
 
@@ -158,7 +165,7 @@ void ReadRun::abortDownload()
     setProgressHandler(false);
     if (identity.Login() && !remembered.isEmpty())
         identity.SelectFolder(remembered);
-    m_state = State::Ready;
+    finish(State::Aborting);
     emit Aborted();
 }
 
@@ -183,7 +190,7 @@ bool ReadRun::Delete()
         }
         identity.Expunge();
     }
-    m_state = State::Ready;
+    finish(State::Deleting);
     return deleted;
 }
 

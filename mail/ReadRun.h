@@ -113,6 +113,8 @@ private:
     // before.
     void downloadDone(std::shared_ptr<TLxMessage> Fetched, bool Ok);
     void abortDownload();
+    // The end of the Running step: Ready, unless the window closed meanwhile.
+    void finish(State Running);
     void received(qint64 Bytes);
     void setProgressHandler(bool Set);
     void letGo();
