@@ -1,9 +1,7 @@
 #pragma once
 
-#include "mail/LxMCReadCore.h"
 #include "mail/ReadFrame.h"
 
-#include <QPoint>
 #include <QString>
 #include <QWidget>
 
@@ -18,11 +16,9 @@ class QMimeData;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
-class QTemporaryDir;
 class QPrinter;
 class QTimer;
 class QVBoxLayout;
-class TBoss;
 class TLxLabel;
 class TLxMailClientUser;
 class TLxMessage;
@@ -34,20 +30,21 @@ class ActionList;
 }
 namespace mail {
 class HtmlView;
+class ReadAttachments;
+class ReadRun;
 struct PictureAnswer;
-}
+} // namespace mail
 
 // The window's content in which one message is read: the header lines, the body in an HTML view, the attachments
 // (opened, saved or dragged out) and the actions new, reply, reply to all, forward, delete, print, previous and
-// next. The message is downloaded whole on the frame's own worker when it is shown; its parts are then shown on
-// the main thread and the message is marked seen on the server.
+// next. The frame draws and holds the keys; its run (mail::ReadRun) downloads the message when it is shown, marks
+// it seen, deletes it, answers the body's pictures, and counts itself among the message's readers; the attachment
+// list's work is mail::ReadAttachments'. The widgets are made in LxMCReadFrameWidgets.cpp.
 //
-// The frame counts itself among the readers of the message it shows and lets go when it shows another or is freed.
 // The window may close only while CanClose is set: from the start of the download until the parts are being shown,
 // and when idle. A close during the download aborts it and gives the IMAP session its folder back.
 //
-// Main thread, except the download's work, which touches only the IMAP session and a message of its own that it
-// hands over when it is done.
+// Main thread.
 class TLxFrameRead : public QWidget, public mail::ReadFrame
 {
     Q_OBJECT
@@ -67,14 +64,15 @@ public:
     void OnParentClose() override;
     void ShowMessage(TLxMessage* Message) override;
 
-    TLxMessage* Message() const { return FMessage; }
+    TLxMessage* Message() const;
     mail::HtmlView* Viewer() const { return FViewer; }
     TLxMailClientUser* MailClientUser() const { return FMailClientUser; }
-    bool Downloading() const { return FDownloading; }
-    bool Loading() const { return FLoading; }
-    bool CanClose() const { return FCanClose; }
-    bool ShowImages() const { return FShowImages; }
-    qint64 BytesReceived() const { return FBytesReceived; }
+    // The message is being downloaded, shown or its download aborted.
+    bool Downloading() const;
+    bool Loading() const { return Downloading(); }
+    bool CanClose() const;
+    bool ShowImages() const;
+    qint64 BytesReceived() const;
     void ShowStatus(const QString& Text);
 
     // Actions.
@@ -135,7 +133,6 @@ public:
     QProgressBar* Gauge = nullptr;
     QMenu* PMAttachments = nullptr;
     QMenu* PmBrowser = nullptr;
-    std::unique_ptr<TBoss> Boss;
 
     foundation::ActionList* ActionList = nullptr;
     QAction* AcNew = nullptr;
@@ -162,9 +159,8 @@ private:
     void CreateActions();
     void CreateComponents();
     void CreateViewer(QVBoxLayout* Column);
-    void DownloadMessage();
-    // Forgets the parts of the message shown before.
-    void ClearParts();
+    // The run's progress and outcomes into the status line, the gauge and the cursor.
+    void ConnectRun();
     void WalkParts();
     void ShowBody();
     bool ViewerHasSelection() const;
@@ -172,40 +168,19 @@ private:
     mail::PictureAnswer HVReadImageRequest(const QString& Address);
     // The viewer's keys for previous and next; true when the key was one of them.
     bool HVReadKeyDown(const QKeyEvent& Key);
-    QList<const mail::ReadAttachment*> SelectedAttachments() const;
     // Shows or hides the attachments panel; shown, the header panel takes the user's width.
     void ShowAttachments(bool Show);
     void SpAttachMoved();
-    // The download's end on the main thread: Fetched holds the whole message when Ok.
-    void DownloadDone(std::shared_ptr<TLxMessage> Fetched, bool Ok);
-    void ShowParts();
-    // The download's progress: Received more bytes of the message.
-    void OnReceive(qint64 Received);
-    void RemoveProgressHandler();
     void ShowNeighbour(TLxMessage* Neighbour);
     void CloseWindow();
     void setBusyCursor(bool Busy);
 
-    TLxMessage* FMessage = nullptr;
     TLxMailClientUser* FMailClientUser = nullptr;
-    bool FDownloading = false;
-    bool FShowImages = false;
-    bool FLoading = false;
-    bool FCanClose = false;
-    // Set by AbortDownload: the worker's end shows nothing.
-    bool FAborted = false;
-    bool FProgressHandlerSet = false;
-    qint64 FBytesReceived = 0;
+    std::unique_ptr<mail::ReadRun> FRun;
+    // The attachment list's work, on the run's parts.
+    std::unique_ptr<mail::ReadAttachments> FAttachments;
     int FBusyCursors = 0;
     // The action update runs while the window is shown, as the message's list can change under it.
     QTimer* FUpdateTimer = nullptr;
-    // Where the mouse went down on an attachment; null when not on one.
-    QPoint FDragStart;
-    bool FDragArmed = false;
-    // The files of the last drag out; they stay until the next drag or the frame's end, as a drop target may read
-    // them after the drag has returned.
-    std::unique_ptr<QTemporaryDir> FDragFolder;
     mail::HtmlView* FViewer = nullptr;
-    // The parts of the message shown, sorted for reading.
-    mail::ReadParts FParts;
 };

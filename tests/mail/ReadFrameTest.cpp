@@ -18,6 +18,7 @@
 #include "foundation/ProgramObjects.h"
 
 #include "tests/mail/FakeMessageFrames.h"
+#include "tests/mail/MailServerView.h"
 #include "tests/mail/ToolbarFit.h"
 #include "tests/support/DovecotServer.h"
 #include "tests/support/EventWait.h"
@@ -57,8 +58,8 @@ using testsupport::DovecotServer;
 using testsupport::ImapTrace;
 using testsupport::ScriptedDialogService;
 
-const QString kUser = QStringLiteral("ann");
-const QString kPassword = QStringLiteral("secret");
+using mailtest::kPassword;
+using mailtest::kUser;
 
 QByteArray plainMessage(const QByteArray& subject, const QByteArray& body = {}, const QByteArray& date = "06:10:00")
 {
@@ -222,25 +223,14 @@ protected:
     void start(const QString& Folder = QStringLiteral("INBOX"))
     {
         ASSERT_TRUE(m_server.start()) << qPrintable(m_server.errorString());
-        m_ftp.SetUserName(kUser);
-        m_ftp.SetPassWord(kPassword);
-        m_user = std::make_unique<TLxMailClientUser>(&m_ftp, false, platform::ini::IniFile());
-        identity().SetImapPort(m_server.port());
-        identity().SetImapTimeout(10000);
-        ASSERT_TRUE(identity().Login()) << qPrintable(identity().LastResult());
-        ASSERT_TRUE(identity().DownloadHeaders(Folder, {}));
+        m_user = mailtest::loggedInUser(m_server, m_ftp, Folder);
+        ASSERT_FALSE(HasFailure());
     }
 
     TLxIMAPIdentity& identity() const { return m_user->Identity(); }
     TLxMessageList& messages() const { return identity().Messages(); }
 
-    TLxMessage* bySubject(const QString& Subject) const
-    {
-        for (int i = 0; i < messages().Count(); ++i)
-            if (messages().Items(i)->subject() == Subject)
-                return messages().Items(i);
-        return nullptr;
-    }
+    TLxMessage* bySubject(const QString& Subject) const { return mailtest::bySubject(messages(), Subject); }
 
     // Opens the message as the list does and returns the frame of its new window, without waiting.
     static TLxFrameRead* open(TLxMessage* Message, TLxMailClientUser* User)
@@ -276,27 +266,7 @@ protected:
         return frame;
     }
 
-    // The subjects and flags of a folder as another session of the same user finds them.
-    QStringList serverView(const QString& folder)
-    {
-        TLxFtpClient ftp;
-        ftp.SetUserName(kUser);
-        ftp.SetPassWord(kPassword);
-        TLxIMAPIdentity other(&ftp);
-        other.SetImapPort(m_server.port());
-        other.SetImapTimeout(10000);
-        EXPECT_TRUE(other.Login());
-        QStringList view;
-        if (other.DownloadHeaders(folder, {})) {
-            for (int i = 0; i < other.Messages().Count(); ++i) {
-                TLxMessage* message = other.Messages().Items(i);
-                view.append(message->subject() + (message->Flags() & mfSeen ? QStringLiteral(" seen") : QString()));
-            }
-        }
-        view.sort();
-        other.Logout();
-        return view;
-    }
+    QStringList serverView(const QString& folder) const { return mailtest::serverView(m_server, folder); }
 
     const foundation::ProgramObjects m_objects { foundation::Program::Client };
     DovecotServer m_server;

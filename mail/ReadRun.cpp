@@ -1,0 +1,220 @@
+#include "mail/ReadRun.h"
+
+#include "mail/LxIMAPIdentity.h"
+#include "mail/LxMCDataClasses.h"
+#include "mail/LxMailClientUser.h"
+#include "mail/LxMessage.h"
+#include "mail/LxMessageList.h"
+
+#include "foundation/Boss.h"
+
+#include <algorithm>
+
+namespace mail {
+
+namespace {
+
+const QString kTrash = QStringLiteral("INBOX.Trash");
+
+} // namespace
+
+ReadRun::ReadRun()
+    : m_boss(std::make_unique<TBoss>())
+{
+}
+
+ReadRun::~ReadRun()
+{
+    Abort();
+    letGo();
+}
+
+void ReadRun::finish(State Running)
+{
+    // A close while the server was waited for stands.
+    if (m_state == Running)
+        m_state = State::Ready;
+}
+
+bool ReadRun::Busy() const
+{
+    return m_state == State::Downloading || m_state == State::Showing || m_state == State::Aborting;
+}
+
+bool ReadRun::Listed() const
+{
+    return m_message && m_message->Owner() && !m_message->Owner()->Updating;
+}
+
+int ReadRun::Percent() const
+{
+    if (!m_message || m_message->Size == 0)
+        return 0;
+    const qint64 size = m_message->Size;
+    return int(std::min<qint64>(100, (m_bytesReceived * 100 + size - 1) / size));
+}
+
+void ReadRun::Show(TLxMessage* Message)
+{
+    if (!Message || !Idle())
+        return;
+    Message->SetReaderCount(Message->ReaderCount() + 1);
+    letGo();
+    m_message = Message;
+    m_parts = {};
+    m_showImages = false;
+    m_bytesReceived = 0;
+    download();
+}
+
+void ReadRun::letGo()
+{
+    if (m_message)
+        m_message->SetReaderCount(m_message->ReaderCount() - 1);
+    m_message = nullptr;
+}
+
+void ReadRun::download()
+{
+    m_state = State::Downloading;
+    if (!m_user) {
+        downloadDone(nullptr, false);
+        return;
+    }
+    setProgressHandler(true);
+    TLxIMAPIdentity* identity = &m_user->Identity();
+    // The worker fetches into a message of its own: the list may read the shown message at any time.
+    const quint32 uid = m_message->UID;
+    const bool downloaded = m_message->Downloaded;
+    m_boss->Start(
+        0, QThread::NormalPriority,
+        [this, identity, uid, downloaded](TWorker* Worker) {
+            auto fetched = std::make_shared<TLxMessage>();
+            fetched->UID = uid;
+            const bool ok = downloaded || identity->FetchMessage(*fetched);
+            if (!Worker->IsKilled())
+                Worker->SyncCall(
+                    [this, fetched, ok, downloaded](TWorker*) { downloadDone(downloaded ? nullptr : fetched, ok); });
+        },
+        nullptr);
+}
+
+void ReadRun::setProgressHandler(bool Set)
+{
+    if (!m_user)
+        return;
+    if (!Set) {
+        m_user->Identity().SetProgressHandler(nullptr);
+        return;
+    }
+    // Told on the downloading worker, as the bytes since the last chunk; a count posted after the run went is
+    // dropped with its events.
+    m_user->Identity().SetProgressHandler([this](qint64 Received, qint64) {
+        if (Received > 0)
+            QMetaObject::invokeMethod(
+                this, [this, Received] { received(Received); }, Qt::QueuedConnection);
+    });
+}
+
+void ReadRun::received(qint64 Bytes)
+{
+    if (!Busy() || !m_message || m_message->Size == 0)
+        return;
+    m_bytesReceived += Bytes;
+    emit Progress();
+}
+
+void ReadRun::downloadDone(std::shared_ptr<TLxMessage> Fetched, bool Ok)
+{
+    // An aborted download (or a window that closes) shows nothing.
+    if (m_state != State::Downloading)
+        return;
+    m_state = State::Showing;
+    setProgressHandler(false);
+    if (Fetched && Ok && !m_message->Downloaded) {
+        static_cast<platform::mime::MimeMessage&>(*m_message)
+            = std::move(static_cast<platform::mime::MimeMessage&>(*Fetched));
+        m_message->Downloaded = true;
+    }
+    const bool shown = Ok && m_message;
+    if (shown) {
+        m_parts = WalkParts(*m_message);
+        emit Arrived();
+        m_message->SetFlags(m_message->Flags() | mfSeen);
+        m_user->Identity().StoreFlags(*m_message);
+    }
+    finish(State::Showing);
+    emit Finished(shown);
+}
+
+void ReadRun::Abort()
+{
+    if (m_state == State::Downloading)
+        abortDownload();
+}
+
+void ReadRun::abortDownload()
+{
+    TLxIMAPIdentity& identity = m_user->Identity();
+    const QString remembered = identity.SelectedFolder();
+    m_state = State::Aborting;
+    identity.AbortCommand();
+    emit AbortStarted();
+    // The new login must not share the IMAP client with the worker still inside its failing FETCH.
+    m_boss->WaitAll(nullptr);
+    setProgressHandler(false);
+    if (identity.Login() && !remembered.isEmpty())
+        identity.SelectFolder(remembered);
+    finish(State::Aborting);
+    emit Aborted();
+}
+
+bool ReadRun::CanDelete() const
+{
+    return m_state == State::Ready && Listed() && m_message->ReaderCount() == 1 && m_user;
+}
+
+bool ReadRun::Delete()
+{
+    if (!CanDelete())
+        return false;
+    TLxIMAPIdentity& identity = m_user->Identity();
+    m_state = State::Deleting;
+    bool deleted = false;
+    if (IsTrashFolder(identity.SelectedFolder()) || identity.CopyMessage(*m_message, kTrash)) {
+        deleted = identity.DeleteMessage(*m_message);
+        if (deleted) {
+            m_message->SetFlags(m_message->Flags() | mfDeleted);
+            if (TLxMessageList* list = m_message->Owner())
+                list->Remove(m_message);
+        }
+        identity.Expunge();
+    }
+    finish(State::Deleting);
+    return deleted;
+}
+
+void ReadRun::Close()
+{
+    // The window may not close again from here, also while the picture workers are waited for; a download that
+    // ends meanwhile shows nothing.
+    const State before = std::exchange(m_state, State::Closed);
+    if (TBoss* queue = ImageJobQueue(); queue && queue->Count() > 0)
+        queue->SuspendAndStopAll(true);
+    if (before == State::Downloading)
+        abortDownload();
+    m_state = State::Closed;
+}
+
+PictureRoute ReadRun::RequestPicture(const QString& Address, QPointer<QObject> Viewer, TPictureInsert Insert)
+{
+    PictureRoute route = RoutePicture(Address, m_parts.ImageParts, m_showImages);
+    if (route.kind == PictureRoute::Kind::RemoteJob) {
+        if (!ImageJobQueue())
+            return {};
+        TStreamJob::Create(Address, std::move(Viewer), std::move(Insert));
+    }
+    return route;
+}
+
+} // namespace mail
