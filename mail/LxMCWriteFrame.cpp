@@ -1,12 +1,11 @@
 #include "mail/LxMCWriteFrame.h"
+#include "mail/ComposeRun.h"
 #include "mail/LxMCWriteCore.h"
 #include "mail/LxContacts.h"
-#include "mail/LxIMAPIdentity.h"
 #include "mail/LxMailClientUser.h"
 #include "mail/LxMessage.h"
 #include "mail/LxMessageOpeners.h"
 #include "foundation/ActionList.h"
-#include "foundation/Boss.h"
 #include "foundation/DialogService.h"
 #include "foundation/Format.h"
 #include "foundation/LxVendor.h"
@@ -108,27 +107,50 @@ QPlainTextEdit* recipientMemo(QWidget* Parent, const char* Name)
 
 TLxFrameWrite::TLxFrameWrite(QWidget* Parent)
     : QWidget(Parent)
-    , Outgoing(std::make_unique<TLxMessage>())
-    , Boss(std::make_unique<TBoss>())
+    , Run(std::make_unique<mail::ComposeRun>())
 {
     setObjectName(QStringLiteral("fmWrite"));
     setAcceptDrops(true);
     CreateActions();
     CreateComponents();
+    connect(Run.get(), &mail::ComposeRun::received, this, &TLxFrameWrite::OnReceive);
+    connect(Run.get(), &mail::ComposeRun::fetched, this, &TLxFrameWrite::OriginalDownloaded);
+    connect(Run.get(), &mail::ComposeRun::progress, this, &TLxFrameWrite::ShowSendProgress);
+    connect(Run.get(), &mail::ComposeRun::recipientsRejected, this, &TLxFrameWrite::TellRejected);
     ActionList->UpdateActions();
 }
 
-TLxFrameWrite::~TLxFrameWrite()
+// The run goes first: a fetch it ends calls nothing of the frame.
+TLxFrameWrite::~TLxFrameWrite() = default;
+
+quint8 TLxFrameWrite::Mode() const
 {
-    if (Downloading && MailClientUser) {
-        // No new login from a destructor: the download is ended and the keep-alive finds the closed session. The
-        // worker is let go first, so that it calls nothing of this frame, and waited for with the boss.
-        MailClientUser->Identity().SetProgressHandler(nullptr);
-        Boss->SuspendAll();
-        MailClientUser->Identity().AbortCommand();
-    }
-    Boss.reset();
-    ReleaseOriginal();
+    return Run->Mode();
+}
+
+bool TLxFrameWrite::Downloading() const
+{
+    return Run->Fetching();
+}
+
+bool TLxFrameWrite::Sending() const
+{
+    return Run->State() == mail::ComposeState::Sending;
+}
+
+bool TLxFrameWrite::Sent() const
+{
+    return Run->State() == mail::ComposeState::Sent;
+}
+
+qint64 TLxFrameWrite::BytesReceived() const
+{
+    return Run->BytesReceived();
+}
+
+TLxMessage* TLxFrameWrite::Original() const
+{
+    return Run->Original();
 }
 
 void TLxFrameWrite::Register()
@@ -319,6 +341,7 @@ void TLxFrameWrite::CreateComponents()
 void TLxFrameWrite::SetMailClientUser(TLxMailClientUser* User)
 {
     MailClientUser = User;
+    Run->SetMailClientUser(User);
     FillFromList();
     const bool visible = User && User->ContactsVisible;
     if (visible)
@@ -332,7 +355,7 @@ void TLxFrameWrite::FillFromList()
     CbFrom->clear();
     if (!MailClientUser)
         return;
-    CbFrom->addItem(MailClientUser->Identity().FromText());
+    CbFrom->addItem(Run->FromText());
     const TLxOffsiteMailIdentityList& offsite = MailClientUser->OffsiteIdentities();
     for (int i = 0; i < offsite.Count(); ++i) {
         if (offsite.Items(i).Enabled)
@@ -508,7 +531,7 @@ bool TLxFrameWrite::FieldKeyPress(QWidget* Field, const QKeyEvent& Key)
 {
     const Qt::KeyboardModifiers modifiers = Key.modifiers() & ~Qt::KeypadModifier;
     if (Key.key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
-        if (Downloading)
+        if (Downloading())
             AbortDownload();
         else
             window()->close();
@@ -545,7 +568,7 @@ void TLxFrameWrite::FitRecipientMemo(QPlainTextEdit* Memo)
 
 bool TLxFrameWrite::CheckRecipients()
 {
-    if (Downloading)
+    if (Downloading())
         return true;
     const auto check = [](QPlainTextEdit* Memo) {
         const bool valid = RecipientLinesValid(Memo->toPlainText().split(QLatin1Char('\n')));
@@ -567,7 +590,7 @@ bool TLxFrameWrite::CheckRecipients()
 void TLxFrameWrite::ALUpdate()
 {
     CheckRecipients();
-    AcSend->setEnabled(!Sending && !Downloading);
+    AcSend->setEnabled(Run->Idle());
     const bool attachFocus = LvAttach->hasFocus();
     AcAttachRemove->setEnabled(attachFocus && !LvAttach->selectedItems().isEmpty());
     AcAttachSelectAll->setEnabled(attachFocus && LvAttach->count() > 0);
@@ -585,12 +608,12 @@ QWidget* TLxFrameWrite::MoMessage()
 bool TLxFrameWrite::OnParentCloseQueryEvent()
 {
     // The send routine runs inside a socket call that the frame must outlive.
-    if (Sending || AbortingDownload)
+    if (Sending() || Run->State() == mail::ComposeState::AbortingDownload)
         return false;
     // A download ending during the question would fill the fields under it.
-    if (Downloading)
+    if (Downloading())
         AbortDownload();
-    if (!Modified || Sent || (FMoMessage->toPlainText().isEmpty() && EdSubject->text().isEmpty()))
+    if (!Modified || Sent() || (FMoMessage->toPlainText().isEmpty() && EdSubject->text().isEmpty()))
         return true;
     const int answer = foundation::DialogService::instance()->messageDialog(this,
         _("Message not sent. Save as draft?"), MsgDlgType::Warning, { MsgDlgBtn::Yes, MsgDlgBtn::No }, {}, {});
@@ -601,24 +624,25 @@ bool TLxFrameWrite::OnParentCloseQueryEvent()
 
 bool TLxFrameWrite::SaveDraft()
 {
-    if (!PrepareMessage())
+    switch (Run->SaveDraft(
+        [this](TLxMessage& Outgoing, QString& Recipients) { return PrepareMessage(Outgoing, Recipients); })) {
+    case mail::DraftOutcome::NotPrepared:
         return false;
-    if (!MailClientUser || !MailClientUser->Identity().AppendDraft(*Outgoing)) {
+    case mail::DraftOutcome::NotStored:
         errorBox(this, _("Could not save the message as a new draft!"));
         return false;
-    }
-    // The draft being edited goes only now that the new one is stored, and only while its list still holds it: the
-    // UID names a message of the selected folder, which is another list's once a folder was selected again. A
-    // draft that was answered or forwarded stays.
-    if (Mode == cmEditDraft && Original && (Original->Flags() & mfDraft) && Original->Owner()
-        && !MailClientUser->Identity().DeleteMessage(*Outgoing))
+    case mail::DraftOutcome::OldDraftKept:
         errorBox(this, _("Old draft could not be deleted!"));
+        return true;
+    case mail::DraftOutcome::Stored:
+        break;
+    }
     return true;
 }
 
 void TLxFrameWrite::OnParentClose()
 {
-    if (Downloading)
+    if (Downloading())
         AbortDownload();
 }
 
@@ -634,85 +658,31 @@ void TLxFrameWrite::AcSetCoherentMarginExecute()
 
 void TLxFrameWrite::LoadMessage(TLxMessage* Message, quint8 ComposeMode)
 {
-    Mode = ComposeMode;
-    Outgoing = std::make_unique<TLxMessage>();
-    if (Message) {
-        Outgoing->SetFlagText(Message->FlagText());
-        Outgoing->UID = Message->UID;
-    }
-    SetOriginal(Mode == cmNew ? nullptr : Message);
+    Run->Load(Message, ComposeMode);
     InReplyTo.clear();
     References.clear();
     FMoMessage->clear();
     LvAttach->clear();
     Attachments.clear();
     PnlAttach->hide();
-    BytesReceived = 0;
     Gauge->setValue(0);
     Gauge->show();
-    if (!Original) {
+    if (!Original()) {
         ShowOriginal();
         return;
     }
-    Downloading = true;
     ShowStatus(_("Downloading message... (Press ESC to cancel)"));
-    if (MailClientUser) {
-        // Told on the downloading worker; a count posted after the frame went is dropped with its events.
-        MailClientUser->Identity().SetProgressHandler([this](qint64 Received, qint64) {
-            if (Received > 0)
-                QMetaObject::invokeMethod(this, [this, Received] { OnReceive(Received); }, Qt::QueuedConnection);
-        });
-    }
-    Boss->Start(0, QThread::NormalPriority,
-        [this, message = Original](TWorker* Worker) { DownloadOriginal(Worker, *message); }, nullptr);
-}
-
-void TLxFrameWrite::SetOriginal(TLxMessage* Message)
-{
-    ReleaseOriginal();
-    Original = Message;
-    // A message that neither a list nor a reader holds is its caller's, who keeps it while the window lives.
-    if (Original && (Original->Owner() || Original->ReaderCount() > 0)) {
-        Original->SetReaderCount(Original->ReaderCount() + 1);
-        HoldsOriginal = true;
-    }
-}
-
-void TLxFrameWrite::ReleaseOriginal()
-{
-    if (Original && HoldsOriginal)
-        Original->SetReaderCount(Original->ReaderCount() - 1);
-    HoldsOriginal = false;
-    Original = nullptr;
-}
-
-void TLxFrameWrite::DownloadOriginal(TWorker* Worker, TLxMessage& Message)
-{
-    bool fetched = Message.Downloaded;
-    QString result;
-    if (!fetched && MailClientUser) {
-        TLxIMAPIdentity& identity = MailClientUser->Identity();
-        fetched = identity.FetchMessage(Message);
-        result = identity.LastResult();
-    }
-    if (!Worker->IsKilled())
-        Worker->SyncCall([this, fetched, result](TWorker*) { OriginalDownloaded(fetched, result); });
+    Run->FetchOriginal();
 }
 
 void TLxFrameWrite::OriginalDownloaded(bool Fetched, const QString& Result)
 {
-    if (MailClientUser)
-        MailClientUser->Identity().SetProgressHandler(nullptr);
-    // An abort waits for this worker and takes over from here.
-    if (AbortingDownload)
-        return;
     if (Fetched) {
         ShowOriginal();
         return;
     }
     // Without the original's text a reply would lose its quote and a draft its body, which a new draft would then
     // replace on the server: the window goes.
-    Downloading = false;
     Gauge->hide();
     ShowStatus(_("Ready"));
     errorBox(this, _("Could not download the message!\\n%s"), Result);
@@ -720,71 +690,52 @@ void TLxFrameWrite::OriginalDownloaded(bool Fetched, const QString& Result)
     window()->close();
 }
 
-void TLxFrameWrite::OnReceive(qint64 Received)
+void TLxFrameWrite::OnReceive(qint64 Received, qint64 Size)
 {
-    if (!Downloading || !Original || Original->Size == 0)
-        return;
-    BytesReceived += Received;
-    ShowStatus(Format(_("Downloading message... Received %s."), { FormatByteSize(BytesReceived) }));
-    Gauge->setValue(TransferPercent(BytesReceived, Original->Size));
+    ShowStatus(Format(_("Downloading message... Received %s."), { FormatByteSize(Received) }));
+    Gauge->setValue(TransferPercent(Received, Size));
 }
 
 void TLxFrameWrite::AbortDownload()
 {
-    if (!Downloading || AbortingDownload)
+    if (Run->State() != mail::ComposeState::Downloading)
         return;
-    AbortingDownload = true;
     ShowStatus(_("Aborting download..."));
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    if (MailClientUser) {
-        TLxIMAPIdentity& identity = MailClientUser->Identity();
-        identity.SetProgressHandler(nullptr);
-        const QString folder = identity.SelectedFolder();
-        identity.AbortCommand();
-        // The new login must not share the IMAP client with the worker still inside its failing FETCH.
-        Boss->WaitAll(nullptr);
-        if (identity.Login() && !folder.isEmpty())
-            identity.SelectFolder(folder);
-    } else {
-        Boss->WaitAll(nullptr);
-    }
-    ReleaseOriginal();
+    Run->AbortFetch();
     ShowStatus(_("Download aborted."));
     Gauge->hide();
     QGuiApplication::restoreOverrideCursor();
-    Downloading = false;
-    AbortingDownload = false;
 }
 
 void TLxFrameWrite::ShowOriginal()
 {
-    Downloading = false;
     ShowStatus(_("Ready"));
     Gauge->hide();
-    if (Original && Mode != cmNew) {
-        const TLxOriginalContent content = CollectOriginalParts(*Original, Mode);
+    const quint8 mode = Mode();
+    if (TLxMessage* original = Original(); original && mode != cmNew) {
+        const TLxOriginalContent content = CollectOriginalParts(*original, mode);
         QFileIconProvider icons;
         for (const TLxComposeAttachment& attachment : content.Attachments)
             AddAttachment(attachment, icons.icon(QFileIconProvider::File));
-        const QString own = MailClientUser ? MailClientUser->Identity().FromText() : QString();
-        const TLxComposeFields fields = ComposeFieldsFor(*Original, Mode, own);
+        const TLxComposeFields fields = ComposeFieldsFor(*original, mode, Run->FromText());
         QString body = OriginalBodyText(content);
-        if (Mode == cmEditDraft || Mode == cmReply || Mode == cmReplyAll) {
+        if (mode == cmEditDraft || mode == cmReply || mode == cmReplyAll) {
             FMoTo->setPlainText(fields.To.join(QLatin1Char('\n')));
             FMoCC->setPlainText(fields.Cc.join(QLatin1Char('\n')));
         }
         EdSubject->setText(fields.Subject);
         InReplyTo = fields.InReplyTo;
         References = fields.References;
-        if (Mode != cmEditDraft)
-            body.prepend(QuoteBlockText(*Original));
+        if (mode != cmEditDraft)
+            body.prepend(QuoteBlockText(*original));
         FMoMessage->setPlainText(body);
         FMoMessage->moveCursor(QTextCursor::Start);
     }
     Modified = false;
 }
 
-bool TLxFrameWrite::PrepareMessage()
+bool TLxFrameWrite::PrepareMessage(TLxMessage& Outgoing, QString& Recipients)
 {
     TLxOutgoingFields fields;
     fields.From = CbFrom->currentText();
@@ -796,7 +747,7 @@ bool TLxFrameWrite::PrepareMessage()
     fields.InReplyTo = InReplyTo;
     fields.References = References;
     QString error;
-    const bool prepared = PrepareOutgoingMessage(*Outgoing, fields, Recipients, error, [this](int Number, int Count) {
+    const bool prepared = PrepareOutgoingMessage(Outgoing, fields, Recipients, error, [this](int Number, int Count) {
         ShowStatus(Format(_("Adding attachment %d of %d..."), { Number, Count }));
     });
     if (!prepared)

@@ -177,7 +177,7 @@ TEST_F(WriteSend, ChecksBeforeSendingSendNothing)
         EXPECT_EQ(dialogs.calls()[0].dlgType, MsgDlgType::Information);
         ASSERT_NE(window()->focusWidget(), nullptr);
         EXPECT_EQ(window()->focusWidget()->objectName(), QLatin1String(c.focus));
-        EXPECT_FALSE(write->Sent);
+        EXPECT_FALSE(write->Sent());
         delete window();
     }
     // A subject of blanks is a subject.
@@ -264,7 +264,7 @@ TEST_F(WriteSend, EveryRecipientRefusedKeepsTheWindowAndSendingAgainStartsAtZero
     EXPECT_TRUE(dialogs.calls()[0].arg1.startsWith(QLatin1String("(All recipients rejected.) ")))
         << qPrintable(dialogs.calls()[0].arg1);
     EXPECT_EQ(dialogs.calls()[0].dlgType, MsgDlgType::Error);
-    EXPECT_FALSE(write->Sent);
+    EXPECT_FALSE(write->Sent());
     EXPECT_EQ(sinkCount(), 0);
     EXPECT_EQ(folderCount(kSent), sentCopies);
     ASSERT_NE(window(), nullptr);
@@ -299,7 +299,7 @@ TEST_F(WriteSend, SentFolderMissingKeepsTheWindowAndClosingAsksNothing)
     EXPECT_EQ(dialogs.calls()[0].text, QStringLiteral("Could not store message in sent folder!"));
     EXPECT_EQ(dialogs.calls()[0].dlgType, MsgDlgType::Error);
     EXPECT_EQ(sinkCount(), 1);
-    EXPECT_TRUE(write->Sent);
+    EXPECT_TRUE(write->Sent());
     ASSERT_NE(window(), nullptr);
     EXPECT_EQ(write->StatusText(), QStringLiteral("Ready"));
 
@@ -324,7 +324,7 @@ TEST_F(WriteSend, SecondCtrlEnterWhileSendingSendsNothing)
     bool pressedWhileSending = false;
     bool closedWhileSending = true;
     QTimer::singleShot(0, write, [&] {
-        pressedWhileSending = write->Sending;
+        pressedWhileSending = write->Sending();
         QTest::keyClick(write->FMoMessage, Qt::Key_Return, Qt::ControlModifier);
         closedWhileSending = window()->close();
         testsupport::saveScreenshot(*window(), "mail-write-sending.png");
@@ -361,7 +361,7 @@ TEST_F(WriteSend, UnreadableAttachmentIsNamedAndNothingIsSent)
     EXPECT_EQ(dialogs.calls()[0].dlgType, MsgDlgType::Error);
     EXPECT_TRUE(dialogs.calls()[0].arg1.contains(QLatin1String("budget.ods"))) << qPrintable(dialogs.calls()[0].arg1);
     EXPECT_EQ(sinkCount(), 0);
-    EXPECT_FALSE(write->Sent);
+    EXPECT_FALSE(write->Sent());
     ASSERT_NE(window(), nullptr);
     EXPECT_FALSE(write->Gauge->isVisible());
     EXPECT_TRUE(write->AcSend->isEnabled());
@@ -412,10 +412,10 @@ TEST_F(WriteSend, SentDraftRemovedOnlyWhileItsFolderIsSelected)
         TLxFrameWrite* write = frame();
         ASSERT_NE(write, nullptr);
         // The downloaded draft reaches the window only through its events: until then nothing is sent.
-        ASSERT_TRUE(write->Downloading);
+        ASSERT_TRUE(write->Downloading());
         write->AcSend->trigger();
         EXPECT_EQ(sinkCount(), sentBefore);
-        ASSERT_TRUE(testsupport::processEventsUntil([write] { return !write->Downloading; }, std::chrono::seconds(60)));
+        ASSERT_TRUE(testsupport::processEventsUntil([write] { return !write->Downloading(); }, std::chrono::seconds(60)));
         EXPECT_EQ(write->MoTo()->toPlainText(), QStringLiteral("bob@example.org"));
         EXPECT_EQ(write->EdSubject->text(), QStringLiteral("Half done"));
         if (c.otherFolderSelected) {
@@ -500,7 +500,7 @@ TEST_F(WriteSend, DraftKeepsItsAttachmentsThroughSaveOpenSaveAndSend)
     draft->OpenForWriting(cmEditDraft, m_user.get(), QString());
     write = frame();
     ASSERT_NE(write, nullptr);
-    ASSERT_TRUE(testsupport::processEventsUntil([write] { return !write->Downloading; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(testsupport::processEventsUntil([write] { return !write->Downloading(); }, std::chrono::seconds(60)));
     ASSERT_EQ(write->LvAttach->count(), 2);
     EXPECT_TRUE(write->PnlAttach->isVisibleTo(window()));
     write->FMoMessage->appendPlainText(QStringLiteral("Second go."));
@@ -534,7 +534,7 @@ TEST_F(WriteSend, DraftKeepsItsAttachmentsThroughSaveOpenSaveAndSend)
     draft->OpenForWriting(cmEditDraft, m_user.get(), QString());
     write = frame();
     ASSERT_NE(write, nullptr);
-    ASSERT_TRUE(testsupport::processEventsUntil([write] { return !write->Downloading; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(testsupport::processEventsUntil([write] { return !write->Downloading(); }, std::chrono::seconds(60)));
     write->AcSend->trigger();
     EXPECT_TRUE(dialogs.calls().size() == 2u) << dialogs.calls().size();
     ASSERT_TRUE(windowGone());
@@ -566,7 +566,7 @@ TEST_F(WriteSend, ReplyIsInReplyToItsOriginal)
     original->OpenForWriting(cmReply, m_user.get(), QString());
     TLxFrameWrite* write = frame();
     ASSERT_NE(write, nullptr);
-    ASSERT_TRUE(testsupport::processEventsUntil([write] { return !write->Downloading; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(testsupport::processEventsUntil([write] { return !write->Downloading(); }, std::chrono::seconds(60)));
     ScriptedDialogService dialogs;
     write->AcSend->trigger();
     ASSERT_TRUE(windowGone());
