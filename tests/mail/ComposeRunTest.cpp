@@ -1,21 +1,14 @@
 // The compose window's work without a window, against a private dovecot and an SMTP sink: the send with its copy in
 // "INBOX.Sent", the draft a sent or saved message replaces, and the fetch of the original with its abort.
 #include "mail/ComposeRun.h"
-#include "mail/LxIMAPIdentity.h"
 #include "mail/LxMCWriteCore.h"
-#include "mail/LxMailClientUser.h"
 #include "mail/LxMessage.h"
 #include "mail/LxMessageList.h"
-#include "platform/ini/IniFile.h"
-#include "session/LxFtpClient.h"
 
-#include "tests/support/DovecotServer.h"
+#include "tests/mail/SendingMailTest.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/HoldingRelay.h"
-#include "tests/support/SmtpSink.h"
 #include "tests/support/TestPrinters.h"
-
-#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -29,11 +22,7 @@ using mail::ComposeState;
 using mail::ComposeStep;
 using mail::DraftOutcome;
 using mail::SendOutcome;
-using testsupport::DovecotServer;
-using testsupport::SmtpSink;
 
-const QString kUser = QStringLiteral("ann");
-const QString kPassword = QStringLiteral("secret");
 const QString kSent = QStringLiteral("INBOX.Sent");
 const QString kDrafts = QStringLiteral("INBOX.Drafts");
 const QString kInbox = QStringLiteral("INBOX");
@@ -91,49 +80,21 @@ struct RunLog
     QList<QMetaObject::Connection> connections;
 };
 
-class ComposeRunTest : public ::testing::Test
+class ComposeRunTest : public testsupport::SendingMailTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        dovecot = std::make_unique<DovecotServer>();
-        ASSERT_TRUE(dovecot->addUser(kUser, kPassword));
-        ASSERT_TRUE(dovecot->start()) << qPrintable(dovecot->errorString());
-        sink = std::make_unique<SmtpSink>();
-        ASSERT_TRUE(sink->start()) << qPrintable(sink->errorString());
-    }
-    static void TearDownTestSuite()
-    {
-        sink.reset();
-        dovecot.reset();
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(dovecot && sink);
-        m_ftp.SetUserName(kUser);
-        m_ftp.SetPassWord(kPassword);
-        m_user = std::make_unique<TLxMailClientUser>(&m_ftp, false, platform::ini::IniFile());
-        identity().FullName = QStringLiteral("Ann Lee");
-        identity().EMailAddress = QStringLiteral("ann@orvan.example");
-        identity().SetSmtpPort(sink->port());
-        login(dovecot->port());
+        SendingMailTest::SetUp();
         m_run.SetMailClientUser(m_user.get());
     }
-    void TearDown() override
-    {
-        if (m_user)
-            identity().Logout();
-    }
 
+    // Logs the user in again through Port.
     void login(quint16 Port)
     {
         identity().SetImapPort(Port);
-        identity().SetImapTimeout(10000);
         ASSERT_TRUE(identity().Login()) << qPrintable(identity().LastResult());
     }
-
-    TLxIMAPIdentity& identity() const { return m_user->Identity(); }
 
     // The window's part: the message built from its fields.
     ComposeRun::Prepare prepare(const QStringList& To, const QString& Subject = QStringLiteral("Plans"))
@@ -155,16 +116,6 @@ protected:
     {
         EXPECT_TRUE(identity().DownloadHeaders(Folder, {})) << qPrintable(identity().LastResult());
         return identity().Messages().Count();
-    }
-
-    int folderCount(const QString& Folder) const
-    {
-        int count = 0;
-        for (const char* sub : { "cur", "new" }) {
-            const QDir dir(dovecot->maildirPath(kUser, Folder) + QLatin1Char('/') + QLatin1String(sub));
-            count += int(dir.entryList(QDir::Files).size());
-        }
-        return count;
     }
 
     // A draft appended to the drafts and listed: the listed message with the highest UID.
@@ -198,10 +149,6 @@ protected:
         return ended && Log.fetchedOk;
     }
 
-    static inline std::unique_ptr<DovecotServer> dovecot;
-    static inline std::unique_ptr<SmtpSink> sink;
-    TLxFtpClient m_ftp;
-    std::unique_ptr<TLxMailClientUser> m_user;
     ComposeRun m_run;
     int m_prepared = 0;
 };

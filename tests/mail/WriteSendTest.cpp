@@ -11,6 +11,7 @@
 #include "platform/ini/IniFile.h"
 #include "session/LxFtpClient.h"
 #include "tests/mail/ComposeWindows.h"
+#include "tests/mail/SendingMailTest.h"
 #include "tests/support/DovecotServer.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/ImapTrace.h"
@@ -40,12 +41,9 @@
 namespace {
 
 using foundation::MsgDlgType;
-using testsupport::DovecotServer;
 using testsupport::ScriptedDialogService;
 using testsupport::SmtpSink;
 
-const QString kUser = QStringLiteral("ann");
-const QString kPassword = QStringLiteral("secret");
 const QString kSent = QStringLiteral("INBOX.Sent");
 
 // Every value the gauge took, in order.
@@ -57,46 +55,20 @@ struct GaugeTrace {
     }
 };
 
-class WriteSend : public ::testing::Test
+class WriteSend : public testsupport::SendingMailTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        dovecot = std::make_unique<DovecotServer>();
-        ASSERT_TRUE(dovecot->addUser(kUser, kPassword));
-        ASSERT_TRUE(dovecot->start()) << qPrintable(dovecot->errorString());
-        sink = std::make_unique<SmtpSink>();
-        ASSERT_TRUE(sink->start()) << qPrintable(sink->errorString());
-    }
-    static void TearDownTestSuite()
-    {
-        sink.reset();
-        dovecot.reset();
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(dovecot && sink);
+        SendingMailTest::SetUp();
         TLxFrameWrite::Register();
-        m_ftp.SetUserName(kUser);
-        m_ftp.SetPassWord(kPassword);
-        m_user = std::make_unique<TLxMailClientUser>(&m_ftp, false, platform::ini::IniFile());
-        identity().FullName = QStringLiteral("Ann Lee");
-        identity().EMailAddress = QStringLiteral("ann@orvan.example");
-        identity().SetImapPort(dovecot->port());
-        identity().SetSmtpPort(sink->port());
-        identity().SetImapTimeout(10000);
-        ASSERT_TRUE(identity().Login()) << qPrintable(identity().LastResult());
-        m_sentBefore = sink->messages().size();
+        m_sentBefore = sink ? int(sink->messages().size()) : 0;
     }
     void TearDown() override
     {
         testsupport::deleteComposeWindows();
-        if (m_user)
-            identity().Logout();
+        SendingMailTest::TearDown();
     }
-
-    TLxIMAPIdentity& identity() const { return m_user->Identity(); }
 
     static TWriteForm* window() { return testsupport::composeWindow(); }
     static TLxFrameWrite* frame() { return testsupport::composeFrame(); }
@@ -122,24 +94,8 @@ protected:
         return window() == nullptr;
     }
 
-    // The messages of a folder on the server, counted in its maildir.
-    int folderCount(const QString& Folder)
-    {
-        int count = 0;
-        for (const char* sub : { "cur", "new" }) {
-            const QDir dir(dovecot->maildirPath(kUser, Folder) + QLatin1Char('/') + QLatin1String(sub));
-            count += int(dir.entryList(QDir::Files).size());
-        }
-        return count;
-    }
-
     int sinkCount() const { return int(sink->messages().size()) - m_sentBefore; }
 
-    static inline std::unique_ptr<DovecotServer> dovecot;
-    static inline std::unique_ptr<SmtpSink> sink;
-    foundation::ProgramObjects m_objects { foundation::Program::Client };
-    TLxFtpClient m_ftp;
-    std::unique_ptr<TLxMailClientUser> m_user;
     TLxMessage m_blank;
     int m_sentBefore = 0;
 };
