@@ -90,7 +90,8 @@ public:
     bool Idle() const { return FState == ComposeState::Editing || FState == ComposeState::Sent; }
 
     // Starts writing in Mode (a TLxComposeMode) on Message: a fresh outgoing message with Message's UID and flags,
-    // Message as the original unless the mode is a new message. Editing afterwards; the fetch is not started.
+    // Message as the original unless the mode is a new message. Editing afterwards; the fetch is not started. Called
+    // while nothing runs.
     void Load(TLxMessage* Message, quint8 Mode);
     quint8 Mode() const { return FMode; }
     // The message answered, forwarded or edited. Null for a new message (whose empty original the opener's caller

@@ -36,7 +36,9 @@ enum class ComposeStep;
 
 // The mail editor: fills a compose window and writes a new message, a reply, a reply to all, a forward or a stored
 // draft. The address book is offered as a side list of recipients; attachments come from a file chooser or from
-// files dropped on the window.
+// files dropped on the window. The work on the servers is the mail::ComposeRun's; the frame shows its state and
+// outcomes. Its widgets, keys and drops are built and handled in LxMCWriteFields.cpp, its sending in
+// LxMCWriteSend.cpp.
 //
 // Main thread only.
 class TLxFrameWrite : public QWidget, public mail::WriteFrame
