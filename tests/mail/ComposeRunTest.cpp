@@ -185,8 +185,9 @@ TEST_F(ComposeRunTest, SendOutcomes)
         run.SetMailClientUser(m_user.get());
         run.Load(nullptr, cmNew);
         RunLog log(run);
-        if (c.sentFolderMissing)
+        if (c.sentFolderMissing) {
             ASSERT_TRUE(identity().DeleteFolder(kSent)) << qPrintable(identity().LastResult());
+        }
         const int sinkBefore = int(sink->messages().size());
         const int sentBefore = c.sentFolderMissing ? 0 : folderCount(kSent);
         QString reply;
@@ -210,10 +211,12 @@ TEST_F(ComposeRunTest, SendOutcomes)
             EXPECT_GE(log.last[int(ComposeStep::Storing)], log.total);
             EXPECT_TRUE(sink->messages().constLast().data.contains("From: Ann Lee <ann@orvan.example>"));
         }
-        if (c.outcome == SendOutcome::NotPrepared)
+        if (c.outcome == SendOutcome::NotPrepared) {
             EXPECT_TRUE(log.steps.isEmpty());
-        if (c.sentFolderMissing)
+        }
+        if (c.sentFolderMissing) {
             ASSERT_TRUE(identity().CreateFolder(kSent)) << qPrintable(identity().LastResult());
+        }
     }
 }
 
@@ -305,8 +308,9 @@ TEST_F(ComposeRunTest, DraftReplacedOnlyWhenEditedAndStillListed)
             QString reply;
             EXPECT_EQ(run.Send(prepare({ QStringLiteral("bob@example.org") }), reply), SendOutcome::Done);
         }
-        if (c.otherFolderSelected)
+        if (c.otherFolderSelected) {
             EXPECT_EQ(listed(kInbox), inboxBefore);
+        }
         EXPECT_EQ(listed(kDrafts) - draftsBefore, c.draftsChange);
     }
 }
