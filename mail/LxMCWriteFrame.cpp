@@ -1,42 +1,28 @@
 #include "mail/LxMCWriteFrame.h"
-#include "mail/LxMCWriteCore.h"
+#include "foundation/ActionList.h"
+#include "foundation/DialogService.h"
+#include "foundation/Format.h"
+#include "foundation/LxMessageDialog.h"
+#include "foundation/LxStrUtils.h"
+#include "foundation/Translate.h"
+#include "mail/ComposeRun.h"
 #include "mail/LxContacts.h"
-#include "mail/LxIMAPIdentity.h"
+#include "mail/LxMCWriteCore.h"
 #include "mail/LxMailClientUser.h"
 #include "mail/LxMessage.h"
 #include "mail/LxMessageOpeners.h"
-#include "foundation/ActionList.h"
-#include "foundation/Boss.h"
-#include "foundation/DialogService.h"
-#include "foundation/Format.h"
-#include "foundation/LxVendor.h"
-#include "foundation/LxLabel.h"
-#include "foundation/LxMessageDialog.h"
-#include "foundation/LxStrUtils.h"
-#include "foundation/LxSkinStatusbar.h"
-#include "foundation/LxSkinToolbars.h"
-#include "foundation/Translate.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QKeyEvent>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QAbstractTextDocumentLayout>
-#include <QPushButton>
-#include <QSplitter>
-#include <QVBoxLayout>
 
 using foundation::MsgDlgBtn;
 using foundation::MsgDlgType;
@@ -48,87 +34,54 @@ void errorBox(QObject* Parent, const QString& Text, const QString& Arg1 = {})
     foundation::DialogService::instance()->messageDialog(Parent, Text, MsgDlgType::Error, { MsgDlgBtn::OK }, Arg1, {});
 }
 
-// A caption column and its field, as every header row of the editor has them.
-QWidget* headerRow(QWidget* Parent, const char* Name, const QString& Caption, QWidget* Field)
-{
-    auto* panel = new QWidget(Parent);
-    panel->setObjectName(QLatin1String(Name));
-    auto* row = new QHBoxLayout(panel);
-    row->setContentsMargins(4, 2, 4, 2);
-    auto* label = new QLabel(Caption, panel);
-    label->setFixedWidth(52);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    row->addWidget(label);
-    row->addWidget(Field, 1);
-    return panel;
-}
-
-// What a drag from the contact list carries: the dragged contacts' addresses, one per line.
-const QString kContactsFormat = QStringLiteral("application/x-orvan-mail-contacts");
-
-class ContactListBox : public QListWidget
-{
-public:
-    using QListWidget::QListWidget;
-
-protected:
-    QStringList mimeTypes() const override { return { kContactsFormat }; }
-    QMimeData* mimeData(const QList<QListWidgetItem*>& Items) const override
-    {
-        QStringList addresses;
-        for (const QListWidgetItem* item : Items)
-            addresses << item->data(Qt::UserRole).toString();
-        auto* dragged = new QMimeData;
-        dragged->setData(kContactsFormat, addresses.join(QLatin1Char('\n')).toUtf8());
-        return dragged;
-    }
-};
-
-void addRecipients(QPlainTextEdit* Memo, const QStringList& Addresses)
-{
-    for (const QString& address : Addresses) {
-        if (Memo->toPlainText().isEmpty())
-            Memo->setPlainText(address);
-        else
-            Memo->appendPlainText(address);
-    }
-}
-
-QPlainTextEdit* recipientMemo(QWidget* Parent, const char* Name)
-{
-    auto* memo = new QPlainTextEdit(Parent);
-    memo->setObjectName(QLatin1String(Name));
-    memo->setTabChangesFocus(true);
-    memo->setFixedHeight(memo->fontMetrics().lineSpacing() + 10);
-    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    return memo;
-}
-
 } // namespace
 
 TLxFrameWrite::TLxFrameWrite(QWidget* Parent)
     : QWidget(Parent)
-    , Outgoing(std::make_unique<TLxMessage>())
-    , Boss(std::make_unique<TBoss>())
+    , Run(std::make_unique<mail::ComposeRun>())
 {
     setObjectName(QStringLiteral("fmWrite"));
     setAcceptDrops(true);
     CreateActions();
     CreateComponents();
+    connect(Run.get(), &mail::ComposeRun::received, this, &TLxFrameWrite::OnReceive);
+    connect(Run.get(), &mail::ComposeRun::fetched, this, &TLxFrameWrite::OriginalDownloaded);
+    connect(Run.get(), &mail::ComposeRun::progress, this, &TLxFrameWrite::ShowSendProgress);
+    connect(Run.get(), &mail::ComposeRun::recipientsRejected, this, &TLxFrameWrite::TellRejected);
     ActionList->UpdateActions();
 }
 
-TLxFrameWrite::~TLxFrameWrite()
+// The run goes first: a fetch it ends calls nothing of the frame.
+TLxFrameWrite::~TLxFrameWrite() = default;
+
+quint8 TLxFrameWrite::Mode() const
 {
-    if (Downloading && MailClientUser) {
-        // No new login from a destructor: the download is ended and the keep-alive finds the closed session. The
-        // worker is let go first, so that it calls nothing of this frame, and waited for with the boss.
-        MailClientUser->Identity().SetProgressHandler(nullptr);
-        Boss->SuspendAll();
-        MailClientUser->Identity().AbortCommand();
-    }
-    Boss.reset();
-    ReleaseOriginal();
+    return Run->Mode();
+}
+
+bool TLxFrameWrite::Downloading() const
+{
+    return Run->Fetching();
+}
+
+bool TLxFrameWrite::Sending() const
+{
+    return Run->State() == mail::ComposeState::Sending;
+}
+
+bool TLxFrameWrite::Sent() const
+{
+    return Run->State() == mail::ComposeState::Sent;
+}
+
+qint64 TLxFrameWrite::BytesReceived() const
+{
+    return Run->BytesReceived();
+}
+
+TLxMessage* TLxFrameWrite::Original() const
+{
+    return Run->Original();
 }
 
 void TLxFrameWrite::Register()
@@ -136,189 +89,10 @@ void TLxFrameWrite::Register()
     mail::SetWriteFrameFactory([](QWidget* Window) { return new TLxFrameWrite(Window); });
 }
 
-void TLxFrameWrite::CreateActions()
-{
-    ActionList = new foundation::ActionList(this);
-    ActionList->setObjectName(QStringLiteral("ActionList"));
-    const auto makeAction = [this](const char* Name, const QString& Caption, const QString& Hint,
-                                const QKeySequence& Shortcut, std::function<void()> Handler) {
-        return ActionList->AddAction(this, Name, Caption, Hint, Shortcut, std::move(Handler));
-    };
-    AcAttach = makeAction("AcAttach", _("Attach"), _("Attach file(s) to message"),
-        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A), [this] { AcAttachExecute(); });
-    AcAttachRemove = makeAction("AcAttachRemove", _("Remove"), {}, QKeySequence(Qt::Key_Delete),
-        [this] { AcAttachRemoveExecute(); });
-    AcAttachSelectAll = makeAction("AcAttachSelectAll", _("Select All"), {}, QKeySequence(Qt::CTRL | Qt::Key_A),
-        [this] { LvAttach->selectAll(); });
-    AcContactsToggle = makeAction("AcContactsToggle", _("Contacts"), _("Show/Hide contacts"),
-        QKeySequence(Qt::Key_F4), [this] { AcContactsToggleExecute(); });
-    AcContactsAddTo = makeAction("AcContactsAddTo", {}, {}, {}, [this] { AddContacts(FMoTo, true); });
-    AcContactsAddCC = makeAction("AcContactsAddCC", {}, {}, {}, [this] { AddContacts(FMoCC, true); });
-    AcContactsAddToFound = makeAction("AcContactsAddToFound", {}, {}, {}, [this] { AddContacts(FMoTo, false); });
-    AcMemoSelectAll = makeAction("AcMemoSelectAll", {}, {}, {}, [this] { FMoMessage->selectAll(); });
-    AcSend = makeAction("AcSend", _("Send"), _("Send message"), QKeySequence(Qt::CTRL | Qt::Key_Return),
-        [this] { AcSendExecute(); });
-    AcClose = makeAction("AcClose", _("Close"), {}, {}, [this] { window()->close(); });
-    ActionList->SetOnUpdate([this] { ALUpdate(); });
-}
-
-void TLxFrameWrite::CreateComponents()
-{
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    lblTopStatus = new TLxLabel(this);
-    lblTopStatus->setObjectName(QStringLiteral("lblTopStatus"));
-    lblTopStatus->setTextFormat(Qt::PlainText);
-    lblTopStatus->SetShowAccelChar(false);
-    lblTopStatus->setText(Format(_("%s Mail Editor"), { VendorInfo().AppName }));
-    column->addWidget(lblTopStatus);
-
-    TB = new TLxSkinToolbar(this);
-    TB->setObjectName(QStringLiteral("TB"));
-    // The buttons show their captions alone: room kept for pictures they do not have would push the last ones
-    // into the overflow menu of a window of the default width.
-    TB->setIconSize(QSize(0, 0));
-    TB->AddActionButtons({ AcContactsToggle, AcAttach, AcSend }, lblTopStatus);
-    column->addWidget(TB);
-
-    Splitter1 = new QSplitter(Qt::Horizontal, this);
-    Splitter1->setObjectName(QStringLiteral("Splitter1"));
-    Splitter1->setChildrenCollapsible(false);
-    column->addWidget(Splitter1, 1);
-
-    PnlContacts = new QWidget(Splitter1);
-    PnlContacts->setObjectName(QStringLiteral("PnlContacts"));
-    PnlContacts->setMinimumWidth(165);
-    auto* contacts = new QVBoxLayout(PnlContacts);
-    contacts->setContentsMargins(4, 4, 4, 4);
-    contacts->addWidget(new QLabel(_("Contact List:"), PnlContacts));
-    LBContacts = new ContactListBox(PnlContacts);
-    LBContacts->setObjectName(QStringLiteral("LBContacts"));
-    LBContacts->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    LBContacts->setSortingEnabled(true);
-    LBContacts->setDragEnabled(true);
-    connect(LBContacts, &QListWidget::itemSelectionChanged, ActionList, &foundation::ActionList::UpdateActions);
-    connect(LBContacts, &QListWidget::itemDoubleClicked, AcContactsAddTo, &QAction::trigger);
-    contacts->addWidget(LBContacts, 1);
-    contacts->addWidget(new QLabel(_("Search Contacts:"), PnlContacts));
-    EdContactSearch = new QLineEdit(PnlContacts);
-    EdContactSearch->setObjectName(QStringLiteral("EdContactSearch"));
-    connect(EdContactSearch, &QLineEdit::textChanged, this, [this](const QString& Text) { PopulateContacts(Text); });
-    connect(EdContactSearch, &QLineEdit::returnPressed, this, [this] {
-        ActionList->UpdateActions();
-        if (AcContactsAddToFound->isEnabled())
-            AcContactsAddToFound->trigger();
-    });
-    contacts->addWidget(EdContactSearch);
-    auto* buttons = new QHBoxLayout;
-    const auto addButton = [this, buttons](const char* Name, const QString& Caption, QAction* Action) {
-        auto* button = new QPushButton(Caption, PnlContacts);
-        button->setObjectName(QLatin1String(Name));
-        connect(button, &QPushButton::clicked, Action, &QAction::trigger);
-        connect(Action, &QAction::enabledChanged, button, &QPushButton::setEnabled);
-        button->setEnabled(Action->isEnabled());
-        buttons->addWidget(button);
-    };
-    addButton("BtnAddTo", _("To:"), AcContactsAddTo);
-    addButton("BtnCCAdd", _("Cc:"), AcContactsAddCC);
-    addButton("BtnContactsAddToFound", _("Found"), AcContactsAddToFound);
-    contacts->addLayout(buttons);
-    PnlContacts->hide();
-
-    auto* message = new QWidget(Splitter1);
-    message->setObjectName(QStringLiteral("PnlMessage"));
-    auto* fields = new QVBoxLayout(message);
-    fields->setContentsMargins(0, 0, 0, 0);
-    fields->setSpacing(0);
-    CbFrom = new QComboBox(message);
-    CbFrom->setObjectName(QStringLiteral("CbFrom"));
-    connect(CbFrom, &QComboBox::currentTextChanged, this, [this](const QString& Text) {
-        if (MailClientUser)
-            MailClientUser->LastId = Text;
-    });
-    fields->addWidget(headerRow(message, "PnlFrom", _("From:"), CbFrom));
-    FMoTo = recipientMemo(message, "MoTo");
-    PnlTo = headerRow(message, "PnlTo", _("To:"), FMoTo);
-    fields->addWidget(PnlTo);
-    FMoCC = recipientMemo(message, "MoCC");
-    PnlCC = headerRow(message, "PnlCC", _("Cc:"), FMoCC);
-    fields->addWidget(PnlCC);
-    EdSubject = new QLineEdit(message);
-    EdSubject->setObjectName(QStringLiteral("EdSubject"));
-    fields->addWidget(headerRow(message, "PnlSubject", _("Subject:"), EdSubject));
-    LvAttach = new QListWidget(message);
-    LvAttach->setObjectName(QStringLiteral("LvAttach"));
-    LvAttach->setViewMode(QListView::ListMode);
-    LvAttach->setFlow(QListView::LeftToRight);
-    LvAttach->setWrapping(true);
-    LvAttach->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    LvAttach->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    LvAttach->setFixedHeight(LvAttach->fontMetrics().lineSpacing() * 2 + 12);
-    LvAttach->setContextMenuPolicy(Qt::ActionsContextMenu);
-    LvAttach->addActions({ AcAttach, AcAttachRemove, AcAttachSelectAll });
-    connect(LvAttach, &QListWidget::itemSelectionChanged, ActionList, &foundation::ActionList::UpdateActions);
-    PnlAttach = headerRow(message, "PnlAttach", _("Attach:"), LvAttach);
-    PnlAttach->hide();
-    fields->addWidget(PnlAttach);
-    FMoMessage = new QPlainTextEdit(message);
-    FMoMessage->setObjectName(QStringLiteral("MoMessage"));
-    FMoMessage->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    fields->addWidget(FMoMessage, 1);
-    Splitter1->addWidget(PnlContacts);
-    Splitter1->addWidget(message);
-    Splitter1->setStretchFactor(1, 1);
-
-    for (QWidget* field : std::initializer_list<QWidget*> { CbFrom, EdSubject, LvAttach, FMoMessage, LBContacts })
-        field->installEventFilter(this);
-    // Contacts dragged from the list land in To or Cc by the row they are dropped on; files dropped on any field
-    // are attached, as on the rest of the window.
-    for (const auto& [panel, memo] : { std::pair { PnlTo, FMoTo }, std::pair { PnlCC, FMoCC } }) {
-        QList<QWidget*> targets { panel, memo->viewport() };
-        for (QLabel* label : panel->findChildren<QLabel*>())
-            targets << label;
-        for (QWidget* target : targets) {
-            target->setAcceptDrops(true);
-            target->installEventFilter(this);
-            ContactDropTargets.insert(target, memo);
-        }
-    }
-    for (QWidget* field : std::initializer_list<QWidget*> { FMoMessage->viewport(), LvAttach->viewport(), EdSubject }) {
-        field->installEventFilter(this);
-        FileDropTargets << field;
-    }
-    for (QPlainTextEdit* memo : { FMoTo, FMoCC }) {
-        memo->installEventFilter(this);
-        connect(memo, &QPlainTextEdit::textChanged, this, [this, memo] {
-            Modified = true;
-            FitRecipientMemo(memo);
-            ActionList->UpdateActions();
-        });
-    }
-    connect(FMoMessage, &QPlainTextEdit::textChanged, this, [this] { Modified = true; });
-    connect(EdSubject, &QLineEdit::textEdited, this, [this] { Modified = true; });
-
-    StatusBar = new TLxSkinStatusbar(this);
-    StatusBar->setObjectName(QStringLiteral("StatusBar"));
-    StatusBar->setSizeGripEnabled(false);
-    StatusTextLabel = new QLabel(StatusBar);
-    StatusTextLabel->setObjectName(QStringLiteral("StatusText"));
-    StatusTextLabel->setTextFormat(Qt::PlainText);
-    StatusBar->addWidget(StatusTextLabel, 1);
-    Gauge = new QProgressBar(StatusBar);
-    Gauge->setObjectName(QStringLiteral("Gauge"));
-    Gauge->setRange(0, 100);
-    Gauge->setFormat(QStringLiteral("%p%"));
-    Gauge->setMaximumWidth(150);
-    Gauge->hide();
-    StatusBar->addPermanentWidget(Gauge);
-    column->addWidget(StatusBar);
-}
-
 void TLxFrameWrite::SetMailClientUser(TLxMailClientUser* User)
 {
     MailClientUser = User;
+    Run->SetMailClientUser(User);
     FillFromList();
     const bool visible = User && User->ContactsVisible;
     if (visible)
@@ -332,7 +106,7 @@ void TLxFrameWrite::FillFromList()
     CbFrom->clear();
     if (!MailClientUser)
         return;
-    CbFrom->addItem(MailClientUser->Identity().FromText());
+    CbFrom->addItem(Run->FromText());
     const TLxOffsiteMailIdentityList& offsite = MailClientUser->OffsiteIdentities();
     for (int i = 0; i < offsite.Count(); ++i) {
         if (offsite.Items(i).Enabled)
@@ -357,17 +131,6 @@ void TLxFrameWrite::PopulateContacts(const QString& Filter)
         item->setData(Qt::UserRole, contact->Address());
     }
     ActionList->UpdateActions();
-}
-
-void TLxFrameWrite::AddContacts(QPlainTextEdit* Memo, bool OnlySelected)
-{
-    QStringList addresses;
-    for (int i = 0; i < LBContacts->count(); ++i) {
-        QListWidgetItem* item = LBContacts->item(i);
-        if (!OnlySelected || item->isSelected())
-            addresses << item->data(Qt::UserRole).toString();
-    }
-    addRecipients(Memo, addresses);
 }
 
 void TLxFrameWrite::AcContactsToggleExecute()
@@ -428,124 +191,9 @@ void TLxFrameWrite::AcAttachRemoveExecute()
     }
 }
 
-void TLxFrameWrite::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (!event->mimeData()->hasUrls())
-        return;
-    // Attaching copies: a move would have the file manager delete the files.
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-}
-
-void TLxFrameWrite::dropEvent(QDropEvent* event)
-{
-    QStringList files;
-    for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile())
-            files << url.toLocalFile();
-    }
-    AddAttachmentFiles(files);
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-}
-
-bool TLxFrameWrite::eventFilter(QObject* Watched, QEvent* Event)
-{
-    switch (Event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop:
-        return FieldDropEvent(Watched, static_cast<QDropEvent&>(*Event));
-    case QEvent::KeyPress:
-        break;
-    default:
-        return QWidget::eventFilter(Watched, Event);
-    }
-    const auto& key = static_cast<const QKeyEvent&>(*Event);
-    if (Watched == LBContacts) {
-        if (key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter)
-            return false;
-        ActionList->UpdateActions();
-        if (AcContactsAddTo->isEnabled())
-            AcContactsAddTo->trigger();
-        return true;
-    }
-    if (Watched == FMoTo || Watched == FMoCC) {
-        const QString typed = key.text();
-        // One address per line: a separator typed between two addresses starts the next line instead.
-        if (typed.size() == 1 && IsRecipientSeparator(typed.at(0))) {
-            static_cast<QPlainTextEdit*>(Watched)->insertPlainText(QStringLiteral("\n"));
-            return true;
-        }
-    }
-    if (Watched == FMoTo || Watched == FMoCC || Watched == FMoMessage || Watched == CbFrom || Watched == EdSubject
-        || Watched == LvAttach)
-        return FieldKeyPress(static_cast<QWidget*>(Watched), key);
-    return QWidget::eventFilter(Watched, Event);
-}
-
-bool TLxFrameWrite::FieldDropEvent(QObject* Target, QDropEvent& Event)
-{
-    QPlainTextEdit* memo = ContactDropTargets.value(Target);
-    const QMimeData* dropped = Event.mimeData();
-    const bool contacts = memo && dropped->hasFormat(kContactsFormat);
-    const bool files = (memo || FileDropTargets.contains(Target)) && dropped->hasUrls();
-    if (!contacts && !files)
-        return false;
-    // Always a copy: a move would take the contacts out of their list, or have a file manager delete the files.
-    Event.setDropAction(Qt::CopyAction);
-    Event.accept();
-    if (Event.type() != QEvent::Drop)
-        return true;
-    if (contacts)
-        addRecipients(memo, QString::fromUtf8(dropped->data(kContactsFormat)).split(QLatin1Char('\n'), Qt::SkipEmptyParts));
-    else
-        dropEvent(&Event);
-    return true;
-}
-
-bool TLxFrameWrite::FieldKeyPress(QWidget* Field, const QKeyEvent& Key)
-{
-    const Qt::KeyboardModifiers modifiers = Key.modifiers() & ~Qt::KeypadModifier;
-    if (Key.key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
-        if (Downloading)
-            AbortDownload();
-        else
-            window()->close();
-        return true;
-    }
-    if (Key.key() == Qt::Key_F4 && modifiers == Qt::AltModifier) {
-        window()->close();
-        return true;
-    }
-    // Ctrl+A selects the whole text of the message from every field; the attachment list keeps its own.
-    if (Key.key() == Qt::Key_A && modifiers == Qt::ControlModifier && Field != LvAttach) {
-        AcMemoSelectAll->trigger();
-        return true;
-    }
-    return false;
-}
-
-void TLxFrameWrite::FitRecipientMemo(QPlainTextEdit* Memo)
-{
-    constexpr int MaxMemoHeight = 100;
-    // The plain text layout counts lines, word-wrapped at the memo's width; the caret's empty last line is one too.
-    const int lines = std::max(1, int(Memo->document()->documentLayout()->documentSize().height()));
-    // Frame and document margin on both sides, and the room the plain text layout keeps below the last line.
-    const int margins = 2 * (Memo->frameWidth() + int(Memo->document()->documentMargin())) + 4;
-    const int height = lines * Memo->fontMetrics().lineSpacing() + margins;
-    if (height <= MaxMemoHeight) {
-        Memo->setFixedHeight(height);
-        Memo->parentWidget()->setFixedHeight(height + 4);
-        Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    } else {
-        Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    }
-}
-
 bool TLxFrameWrite::CheckRecipients()
 {
-    if (Downloading)
+    if (Downloading())
         return true;
     const auto check = [](QPlainTextEdit* Memo) {
         const bool valid = RecipientLinesValid(Memo->toPlainText().split(QLatin1Char('\n')));
@@ -567,7 +215,7 @@ bool TLxFrameWrite::CheckRecipients()
 void TLxFrameWrite::ALUpdate()
 {
     CheckRecipients();
-    AcSend->setEnabled(!Sending && !Downloading);
+    AcSend->setEnabled(Run->Idle());
     const bool attachFocus = LvAttach->hasFocus();
     AcAttachRemove->setEnabled(attachFocus && !LvAttach->selectedItems().isEmpty());
     AcAttachSelectAll->setEnabled(attachFocus && LvAttach->count() > 0);
@@ -585,12 +233,12 @@ QWidget* TLxFrameWrite::MoMessage()
 bool TLxFrameWrite::OnParentCloseQueryEvent()
 {
     // The send routine runs inside a socket call that the frame must outlive.
-    if (Sending || AbortingDownload)
+    if (Sending() || Run->State() == mail::ComposeState::AbortingDownload)
         return false;
     // A download ending during the question would fill the fields under it.
-    if (Downloading)
+    if (Downloading())
         AbortDownload();
-    if (!Modified || Sent || (FMoMessage->toPlainText().isEmpty() && EdSubject->text().isEmpty()))
+    if (!Modified || Sent() || (FMoMessage->toPlainText().isEmpty() && EdSubject->text().isEmpty()))
         return true;
     const int answer = foundation::DialogService::instance()->messageDialog(this,
         _("Message not sent. Save as draft?"), MsgDlgType::Warning, { MsgDlgBtn::Yes, MsgDlgBtn::No }, {}, {});
@@ -601,118 +249,55 @@ bool TLxFrameWrite::OnParentCloseQueryEvent()
 
 bool TLxFrameWrite::SaveDraft()
 {
-    if (!PrepareMessage())
+    switch (Run->SaveDraft(
+        [this](TLxMessage& Outgoing, QString& Recipients) { return PrepareMessage(Outgoing, Recipients); })) {
+    case mail::DraftOutcome::NotPrepared:
         return false;
-    if (!MailClientUser || !MailClientUser->Identity().AppendDraft(*Outgoing)) {
+    case mail::DraftOutcome::NotStored:
         errorBox(this, _("Could not save the message as a new draft!"));
         return false;
-    }
-    // The draft being edited goes only now that the new one is stored, and only while its list still holds it: the
-    // UID names a message of the selected folder, which is another list's once a folder was selected again. A
-    // draft that was answered or forwarded stays.
-    if (Mode == cmEditDraft && Original && (Original->Flags() & mfDraft) && Original->Owner()
-        && !MailClientUser->Identity().DeleteMessage(*Outgoing))
+    case mail::DraftOutcome::OldDraftKept:
         errorBox(this, _("Old draft could not be deleted!"));
+        return true;
+    case mail::DraftOutcome::Stored:
+        break;
+    }
     return true;
 }
 
 void TLxFrameWrite::OnParentClose()
 {
-    if (Downloading)
+    if (Downloading())
         AbortDownload();
-}
-
-void TLxFrameWrite::AcSetCoherentMarginExecute()
-{
-    // Text starts right at the field's edge, as in the header rows above and below.
-    for (QPlainTextEdit* memo : { FMoTo, FMoCC }) {
-        memo->document()->setDocumentMargin(2);
-        FitRecipientMemo(memo);
-    }
-    EdSubject->setTextMargins(0, 0, 0, 0);
 }
 
 void TLxFrameWrite::LoadMessage(TLxMessage* Message, quint8 ComposeMode)
 {
-    Mode = ComposeMode;
-    Outgoing = std::make_unique<TLxMessage>();
-    if (Message) {
-        Outgoing->SetFlagText(Message->FlagText());
-        Outgoing->UID = Message->UID;
-    }
-    SetOriginal(Mode == cmNew ? nullptr : Message);
+    Run->Load(Message, ComposeMode);
     InReplyTo.clear();
     References.clear();
     FMoMessage->clear();
     LvAttach->clear();
     Attachments.clear();
     PnlAttach->hide();
-    BytesReceived = 0;
     Gauge->setValue(0);
     Gauge->show();
-    if (!Original) {
+    if (!Original()) {
         ShowOriginal();
         return;
     }
-    Downloading = true;
     ShowStatus(_("Downloading message... (Press ESC to cancel)"));
-    if (MailClientUser) {
-        // Told on the downloading worker; a count posted after the frame went is dropped with its events.
-        MailClientUser->Identity().SetProgressHandler([this](qint64 Received, qint64) {
-            if (Received > 0)
-                QMetaObject::invokeMethod(this, [this, Received] { OnReceive(Received); }, Qt::QueuedConnection);
-        });
-    }
-    Boss->Start(0, QThread::NormalPriority,
-        [this, message = Original](TWorker* Worker) { DownloadOriginal(Worker, *message); }, nullptr);
-}
-
-void TLxFrameWrite::SetOriginal(TLxMessage* Message)
-{
-    ReleaseOriginal();
-    Original = Message;
-    // A message that neither a list nor a reader holds is its caller's, who keeps it while the window lives.
-    if (Original && (Original->Owner() || Original->ReaderCount() > 0)) {
-        Original->SetReaderCount(Original->ReaderCount() + 1);
-        HoldsOriginal = true;
-    }
-}
-
-void TLxFrameWrite::ReleaseOriginal()
-{
-    if (Original && HoldsOriginal)
-        Original->SetReaderCount(Original->ReaderCount() - 1);
-    HoldsOriginal = false;
-    Original = nullptr;
-}
-
-void TLxFrameWrite::DownloadOriginal(TWorker* Worker, TLxMessage& Message)
-{
-    bool fetched = Message.Downloaded;
-    QString result;
-    if (!fetched && MailClientUser) {
-        TLxIMAPIdentity& identity = MailClientUser->Identity();
-        fetched = identity.FetchMessage(Message);
-        result = identity.LastResult();
-    }
-    if (!Worker->IsKilled())
-        Worker->SyncCall([this, fetched, result](TWorker*) { OriginalDownloaded(fetched, result); });
+    Run->FetchOriginal();
 }
 
 void TLxFrameWrite::OriginalDownloaded(bool Fetched, const QString& Result)
 {
-    if (MailClientUser)
-        MailClientUser->Identity().SetProgressHandler(nullptr);
-    // An abort waits for this worker and takes over from here.
-    if (AbortingDownload)
-        return;
     if (Fetched) {
         ShowOriginal();
         return;
     }
     // Without the original's text a reply would lose its quote and a draft its body, which a new draft would then
     // replace on the server: the window goes.
-    Downloading = false;
     Gauge->hide();
     ShowStatus(_("Ready"));
     errorBox(this, _("Could not download the message!\\n%s"), Result);
@@ -720,71 +305,52 @@ void TLxFrameWrite::OriginalDownloaded(bool Fetched, const QString& Result)
     window()->close();
 }
 
-void TLxFrameWrite::OnReceive(qint64 Received)
+void TLxFrameWrite::OnReceive(qint64 Received, qint64 Size)
 {
-    if (!Downloading || !Original || Original->Size == 0)
-        return;
-    BytesReceived += Received;
-    ShowStatus(Format(_("Downloading message... Received %s."), { FormatByteSize(BytesReceived) }));
-    Gauge->setValue(TransferPercent(BytesReceived, Original->Size));
+    ShowStatus(Format(_("Downloading message... Received %s."), { FormatByteSize(Received) }));
+    Gauge->setValue(TransferPercent(Received, Size));
 }
 
 void TLxFrameWrite::AbortDownload()
 {
-    if (!Downloading || AbortingDownload)
+    if (Run->State() != mail::ComposeState::Downloading)
         return;
-    AbortingDownload = true;
     ShowStatus(_("Aborting download..."));
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    if (MailClientUser) {
-        TLxIMAPIdentity& identity = MailClientUser->Identity();
-        identity.SetProgressHandler(nullptr);
-        const QString folder = identity.SelectedFolder();
-        identity.AbortCommand();
-        // The new login must not share the IMAP client with the worker still inside its failing FETCH.
-        Boss->WaitAll(nullptr);
-        if (identity.Login() && !folder.isEmpty())
-            identity.SelectFolder(folder);
-    } else {
-        Boss->WaitAll(nullptr);
-    }
-    ReleaseOriginal();
+    Run->AbortFetch();
     ShowStatus(_("Download aborted."));
     Gauge->hide();
     QGuiApplication::restoreOverrideCursor();
-    Downloading = false;
-    AbortingDownload = false;
 }
 
 void TLxFrameWrite::ShowOriginal()
 {
-    Downloading = false;
     ShowStatus(_("Ready"));
     Gauge->hide();
-    if (Original && Mode != cmNew) {
-        const TLxOriginalContent content = CollectOriginalParts(*Original, Mode);
+    const quint8 mode = Mode();
+    if (TLxMessage* original = Original(); original && mode != cmNew) {
+        const TLxOriginalContent content = CollectOriginalParts(*original, mode);
         QFileIconProvider icons;
         for (const TLxComposeAttachment& attachment : content.Attachments)
             AddAttachment(attachment, icons.icon(QFileIconProvider::File));
-        const QString own = MailClientUser ? MailClientUser->Identity().FromText() : QString();
-        const TLxComposeFields fields = ComposeFieldsFor(*Original, Mode, own);
+        const TLxComposeFields fields = ComposeFieldsFor(*original, mode, Run->FromText());
         QString body = OriginalBodyText(content);
-        if (Mode == cmEditDraft || Mode == cmReply || Mode == cmReplyAll) {
+        if (mode == cmEditDraft || mode == cmReply || mode == cmReplyAll) {
             FMoTo->setPlainText(fields.To.join(QLatin1Char('\n')));
             FMoCC->setPlainText(fields.Cc.join(QLatin1Char('\n')));
         }
         EdSubject->setText(fields.Subject);
         InReplyTo = fields.InReplyTo;
         References = fields.References;
-        if (Mode != cmEditDraft)
-            body.prepend(QuoteBlockText(*Original));
+        if (mode != cmEditDraft)
+            body.prepend(QuoteBlockText(*original));
         FMoMessage->setPlainText(body);
         FMoMessage->moveCursor(QTextCursor::Start);
     }
     Modified = false;
 }
 
-bool TLxFrameWrite::PrepareMessage()
+bool TLxFrameWrite::PrepareMessage(TLxMessage& Outgoing, QString& Recipients)
 {
     TLxOutgoingFields fields;
     fields.From = CbFrom->currentText();
@@ -796,7 +362,7 @@ bool TLxFrameWrite::PrepareMessage()
     fields.InReplyTo = InReplyTo;
     fields.References = References;
     QString error;
-    const bool prepared = PrepareOutgoingMessage(*Outgoing, fields, Recipients, error, [this](int Number, int Count) {
+    const bool prepared = PrepareOutgoingMessage(Outgoing, fields, Recipients, error, [this](int Number, int Count) {
         ShowStatus(Format(_("Adding attachment %d of %d..."), { Number, Count }));
     });
     if (!prepared)

@@ -25,16 +25,20 @@ class TLxMailClientUser;
 class TLxMessage;
 class TLxSkinStatusbar;
 class TLxSkinToolbar;
-class TBoss;
-class TWorker;
 
 namespace foundation {
 class ActionList;
 }
+namespace mail {
+class ComposeRun;
+enum class ComposeStep;
+} // namespace mail
 
 // The mail editor: fills a compose window and writes a new message, a reply, a reply to all, a forward or a stored
 // draft. The address book is offered as a side list of recipients; attachments come from a file chooser or from
-// files dropped on the window.
+// files dropped on the window. The work on the servers is the mail::ComposeRun's; the frame shows its state and
+// outcomes. Its widgets, keys and drops are built and handled in LxMCWriteFields.cpp, its sending in
+// LxMCWriteSend.cpp.
 //
 // Main thread only.
 class TLxFrameWrite : public QWidget, public mail::WriteFrame
@@ -67,7 +71,7 @@ public:
     void AbortDownload();
     // Builds Outgoing and Recipients from the fields and the attachments, for sending or as a draft; a failure is
     // shown as an error and leaves both as they were.
-    bool PrepareMessage();
+    bool PrepareMessage(TLxMessage& Outgoing, QString& Recipients);
 
     // Refills the contact list with the contacts whose address holds Filter (all when it is empty).
     void PopulateContacts(const QString& Filter);
@@ -88,28 +92,24 @@ public:
     // The sender has a full name: an external identity is chosen, or the user's own has one or gives one now.
     bool EnsureFullName();
 
-    quint8 Mode = 0;
-    bool Sent = false;
+    // The compose mode (TLxComposeMode) the window was loaded with.
+    quint8 Mode() const;
+    // What the run holds (see mail::ComposeRun): the original is downloading, the message is being sent or went
+    // out, the original's bytes received so far, the original itself.
+    bool Downloading() const;
+    bool Sending() const;
+    bool Sent() const;
+    qint64 BytesReceived() const;
+    TLxMessage* Original() const;
+
     bool Modified = false;
-    bool Downloading = false;
-    // Set by the send routine while it runs: the window cannot close then.
-    bool Sending = false;
     bool ToValid = true;
     bool CcValid = true;
     // The attachments, in the order of the list: local files and parts of the original.
     QList<TLxComposeAttachment> Attachments;
-    // The message being written; its UID and flags are the original's, so that a new draft names the old one.
-    std::unique_ptr<TLxMessage> Outgoing;
-    // The To and Cc addresses as one comma text, made by PrepareMessage.
-    QString Recipients;
     // The thread the message belongs to (a reply's, or an edited draft's own), as TLxComposeFields has it.
     QString InReplyTo;
     QString References;
-    // The message answered, forwarded or edited. Null for a new message (whose empty original the opener's caller
-    // frees at once) and after an aborted download (nothing of it was shown, so nothing may replace it). While
-    // a list or a reading window holds it, the frame holds it too, so that neither frees it under the window.
-    TLxMessage* Original = nullptr;
-    qint64 BytesReceived = 0;
     TLxMailClientUser* MailClientUser = nullptr;
 
     QAction* AcAttach = nullptr;
@@ -122,10 +122,6 @@ public:
     QAction* AcMemoSelectAll = nullptr;
     QAction* AcSend = nullptr;
     QAction* AcClose = nullptr;
-
-    // Characters of the encoded outgoing message, and how many bytes the running send or store wrote.
-    qint64 MessageLength = 0;
-    qint64 BytesSent = 0;
 
     TLxLabel* lblTopStatus = nullptr;
     TLxSkinToolbar* TB = nullptr;
@@ -141,8 +137,8 @@ public:
     QPlainTextEdit* FMoMessage = nullptr;
     QLabel* StatusTextLabel = nullptr;
     QProgressBar* Gauge = nullptr;
-    // Downloads the original.
-    std::unique_ptr<TBoss> Boss;
+    // Fetches the original, sends, stores the copy and the draft.
+    std::unique_ptr<mail::ComposeRun> Run;
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -156,22 +152,18 @@ private:
     void AddAttachment(const TLxComposeAttachment& Attachment, const QIcon& Icon);
     void AddContacts(QPlainTextEdit* Memo, bool OnlySelected);
     void ALUpdate();
-    bool SendAndStore();
-    void RemoveOldDraft();
-    // Adds Bytes to BytesSent and shows it against MessageLength with Text ("%s": the amount so far).
-    void ShowSendProgress(qint64 Bytes, const QString& Text);
+    // Shows a send's step: the connection being made, or Done bytes of Total sent or stored.
+    void ShowSendProgress(mail::ComposeStep Step, qint64 Done, qint64 Total);
+    // The message went out, but not to these recipients.
+    void TellRejected(const QStringList& Rejected);
     void FitRecipientMemo(QPlainTextEdit* Memo);
     void AcAttachExecute();
     void AcAttachRemoveExecute();
     void AcContactsToggleExecute();
     bool FieldKeyPress(QWidget* Field, const QKeyEvent& Key);
     bool FieldDropEvent(QObject* Target, QDropEvent& Event);
-    // Worker thread: the original is held until the worker is waited for.
-    void DownloadOriginal(TWorker* Worker, TLxMessage& Message);
     void OriginalDownloaded(bool Fetched, const QString& Result);
-    void OnReceive(qint64 Received);
-    void SetOriginal(TLxMessage* Message);
-    void ReleaseOriginal();
+    void OnReceive(qint64 Received, qint64 Size);
     bool SaveDraft();
 
     foundation::ActionList* ActionList = nullptr;
@@ -179,11 +171,8 @@ private:
     QPlainTextEdit* FMoTo = nullptr;
     QPlainTextEdit* FMoCC = nullptr;
     TLxSkinStatusbar* StatusBar = nullptr;
-    bool HoldsOriginal = false;
-    // The top label's text while a tool button's hint stands in it.
     // The recipient memo that a contact dropped on each of these widgets goes into.
     QHash<QObject*, QPlainTextEdit*> ContactDropTargets;
     // Fields that take dropped files as attachments instead of as text.
     QList<QObject*> FileDropTargets;
-    bool AbortingDownload = false;
 };

@@ -14,6 +14,7 @@
 #include "tests/support/DovecotServer.h"
 #include "tests/mail/ComposeWindows.h"
 #include "tests/support/EventWait.h"
+#include "tests/support/HoldingRelay.h"
 #include "tests/support/ImapTrace.h"
 #include "tests/support/ScriptedDialogService.h"
 #include "tests/support/TestPrinters.h"
@@ -25,8 +26,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,6 +35,7 @@ namespace {
 
 using foundation::MsgDlgType;
 using testsupport::DovecotServer;
+using testsupport::HoldingRelay;
 using testsupport::ScriptedDialogService;
 
 const QString kUser = QStringLiteral("ann");
@@ -47,59 +47,6 @@ QByteArray message(const QByteArray& Subject, const QByteArray& Body, const QByt
     return "From: Bob Stone <bob@example.org>\r\nTo: Ann Lee <ann@example.org>\r\nSubject: " + Subject
         + "\r\nDate: Sun, 13 Dec 2026 06:10:00 +0100\r\n" + Extra + "\r\n" + Body + "\r\n";
 }
-
-// Relays one IMAP connection after another to the server, and holds back the answer to a UID FETCH after its
-// first HoldAfter bytes: a download that stays under way until the client gives up.
-class HoldingRelay : public QObject
-{
-public:
-    HoldingRelay(quint16 ServerPort, qint64 HoldAfter)
-        : m_serverPort(ServerPort)
-        , m_holdAfter(HoldAfter)
-    {
-        connect(&m_listener, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* client = m_listener.nextPendingConnection())
-                relay(client);
-        });
-        m_listener.listen(QHostAddress::LocalHost);
-    }
-
-    quint16 port() const { return m_listener.serverPort(); }
-    // Bytes held back so far, over every connection.
-    qint64 held() const { return m_held; }
-
-private:
-    void relay(QTcpSocket* Client)
-    {
-        auto* server = new QTcpSocket(Client);
-        auto fetching = std::make_shared<bool>(false);
-        auto passed = std::make_shared<qint64>(0);
-        server->connectToHost(QHostAddress::LocalHost, m_serverPort);
-        connect(Client, &QTcpSocket::readyRead, server, [Client, server, fetching] {
-            const QByteArray bytes = Client->readAll();
-            if (bytes.contains(" UID FETCH "))
-                *fetching = true;
-            server->write(bytes);
-        });
-        connect(server, &QTcpSocket::readyRead, Client, [this, Client, server, fetching, passed] {
-            QByteArray bytes = server->readAll();
-            if (*fetching) {
-                const qint64 room = std::max<qint64>(0, m_holdAfter - *passed);
-                m_held += std::max<qint64>(0, bytes.size() - room);
-                bytes.truncate(std::min<qint64>(bytes.size(), room));
-                *passed += bytes.size();
-            }
-            Client->write(bytes);
-        });
-        connect(Client, &QTcpSocket::disconnected, Client, &QObject::deleteLater);
-        connect(server, &QTcpSocket::disconnected, Client, &QTcpSocket::disconnectFromHost);
-    }
-
-    QTcpServer m_listener;
-    const quint16 m_serverPort;
-    const qint64 m_holdAfter;
-    qint64 m_held = 0;
-};
 
 class WriteDraft : public ::testing::Test
 {
@@ -167,7 +114,7 @@ protected:
             return nullptr;
         identity().Messages().Items(0)->OpenForWriting(Mode, m_user.get(), QString());
         TLxFrameWrite* write = frame();
-        EXPECT_TRUE(write && testsupport::processEventsUntil([write] { return !write->Downloading; },
+        EXPECT_TRUE(write && testsupport::processEventsUntil([write] { return !write->Downloading(); },
                                  std::chrono::seconds(30)));
         return write;
     }
@@ -321,9 +268,9 @@ TEST_F(WriteDraft, EditedDraftReplacesTheOldOneAndAnUnchangedReplyClosesQuietly)
 
     // Another folder selected: the list lets its messages go, the window keeps its original.
     openFolder(kDrafts);
-    ASSERT_NE(write->Original, nullptr);
-    EXPECT_EQ(write->Original->Owner(), nullptr);
-    EXPECT_EQ(write->Original->subject(), QStringLiteral("Lunch"));
+    ASSERT_NE(write->Original(), nullptr);
+    EXPECT_EQ(write->Original()->Owner(), nullptr);
+    EXPECT_EQ(write->Original()->subject(), QStringLiteral("Lunch"));
     const std::size_t asked = dialogs.calls().size();
     EXPECT_TRUE(close());
     EXPECT_EQ(dialogs.calls().size(), asked);
@@ -350,9 +297,9 @@ TEST_F(WriteDraft, AbortingTheDownloadOfTheOriginal)
     TLxFrameWrite* write = frame();
     ASSERT_NE(write, nullptr);
     window()->show();
-    ASSERT_TRUE(write->Downloading);
+    ASSERT_TRUE(write->Downloading());
     // The first bytes arrive and are shown; the rest is held back.
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return relay.held() > 0 && write->BytesReceived > 0; },
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return relay.held() > 0 && write->BytesReceived() > 0; },
         std::chrono::seconds(30)));
     EXPECT_TRUE(write->StatusText().startsWith(QLatin1String("Downloading message... Received "))) << qPrintable(write->StatusText());
     EXPECT_GT(write->Gauge->value(), 0);
@@ -363,7 +310,7 @@ TEST_F(WriteDraft, AbortingTheDownloadOfTheOriginal)
 
     const testsupport::ImapTrace trace;
     QTest::keyClick(window()->ActiveControl(), Qt::Key_Escape);
-    EXPECT_FALSE(write->Downloading);
+    EXPECT_FALSE(write->Downloading());
     EXPECT_EQ(write->StatusText(), QStringLiteral("Download aborted."));
     EXPECT_FALSE(write->Gauge->isVisible());
     EXPECT_EQ(window(), write->window());
@@ -372,7 +319,7 @@ TEST_F(WriteDraft, AbortingTheDownloadOfTheOriginal)
     const QStringList commands = trace.commands();
     EXPECT_TRUE(commands.contains(QStringLiteral("SELECT INBOX"))) << qPrintable(commands.join(QLatin1Char('\n')));
     // Nothing of the original was shown, so nothing of it counts: the window now writes a message of its own.
-    EXPECT_EQ(write->Original, nullptr);
+    EXPECT_EQ(write->Original(), nullptr);
     EXPECT_TRUE(write->MoTo()->toPlainText().isEmpty());
     EXPECT_FALSE(original->Downloaded);
     EXPECT_EQ(identity().Messages().Count(), 1);
@@ -384,7 +331,7 @@ TEST_F(WriteDraft, AbortingTheDownloadOfTheOriginal)
     write = frame();
     ASSERT_NE(write, nullptr);
     const qint64 heldBefore = relay.held();
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return relay.held() > heldBefore && write->BytesReceived > 0; },
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return relay.held() > heldBefore && write->BytesReceived() > 0; },
         std::chrono::seconds(30)));
     const qsizetype selected = trace.commands().count(QStringLiteral("SELECT INBOX"));
     EXPECT_TRUE(close());

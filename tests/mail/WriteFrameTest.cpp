@@ -91,7 +91,7 @@ TEST_F(WriteFrame, CaptionAndFocusPerMode)
         ASSERT_NE(frame(), nullptr);
         EXPECT_EQ(window()->windowTitle(), QLatin1String(c.caption));
         EXPECT_EQ(window()->ActiveControl()->objectName(), QLatin1String(c.focus));
-        EXPECT_EQ(frame()->Mode, c.mode);
+        EXPECT_EQ(frame()->Mode(), c.mode);
         EXPECT_TRUE(frame()->lblTopStatus->text().endsWith(QLatin1String(" Mail Editor")));
         EXPECT_EQ(frame()->CbFrom->currentText(), QStringLiteral("Ann Lee <ann@example.org>"));
         delete window();
@@ -193,7 +193,7 @@ TEST_F(WriteFrame, ReplyToAllFromTheOriginal)
     TLxFrameWrite* write = frame();
     ASSERT_NE(write, nullptr);
     EXPECT_EQ(write->StatusText(), QStringLiteral("Downloading message... (Press ESC to cancel)"));
-    ASSERT_TRUE(testsupport::processEventsUntil([write] { return !write->Downloading; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(testsupport::processEventsUntil([write] { return !write->Downloading(); }, std::chrono::seconds(30)));
 
     EXPECT_EQ(write->MoTo()->toPlainText(), QStringLiteral("Bob Stone <bob@example.org>\ncid@example.net"));
     EXPECT_EQ(write->MoCC()->toPlainText(), QStringLiteral("dee@example.net"));

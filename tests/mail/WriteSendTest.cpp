@@ -11,6 +11,7 @@
 #include "platform/ini/IniFile.h"
 #include "session/LxFtpClient.h"
 #include "tests/mail/ComposeWindows.h"
+#include "tests/mail/SendingMailTest.h"
 #include "tests/support/DovecotServer.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/ImapTrace.h"
@@ -40,12 +41,9 @@
 namespace {
 
 using foundation::MsgDlgType;
-using testsupport::DovecotServer;
 using testsupport::ScriptedDialogService;
 using testsupport::SmtpSink;
 
-const QString kUser = QStringLiteral("ann");
-const QString kPassword = QStringLiteral("secret");
 const QString kSent = QStringLiteral("INBOX.Sent");
 
 // Every value the gauge took, in order.
@@ -57,46 +55,20 @@ struct GaugeTrace {
     }
 };
 
-class WriteSend : public ::testing::Test
+class WriteSend : public testsupport::SendingMailTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        dovecot = std::make_unique<DovecotServer>();
-        ASSERT_TRUE(dovecot->addUser(kUser, kPassword));
-        ASSERT_TRUE(dovecot->start()) << qPrintable(dovecot->errorString());
-        sink = std::make_unique<SmtpSink>();
-        ASSERT_TRUE(sink->start()) << qPrintable(sink->errorString());
-    }
-    static void TearDownTestSuite()
-    {
-        sink.reset();
-        dovecot.reset();
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(dovecot && sink);
+        SendingMailTest::SetUp();
         TLxFrameWrite::Register();
-        m_ftp.SetUserName(kUser);
-        m_ftp.SetPassWord(kPassword);
-        m_user = std::make_unique<TLxMailClientUser>(&m_ftp, false, platform::ini::IniFile());
-        identity().FullName = QStringLiteral("Ann Lee");
-        identity().EMailAddress = QStringLiteral("ann@orvan.example");
-        identity().SetImapPort(dovecot->port());
-        identity().SetSmtpPort(sink->port());
-        identity().SetImapTimeout(10000);
-        ASSERT_TRUE(identity().Login()) << qPrintable(identity().LastResult());
-        m_sentBefore = sink->messages().size();
+        m_sentBefore = sink ? int(sink->messages().size()) : 0;
     }
     void TearDown() override
     {
         testsupport::deleteComposeWindows();
-        if (m_user)
-            identity().Logout();
+        SendingMailTest::TearDown();
     }
-
-    TLxIMAPIdentity& identity() const { return m_user->Identity(); }
 
     static TWriteForm* window() { return testsupport::composeWindow(); }
     static TLxFrameWrite* frame() { return testsupport::composeFrame(); }
@@ -122,24 +94,8 @@ protected:
         return window() == nullptr;
     }
 
-    // The messages of a folder on the server, counted in its maildir.
-    int folderCount(const QString& Folder)
-    {
-        int count = 0;
-        for (const char* sub : { "cur", "new" }) {
-            const QDir dir(dovecot->maildirPath(kUser, Folder) + QLatin1Char('/') + QLatin1String(sub));
-            count += int(dir.entryList(QDir::Files).size());
-        }
-        return count;
-    }
-
     int sinkCount() const { return int(sink->messages().size()) - m_sentBefore; }
 
-    static inline std::unique_ptr<DovecotServer> dovecot;
-    static inline std::unique_ptr<SmtpSink> sink;
-    foundation::ProgramObjects m_objects { foundation::Program::Client };
-    TLxFtpClient m_ftp;
-    std::unique_ptr<TLxMailClientUser> m_user;
     TLxMessage m_blank;
     int m_sentBefore = 0;
 };
@@ -177,7 +133,7 @@ TEST_F(WriteSend, ChecksBeforeSendingSendNothing)
         EXPECT_EQ(dialogs.calls()[0].dlgType, MsgDlgType::Information);
         ASSERT_NE(window()->focusWidget(), nullptr);
         EXPECT_EQ(window()->focusWidget()->objectName(), QLatin1String(c.focus));
-        EXPECT_FALSE(write->Sent);
+        EXPECT_FALSE(write->Sent());
         delete window();
     }
     // A subject of blanks is a subject.
@@ -264,7 +220,7 @@ TEST_F(WriteSend, EveryRecipientRefusedKeepsTheWindowAndSendingAgainStartsAtZero
     EXPECT_TRUE(dialogs.calls()[0].arg1.startsWith(QLatin1String("(All recipients rejected.) ")))
         << qPrintable(dialogs.calls()[0].arg1);
     EXPECT_EQ(dialogs.calls()[0].dlgType, MsgDlgType::Error);
-    EXPECT_FALSE(write->Sent);
+    EXPECT_FALSE(write->Sent());
     EXPECT_EQ(sinkCount(), 0);
     EXPECT_EQ(folderCount(kSent), sentCopies);
     ASSERT_NE(window(), nullptr);
@@ -299,7 +255,7 @@ TEST_F(WriteSend, SentFolderMissingKeepsTheWindowAndClosingAsksNothing)
     EXPECT_EQ(dialogs.calls()[0].text, QStringLiteral("Could not store message in sent folder!"));
     EXPECT_EQ(dialogs.calls()[0].dlgType, MsgDlgType::Error);
     EXPECT_EQ(sinkCount(), 1);
-    EXPECT_TRUE(write->Sent);
+    EXPECT_TRUE(write->Sent());
     ASSERT_NE(window(), nullptr);
     EXPECT_EQ(write->StatusText(), QStringLiteral("Ready"));
 
@@ -324,7 +280,7 @@ TEST_F(WriteSend, SecondCtrlEnterWhileSendingSendsNothing)
     bool pressedWhileSending = false;
     bool closedWhileSending = true;
     QTimer::singleShot(0, write, [&] {
-        pressedWhileSending = write->Sending;
+        pressedWhileSending = write->Sending();
         QTest::keyClick(write->FMoMessage, Qt::Key_Return, Qt::ControlModifier);
         closedWhileSending = window()->close();
         testsupport::saveScreenshot(*window(), "mail-write-sending.png");
@@ -361,7 +317,7 @@ TEST_F(WriteSend, UnreadableAttachmentIsNamedAndNothingIsSent)
     EXPECT_EQ(dialogs.calls()[0].dlgType, MsgDlgType::Error);
     EXPECT_TRUE(dialogs.calls()[0].arg1.contains(QLatin1String("budget.ods"))) << qPrintable(dialogs.calls()[0].arg1);
     EXPECT_EQ(sinkCount(), 0);
-    EXPECT_FALSE(write->Sent);
+    EXPECT_FALSE(write->Sent());
     ASSERT_NE(window(), nullptr);
     EXPECT_FALSE(write->Gauge->isVisible());
     EXPECT_TRUE(write->AcSend->isEnabled());
@@ -412,10 +368,10 @@ TEST_F(WriteSend, SentDraftRemovedOnlyWhileItsFolderIsSelected)
         TLxFrameWrite* write = frame();
         ASSERT_NE(write, nullptr);
         // The downloaded draft reaches the window only through its events: until then nothing is sent.
-        ASSERT_TRUE(write->Downloading);
+        ASSERT_TRUE(write->Downloading());
         write->AcSend->trigger();
         EXPECT_EQ(sinkCount(), sentBefore);
-        ASSERT_TRUE(testsupport::processEventsUntil([write] { return !write->Downloading; }, std::chrono::seconds(60)));
+        ASSERT_TRUE(testsupport::processEventsUntil([write] { return !write->Downloading(); }, std::chrono::seconds(60)));
         EXPECT_EQ(write->MoTo()->toPlainText(), QStringLiteral("bob@example.org"));
         EXPECT_EQ(write->EdSubject->text(), QStringLiteral("Half done"));
         if (c.otherFolderSelected) {
@@ -500,7 +456,7 @@ TEST_F(WriteSend, DraftKeepsItsAttachmentsThroughSaveOpenSaveAndSend)
     draft->OpenForWriting(cmEditDraft, m_user.get(), QString());
     write = frame();
     ASSERT_NE(write, nullptr);
-    ASSERT_TRUE(testsupport::processEventsUntil([write] { return !write->Downloading; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(testsupport::processEventsUntil([write] { return !write->Downloading(); }, std::chrono::seconds(60)));
     ASSERT_EQ(write->LvAttach->count(), 2);
     EXPECT_TRUE(write->PnlAttach->isVisibleTo(window()));
     write->FMoMessage->appendPlainText(QStringLiteral("Second go."));
@@ -534,7 +490,7 @@ TEST_F(WriteSend, DraftKeepsItsAttachmentsThroughSaveOpenSaveAndSend)
     draft->OpenForWriting(cmEditDraft, m_user.get(), QString());
     write = frame();
     ASSERT_NE(write, nullptr);
-    ASSERT_TRUE(testsupport::processEventsUntil([write] { return !write->Downloading; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(testsupport::processEventsUntil([write] { return !write->Downloading(); }, std::chrono::seconds(60)));
     write->AcSend->trigger();
     EXPECT_TRUE(dialogs.calls().size() == 2u) << dialogs.calls().size();
     ASSERT_TRUE(windowGone());
@@ -566,7 +522,7 @@ TEST_F(WriteSend, ReplyIsInReplyToItsOriginal)
     original->OpenForWriting(cmReply, m_user.get(), QString());
     TLxFrameWrite* write = frame();
     ASSERT_NE(write, nullptr);
-    ASSERT_TRUE(testsupport::processEventsUntil([write] { return !write->Downloading; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(testsupport::processEventsUntil([write] { return !write->Downloading(); }, std::chrono::seconds(60)));
     ScriptedDialogService dialogs;
     write->AcSend->trigger();
     ASSERT_TRUE(windowGone());

@@ -1,0 +1,250 @@
+#include "mail/ComposeRun.h"
+
+#include "foundation/Boss.h"
+#include "mail/LxIMAPIdentity.h"
+#include "mail/LxMCWriteCore.h"
+#include "mail/LxMailClientUser.h"
+#include "mail/LxMessage.h"
+#include "mail/LxMessageList.h"
+
+#include <QThread>
+
+namespace mail {
+
+namespace {
+
+const QString kSentFolder = QStringLiteral("INBOX.Sent");
+
+} // namespace
+
+ComposeRun::ComposeRun(QObject* Parent)
+    : QObject(Parent)
+    , FOutgoing(std::make_unique<TLxMessage>())
+    , FBoss(std::make_unique<TBoss>())
+{
+}
+
+ComposeRun::~ComposeRun()
+{
+    if (FState == ComposeState::Downloading && FMailClientUser) {
+        // No new login from a destructor: the fetch is ended and the keep-alive finds the closed session. The
+        // worker is let go first, so that it calls nothing of this run, and waited for with the boss.
+        FMailClientUser->Identity().SetProgressHandler(nullptr);
+        FBoss->SuspendAll();
+        FMailClientUser->Identity().AbortCommand();
+    }
+    FBoss.reset();
+    releaseOriginal();
+}
+
+void ComposeRun::Load(TLxMessage* Message, quint8 Mode)
+{
+    FMode = Mode;
+    FOutgoing = std::make_unique<TLxMessage>();
+    if (Message) {
+        FOutgoing->SetFlagText(Message->FlagText());
+        FOutgoing->UID = Message->UID;
+    }
+    setOriginal(Mode == cmNew ? nullptr : Message);
+    FBytesReceived = 0;
+    FState = ComposeState::Editing;
+}
+
+void ComposeRun::setOriginal(TLxMessage* Message)
+{
+    releaseOriginal();
+    FOriginal = Message;
+    // A message that neither a list nor a reader holds is its caller's, who keeps it while the window lives.
+    if (FOriginal && (FOriginal->Owner() || FOriginal->ReaderCount() > 0)) {
+        FOriginal->SetReaderCount(FOriginal->ReaderCount() + 1);
+        FHoldsOriginal = true;
+    }
+}
+
+void ComposeRun::releaseOriginal()
+{
+    if (FOriginal && FHoldsOriginal)
+        FOriginal->SetReaderCount(FOriginal->ReaderCount() - 1);
+    FHoldsOriginal = false;
+    FOriginal = nullptr;
+}
+
+void ComposeRun::FetchOriginal()
+{
+    if (!FOriginal || !Idle())
+        return;
+    FState = ComposeState::Downloading;
+    FBytesReceived = 0;
+    if (FMailClientUser) {
+        // Told on the worker; a count posted after the run went is dropped with its events.
+        FMailClientUser->Identity().SetProgressHandler([this](qint64 Received, qint64) {
+            if (Received > 0)
+                QMetaObject::invokeMethod(
+                    this, [this, Received] { onReceived(Received); }, Qt::QueuedConnection);
+        });
+    }
+    FBoss->Start(
+        0, QThread::NormalPriority, [this, message = FOriginal](TWorker* Worker) { download(Worker, *message); },
+        nullptr);
+}
+
+void ComposeRun::download(TWorker* Worker, TLxMessage& Message)
+{
+    bool fetched = Message.Downloaded;
+    QString result;
+    if (!fetched && FMailClientUser) {
+        TLxIMAPIdentity& identity = FMailClientUser->Identity();
+        fetched = identity.FetchMessage(Message);
+        result = identity.LastResult();
+    }
+    if (!Worker->IsKilled())
+        Worker->SyncCall([this, fetched, result](TWorker*) { downloadEnded(fetched, result); });
+}
+
+void ComposeRun::downloadEnded(bool Ok, const QString& Result)
+{
+    if (FMailClientUser)
+        FMailClientUser->Identity().SetProgressHandler(nullptr);
+    // An abort waits for this worker and takes over from here.
+    if (FState != ComposeState::Downloading)
+        return;
+    FState = ComposeState::Editing;
+    emit fetched(Ok, Result);
+}
+
+void ComposeRun::onReceived(qint64 Bytes)
+{
+    if (FState != ComposeState::Downloading || !FOriginal || FOriginal->Size == 0)
+        return;
+    FBytesReceived += Bytes;
+    emit received(FBytesReceived, FOriginal->Size);
+}
+
+void ComposeRun::AbortFetch()
+{
+    if (FState != ComposeState::Downloading)
+        return;
+    FState = ComposeState::AbortingDownload;
+    if (FMailClientUser) {
+        TLxIMAPIdentity& identity = FMailClientUser->Identity();
+        identity.SetProgressHandler(nullptr);
+        const QString folder = identity.SelectedFolder();
+        identity.AbortCommand();
+        // The new login must not share the IMAP client with the worker still inside its failing FETCH.
+        FBoss->WaitAll(nullptr);
+        if (identity.Login() && !folder.isEmpty())
+            identity.SelectFolder(folder);
+    } else {
+        FBoss->WaitAll(nullptr);
+    }
+    releaseOriginal();
+    FState = ComposeState::Editing;
+}
+
+SendOutcome ComposeRun::Send(const Prepare& Build, QString& Reply)
+{
+    if (!Idle() || !FMailClientUser)
+        return SendOutcome::NotPrepared;
+    const ComposeState before = FState;
+    FState = ComposeState::Sending;
+    const SendOutcome outcome = sendAndStore(Build, Reply);
+    const bool wentOut = outcome == SendOutcome::NotStored || outcome == SendOutcome::Done;
+    FState = wentOut ? ComposeState::Sent : before;
+    return outcome;
+}
+
+SendOutcome ComposeRun::sendAndStore(const Prepare& Build, QString& Reply)
+{
+    QString recipients;
+    if (!Build(*FOutgoing, recipients))
+        return SendOutcome::NotPrepared;
+    FMessageLength = FOutgoing->lines().size();
+    report(ComposeStep::Connecting, 0);
+
+    QStringList rejected;
+    const auto onSend = [this](mail::SmtpSocket&, THookSocketReason Reason, const QString& Value) {
+        if (Reason == HR_WriteCount)
+            report(ComposeStep::Sending, Value.toLongLong());
+    };
+    if (!FMailClientUser->SendMessage(*FOutgoing, recipients, Reply, onSend, &rejected))
+        return SendOutcome::NotSent;
+    if (!rejected.isEmpty())
+        emit recipientsRejected(rejected);
+
+    TLxIMAPIdentity& identity = FMailClientUser->Identity();
+    identity.SetProgressHandler([this](qint64, qint64 Written) {
+        // A header download of the mail view may run meanwhile on its worker: only the store is told here.
+        if (Written > 0 && QThread::currentThread() == thread())
+            report(ComposeStep::Storing, Written);
+    });
+    const bool stored = identity.AppendMessage(*FOutgoing, kSentFolder);
+    identity.SetProgressHandler(nullptr);
+    if (!stored)
+        return SendOutcome::NotStored;
+    removeOldDraft();
+    return SendOutcome::Done;
+}
+
+void ComposeRun::report(ComposeStep Step, qint64 Bytes)
+{
+    if (Step != FStep) {
+        FStep = Step;
+        FStepBytes = 0;
+    }
+    FStepBytes += Bytes;
+    emit progress(Step, FStepBytes, FMessageLength);
+}
+
+bool ComposeRun::replacesDraft() const
+{
+    return FMode == cmEditDraft && FOriginal && (FOriginal->Flags() & mfDraft) && FOriginal->Owner();
+}
+
+void ComposeRun::removeOldDraft()
+{
+    if (!replacesDraft())
+        return;
+    TLxIMAPIdentity& identity = FMailClientUser->Identity();
+    const quint8 flags = FOriginal->Flags();
+    FOriginal->SetFlags(flags | mfDeleted);
+    if (!identity.StoreFlags(*FOriginal)) {
+        FOriginal->SetFlags(flags);
+        return;
+    }
+    if (identity.Expunge())
+        FOriginal->Owner()->Remove(FOriginal);
+}
+
+DraftOutcome ComposeRun::SaveDraft(const Prepare& Build)
+{
+    if (!Idle())
+        return DraftOutcome::NotPrepared;
+    QString recipients;
+    if (!Build(*FOutgoing, recipients))
+        return DraftOutcome::NotPrepared;
+    if (!FMailClientUser || !FMailClientUser->Identity().AppendDraft(*FOutgoing))
+        return DraftOutcome::NotStored;
+    // The draft being edited goes only now that the new one is stored. A draft that was answered or forwarded
+    // stays.
+    if (replacesDraft() && !FMailClientUser->Identity().DeleteMessage(*FOutgoing))
+        return DraftOutcome::OldDraftKept;
+    return DraftOutcome::Stored;
+}
+
+QString ComposeRun::FromText() const
+{
+    return FMailClientUser ? FMailClientUser->Identity().FromText() : QString();
+}
+
+QString ComposeRun::FullName() const
+{
+    return FMailClientUser ? FMailClientUser->Identity().FullName : QString();
+}
+
+void ComposeRun::SetFullName(const QString& Name)
+{
+    if (FMailClientUser)
+        FMailClientUser->Identity().FullName = Name;
+}
+
+} // namespace mail
