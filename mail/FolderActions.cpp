@@ -19,9 +19,7 @@ FolderActions::FolderActions(TLxIMAPIdentity& Identity, QObject* Parent)
 
 FolderActions::~FolderActions()
 {
-    if (m_state == State::DownloadingHeaders)
-        identity().AbortCommand();
-    waitForWork();
+    stop();
     identity().FOnImapNotConnected = nullptr;
     identity().FOnImapReconnected = nullptr;
     identity().OnStatus = nullptr;
@@ -113,6 +111,13 @@ void FolderActions::headersDone(bool ok)
     if (m_state == State::DownloadingHeaders)
         m_state = State::Idle;
     emit headersDownloaded(ok);
+}
+
+void FolderActions::stop()
+{
+    if (m_state == State::DownloadingHeaders)
+        identity().AbortCommand();
+    waitForWork();
 }
 
 void FolderActions::abortHeaderDownload()

@@ -61,6 +61,8 @@ public:
     // Ends a running download at once (its headersDownloaded(false) comes before this returns), then logs in again
     // and selects the folder the session had.
     void abortHeaderDownload();
+    // The same without the new login, for an end: the session stays closed.
+    void stop();
 
 signals:
     // The download has ended; the message list holds what it read.

@@ -43,6 +43,11 @@ MessageActions::MessageActions(TLxIMAPIdentity& Identity, QObject* Parent)
 
 MessageActions::~MessageActions()
 {
+    stop();
+}
+
+void MessageActions::stop()
+{
     if (m_state != State::Idle)
         m_state = State::Stopping;
     waitForWork();

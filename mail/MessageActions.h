@@ -23,7 +23,7 @@ namespace mail {
 // main thread, at the end, when those the server now holds as deleted leave their list (freed unless a reading
 // window shows them; the trash emptied clears the list). The caller keeps the messages in their list until then.
 //
-// Main thread (see IdentityWork). Its end lets the running work finish the message under way, expunge and end.
+// Main thread (see IdentityWork). Its end stops the running work.
 class MessageActions : public IdentityWork
 {
     Q_OBJECT
@@ -55,6 +55,9 @@ public:
 
     // Sets or clears \Seen on each message, here and on the server.
     void markMessages(const QList<TLxMessage*>& Messages, bool Read);
+    // Lets the running work finish the message under way, expunge and end (finished comes before this returns).
+    void stop();
+
     // The whole message, downloaded, into FileName; a file that could not be written whole is not left behind.
     bool saveMessage(TLxMessage& Message, const QString& FileName);
 
