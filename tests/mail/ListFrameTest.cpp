@@ -20,6 +20,7 @@
 #include "foundation/LxSkinToolbars.h"
 
 #include "tests/foundation/WhenModalShown.h"
+#include "tests/mail/MailServerView.h"
 #include "tests/mail/ToolbarFit.h"
 #include "tests/support/DovecotServer.h"
 #include "tests/support/EventWait.h"
@@ -153,26 +154,9 @@ protected:
             selection->select(model().index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 
-    // The subjects and flags of a folder as a separate session of the same user finds them.
     QStringList serverView(const QString& folder)
     {
-        TLxFtpClient ftp;
-        ftp.SetUserName(kUser);
-        ftp.SetPassWord(kPassword);
-        TLxIMAPIdentity other(&ftp);
-        other.SetImapPort(m_server.port());
-        other.SetImapTimeout(10000);
-        EXPECT_TRUE(other.Login());
-        EXPECT_TRUE(other.DownloadHeaders(folder, {}));
-        QStringList view;
-        for (int i = 0; i < other.Messages().Count(); ++i) {
-            TLxMessage* message = other.Messages().Items(i);
-            view.append(message->subject() + (message->Flags() & mfDraft ? QStringLiteral(" draft") : QString())
-                + (message->Flags() & mfSeen ? QStringLiteral(" seen") : QString()));
-        }
-        view.sort();
-        other.Logout();
-        return view;
+        return mailtest::serverView(m_server.port(), kUser, kPassword, folder);
     }
 
     DovecotServer m_server;

@@ -7,6 +7,7 @@
 #include "mail/MessageActions.h"
 #include "session/LxFtpClient.h"
 
+#include "tests/mail/MailServerView.h"
 #include "tests/support/DovecotServer.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/ImapTrace.h"
@@ -104,25 +105,9 @@ struct Account
         return subjects;
     }
 
-    // The subjects of a folder as another session of the user finds them, " draft" after a draft's.
     QStringList serverView(const QString& folder) const
     {
-        TLxFtpClient otherFtp;
-        otherFtp.SetUserName(m_user);
-        otherFtp.SetPassWord(kPassword);
-        TLxIMAPIdentity other(&otherFtp);
-        other.SetImapPort(m_server.port());
-        other.SetImapTimeout(10000);
-        EXPECT_TRUE(other.Login());
-        EXPECT_TRUE(other.DownloadHeaders(folder, {}));
-        QStringList view;
-        for (int i = 0; i < other.Messages().Count(); ++i) {
-            TLxMessage* message = other.Messages().Items(i);
-            view.append(message->subject() + (message->Flags() & mfDraft ? QStringLiteral(" draft") : QString()));
-        }
-        view.sort();
-        other.Logout();
-        return view;
+        return mailtest::serverView(m_server.port(), m_user, kPassword, folder);
     }
 
     DovecotServer& m_server;
