@@ -189,6 +189,38 @@ TEST_F(MailActionsTest, HeaderDownloadTellsItsBatchesAndHandsTheListOver)
     EXPECT_FALSE(ann->identity->OnStatus);
 }
 
+// The abort closes the download's connection, hands over what was read, logs in again with the folder selected, and
+// the next download reads it whole.
+TEST_F(MailActionsTest, AnAbortedDownloadEndsAndTheSessionComesBack)
+{
+    QList<std::pair<QString, QByteArray>> seeds;
+    for (int i = 0; i < 3000; ++i)
+        seeds.append({ QStringLiteral("INBOX.Big"), "Big " + QByteArray::number(i) });
+    const auto ann = account(QStringLiteral("ann"), seeds);
+    // Status texts and the download's end, in the order they came.
+    QStringList told;
+    QObject::connect(
+        ann->folders.get(), &FolderActions::statusChanged, [&told](const QString& Text) { told.append(Text); });
+    QObject::connect(ann->folders.get(), &FolderActions::headersDownloaded,
+        [&told](bool Ok) { told.append(Ok ? QStringLiteral("headers") : QStringLiteral("headers failed")); });
+    const QString second = QStringLiteral("Downloading headers 26 to 50 of 3000, press ESC to cancel");
+    ASSERT_TRUE(ann->folders->startHeaderDownload(QStringLiteral("INBOX.Big")));
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return told.contains(second); }, std::chrono::seconds(30)));
+    told.clear();
+    ann->folders->abortHeaderDownload();
+    // Batch texts already posted may come between the first two.
+    ASSERT_GE(told.size(), 3);
+    EXPECT_EQ(told.first(), QStringLiteral("Aborting download..."));
+    EXPECT_EQ(told.mid(told.size() - 2), (QStringList { "headers failed", "Download aborted." }));
+    EXPECT_EQ(ann->folders->state(), FolderActions::State::Idle);
+    EXPECT_TRUE(ann->identity->IsLoggedIn());
+    EXPECT_EQ(ann->identity->SelectedFolder(), QStringLiteral("INBOX.Big"));
+    EXPECT_LT(ann->folders->messages().Count(), 3000);
+
+    ann->open(QStringLiteral("INBOX.Big"));
+    EXPECT_EQ(ann->folders->messages().Count(), 3000);
+}
+
 TEST_F(MailActionsTest, DeleteIntoTheTrashOrForGood)
 {
     struct Case
