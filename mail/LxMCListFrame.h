@@ -111,7 +111,8 @@ public:
     // Shift held at the start deletes without the trash.
     void AcMessageMoveToTrashExecute();
     // Delete of the selected rows: into the trash, or flagged and expunged alone when WithoutTrash or when the
-    // trash is the selected folder.
+    // trash is the selected folder. It runs on its worker; the frame stays Locked until it has ended, as for a drop
+    // and Empty Trash.
     void DeleteMessages(bool WithoutTrash);
     void ActionListUpdate();
 
