@@ -134,8 +134,9 @@ protected:
     // Starts the server (once) and logs User in.
     std::unique_ptr<Account> login(const QString& user)
     {
-        if (m_server.port() == 0)
+        if (m_server.port() == 0) {
             EXPECT_TRUE(m_server.start()) << qPrintable(m_server.errorString());
+        }
         return std::make_unique<Account>(m_server, user);
     }
 
@@ -263,8 +264,9 @@ TEST_F(MailActionsTest, DeleteIntoTheTrashOrForGood)
         const QStringList left = c.folder == trash ? QStringList { "C", "Old" } : QStringList { "C" };
         EXPECT_EQ(ann->listed(), left);
         EXPECT_EQ(ann->serverView(c.folder), left);
-        if (c.folder != trash)
+        if (c.folder != trash) {
             EXPECT_EQ(ann->serverView(trash), c.trashAfter);
+        }
     }
 }
 
