@@ -2,6 +2,8 @@
 
 #include "mail/ListFrameRules.h"
 
+#include "foundation/DialogService.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -10,13 +12,13 @@
 #include <memory>
 
 class QAction;
+class QIcon;
 class QLabel;
 class QMenu;
 class QSplitter;
 class QTimer;
 class QTreeView;
 class QTreeWidgetItem;
-class TBoss;
 class TLxLabel;
 class TLxMailClientUser;
 class TLxMessage;
@@ -30,8 +32,10 @@ class ActionList;
 }
 
 namespace mail {
+class FolderActions;
 class HeaderListModel;
-}
+class MessageActions;
+} // namespace mail
 
 // The mail client's main surface in the mail view: a tool bar, the tree of the user's subscribed IMAP folders, the
 // headers of the selected folder and a status line. Its actions fetch mail, manage folders, open messages through
@@ -39,8 +43,10 @@ class HeaderListModel;
 // lost IMAP connection disables it and is passed on through FGlobalReconnectEventTrigger; the recovery enables it
 // and downloads the headers again.
 //
-// Main thread, except the header download, which runs on a worker of Boss: its status texts and window effects are
-// posted to the main thread, and the list is read only after the download has handed it over.
+// Main thread. The protocol work runs in window-free objects bound to the user's identity: mail::FolderActions (the
+// folders and the header download) and mail::MessageActions (delete, move, copy, empty Trash on a worker of its
+// own, mark, save); the frame shows their status texts and ends, and keeps the messages' list as it is while their
+// work runs (Locked).
 class TLxFrameList : public QWidget
 {
     Q_OBJECT
@@ -49,7 +55,7 @@ public:
     using TFrameEvent = std::function<void(QObject* Sender)>;
 
     explicit TLxFrameList(QWidget* Parent = nullptr);
-    // Ends a running download first (the socket is closed, the worker waited for).
+    // Ends a running download first (the socket is closed, the worker waited for), and lets running message work end.
     ~TLxFrameList() override;
 
     // Binds User (not owned; it must outlive the frame or be replaced first, null unbinding it): its identity's
@@ -105,7 +111,8 @@ public:
     // Shift held at the start deletes without the trash.
     void AcMessageMoveToTrashExecute();
     // Delete of the selected rows: into the trash, or flagged and expunged alone when WithoutTrash or when the
-    // trash is the selected folder.
+    // trash is the selected folder. It runs on its worker; the frame stays Locked until it has ended, as for a drop
+    // and Empty Trash.
     void DeleteMessages(bool WithoutTrash);
     void ActionListUpdate();
 
@@ -149,7 +156,6 @@ public:
     QMenu* PMFolders = nullptr;
     QMenu* PMHeaders = nullptr;
     QTimer* TimerExpandNode = nullptr;
-    std::unique_ptr<TBoss> Boss;
 
     // The frame's actions; the mail view gives this list as its own.
     foundation::ActionList* ActionList = nullptr;
@@ -192,19 +198,28 @@ private:
     void EndDrag();
     // The end of a header download on the main thread; a failed one leaves the identity's reason in the status.
     void HeaderDownloadDone(bool Downloaded);
+    // The end of a delete, move, copy or Empty Trash.
+    void MessageWorkDone(bool CopyFailed);
     void MarkSelected(bool Read);
     void OpenForWriting(quint8 Mode);
     // The IMAP name of a tree node's folder.
     QString NodeImapName(const QTreeWidgetItem* Node) const;
     void SelectNode(QTreeWidgetItem* Node);
-    // Removes the messages from the list and frees those no reading window shows.
-    void RemoveMessages(const QList<TLxMessage*>& Messages);
     void setBusyCursor(bool Busy);
+    // The folder tree's image of a folder.
+    static QIcon FolderImage(const QString& ImapName);
+    int messageBox(const QString& Text, foundation::MsgDlgType Type, foundation::MsgDlgButtons Buttons,
+        const QString& Arg1 = {}, const QString& Arg2 = {});
+    void errorBox(const QString& Text, const QString& Arg1 = {}, const QString& Arg2 = {});
+    bool confirmed(const QString& Text);
     void ReleaseMailClientUser();
     // True, after telling the user, when another e-mail account stores its messages in the folder.
     bool RefuseOffsiteFolder(const QString& ImapName);
 
     TLxMailClientUser* FMailClientUser = nullptr;
+    // Bound to the user's identity while a user is.
+    std::unique_ptr<mail::FolderActions> FFolderActions;
+    std::unique_ptr<mail::MessageActions> FMessageActions;
     QTreeWidgetItem* DragOverNode = nullptr;
     QMetaObject::Connection FTreeChange;
     int FBusyCursors = 0;

@@ -20,6 +20,7 @@
 #include "foundation/LxSkinToolbars.h"
 
 #include "tests/foundation/WhenModalShown.h"
+#include "tests/mail/MailServerView.h"
 #include "tests/mail/ToolbarFit.h"
 #include "tests/support/DovecotServer.h"
 #include "tests/support/EventWait.h"
@@ -116,6 +117,13 @@ protected:
             std::chrono::seconds(60)));
     }
 
+    // Delete, drop and Empty Trash run on a worker: the frame stays locked until they have ended.
+    void waitForMessageWork()
+    {
+        ASSERT_TRUE(
+            testsupport::processEventsUntil([this] { return !m_frame->Locked; }, std::chrono::seconds(30)));
+    }
+
     TLxIMAPIdentity& identity() const { return m_user->Identity(); }
     TLxFrameList& frame() const { return *m_frame; }
     mail::HeaderListModel& model() const { return *m_frame->LvHeaderViewData; }
@@ -146,26 +154,9 @@ protected:
             selection->select(model().index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 
-    // The subjects and flags of a folder as a separate session of the same user finds them.
     QStringList serverView(const QString& folder)
     {
-        TLxFtpClient ftp;
-        ftp.SetUserName(kUser);
-        ftp.SetPassWord(kPassword);
-        TLxIMAPIdentity other(&ftp);
-        other.SetImapPort(m_server.port());
-        other.SetImapTimeout(10000);
-        EXPECT_TRUE(other.Login());
-        EXPECT_TRUE(other.DownloadHeaders(folder, {}));
-        QStringList view;
-        for (int i = 0; i < other.Messages().Count(); ++i) {
-            TLxMessage* message = other.Messages().Items(i);
-            view.append(message->subject() + (message->Flags() & mfDraft ? QStringLiteral(" draft") : QString())
-                + (message->Flags() & mfSeen ? QStringLiteral(" seen") : QString()));
-        }
-        view.sort();
-        other.Logout();
-        return view;
+        return mailtest::serverView(m_server.port(), kUser, kPassword, folder);
     }
 
     DovecotServer m_server;
@@ -301,6 +292,10 @@ TEST_F(ListFrameTest, DeleteAndEmptyTrash)
     ImapTrace trace;
     selectRows({ rowOf("A"), rowOf("B") });
     frame().DeleteMessages(false);
+    // The work runs on its worker while the frame waits for it, locked.
+    EXPECT_TRUE(frame().Locked);
+    EXPECT_FALSE(frame().spToolbar->isEnabled());
+    waitForMessageWork();
     EXPECT_EQ(trace.commands().filter(QRegularExpression(QStringLiteral("COPY"), QRegularExpression::CaseInsensitiveOption)).size(), 2);
     EXPECT_EQ(trace.commands().filter(QRegularExpression(QStringLiteral("EXPUNGE"), QRegularExpression::CaseInsensitiveOption)).size(), 1);
     EXPECT_EQ(rowTexts().size(), 2);
@@ -313,6 +308,7 @@ TEST_F(ListFrameTest, DeleteAndEmptyTrash)
     const ImapTrace shifted;
     selectRows({ rowOf("C") });
     frame().DeleteMessages(true);
+    waitForMessageWork();
     EXPECT_TRUE(shifted.commands().filter(QRegularExpression(QStringLiteral("COPY"), QRegularExpression::CaseInsensitiveOption)).isEmpty());
     EXPECT_EQ(serverView(QStringLiteral("INBOX")), QStringList { "D" });
     EXPECT_EQ(serverView(QStringLiteral("INBOX.Trash")), (QStringList { "A", "B" }));
@@ -324,6 +320,7 @@ TEST_F(ListFrameTest, DeleteAndEmptyTrash)
     const ImapTrace inTrash;
     selectRows({ rowOf("A") });
     frame().DeleteMessages(false);
+    waitForMessageWork();
     EXPECT_TRUE(inTrash.commands().filter(QRegularExpression(QStringLiteral("COPY"), QRegularExpression::CaseInsensitiveOption)).isEmpty());
     EXPECT_EQ(serverView(QStringLiteral("INBOX.Trash")), QStringList { "B" });
 
@@ -334,6 +331,7 @@ TEST_F(ListFrameTest, DeleteAndEmptyTrash)
     EXPECT_EQ(serverView(QStringLiteral("INBOX.Trash")), QStringList { "B" });
     dialogs.answer(foundation::mrYes);
     frame().AcFolderEmptyTrashExecute();
+    waitForMessageWork();
     ASSERT_EQ(dialogs.calls().size(), 2u);
     EXPECT_EQ(dialogs.calls().back().text, QStringLiteral("Empty Trash?"));
     EXPECT_EQ(dialogs.calls().back().dlgType, MsgDlgType::Confirmation);
@@ -349,6 +347,7 @@ TEST_F(ListFrameTest, DeleteAndEmptyTrash)
     dialogs.answer(foundation::mrOk);
     frame().AcMessageSelectAllExecute();
     frame().DeleteMessages(false);
+    waitForMessageWork();
     ASSERT_EQ(dialogs.calls().size(), 3u);
     EXPECT_EQ(dialogs.calls().back().text, QStringLiteral("Could not move the message!"));
     EXPECT_EQ(dialogs.calls().back().dlgType, MsgDlgType::Error);
@@ -369,6 +368,7 @@ TEST_F(ListFrameTest, DropMovesAndCopiesWithTheDraftRules)
 
     selectRows({ rowOf("Note") });
     frame().DropOnFolder(node("Inbox.Drafts"), false);
+    waitForMessageWork();
     EXPECT_EQ(rowTexts(), QStringList { "Keep" });
     EXPECT_EQ(serverView(QStringLiteral("INBOX.Drafts")), QStringList { "Note draft" });
 
@@ -376,6 +376,7 @@ TEST_F(ListFrameTest, DropMovesAndCopiesWithTheDraftRules)
     openFolder(QStringLiteral("Inbox.Drafts"));
     selectRows({ 0 });
     frame().DropOnFolder(node("Inbox.Sent"), true);
+    waitForMessageWork();
     EXPECT_EQ(rowTexts(), QStringList { "Note" });
     EXPECT_TRUE(model().MessageAt(0)->Flags() & mfDraft);
     EXPECT_EQ(serverView(QStringLiteral("INBOX.Drafts")), QStringList { "Note draft" });
@@ -384,6 +385,7 @@ TEST_F(ListFrameTest, DropMovesAndCopiesWithTheDraftRules)
     // Moved out of Drafts: no \Draft on the moved message.
     selectRows({ 0 });
     frame().DropOnFolder(node("Inbox"), false);
+    waitForMessageWork();
     EXPECT_EQ(model().rowCount(), 0);
     EXPECT_TRUE(serverView(QStringLiteral("INBOX.Drafts")).isEmpty());
     EXPECT_EQ(serverView(QStringLiteral("INBOX")), (QStringList { "Keep", "Note" }));

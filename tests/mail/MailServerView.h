@@ -45,25 +45,36 @@ inline TLxMessage* bySubject(const TLxMessageList& Messages, const QString& Subj
     return nullptr;
 }
 
-// The subjects of Folder as another session of the user finds them, sorted, " seen" added to those marked so.
-inline QStringList serverView(const testsupport::DovecotServer& Server, const QString& Folder)
+// The subjects of Folder as another session of User finds them, sorted, each followed by " draft" and " seen" when
+// the message has those flags. A folder the server cannot open is a failed expectation unless MayBeGone, when it
+// lists nothing.
+inline QStringList serverView(quint16 Port, const QString& User, const QString& Password, const QString& Folder,
+    bool MayBeGone = false)
 {
     TLxFtpClient ftp;
-    ftp.SetUserName(kUser);
-    ftp.SetPassWord(kPassword);
+    ftp.SetUserName(User);
+    ftp.SetPassWord(Password);
     TLxIMAPIdentity other(&ftp);
-    other.SetImapPort(Server.port());
+    other.SetImapPort(Port);
     other.SetImapTimeout(10000);
     EXPECT_TRUE(other.Login());
+    const bool opened = other.DownloadHeaders(Folder, {});
+    EXPECT_TRUE(opened || MayBeGone) << qPrintable(Folder);
     QStringList view;
-    if (other.DownloadHeaders(Folder, {}))
-        for (int i = 0; i < other.Messages().Count(); ++i) {
-            TLxMessage* message = other.Messages().Items(i);
-            view.append(message->subject() + (message->Flags() & mfSeen ? QStringLiteral(" seen") : QString()));
-        }
+    for (int i = 0; opened && i < other.Messages().Count(); ++i) {
+        const TLxMessage* message = other.Messages().Items(i);
+        view.append(message->subject() + (message->Flags() & mfDraft ? QStringLiteral(" draft") : QString())
+            + (message->Flags() & mfSeen ? QStringLiteral(" seen") : QString()));
+    }
     view.sort();
     other.Logout();
     return view;
+}
+
+// The view of the private dovecot's user of the mail tests; a folder it no longer has lists nothing.
+inline QStringList serverView(const testsupport::DovecotServer& Server, const QString& Folder)
+{
+    return serverView(Server.port(), kUser, kPassword, Folder, true);
 }
 
 } // namespace mailtest

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class TBoss;
+class TLxIMAPIdentity;
+
+namespace mail {
+
+// The base of the mail operations that run an IMAP identity's commands on a worker of their own, so that the
+// window showing them stays responsive without pumping events between messages.
+//
+// Main thread: the object is made, started, waited for and destroyed there. The work runs on the worker; its
+// completion runs on the main thread while the worker waits, and never after the worker was let go. Status texts
+// told from the worker arrive as statusChanged on the main thread, in the order told and before the completion.
+//
+// A subclass waits for its work (waitForWork) in its own destructor, before its members go: the worker may still
+// read them. The identity is not owned and outlives this object.
+class IdentityWork : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit IdentityWork(TLxIMAPIdentity& Identity, QObject* Parent = nullptr);
+    ~IdentityWork() override;
+
+    TLxIMAPIdentity& identity() const { return m_identity; }
+
+signals:
+    void statusChanged(const QString& Text);
+
+protected:
+    // Runs Work on a new worker; Done runs on the main thread after it.
+    void startWork(std::function<void()> Work, std::function<void()> Done);
+    // Any thread: statusChanged, posted to the main thread from a worker.
+    void tellStatus(const QString& Text);
+    // Main thread: returns once no work runs, every completion included (events are processed meanwhile).
+    void waitForWork();
+
+private:
+    TLxIMAPIdentity& m_identity;
+    std::unique_ptr<TBoss> m_boss;
+};
+
+} // namespace mail
