@@ -120,11 +120,11 @@ void TAppMonitorThread::Setup(session::Session& AMainForm, session::SaveBack& AS
     FRemotePath = ARemotePath;
 }
 
-void TAppMonitorThread::Enter(WatchState Next)
+TAppMonitorThread::WatchState TAppMonitorThread::Enter(WatchState Next)
 {
     WatchState current = FState;
-    while (current != WatchState::Ended && !FState.compare_exchange_weak(current, Next)) {
-    }
+    while (current != WatchState::Ended && !FState.compare_exchange_weak(current, Next)) { }
+    return current;
 }
 
 void TAppMonitorThread::Synchronize(std::function<void()> Step)
@@ -317,8 +317,10 @@ void TAppMonitorThread::SaveChanges()
     } else {
         DebugTrace(QStringLiteral("Threaded save of ") + FLocalPath + QStringLiteral(" failed. Putting in queue"));
         const QString entry = FLocalPath + QLatin1Char('=') + FRemotePath;
-        const bool listed = std::any_of(core.PendingSaves.begin(), core.PendingSaves.end(),
-            [&](const session::Session::PendingSave& Pending) { return Pending.Entry == entry || Pending.Thread == this; });
+        const bool listed = std::any_of(
+            core.PendingSaves.begin(), core.PendingSaves.end(), [&](const session::Session::PendingSave& Pending) {
+                return Pending.Entry == entry || Pending.Thread == this;
+            });
         if (!listed)
             core.PendingSaves.push_back({ entry, this });
     }
@@ -341,9 +343,7 @@ void TAppMonitorThread::ShowSaveFailed()
 
 void TAppMonitorThread::Leave(WatchState To)
 {
-    WatchState was = FState;
-    while (was != WatchState::Ended && !FState.compare_exchange_weak(was, To)) {
-    }
+    const WatchState was = Enter(To);
     if (was == WatchState::Ended || was == WatchState::Closed)
         return;
     // The release may run events, in which the session can end the watch: the state has moved on before it.

@@ -79,8 +79,7 @@ protected:
 private:
     // Where the watch is. Main thread, except that the watch's thread reads it and a stop (Ended) may come from the
     // destructor.
-    enum class WatchState : quint8
-    {
+    enum class WatchState : quint8 {
         // Not yet among the session's open files.
         Starting,
         // Among the open files, its lock held; every change so far is on the server or was declined.
@@ -107,8 +106,8 @@ private:
 
     // The watch stops: the window is going or the session's watches were ended.
     bool Stopped() const { return AppMonitorTerminated || FState == WatchState::Ended; }
-    // Moves to Next unless the watch has stopped meanwhile.
-    void Enter(WatchState Next);
+    // Moves to Next unless the watch has stopped meanwhile; the state it found.
+    WatchState Enter(WatchState Next);
     // Runs Step on the main thread and waits for it; returns at once when stopped. An exception of Step comes back.
     void Synchronize(std::function<void()> Step);
     // Waits Ms, in short slices so that a stop is seen soon; false when stopped.
