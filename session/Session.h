@@ -82,7 +82,8 @@ public:
 };
 
 // What the client does for a session's routines beyond showing: the list of the folder on show, and the road from a
-// lost connection back to a login. Tests use a fake. Main thread.
+// lost connection back to a login. The main window hands both on (client::FileListing, client::ConnectionLoss); tests
+// use a fake. Main thread.
 class SessionClient
 {
 public:
