@@ -149,7 +149,7 @@ QVBoxLayout* columnLayout(QWidget* Panel)
 
 TfrmMain::TfrmMain(QWidget* Owner)
     : TLxFormOf(QStringLiteral("TfrmMain"), foundation::FormBorder::Sizeable, Owner)
-    // The timers are made right after the session, which calls none of its peers before.
+    // FTimers is made after FMain; the session calls none of its peers while it is made.
     , FMain(session::SessionPeers { *this, *this, FTimers, *this }, [] { return IsFirstInstance(); })
     , FLogin(FMain, *this)
     , FContacts(FMain.Core(), UserData().Contacts)
