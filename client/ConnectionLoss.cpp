@@ -95,7 +95,7 @@ void ConnectionLoss::ConnectionLost()
         core.IsReconnecting = false;
         return;
     }
-    core.Window().SetAliveTimerEnabled(false);
+    core.Alive().SetAliveTimerEnabled(false);
     const foundation::MsgDlgButtons yesNo { foundation::MsgDlgBtn::Yes, foundation::MsgDlgBtn::No };
     if (core.Window().Dialogs().autoDialog(FWindows.QuestionForm(),
             _("The connection was lost. Do you want to reconnect?"), foundation::MsgDlgType::Confirmation, yesNo, 0, 10)
@@ -105,7 +105,7 @@ void ConnectionLoss::ConnectionLost()
     }
     core.IsReconnecting = false;
     FLogin.Disconnect(true);
-    core.Window().SetAliveTimerEnabled(true);
+    core.Alive().SetAliveTimerEnabled(true);
 }
 
 void ConnectionLoss::AbortSingleTransfer()
@@ -113,10 +113,10 @@ void ConnectionLoss::AbortSingleTransfer()
     session::Session& core = FMain.Core();
     core.IsAborting = true;
     AbortTransfer(core, core.ftp());
-    core.Window().ShowProgressGauge(false);
+    core.Progress().ShowProgressGauge(false);
     if (core.ftp().State() == platform::ftp::ftpReady) {
         RefreshStatus(core);
-        core.Window().ShowCurrentDir();
+        core.Progress().ShowCurrentDir();
     }
 }
 
@@ -161,7 +161,7 @@ void ConnectionLoss::Reconnect()
         FLogin.Disconnect(true);
     }
     core.IsReconnecting = false;
-    window.SetAliveTimerEnabled(true);
+    core.Alive().SetAliveTimerEnabled(true);
     if (FMain.BulkTransfer)
         FMain.BulkTransfer->ReportFailureIfAny();
 }

@@ -165,7 +165,7 @@ QStringList DownloadFiles(MainSession& Main, const TFileFoundList& Entries, cons
             ProtectedCD(core, shown);
         if (core.IsAborting) {
             core.IsAborting = false;
-            core.Window().SetAliveTimerEnabled(true);
+            core.Alive().SetAliveTimerEnabled(true);
             // Half a drag is no drag: the target gets nothing.
             if (DestFolder.isEmpty())
                 QDir(dest).removeRecursively();

@@ -136,7 +136,7 @@ QString CurrentDirCaption(session::Session& Core)
 
 void ShowCurrentDir(session::Session& Core)
 {
-    Core.Window().SetDirectoryCaption(CurrentDirCaption(Core));
+    Core.Progress().SetDirectoryCaption(CurrentDirCaption(Core));
 }
 
 QString ThumbnailFile(const QString& TempFolder, const QString& ServerName)
@@ -182,7 +182,7 @@ void FileListing::RefreshList()
         ShowCurrentDir(FCore);
         window.ShowDefaultCursor();
     });
-    window.SetAliveTimerEnabled(false);
+    FCore.Alive().SetAliveTimerEnabled(false);
     window.SetStatusText(_("Retrieving file list..."));
     window.ShowBusyCursor();
     files.ListDone = false;
@@ -274,7 +274,7 @@ void FileListing::FinishListing()
 {
     TLxAppFiles& files = FCore.files;
     session::SessionWindow& window = FCore.Window();
-    window.SetAliveTimerEnabled(true);
+    FCore.Alive().SetAliveTimerEnabled(true);
     files.ListDone = true;
     FModel.SetRows(std::move(FPending));
     FPending.clear();

@@ -132,7 +132,7 @@ void FileOperations::miDeleteClick()
     TLxAppFiles& files = FCore.files;
     window.ShowBusyCursor();
     window.SetStatusText(_("Deleting..."));
-    window.SetAliveTimerEnabled(false);
+    FCore.Alive().SetAliveTimerEnabled(false);
     files.QuietListing = true;
     FCore.FIsTransferring = true;
 

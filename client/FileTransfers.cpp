@@ -144,14 +144,14 @@ void ExecuteFile(MainSession& Main, const TFileFoundData& Entry, ExecuteMode Mod
     const QString remotePath = JoinRemotePath(name, core.session.RemoteDir);
     // The lock questions wait for a keep-alive; a busy connection is told once, as such.
     const session::Session::UserAction action(core);
-    window.SetAliveTimerEnabled(false);
+    core.Alive().SetAliveTimerEnabled(false);
     bool lockTaken = false;
     const auto finally = qScopeGuard([&] {
         if (lockTaken) {
             core.Single().AttachEvents();
-            window.ReleaseFileLock(remotePath);
+            Main.ReleaseFileLock(remotePath);
         }
-        window.SetAliveTimerEnabled(true);
+        core.Alive().SetAliveTimerEnabled(true);
         window.ShowDefaultCursor();
     });
     bool readOnly = true;
@@ -208,7 +208,7 @@ void ExecuteFile(MainSession& Main, const TFileFoundData& Entry, ExecuteMode Mod
     item.DestFolder = folder;
     item.Direction = tdOpen;
     auto watch = std::make_unique<TAppMonitorThread>(item);
-    watch->Setup(core, process, localPath, remotePath);
+    watch->Setup(core, Main, process, localPath, remotePath);
     Main.MonitorThreads.push_back(std::move(watch));
     // From here the watch owns the lock and releases it when it ends.
     lockTaken = false;

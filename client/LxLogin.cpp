@@ -274,7 +274,7 @@ void SessionLogin::SetUpSession(const QString& UserName, const QString& Password
         if (!exists)
             MakeHomeFolder(core, core.ftp(), dropbox);
     }
-    core.Window().RefreshList();
+    core.Client().RefreshList();
     FViews.NavigateHelp();
     core.Window().UpdateUI();
 }

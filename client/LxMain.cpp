@@ -149,7 +149,8 @@ QVBoxLayout* columnLayout(QWidget* Panel)
 
 TfrmMain::TfrmMain(QWidget* Owner)
     : TLxFormOf(QStringLiteral("TfrmMain"), foundation::FormBorder::Sizeable, Owner)
-    , FMain(*this, [] { return IsFirstInstance(); })
+    // FTimers is made after FMain; the session calls none of its peers while it is made.
+    , FMain(session::SessionPeers { *this, *this, FTimers, *this }, [] { return IsFirstInstance(); })
     , FLogin(FMain, *this)
     , FContacts(FMain.Core(), UserData().Contacts)
 {
@@ -194,7 +195,6 @@ TfrmMain::~TfrmMain()
     contacts.OnStore = nullptr;
     contacts.OnReload = nullptr;
     contacts.OnSelectContacts = nullptr;
-    tmAlive->stop();
     tmStatusLabel->stop();
     tmProgress->stop();
     FTimers.Stop();
@@ -309,9 +309,6 @@ void TfrmMain::CreateComponents()
     sbFiles->addPermanentWidget(sgProgress);
     files->addWidget(sbFiles);
 
-    tmAlive = new QTimer(this);
-    tmAlive->setObjectName(QStringLiteral("tmAlive"));
-    connect(tmAlive, &QTimer::timeout, this, [this] { tmAliveTimer(); });
     tmStatusLabel = new QTimer(this);
     tmStatusLabel->setObjectName(QStringLiteral("tmStatusLabel"));
     connect(tmStatusLabel, &QTimer::timeout, this, [this] { FTimers.tmStatusLabelTimer(); });
@@ -463,8 +460,7 @@ void TfrmMain::InitMainForm()
     FMain.InitMainForm();
     lblDirectory->clear();
     tmProgress->setInterval(1000);
-    tmAlive->setInterval(client::SessionTimers::kAliveTickMs);
-    tmAlive->start();
+    FTimers.SetAliveTimerEnabled(true);
     tmStatusLabel->setInterval(15000);
     tmStatusLabel->start();
     FTimers.FileListShown = [this] { return FViews.IsFilesView(); };
@@ -800,24 +796,6 @@ void TfrmMain::ShowStatusText()
     spFilesStatusText->setText(Core().files.StatusText);
 }
 
-void TfrmMain::SetAliveTimerEnabled(bool Enabled)
-{
-    if (Enabled)
-        tmAlive->start();
-    else
-        tmAlive->stop();
-}
-
-bool TfrmMain::AliveTimerEnabled() const
-{
-    return tmAlive->isActive();
-}
-
-void TfrmMain::tmAliveTimer()
-{
-    FTimers.tmAliveTimer();
-}
-
 bool TfrmMain::IsFtpConnected()
 {
     return client::IsFtpConnected(Core());
@@ -1077,17 +1055,6 @@ foundation::DialogService& TfrmMain::Dialogs()
     static foundation::QtDialogService fallback;
     foundation::DialogService* service = foundation::DialogService::instance();
     return service ? *service : fallback;
-}
-
-void TfrmMain::ReleaseFileLock(const QString& Name)
-{
-    FMain.ReleaseFileLock(Name);
-}
-
-bool TfrmMain::UploadChangedFile(
-    const QString& Name, const QString& LocalFolder, const QString& RemoteFolder, bool& Cancelled)
-{
-    return FMain.UploadChangedFile(Name, LocalFolder, RemoteFolder, Cancelled);
 }
 
 bool TfrmMain::CloseQuery()

@@ -84,7 +84,8 @@ class DragPayload;
 
 // The client's main window: a frameless skinned window with the file list (its tool bar, folder line and list)
 // and the panel of the embedded views, over the status bar. It owns the session (through Main()) and is the
-// session's SessionWindow: what the session's routines ask of a window comes here.
+// session's SessionWindow, ProgressView and SessionClient: what the session's routines ask of a window comes here,
+// and the listing and the reconnect go on to their units.
 //
 // Its construction sets the whole window up; when the configuration cannot be read it asks the program to end
 // (foundation::requestTerminate) and the program block's loop ends at its first turn. The destructor stops the
@@ -92,6 +93,8 @@ class DragPayload;
 // window's own SkinModule. Main thread only.
 class TfrmMain : public foundation::TLxFormOf<QMainWindow>,
                  public session::SessionWindow,
+                 public session::ProgressView,
+                 public session::SessionClient,
                  public client::SessionViews,
                  public client::FileListView,
                  public client::ViewWindow,
@@ -182,23 +185,17 @@ public:
     void SuspendMailAliveThread() override;
     QObject* QuestionForm() override { return this; }
 
-    // --- the session's window
+    // --- the session's window, progress and client side
     void SessionStateChanged(quint8 State) override;
-    void SetAliveTimerEnabled(bool Enabled) override;
-    bool AliveTimerEnabled() const override;
-    void tmAliveTimer() override;
     void BringToFront() override;
-    void RefreshList() override;
     void UpdateUI() override;
     void ShowBusyCursor() override;
     void ShowDefaultCursor() override;
     void SetStatusText(const QString& Text) override;
-    void ConnectionLost() override;
     foundation::DialogService& Dialogs() override;
-    void ReleaseFileLock(const QString& Name) override;
-    bool UploadChangedFile(
-        const QString& Name, const QString& LocalFolder, const QString& RemoteFolder, bool& Cancelled) override;
     void ShowMailAlert(const QString& Message) override;
+    void RefreshList() override;
+    void ConnectionLost() override;
     void SetProgressTimerEnabled(bool Enabled) override;
     void ShowProgressGauge(bool Visible) override;
     void SetProgressGauge(int Percent) override;
@@ -471,7 +468,6 @@ public:
     QAction* acLogout = nullptr;
     QAction* acShowVersionNumber = nullptr;
 
-    QTimer* tmAlive = nullptr;
     QTimer* tmStatusLabel = nullptr;
     QTimer* tmProgress = nullptr;
 

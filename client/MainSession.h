@@ -46,16 +46,17 @@ void LoadFolderCaptions(session::Session& Core);
 
 // The main window's half without a window: the session object and what runs beside it (the keep-alive boss, the two
 // transfer engines once a login made them, the save-back watches), the window's start-up and its teardown. It
-// reaches the window only through the session's SessionWindow. Main thread.
+// reaches the window only through the session's peers, and is where the save-back watches release their locks and
+// upload. Main thread.
 //
 // Login, file list, reconnect and the views work on Core() and the members below; they never free them.
-class MainSession
+class MainSession : public session::SaveBack
 {
 public:
     // FirstInstance: whether no other client process runs (the temp folder is cleaned only then).
-    MainSession(session::SessionWindow& Window, std::function<bool()> FirstInstance);
+    MainSession(const session::SessionPeers& Peers, std::function<bool()> FirstInstance);
     // Teardown, when the window has not run it.
-    ~MainSession();
+    ~MainSession() override;
 
     MainSession(const MainSession&) = delete;
     MainSession& operator=(const MainSession&) = delete;
@@ -87,9 +88,10 @@ public:
     // record unchanged, when the connection is busy or the server refused (see client::UpdateRemoteDir).
     bool UpdateRemoteDir();
     // Releases the server's lock on the remote file Name ("SITE rellock").
-    void ReleaseFileLock(const QString& Name);
+    void ReleaseFileLock(const QString& Name) override;
     // The save-back's upload through the main connection's engine; false without one (no login yet).
-    bool UploadChangedFile(const QString& Name, const QString& LocalFolder, const QString& RemoteFolder, bool& Cancelled);
+    bool UploadChangedFile(
+        const QString& Name, const QString& LocalFolder, const QString& RemoteFolder, bool& Cancelled) override;
 
     // Runs Done on the main thread, from the event loop, once every save-back watch of MonitorThreads has ended (its
     // program closed, its save-back done or reported, its lock released); soon when none runs. Nothing once Context

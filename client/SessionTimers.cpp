@@ -39,6 +39,22 @@ template <typename Step> void guarded(Step&& Run)
 SessionTimers::SessionTimers(MainSession& Main)
     : FMain(Main)
 {
+    tmAlive.setInterval(kAliveTickMs);
+    QObject::connect(&tmAlive, &QTimer::timeout, [this] { tmAliveTimer(); });
+}
+
+void SessionTimers::SetAliveTimerEnabled(bool Enabled)
+{
+    if (Enabled)
+        tmAlive.start();
+    else
+        tmAlive.stop();
+}
+
+void SessionTimers::Stop()
+{
+    FStopped = true;
+    tmAlive.stop();
 }
 
 void SessionTimers::tmAliveTimer()
@@ -67,7 +83,7 @@ void SessionTimers::DoAliveJob(TWorker* Worker)
             FMain.AliveCounter = 0;
         counter = FMain.AliveCounter;
         transferIdle = !FMain.BulkTransfer || !FMain.BulkTransfer->IsTransferring();
-        core.Window().SetAliveTimerEnabled(false);
+        core.Alive().SetAliveTimerEnabled(false);
     };
     guarded([&] {
         Worker->SyncCall(claim);
@@ -86,7 +102,7 @@ void SessionTimers::DoAliveJob(TWorker* Worker)
         Worker->SyncCall([&](TWorker*) {
             // A loss that this job's own commands found keeps the timer off until its reconnect has ended.
             if (!FStopped && !core.IsReconnecting)
-                core.Window().SetAliveTimerEnabled(true);
+                core.Alive().SetAliveTimerEnabled(true);
             mailDue = core.IsLoggedIn() && Mail && Mail->MailLoggedIn() && counter % kMailCheckMs == 0;
         });
         if (mailDue && !Worker->IsKilled())

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "session/Session.h"
+
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
 #include <functional>
@@ -25,13 +28,14 @@ public:
 
 // The two timers of a logged-in session: the keep-alive tick, which runs a job on a worker that sends "keepalive"
 // on both connections when due and checks for new mail every minute, and the status tick, which refreshes the file
-// list's status text every twelfth time it is not skipped. The window's QTimers call the two ticks; tests call them
-// by hand. Main thread, except DoAliveJob and what it calls.
+// list's status text every twelfth time it is not skipped. The keep-alive's timer is its own, and it is the session's
+// KeepAlive; the window's QTimer calls the status tick; tests call both ticks by hand. Main thread, except DoAliveJob
+// and what it calls.
 //
-// The job reaches the window (the keep-alive timer, the mail alert) only through calls it waits for on the main
-// thread, never while it holds CommandLock. The session, its window and Main outlive every job: Main's teardown waits
-// for them.
-class SessionTimers
+// The job reaches the keep-alive timer and the window (the mail alert) only through the session's peers, in calls it
+// waits for on the main thread, never while it holds CommandLock. The session, its peers and Main outlive every job:
+// Main's teardown waits for them.
+class SessionTimers : public session::KeepAlive
 {
 public:
     // The keep-alive timer's interval, by which every job advances the counter.
@@ -42,10 +46,14 @@ public:
     SessionTimers(const SessionTimers&) = delete;
     SessionTimers& operator=(const SessionTimers&) = delete;
 
+    // The keep-alive timer, every kAliveTickMs; off until enabled.
+    void SetAliveTimerEnabled(bool Enabled) override;
+    bool AliveTimerEnabled() const override { return tmAlive.isActive(); }
     // The keep-alive tick: DoAliveJob on the keep-alive boss, a new worker each tick; nothing after Stop.
-    void tmAliveTimer();
-    // Before the session's teardown: no job starts any more, and a running one leaves the keep-alive timer off.
-    void Stop() { FStopped = true; }
+    void tmAliveTimer() override;
+    // Before the session's teardown: the keep-alive timer stops, no job starts any more, and a running one leaves the
+    // timer off.
+    void Stop();
     // The job: only while logged in, no listing and no command or single transfer runs, and no other job. Advances
     // the counter (back to 0 when it reaches 10,000 ticks), stops the keep-alive timer, sends under CommandLock what
     // is due, and then, whatever failed, frees the lock and the flag, and the timer again unless a reconnect began
@@ -74,6 +82,8 @@ public:
     std::atomic<int> AliveJobs { 0 };
     // The status ticks that were not skipped.
     quint64 StatusTicks = 0;
+    // The keep-alive timer, which runs tmAliveTimer.
+    QTimer tmAlive;
 
 private:
     MainSession& FMain;

@@ -139,13 +139,13 @@ bool ViewSwitching::OpenFolder(const QString& Path, OpenFolderMode Mode)
         ProtectedCD(FCore, Path);
         return FCore.session.RemoteDir == target;
     }
-    FCore.Window().SetDirectoryCaption(QString());
+    FCore.Progress().SetDirectoryCaption(QString());
     if (Mode == ofShow && !showsFileList(ActiveView))
         SetActiveView(2);
     ClearList(FCore.ListedFiles);
     ProtectedCD(FCore, Path);
     const bool there = FCore.session.RemoteDir == target;
-    FCore.Window().RefreshList();
+    FCore.Client().RefreshList();
     return there;
 }
 

@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <sys/stat.h>
 
@@ -35,7 +36,7 @@ constexpr int kSliceMs = 100;
 struct SyncCall
 {
     TAppMonitorThread* Thread;
-    void (TAppMonitorThread::*Step)();
+    std::function<void()> Step;
     std::promise<void> Done;
 };
 
@@ -79,7 +80,7 @@ void RunAppMonitorCalls()
         }
         try {
             if (!call->Thread->Stopped())
-                (call->Thread->*call->Step)();
+                call->Step();
             call->Done.set_value();
         } catch (...) {
             call->Done.set_exception(std::current_exception());
@@ -99,7 +100,7 @@ TAppMonitorThread::TAppMonitorThread(const TLxBaseTransferItem& AItem)
 
 TAppMonitorThread::~TAppMonitorThread()
 {
-    FSessionEnded = true;
+    FState = WatchState::Ended;
     while (!wait(QDeadlineTimer(20)))
         RunAppMonitorCalls();
     {
@@ -109,20 +110,28 @@ TAppMonitorThread::~TAppMonitorThread()
     DebugTrace(QStringLiteral("thread destroy: ") + QString::number(--AppMonitorThreadCount));
 }
 
-void TAppMonitorThread::Setup(
-    session::Session& AMainForm, qint64 AProcessHandle, const QString& ALocalPath, const QString& ARemotePath)
+void TAppMonitorThread::Setup(session::Session& AMainForm, session::SaveBack& ASaveBack, qint64 AProcessHandle,
+    const QString& ALocalPath, const QString& ARemotePath)
 {
     FMainForm = &AMainForm;
+    FSaveBack = &ASaveBack;
     FProcessHandle = AProcessHandle;
     FLocalPath = ALocalPath;
     FRemotePath = ARemotePath;
 }
 
-void TAppMonitorThread::Synchronize(void (TAppMonitorThread::*Step)())
+TAppMonitorThread::WatchState TAppMonitorThread::Enter(WatchState Next)
+{
+    WatchState current = FState;
+    while (current != WatchState::Ended && !FState.compare_exchange_weak(current, Next)) { }
+    return current;
+}
+
+void TAppMonitorThread::Synchronize(std::function<void()> Step)
 {
     if (Stopped())
         return;
-    auto call = std::make_shared<SyncCall>(SyncCall { this, Step, {} });
+    auto call = std::make_shared<SyncCall>(SyncCall { this, std::move(Step), {} });
     std::future<void> done = call->Done.get_future();
     {
         const std::lock_guard<std::mutex> lock(CallsMutex);
@@ -163,10 +172,12 @@ void TAppMonitorThread::run()
     FBaseline = FInitialAge;
     bool changed = false;
     bool finished = false;
-    FDoForceSave = false;
-    FAsked = false;
+    // The pass's own: the user was asked, the upload is wanted, the program has ended (not handed over).
+    bool asked = false;
+    bool saveRequested = false;
+    bool programEnded = false;
     try {
-        Synchronize(&TAppMonitorThread::IncOpenFileCount);
+        Synchronize([this] { IncOpenFileCount(); });
     } catch (...) {
         TraceException("Execute", std::current_exception());
     }
@@ -205,53 +216,59 @@ void TAppMonitorThread::run()
                 break;
             case ProcessWatch::Result::Ended:
                 finished = true;
-                FProgramEnded = true;
+                programEnded = true;
                 changed = FInitialAge && FileChanged();
                 break;
             case ProcessWatch::Result::TimedOut:
                 changed = FInitialAge && FileChanged();
                 break;
             }
-            if (!changed && !(FDoForceSave && FProgramEnded))
+            if (!changed && !(FState == WatchState::SaveFailed && programEnded))
                 continue;
-            if (changed)
-                Synchronize(&TAppMonitorThread::AskSaveChanges);
-            else
-                FSaveRequested = true;
+            if (changed) {
+                Synchronize([&] {
+                    if (asked)
+                        return;
+                    FMainForm->Window().BringToFront();
+                    asked = true;
+                    saveRequested = AskSaveChanges();
+                });
+            } else {
+                saveRequested = true;
+            }
             if (Stopped())
                 break;
             // Read before the upload: a save the editor makes while the upload runs is a change of its own.
             const std::optional<FileStamp> handled = GetFileAge(FLocalPath);
-            if (FSaveRequested) {
+            if (saveRequested) {
                 try {
-                    Synchronize(&TAppMonitorThread::SaveChanges);
+                    Synchronize([this] { SaveChanges(); });
                 } catch (...) {
                     TraceException("Execute", std::current_exception());
                 }
                 if (Stopped())
                     break;
-                if (FSaveFailed) {
+                if (FState == WatchState::SaveFailed) {
                     DebugTrace(QStringLiteral("DoForceSave := true;"));
-                    FDoForceSave = true;
                     // Once the program has ended there is no later save to promise.
-                    if (FAsked && !FProgramEnded)
-                        Synchronize(&TAppMonitorThread::ShowSaveLater);
+                    if (asked && !programEnded)
+                        Synchronize([this] { ShowSaveLater(); });
                 } else {
                     changed = false;
-                    FSaveRequested = false;
+                    saveRequested = false;
                     DebugTrace(QStringLiteral("DoForceSave := false;"));
-                    FDoForceSave = false;
                 }
             }
             if (handled)
                 FBaseline = handled;
-            FAsked = false;
+            asked = false;
         } catch (...) {
             TraceException("Execute", std::current_exception());
         }
     }
-    for (const auto step : { &TAppMonitorThread::ReleaseLock, &TAppMonitorThread::DecOpenFileCount,
-             &TAppMonitorThread::FinishPendingSave }) {
+    const bool saveFailed = FState == WatchState::SaveFailed;
+    for (const auto& step : { std::function<void()>([this] { Leave(WatchState::Closed); }),
+             std::function<void()>([this, saveFailed] { FinishPendingSave(saveFailed); }) }) {
         try {
             Synchronize(step);
         } catch (...) {
@@ -264,63 +281,50 @@ void TAppMonitorThread::run()
 
 void TAppMonitorThread::IncOpenFileCount()
 {
-    const std::lock_guard<std::mutex> lock(FLock);
-    if (FCounted)
+    WatchState starting = WatchState::Starting;
+    if (!FState.compare_exchange_strong(starting, WatchState::Watching))
         return;
-    FCounted = true;
     ++FMainForm->files.OpenFileCount;
     FMainForm->files.OpenFiles.append(FLocalPath);
 }
 
-void TAppMonitorThread::DecOpenFileCount()
+bool TAppMonitorThread::AskSaveChanges()
 {
-    const std::lock_guard<std::mutex> lock(FLock);
-    if (!FCounted)
-        return;
-    FCounted = false;
-    --FMainForm->files.OpenFileCount;
-    FMainForm->files.OpenFiles.removeOne(FLocalPath);
-}
-
-void TAppMonitorThread::AskSaveChanges()
-{
-    if (FAsked)
-        return;
-    FMainForm->Window().BringToFront();
-    FAsked = true;
-    FSaveRequested = FMainForm->Window().Dialogs().messageDialog(nullptr,
-                         _("Do you want to save the changes in \"%s\"?"), MsgDlgType::Confirmation,
-                         { MsgDlgBtn::Yes, MsgDlgBtn::No }, FileNameOf(FLocalPath), QString())
+    return FMainForm->Window().Dialogs().messageDialog(nullptr, _("Do you want to save the changes in \"%s\"?"),
+               MsgDlgType::Confirmation, { MsgDlgBtn::Yes, MsgDlgBtn::No }, FileNameOf(FLocalPath), QString())
         == foundation::mrYes;
 }
 
 void TAppMonitorThread::SaveChanges()
 {
     session::Session& core = *FMainForm;
-    FSaveFailed = true;
-    core.Window().SetAliveTimerEnabled(false);
+    // Whatever ends the save short leaves it failed.
+    auto failed = qScopeGuard([this] { Enter(WatchState::SaveFailed); });
+    core.Alive().SetAliveTimerEnabled(false);
     core.FIsTransferring = true;
     bool cancelled = false;
     bool uploaded = false;
     try {
-        uploaded = core.Window().UploadChangedFile(FItem.DestName, FItem.DestFolder, FItem.SourceFolder, cancelled);
+        uploaded = FSaveBack->UploadChangedFile(FItem.DestName, FItem.DestFolder, FItem.SourceFolder, cancelled);
     } catch (...) {
-        core.Window().SetAliveTimerEnabled(true);
+        core.Alive().SetAliveTimerEnabled(true);
         core.FIsTransferring = false;
         throw;
     }
     if (uploaded || cancelled) {
-        FSaveFailed = false;
+        failed.dismiss();
+        Enter(WatchState::Watching);
     } else {
         DebugTrace(QStringLiteral("Threaded save of ") + FLocalPath + QStringLiteral(" failed. Putting in queue"));
         const QString entry = FLocalPath + QLatin1Char('=') + FRemotePath;
-        const bool listed = std::any_of(core.PendingSaves.begin(), core.PendingSaves.end(),
-            [&](const session::Session::PendingSave& Pending) { return Pending.Entry == entry; });
-        if (!listed && !FInPendingSaves)
+        const bool listed = std::any_of(
+            core.PendingSaves.begin(), core.PendingSaves.end(), [&](const session::Session::PendingSave& Pending) {
+                return Pending.Entry == entry || Pending.Thread == this;
+            });
+        if (!listed)
             core.PendingSaves.push_back({ entry, this });
-        FInPendingSaves = true;
     }
-    core.Window().SetAliveTimerEnabled(true);
+    core.Alive().SetAliveTimerEnabled(true);
     core.FIsTransferring = false;
 }
 
@@ -337,31 +341,39 @@ void TAppMonitorThread::ShowSaveFailed()
         MsgDlgType::Error, { MsgDlgBtn::OK }, FileNameOf(FLocalPath), FLocalPath);
 }
 
-void TAppMonitorThread::ReleaseLock()
+void TAppMonitorThread::Leave(WatchState To)
 {
-    if (std::exchange(FLockReleased, true))
+    const WatchState was = Enter(To);
+    if (was == WatchState::Ended || was == WatchState::Closed)
         return;
-    FMainForm->Window().ReleaseFileLock(FRemotePath);
+    // The release may run events, in which the session can end the watch: the state has moved on before it.
+    const auto uncount = qScopeGuard([this, counted = was != WatchState::Starting] {
+        if (!counted)
+            return;
+        --FMainForm->files.OpenFileCount;
+        FMainForm->files.OpenFiles.removeOne(FLocalPath);
+    });
+    FSaveBack->ReleaseFileLock(FRemotePath);
 }
 
-void TAppMonitorThread::FinishPendingSave()
+void TAppMonitorThread::FinishPendingSave(bool SaveFailed)
 {
     session::Session& core = *FMainForm;
     {
         const std::unique_lock<std::recursive_mutex> lock = core.LockCommand();
-        const bool alive = core.Window().AliveTimerEnabled();
-        core.Window().SetAliveTimerEnabled(false);
-        if (FSaveFailed) {
-            core.Window().tmAliveTimer();
+        const bool alive = core.Alive().AliveTimerEnabled();
+        core.Alive().SetAliveTimerEnabled(false);
+        if (SaveFailed) {
+            core.Alive().tmAliveTimer();
         } else {
             const QString prefix = FLocalPath + QLatin1Char('=');
             std::erase_if(core.PendingSaves,
                 [&](const session::Session::PendingSave& Pending) { return Pending.Entry.startsWith(prefix); });
         }
-        core.Window().SetAliveTimerEnabled(alive);
+        core.Alive().SetAliveTimerEnabled(alive);
     }
     // Asked without the command lock; the entry stays, and with it the local copy.
-    if (FSaveFailed)
+    if (SaveFailed)
         ShowSaveFailed();
 }
 
@@ -373,11 +385,10 @@ void EndAppMonitorWatches(session::Session& Core)
         watches = Watches;
     }
     for (TAppMonitorThread* watch : watches) {
-        if (watch->FMainForm != &Core || watch->FSessionEnded.exchange(true))
+        if (watch->FMainForm != &Core || watch->FState == TAppMonitorThread::WatchState::Ended)
             continue;
         DebugTrace(QStringLiteral("TAppMonitorThread: the session ends the watch of ") + watch->FLocalPath);
-        watch->ReleaseLock();
-        watch->DecOpenFileCount();
+        watch->Leave(TAppMonitorThread::WatchState::Ended);
     }
 }
 

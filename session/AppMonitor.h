@@ -8,13 +8,30 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
 namespace session {
+
 class Session;
-}
+
+// What a save-back watch does on the server: the release of the file's lock and the upload of the changed copy. The
+// client's session owner (client::MainSession) is the one implementation; tests use a fake. Main thread.
+class SaveBack
+{
+public:
+    virtual ~SaveBack() = default;
+
+    // Sends "rellock" for the remote file Name.
+    virtual void ReleaseFileLock(const QString& Name) = 0;
+    // Uploads the changed local file Name from LocalFolder into RemoteFolder on the main connection, in the
+    // transfer's progress window; true when uploaded, Cancelled when the user stopped it.
+    virtual bool UploadChangedFile(
+        const QString& Name, const QString& LocalFolder, const QString& RemoteFolder, bool& Cancelled)
+        = 0;
+};
+
+} // namespace session
 
 // Set once, by the main window's teardown, before it joins the watches: from then on every step of every watch
 // returns at once, doing nothing. Only ever goes from false to true while watches run.
@@ -48,20 +65,34 @@ public:
     TAppMonitorThread(const TAppMonitorThread&) = delete;
     TAppMonitorThread& operator=(const TAppMonitorThread&) = delete;
 
-    // Before start(): the session, the id of the program's process (0 when unknown: watched as handed over), the
-    // local copy and the remote file.
-    void Setup(session::Session& AMainForm, qint64 AProcessHandle, const QString& ALocalPath,
-        const QString& ARemotePath);
+    // Before start(): the session, where its saves and its lock's release go, the id of the program's process (0 when
+    // unknown: watched as handed over), the local copy and the remote file.
+    void Setup(session::Session& AMainForm, session::SaveBack& ASaveBack, qint64 AProcessHandle,
+        const QString& ALocalPath, const QString& ARemotePath);
 
     const QString& LocalPath() const { return FLocalPath; }
     const QString& RemotePath() const { return FRemotePath; }
-    // The last save failed; it is tried again when the program has ended.
-    bool DoForceSave() const { return FDoForceSave; }
 
 protected:
     void run() override;
 
 private:
+    // Where the watch is. Main thread, except that the watch's thread reads it and a stop (Ended) may come from the
+    // destructor.
+    enum class WatchState : quint8 {
+        // Not yet among the session's open files.
+        Starting,
+        // Among the open files, its lock held; every change so far is on the server or was declined.
+        Watching,
+        // Among the open files, its lock held; the last upload failed: the entry waits in the session's PendingSaves,
+        // and the upload is repeated, unasked, once the program has ended.
+        SaveFailed,
+        // Ended on its own: the lock released and the open files left.
+        Closed,
+        // The session's watches were ended or the watch is going: every step returns at once.
+        Ended,
+    };
+
     // The modification time (nanoseconds) and size of a file.
     struct FileStamp
     {
@@ -74,9 +105,11 @@ private:
     friend void RunAppMonitorCalls();
 
     // The watch stops: the window is going or the session's watches were ended.
-    bool Stopped() const { return AppMonitorTerminated || FSessionEnded; }
+    bool Stopped() const { return AppMonitorTerminated || FState == WatchState::Ended; }
+    // Moves to Next unless the watch has stopped meanwhile; the state it found.
+    WatchState Enter(WatchState Next);
     // Runs Step on the main thread and waits for it; returns at once when stopped. An exception of Step comes back.
-    void Synchronize(void (TAppMonitorThread::*Step)());
+    void Synchronize(std::function<void()> Step);
     // Waits Ms, in short slices so that a stop is seen soon; false when stopped.
     bool Pause(int Ms);
     static std::optional<FileStamp> GetFileAge(const QString& Path);
@@ -84,34 +117,29 @@ private:
 
     // --- the steps on the main thread
     void IncOpenFileCount();
-    void DecOpenFileCount();
-    void AskSaveChanges();
+    // Asks to upload the changed copy; true when the user agreed.
+    bool AskSaveChanges();
+    // Uploads the copy: the state becomes Watching, or SaveFailed with the entry in PendingSaves.
     void SaveChanges();
     void ShowSaveLater();
     void ShowSaveFailed();
-    void ReleaseLock();
-    void FinishPendingSave();
+    // The watch leaves, once, whether it ends on its own (Closed) or the session ends it (Ended): the lock is released
+    // and, when it counted, the open files are left.
+    void Leave(WatchState To);
+    // After Leave(Closed): a failed save (SaveFailed) keeps its entry and runs a keep-alive tick, and is told; else the
+    // entries of the copy go.
+    void FinishPendingSave(bool SaveFailed);
 
     session::Session* FMainForm = nullptr;
+    session::SaveBack* FSaveBack = nullptr;
     qint64 FProcessHandle = 0;
     TLxBaseTransferItem FItem;
     QString FLocalPath;
     QString FRemotePath;
-    bool FSaveRequested = false;
-    bool FDoForceSave = false;
-    bool FAsked = false;
-    bool FSaveFailed = false;
-    bool FInPendingSaves = false;
     std::optional<FileStamp> FBaseline;
     // The copy's stamp at the start; none when it did not exist then (it is never reported as changed).
     std::optional<FileStamp> FInitialAge;
-    std::mutex FLock;
-    // The program has ended (not handed over): the time for a forced save.
-    bool FProgramEnded = false;
-    // Main-thread state: whether this watch counts in the session's open files, and whether its lock is released.
-    bool FCounted = false;
-    bool FLockReleased = false;
-    std::atomic<bool> FSessionEnded { false };
+    std::atomic<WatchState> FState { WatchState::Starting };
 };
 
 // Ends the watches of the session before it logs out: each releases its lock and leaves the open files now, and

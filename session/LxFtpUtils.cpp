@@ -90,8 +90,8 @@ int SendSiteCommand(
         traceBusy(Name);
         return 0;
     }
-    const auto aliveAgain = qScopeGuard([&] { Core.Window().SetAliveTimerEnabled(true); });
-    Core.Window().SetAliveTimerEnabled(false);
+    const auto aliveAgain = qScopeGuard([&] { Core.Alive().SetAliveTimerEnabled(true); });
+    Core.Alive().SetAliveTimerEnabled(false);
     QString line = QStringLiteral("SITE ") + Name;
     if (!Args.isEmpty())
         line += QLatin1Char(' ') + Args;
@@ -279,8 +279,8 @@ bool DeleteRemoteFile(session::Session& Core, const QString& Path, bool Silent)
         traceBusy(QStringLiteral("DELE"));
         refused = Core.CommandRefused();
     } else {
-        const auto aliveAgain = qScopeGuard([&] { Core.Window().SetAliveTimerEnabled(true); });
-        Core.Window().SetAliveTimerEnabled(false);
+        const auto aliveAgain = qScopeGuard([&] { Core.Alive().SetAliveTimerEnabled(true); });
+        Core.Alive().SetAliveTimerEnabled(false);
         TLxFtpClient& ftp = Core.ftp();
         ftp.SetHostFileName(Path);
         ftp.Dele();

@@ -577,7 +577,7 @@ void TLxTransfer::AllTransfersDone()
     if (FModalLoop)
         FModalLoop->quit();
     if (FChangedFolders.contains(FSession.session.RemoteDir))
-        FSession.Window().RefreshList();
+        FSession.Client().RefreshList();
 }
 
 void TLxTransfer::Retry()
@@ -693,7 +693,7 @@ bool TLxTransfer::RunCommand(const std::function<bool()>& Call)
     // The question of the connection-lost road comes without the lock, so that other users of the connection
     // are not held up while the user reads it. The command goes out afterwards, on whatever connection the road
     // left: a closed one fails it.
-    FSession.Window().ConnectionLost();
+    FSession.Client().ConnectionLost();
     const auto lock = FSession.LockCommand();
     return lock.owns_lock() && Call();
 }
@@ -705,7 +705,7 @@ void TLxTransfer::EnsureConnected()
     if (FFtp->Connected() || FSession.IsReconnecting)
         return;
     if (!FFtp->Reconnect(FSession.session.RemoteDir))
-        FSession.Window().ConnectionLost();
+        FSession.Client().ConnectionLost();
 }
 
 // --- single transfers
@@ -792,7 +792,7 @@ void TLxTransfer::OnFtpSessionClosed()
     DebugTrace(QStringLiteral("LxTransfer: OnFtpSessionClosed - Transfer connection lost"));
     if (IsTransferring() && FJob)
         AbortTransfer(FSession, *FFtp);
-    FSession.Window().ConnectionLost();
+    FSession.Client().ConnectionLost();
 }
 
 void TLxTransfer::TimerTick()

@@ -14,9 +14,9 @@
 
 namespace session {
 
-Session::Session(SessionWindow& Window, std::function<bool()> FirstInstance)
+Session::Session(const SessionPeers& Peers, std::function<bool()> FirstInstance)
     : files(*this, std::move(FirstInstance))
-    , FWindow(Window)
+    , FPeers(Peers)
     , FTransferFtp(std::make_unique<TLxFtpClient>())
     , FSingle(std::make_unique<SingleTransfers>(*this))
     , FServices(std::make_unique<SessionServices>(*this))
@@ -76,7 +76,7 @@ std::unique_lock<std::recursive_mutex> Session::LockCommand()
     if (!lock.owns_lock()) {
         DebugTrace(QStringLiteral("LockCommand: the main connection stayed busy, the user is told"));
         action.FRefused = true;
-        FWindow.Dialogs().messageDialog(nullptr, ConnectionBusyText(), foundation::MsgDlgType::Warning,
+        FPeers.Window.Dialogs().messageDialog(nullptr, ConnectionBusyText(), foundation::MsgDlgType::Warning,
             { foundation::MsgDlgBtn::OK }, QString(), QString());
         // The box ran events: the flag is this refusal's, whatever they locked meanwhile.
         FLastRefused = true;
@@ -124,7 +124,7 @@ bool Session::AnnounceStoreSize(const QString& Name, qint64 Size)
 void Session::SetSessionState(quint8 State)
 {
     session.SessionState = State;
-    FWindow.SessionStateChanged(State);
+    FPeers.Window.SessionStateChanged(State);
 }
 
 } // namespace session

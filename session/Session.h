@@ -27,9 +27,9 @@ class DialogService;
 
 namespace session {
 
-// What a session's routines ask of the window that shows it: the questions, the cursor, the status text,
-// the keep-alive timer, the list of the folder on show, and the road from a lost connection back to a
-// login. The client's main window is the one implementation; tests use a fake. Main thread.
+// What a session's routines ask of the window that shows it: the questions, the cursor, the status text, the actions'
+// state, the front and the mail alert. The client's main window is the one implementation; tests use a fake. Main
+// thread.
 class SessionWindow
 {
 public:
@@ -37,40 +37,28 @@ public:
 
     // The session state changed to State (TLxSessionInfo's ssNotConnected, ssLoggingIn, ssLoggedIn).
     virtual void SessionStateChanged(quint8 State) = 0;
-    // The keep-alive timer `tmAlive`.
-    virtual void SetAliveTimerEnabled(bool Enabled) = 0;
-    virtual bool AliveTimerEnabled() const = 0;
-    // One run of the keep-alive timer's handler.
-    virtual void tmAliveTimer() = 0;
     // Brings the application and the main window to the front.
     virtual void BringToFront() = 0;
-    // Lists the folder on show again.
-    virtual void RefreshList() = 0;
     // Enables and disables the window's actions after the session state.
     virtual void UpdateUI() = 0;
     virtual void ShowBusyCursor() = 0;
     virtual void ShowDefaultCursor() = 0;
     virtual void SetStatusText(const QString& Text) = 0;
-    // The road from a lost connection to a reconnect (asks the user). Never called under CommandLock.
-    virtual void ConnectionLost() = 0;
     // Where every message box of the session goes.
     virtual foundation::DialogService& Dialogs() = 0;
-
-    // The save-back of files edited in another program (called through the main thread).
-    // Sends "rellock" for the remote file Name.
-    virtual void ReleaseFileLock(const QString& Name) = 0;
-    // Uploads the changed local file Name from LocalFolder into RemoteFolder on the main connection, in the
-    // window's progress window; true when uploaded, Cancelled when the user stopped it.
-    virtual bool UploadChangedFile(
-        const QString& Name, const QString& LocalFolder, const QString& RemoteFolder, bool& Cancelled)
-        = 0;
-
     // Shows the desktop alert of new mail with Message.
     virtual void ShowMailAlert(const QString& Message) = 0;
+};
 
-    // What a single transfer on the main connection shows (SingleTransfers): the gauge in the status bar and its
-    // one-second timer, the file list and its tool bar taking no input meanwhile, and the folder line, which names
-    // the transfer and then shows the folder on show again.
+// What a transfer or a listing on the main connection shows (SingleTransfers, the file list): the gauge in the status
+// bar and its one-second timer, the file list and its tool bar taking no input meanwhile, and the folder line, which
+// names the transfer and then shows the folder on show again. The main window implements it; tests use a fake. Main
+// thread.
+class ProgressView
+{
+public:
+    virtual ~ProgressView() = default;
+
     virtual void SetProgressTimerEnabled(bool Enabled) = 0;
     virtual void ShowProgressGauge(bool Visible) = 0;
     virtual void SetProgressGauge(int Percent) = 0;
@@ -79,10 +67,47 @@ public:
     virtual void ShowCurrentDir() = 0;
 };
 
+// The keep-alive of the session's connections: its timer, which a command or transfer on `ftp` stops while it runs,
+// and one tick of it. The client's timers (client::SessionTimers) implement it; tests use a fake. Main thread.
+class KeepAlive
+{
+public:
+    virtual ~KeepAlive() = default;
+
+    // The keep-alive timer `tmAlive`.
+    virtual void SetAliveTimerEnabled(bool Enabled) = 0;
+    virtual bool AliveTimerEnabled() const = 0;
+    // One run of the keep-alive timer's handler.
+    virtual void tmAliveTimer() = 0;
+};
+
+// What the client does for a session's routines beyond showing: the list of the folder on show, and the road from a
+// lost connection back to a login. The main window hands both on (client::FileListing, client::ConnectionLoss); tests
+// use a fake. Main thread.
+class SessionClient
+{
+public:
+    virtual ~SessionClient() = default;
+
+    // Lists the folder on show again.
+    virtual void RefreshList() = 0;
+    // The road from a lost connection to a reconnect (asks the user). Never called under CommandLock.
+    virtual void ConnectionLost() = 0;
+};
+
+// Whom a session's routines reach beyond its connections. Each outlives the session.
+struct SessionPeers
+{
+    SessionWindow& Window;
+    ProgressView& Progress;
+    KeepAlive& Alive;
+    SessionClient& Client;
+};
+
 // One logged-in account as every part of the client shares it: the main connection `ftp` and the transfer
 // connection, the session record, the command lock, the shared flags and lists, the client-side file state
 // and the save-back watches. Mail, blog, search, the player and the main window all work on the one object;
-// what only a window can do goes to its SessionWindow. The window outlives the session.
+// what only a window can do goes to its SessionWindow, the rest to its other SessionPeers, which outlive it.
 //
 // Threads: everything runs on the main thread except where a member says otherwise. CommandLock and the
 // three atomic flags may be used from any thread. CommandLock is taken alone (no other lock held with it),
@@ -123,13 +148,16 @@ public:
     static QString ConnectionBusyText();
 
     // FirstInstance tells the file state whether no other client process runs (see TLxAppFiles).
-    explicit Session(SessionWindow& Window, std::function<bool()> FirstInstance = {});
+    explicit Session(const SessionPeers& Peers, std::function<bool()> FirstInstance = {});
     ~Session();
 
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    SessionWindow& Window() const { return FWindow; }
+    SessionWindow& Window() const { return FPeers.Window; }
+    ProgressView& Progress() const { return FPeers.Progress; }
+    KeepAlive& Alive() const { return FPeers.Alive; }
+    SessionClient& Client() const { return FPeers.Client; }
 
     // The main connection `ftp`; the transfer engine tells it from the transfer connection by address.
     TLxFtpClient& ftp() { return FFtp; }
@@ -206,7 +234,7 @@ private:
     // CommandLock on the main thread, tried again with events running for at most TimeoutMs.
     std::unique_lock<std::recursive_mutex> tryLockWaiting(int TimeoutMs);
 
-    SessionWindow& FWindow;
+    SessionPeers FPeers;
     TLxFtpClient FFtp;
     std::unique_ptr<TLxFtpClient> FTransferFtp;
     std::unique_ptr<SingleTransfers> FSingle;

@@ -67,15 +67,15 @@ bool SingleTransfers::ProtectedDownload(const QString& RemoteName, const QString
     ProtectedConnect(FCore);
     ShowTransfer = !Quiet;
     FTransfer.Quiet = Quiet;
-    SessionWindow& window = FCore.Window();
+    ProgressView& progress = FCore.Progress();
     const auto lock = FCore.LockCommand();
     if (!lock.owns_lock()) {
         traceBusy(QStringLiteral("RETR"));
         return false;
     }
-    const auto showFolderAgain = qScopeGuard([&window] { window.ShowCurrentDir(); });
+    const auto showFolderAgain = qScopeGuard([&progress] { progress.ShowCurrentDir(); });
     if (!Quiet)
-        window.SetDirectoryCaption(Format(_("Downloading \"%s\"..."), { GetRelativeDisplayPath(FCore, RemoteName) }));
+        progress.SetDirectoryCaption(Format(_("Downloading \"%s\"..."), { GetRelativeDisplayPath(FCore, RemoteName) }));
     TLxFtpClient& ftp = FCore.ftp();
     FTransfer.BytesDone = 0;
     FShownCount = -1;
@@ -94,7 +94,7 @@ bool SingleTransfers::ProtectedDownload(const QString& RemoteName, const QString
         ftp.SetDisplayFileFlag(false);
         if (!Quiet)
             StartProgress();
-        window.SetFileListEnabled(false);
+        progress.SetFileListEnabled(false);
         ftp.SetLocalFileName(LocalFile);
         received = ftp.Get();
         if (!received)
@@ -104,7 +104,7 @@ bool SingleTransfers::ProtectedDownload(const QString& RemoteName, const QString
         ftp.SetDisplayFileFlag(true);
         received = false;
     }
-    window.SetFileListEnabled(true);
+    progress.SetFileListEnabled(true);
     if (!Quiet)
         StopProgress();
     FCore.FIsTransferring = wasBusy;
@@ -122,10 +122,10 @@ bool SingleTransfers::UploadQuiet(const QString& LocalFile, const QString& Remot
     ShowTransfer = false;
     const QString folder = TextBeforeLast(QStringLiteral("/"), RemotePath);
     const QString keptFolder = FCore.session.RemoteDir.isEmpty() ? folder : FCore.session.RemoteDir;
-    SessionWindow& window = FCore.Window();
+    ProgressView& progress = FCore.Progress();
     const auto back = qScopeGuard([&] {
         EnterFolder(keptFolder);
-        window.ShowCurrentDir();
+        progress.ShowCurrentDir();
     });
     EnterFolder(folder);
     FTransfer.BytesDone = 0;
@@ -137,7 +137,7 @@ bool SingleTransfers::UploadQuiet(const QString& LocalFile, const QString& Remot
     TLxFtpClient& ftp = FCore.ftp();
     bool stored = false;
     SetBusy(true);
-    window.SetFileListEnabled(false);
+    progress.SetFileListEnabled(false);
     try {
         const auto lock = FCore.LockCommand();
         if (!lock.owns_lock()) {
@@ -159,12 +159,12 @@ bool SingleTransfers::UploadQuiet(const QString& LocalFile, const QString& Remot
     // The reply to ABOR, or to the DELE below, is no sign that the file arrived: only the STOR's own success is.
     const bool aborted = FCore.IsAborting;
     if (aborted
-        && window.Dialogs().messageDialog(nullptr,
+        && FCore.Window().Dialogs().messageDialog(nullptr,
                _("Upload was cancelled. Do you want to delete the unfinished file \"%s\"?"), MsgDlgType::Warning,
                { MsgDlgBtn::Yes, MsgDlgBtn::No }, TextAfterLast(QStringLiteral("/"), RemotePath), QString())
             == foundation::mrYes)
         DeleteRemoteFile(FCore, RemotePath, true);
-    window.SetFileListEnabled(true);
+    progress.SetFileListEnabled(true);
     SetBusy(false);
     return stored && !aborted;
 }
@@ -270,20 +270,20 @@ void SingleTransfers::SetBusy(bool Busy)
 
 void SingleTransfers::StartProgress()
 {
-    FCore.Window().SetProgressTimerEnabled(true);
-    FCore.Window().SetProgressGauge(0);
-    FCore.Window().ShowProgressGauge(true);
+    FCore.Progress().SetProgressTimerEnabled(true);
+    FCore.Progress().SetProgressGauge(0);
+    FCore.Progress().ShowProgressGauge(true);
 }
 
 void SingleTransfers::StopProgress()
 {
-    FCore.Window().SetProgressTimerEnabled(false);
+    FCore.Progress().SetProgressTimerEnabled(false);
     HideProgress();
 }
 
 void SingleTransfers::HideProgress()
 {
-    FCore.Window().ShowProgressGauge(false);
+    FCore.Progress().ShowProgressGauge(false);
 }
 
 void SingleTransfers::UpdateProgressBar()
@@ -293,7 +293,7 @@ void SingleTransfers::UpdateProgressBar()
     const qint64 size = FTransfer.FileSize;
     const double percent = size > 0 ? std::min(100.0, double(FTransfer.BytesDone) * 100.0 / double(size)) : 0.0;
     if (percent > 0)
-        FCore.Window().SetProgressGauge(int(std::lround(percent)));
+        FCore.Progress().SetProgressGauge(int(std::lround(percent)));
 }
 
 void SingleTransfers::ftpOnProgress64(qint64 Count, bool& Abort)

@@ -192,7 +192,7 @@ TEST_F(BlogWindow, ARefreshSilencesTheKeepAliveAndDisablesTheViewsUntilItEnds)
 {
     ClientConfig().KeepAliveEnabled = true;
     ClientConfig().KeepAliveInterval = 5; // every tick
-    window->tmAlive->setInterval(20);
+    window->Timers().tmAlive.setInterval(20);
     ASSERT_NO_FATAL_FAILURE(showBlog());
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return keepAlives() > 0; }, 10s));
 
@@ -217,7 +217,7 @@ TEST_F(BlogWindow, ARefreshSilencesTheKeepAliveAndDisablesTheViewsUntilItEnds)
         quint64 countedDuring = 0;
         bool viewsEnabledDuring = true;
         bool viewEnabledDuring = true;
-        const QMetaObject::Connection tick = QObject::connect(window->tmAlive, &QTimer::timeout, [&] {
+        const QMetaObject::Connection tick = QObject::connect(&window->Timers().tmAlive, &QTimer::timeout, [&] {
             if (view().UIEnabled())
                 return;
             ++ticks;
@@ -257,7 +257,7 @@ TEST_F(BlogWindow, TheKeepAliveRunsWhileTheEntryEditorIsOpen)
 {
     ClientConfig().KeepAliveEnabled = true;
     ClientConfig().KeepAliveInterval = 5;
-    window->tmAlive->setInterval(20);
+    window->Timers().tmAlive.setInterval(20);
     ASSERT_NO_FATAL_FAILURE(showBlog());
     bool sent = false;
     whenEditorReady([&](TDlgBlogEntry& Editor) {

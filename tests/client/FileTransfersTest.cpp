@@ -39,29 +39,9 @@ using testsupport::ScriptedDialogService;
 
 const QString kHome = QStringLiteral("/users/alice");
 
-// The fake window, with the main window's own lock release and save-back upload.
-class TransfersWindow : public testsupport::FakeSessionWindow
-{
-public:
-    void ReleaseFileLock(const QString& Name) override
-    {
-        events.append(QStringLiteral("ReleaseFileLock ") + Name);
-        main->ReleaseFileLock(Name);
-    }
-    bool UploadChangedFile(
-        const QString& Name, const QString& LocalFolder, const QString& RemoteFolder, bool& Cancelled) override
-    {
-        events.append(QStringLiteral("UploadChangedFile ") + Name);
-        return main->UploadChangedFile(Name, LocalFolder, RemoteFolder, Cancelled);
-    }
-
-    MainSession* main = nullptr;
-};
-
 class FileTransfersTest : public ::testing::Test
 {
 protected:
-    FileTransfersTest() { window.main = &main; }
     void SetUp() override { AppMonitorTerminated = false; }
 
     void start(const QJsonObject& Config = {})
@@ -93,7 +73,7 @@ protected:
 
     QTemporaryDir temp;
     QTemporaryDir localDir;
-    TransfersWindow window;
+    testsupport::FakeSessionWindow window;
     // Before the session, so that the session's teardown still reaches the emulator.
     std::unique_ptr<testsupport::RelayedService> service;
     MainSession main { window, [] { return true; } };

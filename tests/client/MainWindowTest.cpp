@@ -276,7 +276,7 @@ TEST_F(MainWindow, ALoginShowsTheFileListWithTheUserInTheTitleAndTheAccountsUsag
     writeConfiguration();
     TfrmMain window;
     window.show();
-    EXPECT_TRUE(window.tmAlive->isActive());
+    EXPECT_TRUE(window.Timers().tmAlive.isActive());
     service.configure(window.Core().ftp());
 
     quint8 reason = 99;
@@ -660,7 +660,7 @@ TEST_F(MainWindow, ALostConnectionAsksWithACountdownAndTheReconnectWindowBringsT
     EXPECT_EQ(countdown, QStringLiteral("&Yes (7)"));
     EXPECT_TRUE(reconnectSeen);
     EXPECT_FALSE(window.frmReconnect->isVisible());
-    EXPECT_TRUE(window.tmAlive->isActive());
+    EXPECT_TRUE(window.Timers().tmAlive.isActive());
     QStringList after;
     for (const QJsonObject& entry : service.server().commandLog().mid(before))
         after.append(entry.value(QStringLiteral("user")).toString() + QStringLiteral(": ")

@@ -258,12 +258,6 @@ public:
     void FocusList() override { }
     void PlayFiles(const QStringList&, const QString&) override { }
     void OpenFile(const TFileFoundData& Entry) override { client::ExecuteFile(*main, Entry, client::emOpen); }
-    void ReleaseFileLock(const QString& Name) override { main->ReleaseFileLock(Name); }
-    bool UploadChangedFile(
-        const QString& Name, const QString& LocalFolder, const QString& RemoteFolder, bool& Cancelled) override
-    {
-        return main->UploadChangedFile(Name, LocalFolder, RemoteFolder, Cancelled);
-    }
 
     client::MainSession* main = nullptr;
     client::ViewSwitching* road = nullptr;

@@ -112,7 +112,7 @@ protected:
         item.DestFolder = localFolder;
         item.Direction = tdOpen;
         threads.push_back(std::make_unique<TAppMonitorThread>(item));
-        threads.back()->Setup(core, pid, localPath(), remotePath());
+        threads.back()->Setup(core, window, pid, localPath(), remotePath());
         threads.back()->start();
         return *threads.back();
     }

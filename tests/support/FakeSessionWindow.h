@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/AppMonitor.h"
 #include "session/LxTransfer.h"
 #include "session/Session.h"
 #include "tests/support/ScriptedDialogService.h"
@@ -10,29 +11,27 @@
 
 namespace testsupport {
 
-// A SessionWindow for the session routines' tests: the scripted dialogs, and a log of every window reaction the
-// routines ask for, in order ("SetSessionState 2", "UpdateUI", "AliveTimer off", ...). Main thread.
-class FakeSessionWindow : public session::SessionWindow
+// Every peer of a session for the session routines' tests (its window, progress, keep-alive and client side), and the
+// save-back of their watches: the scripted dialogs, and one log of every reaction the routines ask for, in order
+// ("SetSessionState 2", "UpdateUI", "AliveTimer off", ...). A session is made on it as on its peers. Main thread.
+class FakeSessionWindow : public session::SessionWindow,
+                          public session::ProgressView,
+                          public session::KeepAlive,
+                          public session::SessionClient,
+                          public session::SaveBack
 {
 public:
+    operator session::SessionPeers() { return { *this, *this, *this, *this }; }
+
     void SessionStateChanged(quint8 State) override;
-    // Throws when asked to switch the timer off while throwOnAliveTimerOff is set (after logging it).
-    void SetAliveTimerEnabled(bool Enabled) override;
-    bool AliveTimerEnabled() const override { return aliveTimer; }
-    void tmAliveTimer() override { events.append(QStringLiteral("AliveTick")); }
     void BringToFront() override { events.append(QStringLiteral("BringToFront")); }
-    void RefreshList() override { events.append(QStringLiteral("RefreshList")); }
     void UpdateUI() override { events.append(QStringLiteral("UpdateUI")); }
     void ShowBusyCursor() override { events.append(QStringLiteral("BusyCursor")); }
     void ShowDefaultCursor() override { events.append(QStringLiteral("DefaultCursor")); }
     void SetStatusText(const QString& Text) override { events.append(QStringLiteral("Status ") + Text); }
-    void ConnectionLost() override;
     foundation::DialogService& Dialogs() override { return dialogs; }
-    // Logs the call and, with lockSession set, sends "rellock" on its `ftp`.
-    void ReleaseFileLock(const QString& Name) override;
-    bool UploadChangedFile(
-        const QString& Name, const QString& LocalFolder, const QString& RemoteFolder, bool& Cancelled) override;
     void ShowMailAlert(const QString& Message) override { events.append(QStringLiteral("MailAlert ") + Message); }
+
     void SetProgressTimerEnabled(bool Enabled) override
     {
         events.append(Enabled ? QStringLiteral("ProgressTimer on") : QStringLiteral("ProgressTimer off"));
@@ -48,6 +47,19 @@ public:
     }
     void SetDirectoryCaption(const QString& Text) override { events.append(QStringLiteral("Folder ") + Text); }
     void ShowCurrentDir() override { events.append(QStringLiteral("ShowCurrentDir")); }
+
+    // Throws when asked to switch the timer off while throwOnAliveTimerOff is set (after logging it).
+    void SetAliveTimerEnabled(bool Enabled) override;
+    bool AliveTimerEnabled() const override { return aliveTimer; }
+    void tmAliveTimer() override { events.append(QStringLiteral("AliveTick")); }
+
+    void RefreshList() override { events.append(QStringLiteral("RefreshList")); }
+    void ConnectionLost() override;
+
+    // Logs the call and, with lockSession set, sends "rellock" on its `ftp`.
+    void ReleaseFileLock(const QString& Name) override;
+    bool UploadChangedFile(
+        const QString& Name, const QString& LocalFolder, const QString& RemoteFolder, bool& Cancelled) override;
 
     ScriptedDialogService dialogs;
     QStringList events;
