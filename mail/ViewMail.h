@@ -33,6 +33,8 @@ public:
         mail::MailViewWindow& Window);
     ~TMailView() override;
 
+    // The view's work, which follows the main window's session.
+    mail::MailViewCore& Core() { return FCore; }
     void ResetState() { FCore.ResetState(); }
     bool LoadMailSettings() { return FCore.LoadMailSettings(); }
     void Login() { FCore.Login(); }
