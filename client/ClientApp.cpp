@@ -190,6 +190,40 @@ void ClientApp::ExecuteFile(const TFileFoundData& Entry, ExecuteMode Mode)
     client::ExecuteFile(FMain, Entry, Mode);
 }
 
+void ClientApp::AcOpenWithExecute()
+{
+    const std::optional<TFileFoundData> entry = FocusedEntry();
+    if (entry && entry->IsPlainFile())
+        ExecuteFile(*entry, emChooseProgram);
+}
+
+void ClientApp::miUploadClick()
+{
+    client::miUploadClick(FMain, QuestionParent);
+}
+
+void ClientApp::acUploadFolderExecute()
+{
+    client::acUploadFolderExecute(FMain, QuestionParent);
+}
+
+void ClientApp::miDownloadClick()
+{
+    client::miDownloadClick(FMain, SelectedEntries(), QuestionParent);
+}
+
+bool ClientApp::DesktopShortcutOffered()
+{
+    return DesktopShortcutEnabled(FViews.ActiveView, SelectedRows());
+}
+
+void ClientApp::AcDesktopShortcutExecute()
+{
+    const TFileFoundList rows = SelectedRows();
+    if (DesktopShortcutEnabled(FViews.ActiveView, rows))
+        client::AcDesktopShortcutExecute(Core(), UserData().UserName, rows.front());
+}
+
 void ClientApp::SessionStateChanged(quint8 State)
 {
     if (State == TLxSessionInfo::ssNotConnected)

@@ -138,6 +138,16 @@ public:
     // The selected rows as a playlist: played at once, or added to the player's list with Enqueue.
     void StreamSelection(bool Enqueue);
     void ExecuteFile(const TFileFoundData& Entry, ExecuteMode Mode = emOpen);
+    // Opens the focused plain file in the program the user chooses.
+    void AcOpenWithExecute();
+    // Uploads files or a folder the user chooses into the folder on show; downloads the selected entries into a
+    // folder the user chooses.
+    void miUploadClick();
+    void acUploadFolderExecute();
+    void miDownloadClick();
+    // A desktop shortcut to the one selected file, when one can be made (see client::DesktopShortcutEnabled).
+    bool DesktopShortcutOffered();
+    void AcDesktopShortcutExecute();
 
     // Who answers the queries the views own: whether the welcome view's page is loaded and whether a search runs.
     // None: no.

@@ -117,30 +117,11 @@ public:
     void acVisitWebHomeExecute();
     // "Version number: " and the program's version.
     void acShowVersionNumberExecute();
-    // A desktop shortcut to the one selected file (see client::DesktopShortcutEnabled), the last item of pmFiles;
-    // shown and enabled only when it can be made.
-    void AcDesktopShortcutExecute();
+    // The desktop shortcut item of pmFiles: shown and enabled only when a shortcut can be made.
     void UpdateDesktopShortcut();
     // A left-button press on a button of the title strip (IDName, its rectangle in the strip): the button's action
     // runs when it is enabled; the web files / blog button opens pmMobile below itself.
     void DSFMouseDownEvent(const QString& IDName, const QRect& ObjectRect);
-
-    // --- uploads, downloads and opening files (see client/FileTransfers.h)
-    void miUploadClick();
-    void acUploadFolderExecute();
-    void miDownloadClick();
-    // Opens the selected file in the program the user chooses.
-    void AcOpenWithExecute();
-
-    // --- sharing, web access and the mail commands of the file list (see client/FileMailing.h)
-    void miSharingClick();
-    void acWebAccessExecute();
-    void acDropboxSettingsExecute();
-    void miMailFilesToClick();
-    void miSendSharingInfoClick();
-    // Asks for recipients and a message and mails them the login information of the shared folder FolderName of
-    // the folder on show.
-    void SendSharingInfo(const QString& FolderName);
 
     // --- the file list's popup menu (see client/FilesMenu.h)
     // The menu opens: its items are decided, and the selected rows recorded for the command it runs (and only that
