@@ -15,7 +15,7 @@ class SessionServices;
 
 namespace client {
 
-// What the search view asks of the main window. The window is the one implementation; tests use a fake.
+// What the search view asks of the client. client::ClientApp is the one implementation; tests use a fake.
 class SearchWindow
 {
 public:

@@ -114,9 +114,9 @@ int RunClientProgram(const QStringList& Arguments, const client::StartSeams& Sea
     frmMain->frmReconnect = new TfrmReconnect(frmMain->Core(), frmMain.get());
 
     if (commandLine.CmdOpen) {
-        frmMain->OpenMode = true;
-        if (LoginFromShortcut(*frmMain, commandLine.CmdOpenFile))
-            frmMain->CloseWhenOpenedFileCloses();
+        frmMain->App().OpenMode = true;
+        if (LoginFromShortcut(frmMain->App(), commandLine.CmdOpenFile))
+            frmMain->App().CloseWhenOpenedFileCloses();
         else
             frmMain->close();
     } else {

@@ -23,7 +23,7 @@ class SessionViews;
 constexpr QEvent::Type kReconnectEvent = QEvent::Type(2026);
 
 // What the road back from a lost connection asks of the windows, beyond the session's window and the views.
-// TfrmMain is the one implementation; tests use a fake. Main thread.
+// client::ClientApp is the one implementation; tests use a fake. Main thread.
 class ReconnectWindows
 {
 public:

@@ -14,10 +14,11 @@ namespace client {
 
 class MainSession;
 
-// The main window's pieces that a login, a logout and a disconnect drive besides what the session's own window
-// does: the views (welcome, search, mail, blog, the player), the help panel, the engines' progress windows, the file
-// list's rows and the application's title. The main window is the one implementation; tests use a fake. Main
-// thread.
+// What a login, a logout and a disconnect drive besides what the session's own window does, in the order they
+// drive it: the views (welcome, search, mail, blog, the player), the help panel, the engines' progress windows, the
+// file list's rows and the application's title. client::ClientApp is the one implementation, which does the
+// window-free parts itself and sends the rest as its events to the parts that follow the session; tests use a fake.
+// Main thread.
 class SessionViews
 {
 public:
@@ -104,7 +105,7 @@ TDateTime GetServerTimeDelta(session::Session& Core);
 void SetupStreamPort(session::Session& Core);
 
 // Login, logout and disconnect of the main window's session. It works on the session object and the engines, and
-// reaches the window through the session's SessionWindow and the SessionViews. Main thread.
+// reaches the rest of the client through the session's SessionWindow and the SessionViews. Main thread.
 class SessionLogin
 {
 public:

@@ -25,7 +25,7 @@ bool WriteShortcutFile(const QString& FileName, const QString& UserName, const Q
 
 namespace client {
 
-// The two calls of the main window that a login from a shortcut makes; the main window is the one implementation,
+// The two calls that a login from a shortcut makes; client::ClientApp is the one implementation,
 // tests put the login and the views' road behind a fake.
 class ShortcutWindow
 {

@@ -11,8 +11,8 @@ class Session;
 
 namespace client {
 
-// What switching between the main window's views asks of the window. The window is the one implementation; tests
-// use a fake. Main thread.
+// What switching between the main window's views asks of the client. client::ClientApp is the one implementation,
+// which passes what only the window does on as its events; tests use a fake. Main thread.
 class ViewWindow
 {
 public:

@@ -143,7 +143,7 @@ void TWelcomeView::acLoginExecute()
             field->setText(QString(field->text()).remove(QLatin1Char(' ')));
         SetStatusText(_("Logging in..."));
         quint8 reason = client::lrNone;
-        if (!FMain.Login(edUsername->text(), edPassword->text(), reason)) {
+        if (!FMain.App().Login(edUsername->text(), edPassword->text(), reason)) {
             DebugTrace(QStringLiteral("Login failed"));
             if (reason == client::lrCredentials) {
                 edPassword->clear();

@@ -16,10 +16,10 @@ class MailUserData;
 
 // The mail client's view in the main window: the folder tree and message list frame fmList on a panel, and the
 // bridge between the main window's session and the mail engine (mail::MailViewCore, which holds the work). The
-// main window calls it at fixed points of a session: ResetState, LoadMailSettings and Login after the login,
-// NewMailCount from the keep-alive, SuspendAliveThread when the main connection drops, Login again after a
-// reconnect, SaveMailSettings at logout and Logout at the disconnect. A lost IMAP connection in the frame goes to
-// the window's MailConnectionLost.
+// window registers that core (Core()) with the client's application object, which calls it at fixed points of a
+// session: LoadMailSettings and Login after the login, NewMailCount from the keep-alive, SuspendAliveThread when the
+// main connection drops, Login again after a reconnect, SaveMailSettings at logout and Logout at the disconnect. A
+// lost IMAP connection in the frame goes to the MailViewWindow's MailConnectionLost.
 //
 // Takes the session object and the user's mail part, never the main window; what only the window does comes
 // through mail::MailViewWindow. One per program run, made with the main window, on its view panel. Main thread,
@@ -33,6 +33,8 @@ public:
         mail::MailViewWindow& Window);
     ~TMailView() override;
 
+    // The view's work, which follows the main window's session.
+    mail::MailViewCore& Core() { return FCore; }
     void ResetState() { FCore.ResetState(); }
     bool LoadMailSettings() { return FCore.LoadMailSettings(); }
     void Login() { FCore.Login(); }

@@ -28,8 +28,8 @@ class DialogService;
 namespace session {
 
 // What a session's routines ask of the window that shows it: the questions, the cursor, the status text, the actions'
-// state, the front and the mail alert. The client's main window is the one implementation; tests use a fake. Main
-// thread.
+// state, the front and the mail alert. The client's application object (client::ClientApp) is the one implementation
+// and passes on to its window what only a window can do; tests use a fake. Main thread.
 class SessionWindow
 {
 public:
@@ -52,7 +52,7 @@ public:
 
 // What a transfer or a listing on the main connection shows (SingleTransfers, the file list): the gauge in the status
 // bar and its one-second timer, the file list and its tool bar taking no input meanwhile, and the folder line, which
-// names the transfer and then shows the folder on show again. The main window implements it; tests use a fake. Main
+// names the transfer and then shows the folder on show again. client::ClientApp implements it; tests use a fake. Main
 // thread.
 class ProgressView
 {
@@ -82,7 +82,7 @@ public:
 };
 
 // What the client does for a session's routines beyond showing: the list of the folder on show, and the road from a
-// lost connection back to a login. The main window hands both on (client::FileListing, client::ConnectionLoss); tests
+// lost connection back to a login. client::ClientApp hands both on (client::FileListing, client::ConnectionLoss); tests
 // use a fake. Main thread.
 class SessionClient
 {
@@ -106,8 +106,9 @@ struct SessionPeers
 
 // One logged-in account as every part of the client shares it: the main connection `ftp` and the transfer
 // connection, the session record, the command lock, the shared flags and lists, the client-side file state
-// and the save-back watches. Mail, blog, search, the player and the main window all work on the one object;
-// what only a window can do goes to its SessionWindow, the rest to its other SessionPeers, which outlive it.
+// and the save-back watches. Mail, blog, search, the player and the client's application object all work on the
+// one object; what only a window can do goes to its SessionWindow, the rest to its other SessionPeers, which outlive
+// it.
 //
 // Threads: everything runs on the main thread except where a member says otherwise. CommandLock and the
 // three atomic flags may be used from any thread. CommandLock is taken alone (no other lock held with it),

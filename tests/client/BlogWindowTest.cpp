@@ -116,7 +116,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         service.configure(window->Core().ftp());
         quint8 reason = 99;
-        ASSERT_TRUE(window->Login(QStringLiteral("alice"), QStringLiteral("secret"), reason));
+        ASSERT_TRUE(window->App().Login(QStringLiteral("alice"), QStringLiteral("secret"), reason));
         ASSERT_NE(BlogServerNotifier, nullptr);
         BlogServerNotifier->SetTransport(std::make_unique<blogtest::RecordingTransport>(notifications));
     }
@@ -128,7 +128,7 @@ protected:
     {
         const qsizetype before = blogListings();
         window->acBlog->trigger();
-        ASSERT_EQ(window->Views().ActiveView, 5);
+        ASSERT_EQ(window->App().Views().ActiveView, 5);
         ASSERT_TRUE(view().isVisible());
         ASSERT_TRUE(testsupport::processEventsUntil(
             [&] { return blogListings() > before && view().UIEnabled(); }, 10s));
@@ -192,7 +192,7 @@ TEST_F(BlogWindow, ARefreshSilencesTheKeepAliveAndDisablesTheViewsUntilItEnds)
 {
     ClientConfig().KeepAliveEnabled = true;
     ClientConfig().KeepAliveInterval = 5; // every tick
-    window->Timers().tmAlive.setInterval(20);
+    window->App().Timers().tmAlive.setInterval(20);
     ASSERT_NO_FATAL_FAILURE(showBlog());
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return keepAlives() > 0; }, 10s));
 
@@ -217,16 +217,16 @@ TEST_F(BlogWindow, ARefreshSilencesTheKeepAliveAndDisablesTheViewsUntilItEnds)
         quint64 countedDuring = 0;
         bool viewsEnabledDuring = true;
         bool viewEnabledDuring = true;
-        const QMetaObject::Connection tick = QObject::connect(&window->Timers().tmAlive, &QTimer::timeout, [&] {
+        const QMetaObject::Connection tick = QObject::connect(&window->App().Timers().tmAlive, &QTimer::timeout, [&] {
             if (view().UIEnabled())
                 return;
             ++ticks;
             if (sentDuring < 0) {
                 sentDuring = keepAlives();
-                countedDuring = window->Main().AliveCounter;
+                countedDuring = window->App().Main().AliveCounter;
             }
             EXPECT_EQ(keepAlives(), sentDuring);
-            EXPECT_EQ(window->Main().AliveCounter, countedDuring) << "no keep-alive job ran";
+            EXPECT_EQ(window->App().Main().AliveCounter, countedDuring) << "no keep-alive job ran";
             viewsEnabledDuring = viewsEnabledDuring && (window->acFiles->isEnabled() || window->acBlog->isEnabled());
             viewEnabledDuring = viewEnabledDuring && view().isEnabled();
         });
@@ -257,7 +257,7 @@ TEST_F(BlogWindow, TheKeepAliveRunsWhileTheEntryEditorIsOpen)
 {
     ClientConfig().KeepAliveEnabled = true;
     ClientConfig().KeepAliveInterval = 5;
-    window->Timers().tmAlive.setInterval(20);
+    window->App().Timers().tmAlive.setInterval(20);
     ASSERT_NO_FATAL_FAILURE(showBlog());
     bool sent = false;
     whenEditorReady([&](TDlgBlogEntry& Editor) {
@@ -323,7 +323,7 @@ TEST_F(BlogWindow, F5AndF6ActOnTheShownViewOnly)
     EXPECT_EQ(opened(), QStringList { blogUrl });
 
     window->acFiles->trigger();
-    ASSERT_EQ(window->Views().ActiveView, 2);
+    ASSERT_EQ(window->App().Views().ActiveView, 2);
     window->lvFiles->setFocus();
     blog = blogListings();
     files = fileListings();
@@ -336,7 +336,7 @@ TEST_F(BlogWindow, F5AndF6ActOnTheShownViewOnly)
 
     EXPECT_TRUE(window->acWebFiles->isEnabled());
     window->acWebFiles->trigger();
-    ASSERT_EQ(window->Views().ActiveView, 6);
+    ASSERT_EQ(window->App().Views().ActiveView, 6);
     window->lvFiles->setFocus();
     QTest::keyClick(window->lvFiles, Qt::Key_F6);
     EXPECT_EQ(opened(), QStringList { QStringLiteral("https://web.example/files/alice/") });

@@ -54,15 +54,15 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         service.configure(window->Core().ftp());
         quint8 reason = 99;
-        ASSERT_TRUE(window->Login(QStringLiteral("alice"), QStringLiteral("secret"), reason));
+        ASSERT_TRUE(window->App().Login(QStringLiteral("alice"), QStringLiteral("secret"), reason));
         ASSERT_TRUE(window->lvFiles->isVisible());
     }
 
     QModelIndex rowOf(const QString& Name) const
     {
-        for (int row = 0; row < window->FilesModel().rowCount(); ++row) {
-            if (window->FilesModel().Row(row).Entry.Name() == Name)
-                return window->FilesModel().index(row, 0);
+        for (int row = 0; row < window->App().FilesModel().rowCount(); ++row) {
+            if (window->App().FilesModel().Row(row).Entry.Name() == Name)
+                return window->App().FilesModel().index(row, 0);
         }
         return {};
     }
@@ -114,7 +114,7 @@ protected:
         const std::vector<Step> steps {
             { always, move(From) + QStringList { QStringLiteral("mousedown"), QStringLiteral("1") }, {} },
             { always, move(From + QPoint(20, 4)), move(From + QPoint(24, 6)) },
-            { [&] { return window->DragState().Dragging; }, move(To - QPoint(10, 10)), move(To) },
+            { [&] { return window->App().DragState().Dragging; }, move(To - QPoint(10, 10)), move(To) },
             { Over, QStringList { QStringLiteral("mouseup"), QStringLiteral("1") }, {} },
         };
         QProcess xdotool;
@@ -146,7 +146,7 @@ protected:
         EXPECT_TRUE(testsupport::processEventsUntil(
             [&] { return done == steps.size() && xdotool.state() == QProcess::NotRunning; }, 120s))
             << "steps done: " << done;
-        EXPECT_FALSE(window->DragState().Dragging);
+        EXPECT_FALSE(window->App().DragState().Dragging);
     }
 
     // Selects the rows Names in the list's selection, which both views share.
@@ -224,8 +224,8 @@ TEST_F(DragOnX11, AnEntryDraggedOntoAFolderRowOfItsListMovesIntoIt)
 
     ASSERT_NO_FATAL_FAILURE(dragAndDrop(rows->mapToGlobal(window->lvFiles->visualRect(file).center()),
         rows->mapToGlobal(window->lvFiles->visualRect(docs).center()),
-        [&] { return window->DropHighlightRow() == docsRow; }));
-    EXPECT_EQ(window->DropHighlightRow(), -1);
+        [&] { return window->Dragging().DropHighlightRow() == docsRow; }));
+    EXPECT_EQ(window->Dragging().DropHighlightRow(), -1);
     EXPECT_TRUE(testsupport::processEventsUntil(
         [&] { return testsupport::readFile(served + QStringLiteral("/Docs/m.txt")) == "move me"; }, 30s));
     EXPECT_FALSE(QFileInfo::exists(served + QStringLiteral("/m.txt")));

@@ -177,12 +177,12 @@ TEST_F(HelpPanel, ALoginShowsTheOnlineHelpInTheOpenPanelAndALogoutItsPage)
     service.configure(window->Core().ftp());
 
     quint8 reason = 99;
-    ASSERT_TRUE(window->Login(QStringLiteral("alice"), QStringLiteral("secret"), reason));
+    ASSERT_TRUE(window->App().Login(QStringLiteral("alice"), QStringLiteral("secret"), reason));
     EXPECT_EQ(pane->lastUrl(), QUrl(QStringLiteral("http://help.test/en/online.html")));
     EXPECT_EQ(help().Url(), QStringLiteral("http://help.test/en/online.html"));
 
     dialogs.answer(foundation::mrYes);
-    window->acLogoutExecute();
+    window->App().acLogoutExecute();
     EXPECT_EQ(pane->navigations().back(),
         (FakeWebPane::Navigation { QUrl(QStringLiteral("http://help.test/en/logout.html")), {} }));
     EXPECT_TRUE(window->HelpShown);

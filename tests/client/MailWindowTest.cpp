@@ -101,7 +101,7 @@ protected:
     bool logIn(const QString& Password = kPassword)
     {
         quint8 reason = 99;
-        if (!window->Login(QStringLiteral("alice"), Password, reason))
+        if (!window->App().Login(QStringLiteral("alice"), Password, reason))
             return false;
         // The first Get Mail downloads the headers on a worker.
         return testsupport::processEventsUntil(
@@ -111,7 +111,7 @@ protected:
     void logOut()
     {
         dialogs.answer(foundation::mrYes);
-        window->acLogoutExecute();
+        window->App().acLogoutExecute();
     }
 
     TMailView& view() const { return *window->MailView; }
@@ -195,7 +195,7 @@ TEST_F(MailWindow, AFirstLoginLoadsTheDefaultsGetsMailAndTheLogoutStoresTheSetti
     ASSERT_TRUE(dovecot->seedMessage(QStringLiteral("alice"), QStringLiteral("INBOX"),
         "From: bob@example.org\r\nSubject: news\r\n\r\nHello\r\n"));
     int count = -2;
-    std::thread([&] { count = window->NewMailCount(); }).join();
+    std::thread([&] { count = window->App().NewMailCount(); }).join();
     EXPECT_EQ(count, 1);
 
     // The loaded settings held no external accounts; one added meanwhile is not stored.
@@ -210,7 +210,7 @@ TEST_F(MailWindow, AFirstLoginLoadsTheDefaultsGetsMailAndTheLogoutStoresTheSetti
     EXPECT_EQ(imap.commands().last(), QStringLiteral("LOGOUT"));
     EXPECT_FALSE(view().LoggedIn());
     count = -2;
-    std::thread([&] { count = window->NewMailCount(); }).join();
+    std::thread([&] { count = window->App().NewMailCount(); }).join();
     EXPECT_EQ(count, 0);
 }
 
@@ -224,7 +224,7 @@ TEST_F(MailWindow, ASecondaryPasswordLoginLeavesMailAlone)
     EXPECT_FALSE(view().LoggedIn());
     EXPECT_FALSE(window->acMail->isEnabled());
     int count = -2;
-    std::thread([&] { count = window->NewMailCount(); }).join();
+    std::thread([&] { count = window->App().NewMailCount(); }).join();
     EXPECT_EQ(count, 0);
 
     logOut();
@@ -373,9 +373,9 @@ TEST_F(MailWindow, ALostMainConnectionPausesTheImapKeepAliveUntilTheReconnectsMa
     ASSERT_TRUE(logIn());
     mailCommands();
 
-    window->SuspendMailAliveThread();
+    window->App().SuspendMailAliveThread();
     EXPECT_TRUE(mailUser().Identity().AliveThread().Suspended());
-    window->MailLogin();
+    window->App().MailLogin();
 
     EXPECT_FALSE(mailUser().Identity().AliveThread().Suspended());
     EXPECT_EQ(mailCommands(), (QStringList { "STARTIMAP", "STARTSMTP" }));

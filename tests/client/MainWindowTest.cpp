@@ -146,14 +146,14 @@ TEST_F(MainWindow, OpensOnTheWelcomeViewOverTheFileList)
     EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
     window.show();
 
-    EXPECT_EQ(window.Views().ActiveView, 1);
+    EXPECT_EQ(window.App().Views().ActiveView, 1);
     EXPECT_TRUE(window.WelcomeView->isVisible());
     EXPECT_FALSE(window.pnlFiles->isVisible());
     EXPECT_EQ(window.spFilesStatusText->text(), QStringLiteral("Not connected."));
     ASSERT_NO_FATAL_FAILURE(saveScreenshot(window, "main-window.png"));
 
-    window.SetActiveView(2);
-    EXPECT_EQ(window.Views().PreviousView, 1);
+    window.App().SetActiveView(2);
+    EXPECT_EQ(window.App().Views().PreviousView, 1);
     EXPECT_TRUE(window.pnlFiles->isVisible());
     EXPECT_FALSE(window.pnlView->isVisible());
     EXPECT_FALSE(window.WelcomeView->isVisible());
@@ -208,13 +208,14 @@ TEST_F(MainWindow, AtItsDefaultSizeTheListShowsTheWholeDateAndTime)
     ASSERT_EQ(window.size(), QSize(610, 580));
     service.configure(window.Core().ftp());
     quint8 reason = 99;
-    ASSERT_TRUE(window.Login(QStringLiteral("alice"), QStringLiteral("secret"), reason));
-    ASSERT_GE(window.FilesModel().rowCount(), 4);
+    ASSERT_TRUE(window.App().Login(QStringLiteral("alice"), QStringLiteral("secret"), reason));
+    ASSERT_GE(window.App().FilesModel().rowCount(), 4);
 
     const int modified = client::FileListModel::colModified;
     bool anyTime = false;
-    for (int row = 0; row < window.FilesModel().rowCount(); ++row)
-        anyTime = anyTime || window.FilesModel().index(row, modified).data().toString().contains(QLatin1Char(':'));
+    for (int row = 0; row < window.App().FilesModel().rowCount(); ++row)
+        anyTime
+            = anyTime || window.App().FilesModel().index(row, modified).data().toString().contains(QLatin1Char(':'));
     EXPECT_TRUE(anyTime);
     // What the column's texts need: the width the view would size it to.
     const int given = window.lvFiles->columnWidth(modified);
@@ -244,7 +245,7 @@ TEST_F(MainWindow, ClosingWhileLoggedInAsksOnceAndNoKeepsTheWindow)
     writeConfiguration();
     TfrmMain window;
     window.show();
-    window.SetSessionState(TLxSessionInfo::ssLoggedIn);
+    window.Core().SetSessionState(TLxSessionInfo::ssLoggedIn);
     const QString question = QStringLiteral("Are you sure you want to log out?");
 
     // A second close request (the desktop's, the task bar's) while the question is open.
@@ -276,33 +277,33 @@ TEST_F(MainWindow, ALoginShowsTheFileListWithTheUserInTheTitleAndTheAccountsUsag
     writeConfiguration();
     TfrmMain window;
     window.show();
-    EXPECT_TRUE(window.Timers().tmAlive.isActive());
+    EXPECT_TRUE(window.App().Timers().tmAlive.isActive());
     service.configure(window.Core().ftp());
 
     quint8 reason = 99;
-    ASSERT_TRUE(window.Login(QStringLiteral("Alice"), QStringLiteral("secret"), reason));
+    ASSERT_TRUE(window.App().Login(QStringLiteral("Alice"), QStringLiteral("secret"), reason));
 
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Orvan (alice)"));
-    EXPECT_EQ(window.Views().ActiveView, 2);
+    EXPECT_EQ(window.App().Views().ActiveView, 2);
     EXPECT_TRUE(window.pnlFiles->isVisible());
     EXPECT_TRUE(window.btnHome->isVisible());
     EXPECT_FALSE(window.btnViewWebFilesInWB->isVisible());
     EXPECT_TRUE(window.AcRefreshDir->isEnabled());
     EXPECT_TRUE(window.acVisitWebHome->isEnabled());
     EXPECT_EQ(window.lblDirectory->text(), QStringLiteral("Home directory"));
-    EXPECT_TRUE(window.IsFtpConnected());
+    EXPECT_TRUE(client::IsFtpConnected(window.Core()));
     // The folder's rights come with the listing; a writable folder shows the account's usage.
     window.Core().session.CanWrite = true;
-    window.RefreshList();
+    window.App().RefreshList();
     EXPECT_EQ(window.spFilesStatusText->text(), QStringLiteral("alice: 1024.00 of 2048 MB used (1024.00 MB available)"));
     ASSERT_TRUE(MailHeadersDownloaded(window));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     ASSERT_NO_FATAL_FAILURE(saveScreenshot(window, "main-window-logged-in.png"));
 
     dialogs.answer(foundation::mrYes);
-    window.acLogoutExecute();
+    window.App().acLogoutExecute();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Orvan"));
-    EXPECT_EQ(window.Views().ActiveView, 1);
+    EXPECT_EQ(window.App().Views().ActiveView, 1);
     EXPECT_EQ(window.spFilesStatusText->text(), QStringLiteral("Not connected."));
     EXPECT_FALSE(window.acVisitWebHome->isEnabled());
 }
@@ -325,36 +326,37 @@ TEST_F(MainWindow, TheFileListInDetailsAndInThumbnails)
     window.show();
     service.configure(window.Core().ftp());
     quint8 reason = 99;
-    ASSERT_TRUE(window.Login(QStringLiteral("alice"), QStringLiteral("secret"), reason));
+    ASSERT_TRUE(window.App().Login(QStringLiteral("alice"), QStringLiteral("secret"), reason));
 
     // With the postslot folder that the login made.
-    EXPECT_EQ(window.FilesModel().rowCount(), 5);
+    EXPECT_EQ(window.App().FilesModel().rowCount(), 5);
     EXPECT_FALSE(window.AcParentDir->isEnabled());
     ASSERT_NO_FATAL_FAILURE(saveScreenshot(window, "file-list-home.png"));
 
-    const QModelIndex pictures = window.FilesModel().index(3, 0);
+    const QModelIndex pictures = window.App().FilesModel().index(3, 0);
     ASSERT_EQ(pictures.data(client::FileListModel::EntryRole).toString(), QStringLiteral("Pictures"));
     window.lvFilesDblClick(pictures);
 
     EXPECT_EQ(window.lblDirectory->text(), QStringLiteral("Pictures"));
-    EXPECT_EQ(window.FilesModel().rowCount(), 5);
+    EXPECT_EQ(window.App().FilesModel().rowCount(), 5);
     EXPECT_TRUE(window.AcParentDir->isEnabled());
-    EXPECT_EQ(window.FilesModel().index(0, 0).data().toString(), QStringLiteral("Up one directory"));
+    EXPECT_EQ(window.App().FilesModel().index(0, 0).data().toString(), QStringLiteral("Up one directory"));
     // The web-linked picture is marked in the hidden Mode column and drawn on the web colour.
-    EXPECT_EQ(window.FilesModel().index(1, client::FileListModel::colMode).data().toString(), QStringLiteral("Web"));
-    EXPECT_EQ(window.FilesModel().index(1, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(0xB1, 0xDF, 0xE4));
+    EXPECT_EQ(
+        window.App().FilesModel().index(1, client::FileListModel::colMode).data().toString(), QStringLiteral("Web"));
+    EXPECT_EQ(window.App().FilesModel().index(1, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(0xB1, 0xDF, 0xE4));
     // Every row but ".." selected: the entries come in the list's order; the focus stays on the first row.
     window.lvFiles->selectAll();
     QStringList selected;
-    for (const TFileFoundData& entry : window.SelectedEntries())
+    for (const TFileFoundData& entry : window.App().SelectedEntries())
         selected.append(entry.Name());
     EXPECT_EQ(selected,
         (QStringList { QStringLiteral("beach.jpg"), QStringLiteral("notes.txt"), QStringLiteral("report.pdf"),
             QStringLiteral("song.mp3") }));
-    EXPECT_FALSE(window.FocusedEntry().has_value());
-    window.lvFiles->setCurrentIndex(window.FilesModel().index(2, 0));
-    ASSERT_TRUE(window.FocusedEntry().has_value());
-    EXPECT_EQ(window.FocusedEntry()->Name(), QStringLiteral("notes.txt"));
+    EXPECT_FALSE(window.App().FocusedEntry().has_value());
+    window.lvFiles->setCurrentIndex(window.App().FilesModel().index(2, 0));
+    ASSERT_TRUE(window.App().FocusedEntry().has_value());
+    EXPECT_EQ(window.App().FocusedEntry()->Name(), QStringLiteral("notes.txt"));
     window.lvFiles->clearSelection();
     ASSERT_NO_FATAL_FAILURE(saveScreenshot(window, "file-list-details.png"));
 
@@ -365,7 +367,7 @@ TEST_F(MainWindow, TheFileListInDetailsAndInThumbnails)
     EXPECT_TRUE(window.AcThumbnails->isChecked());
     const QStringList thumbs = service.server().commandLines(QStringLiteral("alice")).filter(QStringLiteral("CREATETHUMB"));
     EXPECT_EQ(thumbs.size(), 4);
-    const QImage beach = window.FilesModel().index(1, 0).data(Qt::DecorationRole).value<QImage>();
+    const QImage beach = window.App().FilesModel().index(1, 0).data(Qt::DecorationRole).value<QImage>();
     EXPECT_EQ(beach.size(), QSize(96, 96));
     ASSERT_TRUE(MailHeadersDownloaded(window));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -392,13 +394,13 @@ TEST_F(MainWindow, TheDesktopShortcutActionFollowsTheSelection)
     window.show();
     service.configure(window.Core().ftp());
     quint8 reason = 99;
-    ASSERT_TRUE(window.Login(QStringLiteral("alice"), QStringLiteral("secret"), reason));
-    ASSERT_TRUE(window.OpenFolder(QStringLiteral("/_mymusic_/sub"), client::ViewSwitching::ofShow));
+    ASSERT_TRUE(window.App().Login(QStringLiteral("alice"), QStringLiteral("secret"), reason));
+    ASSERT_TRUE(window.App().OpenFolder(QStringLiteral("/_mymusic_/sub"), client::ViewSwitching::ofShow));
     const auto select = [&window](const QString& Name) {
         QItemSelectionModel& selection = *window.lvFiles->selectionModel();
         selection.clear();
-        for (int row = 0; row < window.FilesModel().rowCount(); ++row) {
-            const QModelIndex index = window.FilesModel().index(row, 0);
+        for (int row = 0; row < window.App().FilesModel().rowCount(); ++row) {
+            const QModelIndex index = window.App().FilesModel().index(row, 0);
             if (index.data(client::FileListModel::EntryRole).toString() == Name)
                 selection.select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
@@ -441,7 +443,7 @@ TEST_F(MainWindow, TheContactsActionShowsTheLoadedBookForChoosing)
         window.show();
         service.configure(window.Core().ftp());
         quint8 reason = 99;
-        ASSERT_TRUE(window.Login(QStringLiteral("alice"), QStringLiteral("secret"), reason));
+        ASSERT_TRUE(window.App().Login(QStringLiteral("alice"), QStringLiteral("secret"), reason));
         ASSERT_EQ(userData.Contacts.Count(), 2);
 
         dialogs.answer(foundation::mrYes);
@@ -489,7 +491,7 @@ TEST_F(MainWindow, ImportedContactsReachTheServersAddressBook)
     window.show();
     service.configure(window.Core().ftp());
     quint8 reason = 99;
-    ASSERT_TRUE(window.Login(QStringLiteral("alice"), QStringLiteral("secret"), reason));
+    ASSERT_TRUE(window.App().Login(QStringLiteral("alice"), QStringLiteral("secret"), reason));
     ASSERT_EQ(userData.Contacts.Count(), 1);
 
     dialogs.answerFiles({ QStringLiteral(CONTACT_FIXTURES_DIR "/thunderbird.csv"),
@@ -539,7 +541,7 @@ TEST_F(MainWindow, ADownloadShowsItsGaugeAndTheBytesReceived)
     window.show();
     service.configure(window.Core().ftp());
     quint8 reason = 99;
-    ASSERT_TRUE(window.Login(QStringLiteral("alice"), QStringLiteral("secret"), reason));
+    ASSERT_TRUE(window.App().Login(QStringLiteral("alice"), QStringLiteral("secret"), reason));
     QTemporaryDir local;
 
     bool seen = false;
@@ -563,7 +565,7 @@ TEST_F(MainWindow, ADownloadShowsItsGaugeAndTheBytesReceived)
     EXPECT_TRUE(seen);
     EXPECT_FALSE(window.sgProgress->isVisible());
     EXPECT_TRUE(window.lvFiles->isEnabled());
-    EXPECT_FALSE(window.tmProgress->isActive());
+    EXPECT_FALSE(window.App().tmProgress->isActive());
     QFile received(local.filePath(QStringLiteral("holiday.avi")));
     ASSERT_TRUE(received.open(QIODevice::ReadOnly));
     EXPECT_EQ(received.readAll(), content);
@@ -595,17 +597,17 @@ TEST_F(MainWindow, ALostConnectionAsksWithACountdownAndTheReconnectWindowBringsT
     window.show();
     service.configure(window.Core().ftp());
     quint8 reason = 99;
-    ASSERT_TRUE(window.Login(QStringLiteral("alice"), QStringLiteral("secret"), reason));
+    ASSERT_TRUE(window.App().Login(QStringLiteral("alice"), QStringLiteral("secret"), reason));
     window.Core().session.CanWrite = true;
     const auto rowNamed = [&window](const QString& Name) {
-        for (int row = 0; row < window.FilesModel().rowCount(); ++row) {
-            if (window.FilesModel().Row(row).Entry.Name() == Name)
+        for (int row = 0; row < window.App().FilesModel().rowCount(); ++row) {
+            if (window.App().FilesModel().Row(row).Entry.Name() == Name)
                 return row;
         }
         return -1;
     };
     ASSERT_GE(rowNamed(QStringLiteral("Music")), 0);
-    window.lvFilesDblClick(window.FilesModel().index(rowNamed(QStringLiteral("Music")), 0));
+    window.lvFilesDblClick(window.App().FilesModel().index(rowNamed(QStringLiteral("Music")), 0));
     ASSERT_GE(rowNamed(QStringLiteral("song.mp3")), 0);
     // Both connections go with the next keep-alive; the attempt's logins take a moment, so the window can be seen.
     ASSERT_TRUE(service.server().setConfig(QJsonObject {
@@ -650,7 +652,7 @@ TEST_F(MainWindow, ALostConnectionAsksWithACountdownAndTheReconnectWindowBringsT
     ClientConfig().KeepAliveInterval = 5;
     std::thread keepAlive([&window] {
         const auto lock = window.Core().LockCommand();
-        window.Timers().DoFtpConnectionKeepAlive(5000, true);
+        window.App().Timers().DoFtpConnectionKeepAlive(5000, true);
     });
     keepAlive.join();
     ASSERT_TRUE(testsupport::processEventsUntil(
@@ -660,7 +662,7 @@ TEST_F(MainWindow, ALostConnectionAsksWithACountdownAndTheReconnectWindowBringsT
     EXPECT_EQ(countdown, QStringLiteral("&Yes (7)"));
     EXPECT_TRUE(reconnectSeen);
     EXPECT_FALSE(window.frmReconnect->isVisible());
-    EXPECT_TRUE(window.Timers().tmAlive.isActive());
+    EXPECT_TRUE(window.App().Timers().tmAlive.isActive());
     QStringList after;
     for (const QJsonObject& entry : service.server().commandLog().mid(before))
         after.append(entry.value(QStringLiteral("user")).toString() + QStringLiteral(": ")
@@ -668,7 +670,7 @@ TEST_F(MainWindow, ALostConnectionAsksWithACountdownAndTheReconnectWindowBringsT
     EXPECT_TRUE(after.contains(QStringLiteral("alice_FTRANS: PASS ***")));
     EXPECT_TRUE(after.contains(QStringLiteral("alice: CWD /users/alice/Music")));
 
-    window.RefreshList();
+    window.App().RefreshList();
     EXPECT_GE(rowNamed(QStringLiteral("song.mp3")), 0);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Orvan (alice)"));
 }
@@ -815,7 +817,7 @@ TEST_F(WelcomeView, EnterKeysLogInWithTheBlanksRemovedAndALogoutEmptiesTheStrip)
     EXPECT_TRUE(passwordsSent().isEmpty());
 
     QTest::keyClick(view->edPassword, Qt::Key_Enter);
-    EXPECT_EQ(window->Views().ActiveView, 2);
+    EXPECT_EQ(window->App().Views().ActiveView, 2);
     EXPECT_TRUE(window->IsLoggedIn());
     EXPECT_EQ(view->edUsername->text(), QStringLiteral("alice"));
     EXPECT_EQ(view->edPassword->text(), QStringLiteral("secret"));
@@ -824,8 +826,8 @@ TEST_F(WelcomeView, EnterKeysLogInWithTheBlanksRemovedAndALogoutEmptiesTheStrip)
     EXPECT_EQ(service.server().commandLines(QStringLiteral("alice")).filter(QStringLiteral("USER")).size(), 1);
 
     dialogs.answer(foundation::mrYes);
-    window->acLogoutExecute();
-    EXPECT_EQ(window->Views().ActiveView, 1);
+    window->App().acLogoutExecute();
+    EXPECT_EQ(window->App().Views().ActiveView, 1);
     EXPECT_TRUE(view->edUsername->text().isEmpty());
     EXPECT_TRUE(view->edPassword->text().isEmpty());
     EXPECT_EQ(view->StatusText(), QStringLiteral("Not connected."));
@@ -869,14 +871,14 @@ TEST_F(WelcomeView, ThePageChosenBeforeTheWindowShowsReachesThePaneMadeAfterAndF
     ASSERT_EQ(probes.calls().size(), 2u);
     EXPECT_EQ(probes.calls()[0].server, QStringLiteral("storage.example"));
     EXPECT_EQ(probes.calls()[1].page, welcome);
-    EXPECT_TRUE(window->WelcomePageLoaded());
+    EXPECT_TRUE(window->App().WelcomePageLoaded());
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return !panes->panes().isEmpty(); }));
     ASSERT_EQ(panes->panes().size(), 1);
     testsupport::FakeWebPane& pane = *panes->panes().first();
     EXPECT_EQ(pane.navigations(), (std::vector<testsupport::FakeWebPane::Navigation> { { welcome, {} } }));
 
     probes.serverAnswer = false;
-    window->LoadWelcomePage();
+    window->App().LoadWelcomePage();
     EXPECT_EQ(pane.lastUrl(), QUrl::fromLocalFile(folder.filePath("data/welcome/orvan/server_unreachable.en.html")));
     EXPECT_TRUE(dialogs.calls().empty());
 
@@ -912,7 +914,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         service.configure(window->Core().ftp());
         quint8 reason = 99;
-        ASSERT_TRUE(window->Login(QStringLiteral("alice"), QStringLiteral("secret"), reason));
+        ASSERT_TRUE(window->App().Login(QStringLiteral("alice"), QStringLiteral("secret"), reason));
     }
 
     QPushButton* titleButton(const char* name) const
@@ -952,7 +954,7 @@ TEST_F(LoggedInWindow, TheTitleStripButtonsCarryTheirHintsAndFollowTheSession)
     const qsizetype before = listings().size();
     QTest::mousePress(titleButton("btnAppFiles"), Qt::LeftButton);
     QTest::mouseRelease(titleButton("btnAppFiles"), Qt::LeftButton);
-    EXPECT_EQ(window->Views().ActiveView, 2);
+    EXPECT_EQ(window->App().Views().ActiveView, 2);
     EXPECT_EQ(listings().size(), before);
 
     dialogs.answer(foundation::mrYes);
@@ -1087,14 +1089,14 @@ TEST_F(LoggedInWindow, TheWebFilesBlogButtonOpensItsMenuBelowItselfAndClosingItS
     EXPECT_FALSE(window->DSF->IsButtonDown(QStringLiteral("btnAppMobile")));
 
     window->acBlog->trigger();
-    EXPECT_EQ(window->Views().ActiveView, 5);
+    EXPECT_EQ(window->App().Views().ActiveView, 5);
     EXPECT_TRUE(window->BlogView->isVisible());
     EXPECT_TRUE(window->DSF->IsButtonDown(QStringLiteral("btnAppMobile")));
     EXPECT_FALSE(window->DSF->IsButtonDown(QStringLiteral("btnAppFiles")));
 
     // The web files: the file list in the web folder, with its own button instead of Home.
     window->acWebFiles->trigger();
-    EXPECT_EQ(window->Views().ActiveView, 6);
+    EXPECT_EQ(window->App().Views().ActiveView, 6);
     EXPECT_TRUE(window->pnlFiles->isVisible());
     EXPECT_FALSE(window->BlogView->isVisible());
     EXPECT_EQ(window->Core().session.RemoteDir, QStringLiteral("/users/alice/._mywebfiles_"));
@@ -1123,7 +1125,7 @@ TEST_F(LoggedInWindow, TheWindowsKeys)
     EXPECT_TRUE(window->HelpShown);
 
     // Enter opens the focused row, which becomes the selected one.
-    const QModelIndex docs = window->FilesModel().index(0, 0);
+    const QModelIndex docs = window->App().FilesModel().index(0, 0);
     ASSERT_EQ(docs.data(client::FileListModel::EntryRole).toString(), QStringLiteral("Docs"));
     window->lvFiles->setFocus();
     window->lvFiles->selectionModel()->setCurrentIndex(docs, QItemSelectionModel::NoUpdate);
@@ -1165,9 +1167,9 @@ TEST_F(LoggedInWindow, TheWindowsKeys)
 TEST_F(LoggedInWindow, ThePlayerKeyAnOpenedMp3RowAndAnEnqueuedSelectionReachThePlayer)
 {
     testsupport::RecordingPlayer player;
-    window->Main().Player().SetPlayer(player);
+    window->App().Main().Player().SetPlayer(player);
     ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(service.server().homePath() + QStringLiteral("/song.mp3"), "x"));
-    window->RefreshList();
+    window->App().RefreshList();
 
     window->lvFiles->setFocus();
     QTest::keySequence(window->lvFiles, QKeySequence(Qt::CTRL | Qt::Key_1));
@@ -1175,7 +1177,7 @@ TEST_F(LoggedInWindow, ThePlayerKeyAnOpenedMp3RowAndAnEnqueuedSelectionReachTheP
         (QStringList { QStringLiteral("LoadFromServer"), QStringLiteral("PlayCurrentTrack"), QStringLiteral("Show") }));
 
     player.events.clear();
-    const QModelIndexList songs = window->FilesModel().match(window->FilesModel().index(0, 0),
+    const QModelIndexList songs = window->App().FilesModel().match(window->App().FilesModel().index(0, 0),
         client::FileListModel::EntryRole, QStringLiteral("song.mp3"), 1, Qt::MatchExactly);
     ASSERT_EQ(songs.size(), 1);
     window->lvFiles->selectionModel()->setCurrentIndex(songs.first(), QItemSelectionModel::ClearAndSelect);
@@ -1197,25 +1199,25 @@ TEST_F(LoggedInWindow, LogoutStoresThePlaylistOnlyWhenThePlayerWasUsed)
     ASSERT_NE(window->frmPlaylist, nullptr);
     EXPECT_EQ(window->frmPlayer->parent(), nullptr);
     EXPECT_EQ(window->frmPlaylist->parent(), nullptr);
-    EXPECT_EQ(window->Main().Player().Player(), window->frmPlayer.get());
+    EXPECT_EQ(window->App().Main().Player().Player(), window->frmPlayer.get());
     EXPECT_EQ(window->frmPlaylist->width(), window->frmPlayer->width());
 
     const QString stored = service.server().homePath() + QStringLiteral("/.playlist");
     const QByteArray before = "[playlist]\r\nCount=1\r\nCurrentTrack=0\r\n[item0]\r\nFilename=/users/alice/old.mp3\r\n";
     ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(stored, before));
     dialogs.answer(foundation::mrYes);
-    window->acLogoutExecute();
+    window->App().acLogoutExecute();
     ASSERT_FALSE(window->IsLoggedIn());
     EXPECT_EQ(testsupport::readFile(stored), before);
     EXPECT_TRUE(service.server().commandLines(QStringLiteral("alice")).filter(QStringLiteral("/.playlist")).filter(
         QStringLiteral("STOR")).isEmpty());
 
     quint8 reason = 99;
-    ASSERT_TRUE(window->Login(QStringLiteral("alice"), QStringLiteral("secret"), reason));
-    window->PlayFiles({ QStringLiteral("new.mp3") }, QStringLiteral("/users/alice/Music"), true);
+    ASSERT_TRUE(window->App().Login(QStringLiteral("alice"), QStringLiteral("secret"), reason));
+    window->App().PlayFiles({ QStringLiteral("new.mp3") }, QStringLiteral("/users/alice/Music"), true);
     EXPECT_FALSE(window->frmPlayer->isVisible());
     dialogs.answer(foundation::mrYes);
-    window->acLogoutExecute();
+    window->App().acLogoutExecute();
     ASSERT_FALSE(window->IsLoggedIn());
     TLxPlaylist back;
     ASSERT_TRUE(back.LoadFromFile(stored));
@@ -1230,7 +1232,7 @@ TEST_F(LoggedInWindow, WithoutAStreamPortThePlayerSaysSoAndSendsNoStreamRequest)
     EXPECT_EQ(window->Core().session.StreamPort, 0);
     ASSERT_NO_FATAL_FAILURE(
         testsupport::writeFile(service.server().homePath() + QStringLiteral("/Music/song.mp3"), "x"));
-    window->PlayFiles({ QStringLiteral("song.mp3") }, QStringLiteral("/users/alice/Music"), false);
+    window->App().PlayFiles({ QStringLiteral("song.mp3") }, QStringLiteral("/users/alice/Music"), false);
     ASSERT_TRUE(window->frmPlayer->isVisible());
     EXPECT_EQ(window->frmPlayer->Controller().PlayState(), player::PlayerController::psStopped);
     EXPECT_EQ(window->frmPlayer->lblTrackInfo->toolTip(), QStringLiteral("Can't play: the server offers no stream."));
@@ -1276,7 +1278,7 @@ TEST_F(LoggedInWindow, EscDuringASingleDownloadAbortsIt)
 TEST_F(LoggedInWindow, EveryShortcutTriggersItsActionOnceAndOnlyInTheActiveWindow)
 {
     // The file list's actions hold their keys in the file list.
-    ASSERT_EQ(window->Views().ActiveView, 2);
+    ASSERT_EQ(window->App().Views().ActiveView, 2);
     std::vector<std::pair<QAction*, int>> counted;
     for (QAction* action : window->findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (action->shortcuts().isEmpty())
@@ -1348,9 +1350,9 @@ TEST_F(MainWindow, TheFileListsMenuAndItsRefusalsReadInTheUsersLanguage)
 // The row of Name in the file list.
 QModelIndex rowOf(TfrmMain& Window, const QString& Name)
 {
-    for (int row = 0; row < Window.FilesModel().rowCount(); ++row) {
-        if (Window.FilesModel().Row(row).Entry.Name() == Name)
-            return Window.FilesModel().index(row, 0);
+    for (int row = 0; row < Window.App().FilesModel().rowCount(); ++row) {
+        if (Window.App().FilesModel().Row(row).Entry.Name() == Name)
+            return Window.App().FilesModel().index(row, 0);
     }
     return {};
 }
@@ -1489,7 +1491,7 @@ TEST_F(LoggedInWindow, TheListsKeysFollowTheSelectionAndNothingOfAnEarlierOneSta
     select("a.txt");
     QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
     EXPECT_FALSE(list->selectionModel()->isRowSelected(0));
-    EXPECT_EQ(list->selectionModel()->selectedRows().size(), window->FilesModel().rowCount() - 1);
+    EXPECT_EQ(list->selectionModel()->selectedRows().size(), window->App().FilesModel().rowCount() - 1);
     EXPECT_FALSE(window->miRename->isEnabled()) << "two rows";
 }
 
@@ -1566,7 +1568,7 @@ TEST_F(LoggedInWindow, TheFolderLineShowsAToolBarButtonsHintWhileTheMouseIsOverI
     EXPECT_EQ(window->lblDirectory->text(), home);
     leave(window->btnParentDir);
 
-    window->Listing().OpenItem(nullptr, QStringLiteral("/users/alice/Docs"));
+    window->App().Listing().OpenItem(nullptr, QStringLiteral("/users/alice/Docs"));
     ASSERT_EQ(window->lblDirectory->text(), QStringLiteral("Docs"));
     enter(window->btnParentDir);
     EXPECT_EQ(window->lblDirectory->text(), QStringLiteral("Up one directory"));
@@ -1600,14 +1602,14 @@ TEST_F(LoggedInWindow, CutRowsShowGhostedUntilTheyArePastedIntoAnotherFolder)
     window->AcRefreshDir->trigger();
     const auto select = [&](const QStringList& Names) {
         window->lvFiles->clearSelection();
-        for (int row = 0; row < window->FilesModel().rowCount(); ++row)
-            if (Names.contains(window->FilesModel().Row(row).Entry.Name()))
-                window->lvFiles->selectionModel()->select(window->FilesModel().index(row, 0),
-                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        for (int row = 0; row < window->App().FilesModel().rowCount(); ++row)
+            if (Names.contains(window->App().FilesModel().Row(row).Entry.Name()))
+                window->lvFiles->selectionModel()->select(
+                    window->App().FilesModel().index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     };
     const auto cutRows = [&] {
         QStringList cut;
-        for (const client::FileListRow& row : window->FilesModel().Rows())
+        for (const client::FileListRow& row : window->App().FilesModel().Rows())
             if (row.Cut)
                 cut.append(row.Entry.Name());
         return cut;
@@ -1615,14 +1617,14 @@ TEST_F(LoggedInWindow, CutRowsShowGhostedUntilTheyArePastedIntoAnotherFolder)
     select({ QStringLiteral("a.txt"), QStringLiteral("c.txt") });
     window->miCutClick();
     EXPECT_EQ(cutRows(), QStringList({ QStringLiteral("a.txt"), QStringLiteral("c.txt") }));
-    for (int row = 0; row < window->FilesModel().rowCount(); ++row) {
-        const QModelIndex size = window->FilesModel().index(row, client::FileListModel::colSize);
-        EXPECT_EQ(size.data(Qt::ForegroundRole).isValid(), window->FilesModel().Row(row).Cut) << row;
+    for (int row = 0; row < window->App().FilesModel().rowCount(); ++row) {
+        const QModelIndex size = window->App().FilesModel().index(row, client::FileListModel::colSize);
+        EXPECT_EQ(size.data(Qt::ForegroundRole).isValid(), window->App().FilesModel().Row(row).Cut) << row;
     }
     window->lvFiles->clearSelection();
     ASSERT_NO_FATAL_FAILURE(saveScreenshot(*window, "file-list-cut-rows.png"));
 
-    window->Listing().OpenItem(nullptr, QStringLiteral("/users/alice/Docs"));
+    window->App().Listing().OpenItem(nullptr, QStringLiteral("/users/alice/Docs"));
     window->miPasteClick();
     EXPECT_EQ(service.server().commandLines(QStringLiteral("alice")).filter(QRegularExpression(QStringLiteral("^RN"))),
         QStringList({ QStringLiteral("RNFR /users/alice/a.txt"), QStringLiteral("RNTO /users/alice/Docs/a.txt"),
@@ -1646,16 +1648,16 @@ TEST_F(LoggedInWindow, FilesDroppedOnTheListGoUpIntoTheFolderUnderThePointer)
     const QPoint onDocs = window->lvFiles->visualRect(docs).center();
 
     QDragMoveEvent over(onDocs, Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, Qt::NoModifier);
-    EXPECT_TRUE(window->lvFilesDragEvent(*window->lvFiles, over));
+    EXPECT_TRUE(window->Dragging().lvFilesDragEvent(*window->lvFiles, over));
     EXPECT_TRUE(over.isAccepted());
     EXPECT_EQ(over.dropAction(), Qt::CopyAction);
-    EXPECT_EQ(window->DropHighlightRow(), docs.row());
+    EXPECT_EQ(window->Dragging().DropHighlightRow(), docs.row());
     ASSERT_NO_FATAL_FAILURE(saveScreenshot(*window, "file-list-drop-highlight.png"));
 
     QDropEvent drop(onDocs, Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, Qt::NoModifier);
-    EXPECT_TRUE(window->lvFilesDragEvent(*window->lvFiles, drop));
+    EXPECT_TRUE(window->Dragging().lvFilesDragEvent(*window->lvFiles, drop));
     EXPECT_TRUE(drop.isAccepted());
-    EXPECT_EQ(window->DropHighlightRow(), -1);
+    EXPECT_EQ(window->Dragging().DropHighlightRow(), -1);
     EXPECT_TRUE(service.server().commandLines(QStringLiteral("alice")).filter(QStringLiteral("STOR")).isEmpty());
     const QString served = service.server().homePath();
     EXPECT_TRUE(testsupport::processEventsUntil(
@@ -1664,7 +1666,7 @@ TEST_F(LoggedInWindow, FilesDroppedOnTheListGoUpIntoTheFolderUnderThePointer)
     const QPoint beside(5, viewport->height() - 5);
     ASSERT_FALSE(window->lvFiles->indexAt(beside).isValid());
     QDropEvent besideDrop(beside, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
-    EXPECT_TRUE(window->lvFilesDragEvent(*window->lvFiles, besideDrop));
+    EXPECT_TRUE(window->Dragging().lvFilesDragEvent(*window->lvFiles, besideDrop));
     EXPECT_TRUE(testsupport::processEventsUntil(
         [&] { return testsupport::readFile(served + QStringLiteral("/p.txt")) == "p"; }, std::chrono::seconds(20)));
 }
@@ -1712,7 +1714,7 @@ TEST_F(LoggedInWindow, TheThumbnailViewTakesDroppedFilesAndTheWebFilesViewRefuse
     QCoreApplication::sendEvent(viewport, &enter);
     EXPECT_TRUE(enter.isAccepted());
     EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
-    EXPECT_EQ(window->DropHighlightRow(), docs.row());
+    EXPECT_EQ(window->Dragging().DropHighlightRow(), docs.row());
     ASSERT_NO_FATAL_FAILURE(saveScreenshot(*window, "thumbnails-drop-highlight.png"));
     QDropEvent drop(onDocs, Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(viewport, &drop);
@@ -1723,19 +1725,19 @@ TEST_F(LoggedInWindow, TheThumbnailViewTakesDroppedFilesAndTheWebFilesViewRefuse
         std::chrono::seconds(20)));
 
     window->acWebFiles->trigger();
-    ASSERT_EQ(window->Views().ActiveView, 6);
+    ASSERT_EQ(window->App().Views().ActiveView, 6);
     for (QAbstractItemView* view :
         { static_cast<QAbstractItemView*>(window->lvThumbnails), static_cast<QAbstractItemView*>(window->lvFiles) }) {
         const QPoint inside(5, 5);
         QDragEnterEvent refusedEnter(inside, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
-        EXPECT_TRUE(window->lvFilesDragEvent(*view, refusedEnter));
+        EXPECT_TRUE(window->Dragging().lvFilesDragEvent(*view, refusedEnter));
         EXPECT_FALSE(refusedEnter.isAccepted());
         QDropEvent refused(inside, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
-        EXPECT_TRUE(window->lvFilesDragEvent(*view, refused));
+        EXPECT_TRUE(window->Dragging().lvFilesDragEvent(*view, refused));
         EXPECT_FALSE(refused.isAccepted());
     }
     // No upload is waiting for its turn after the refused drops.
-    EXPECT_FALSE(window->Drop().tmDropUpload.isActive());
+    EXPECT_FALSE(window->App().Drop()->tmDropUpload.isActive());
     EXPECT_EQ(service.server()
                   .commandLines(QStringLiteral("alice_FTRANS"))
                   .filter(QRegularExpression(QStringLiteral("^STOR ")))
@@ -1750,7 +1752,7 @@ TEST_F(LoggedInWindow, ADragsFilesAskedForAfterItsWindowClosedAreNothing)
     ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(service.server().homePath() + QStringLiteral("/a.txt"), "a"));
     window->AcRefreshDir->trigger();
     std::unique_ptr<platform::clipboard::DragPayload> payload
-        = window->MakeDragPayload({ TFileFoundData(QStringLiteral("a.txt"), false, 1, 0) });
+        = window->Dragging().MakeDragPayload({ TFileFoundData(QStringLiteral("a.txt"), false, 1, 0) });
     EXPECT_TRUE(payload->hasUrls());
     window.reset();
 

@@ -50,10 +50,10 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         service.configure(window->Core().ftp());
         quint8 reason = 99;
-        ASSERT_TRUE(window->Login(QStringLiteral("alice"), QStringLiteral("secret"), reason));
+        ASSERT_TRUE(window->App().Login(QStringLiteral("alice"), QStringLiteral("secret"), reason));
         view = window->SearchView;
-        window->Views().AcSearchExecute();
-        ASSERT_EQ(window->Views().ActiveView, 4);
+        window->App().Views().AcSearchExecute();
+        ASSERT_EQ(window->App().Views().ActiveView, 4);
     }
 
     void searchFor(const QString& Text)
@@ -92,7 +92,7 @@ TEST_F(SearchView, EnterListsTheHitsAndTheListsKeysAndHeadersWork)
     EXPECT_EQ(column(1), QStringList({ "/Docs", "/My Music", "/Docs", "/Docs/Old", "/" }));
     EXPECT_EQ(view->StatusText(), QStringLiteral("4 files and 1 directories matching \"notes\" found."));
     EXPECT_TRUE(view->lvSearch->hasFocus());
-    EXPECT_FALSE(window->IsSearching());
+    EXPECT_FALSE(window->App().IsSearching());
     ASSERT_TRUE(QDir().mkpath(QStringLiteral(ORVAN_TEST_SCREENSHOT_FOLDER)));
     ASSERT_TRUE(window->grab().save(QStringLiteral(ORVAN_TEST_SCREENSHOT_FOLDER "/search-view.png")));
 
@@ -144,26 +144,26 @@ TEST_F(SearchView, AFolderHitListsThatFolderAndEscGoesBack)
     searchFor(QStringLiteral("notes"));
     ASSERT_NO_FATAL_FAILURE(select(QStringLiteral("Notes")));
     QTest::keyClick(view->lvSearch, Qt::Key_Return);
-    EXPECT_EQ(window->Views().ActiveView, 2);
+    EXPECT_EQ(window->App().Views().ActiveView, 2);
     EXPECT_EQ(window->Core().session.RemoteDir, QStringLiteral("/users/alice/Docs/Notes"));
 
     // Back in the search view the hits are still there; Ctrl+G goes to a file hit's folder.
-    window->Views().AcSearchExecute();
+    window->App().Views().AcSearchExecute();
     ASSERT_NO_FATAL_FAILURE(select(QStringLiteral("old notes.txt")));
     QTest::keyClick(view->lvSearch, Qt::Key_G, Qt::ControlModifier);
-    EXPECT_EQ(window->Views().ActiveView, 2);
+    EXPECT_EQ(window->App().Views().ActiveView, 2);
     EXPECT_EQ(window->Core().session.RemoteDir, QStringLiteral("/users/alice/Docs/Old"));
 
-    window->Views().AcSearchExecute();
+    window->App().Views().AcSearchExecute();
     QTest::keyClick(view->edSearchStr, Qt::Key_Escape);
-    EXPECT_EQ(window->Views().ActiveView, 2);
+    EXPECT_EQ(window->App().Views().ActiveView, 2);
 }
 
 TEST_F(SearchView, ALogoutEmptiesTheView)
 {
     searchFor(QStringLiteral("notes"));
     dialogs.answer(foundation::mrYes);
-    window->acLogoutExecute();
+    window->App().acLogoutExecute();
     EXPECT_TRUE(view->edSearchStr->text().isEmpty());
     EXPECT_EQ(view->lvSearch->topLevelItemCount(), 0);
     EXPECT_TRUE(view->StatusText().isEmpty());
