@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace platform::tasks {
@@ -22,15 +24,26 @@ namespace {
     // Several files of one save (the temporary file, the rename) make one reading.
     constexpr int reloadDelayMs = 50;
 
+    bool waitsFor(const WorkItem& item, TriggerType type)
+    {
+        return !(item.flags & TaskFlag::Disabled)
+            && std::any_of(item.triggers.cbegin(), item.triggers.cend(), [type](const TaskTrigger& trigger) {
+                   return trigger.triggerType == quint32(type) && !(trigger.flags & TriggerFlag::Disabled);
+               });
+    }
+
 } // namespace
 
 TaskRunner::TaskRunner(const QString& storeFolder, std::unique_ptr<TaskClock> clock,
-                       std::unique_ptr<ProcessStarter> starter, QObject* parent)
+    std::unique_ptr<ProcessStarter> starter, std::unique_ptr<SessionEvents> sessionEvents, QObject* parent)
     : QObject(parent)
     , m_store(storeFolder)
     , m_clock(std::move(clock))
     , m_starter(std::move(starter))
+    , m_sessionEvents(std::move(sessionEvents))
 {
+    if (m_sessionEvents)
+        connect(m_sessionEvents.get(), &SessionEvents::changed, this, &TaskRunner::runSessionTasks);
     m_reloadTimer.setSingleShot(true);
     m_reloadTimer.setInterval(reloadDelayMs);
     connect(&m_reloadTimer, &QTimer::timeout, this, &TaskRunner::reload);
@@ -52,6 +65,8 @@ void TaskRunner::start()
     m_lastCheck = m_clock->now();
     watchFolder();
     reload();
+    // The start itself may be the system start or a logon, so the store is read first.
+    runSessionTasks();
 }
 
 void TaskRunner::watchFolder()
@@ -78,8 +93,27 @@ void TaskRunner::reload()
         scheduleWakeUp();
 }
 
+void TaskRunner::runSessionTasks()
+{
+    if (!m_sessionEvents)
+        return;
+    const SessionEvents::Events events = m_sessionEvents->look();
+    const QDateTime now = m_clock->now();
+    for (const WorkItem& item : std::as_const(m_items)) {
+        if ((events.systemStart && waitsFor(item, TriggerType::AtSystemStart))
+            || (!events.newSessions.isEmpty() && waitsFor(item, TriggerType::AtLogon)))
+            startTask(item, now);
+    }
+    if (events.lastSessionEnded) {
+        qCInfo(lcTaskRunner) << "the user's last session has ended";
+        emit lastSessionEnded();
+    }
+}
+
 void TaskRunner::runDueTasks()
 {
+    // First, so that a task that runs only while the user is logged on sees the sessions as they are now.
+    runSessionTasks();
     const QDateTime now = m_clock->now();
     // A clock set back starts afresh from the new time.
     if (!m_lastCheck.isValid() || now < m_lastCheck)
@@ -134,6 +168,10 @@ bool TaskRunner::isTrusted(const QString& path) const
 
 void TaskRunner::startTask(const WorkItem& item, const QDateTime& now)
 {
+    if ((item.flags & TaskFlag::RunOnlyIfLoggedOn) && m_sessionEvents && !m_sessionEvents->loggedOn()) {
+        qCInfo(lcTaskRunner) << "not started, the user has no session:" << item.name;
+        return;
+    }
     if (m_running.contains(item.name) || earlierStartRuns(item)) {
         qCInfo(lcTaskRunner) << "not started, its last start still runs:" << item.name;
         return;
