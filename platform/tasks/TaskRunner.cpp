@@ -19,8 +19,6 @@ namespace {
 
     // The longest sleep: a clock jump or a wake-up from sleep is noticed within it.
     constexpr qint64 longestSleepMs = 60 * 1000;
-    // A start is due for the rest of its minute.
-    constexpr qint64 dueWindowMs = 60 * 1000;
     // Several files of one save (the temporary file, the rename) make one reading.
     constexpr int reloadDelayMs = 50;
 
@@ -118,11 +116,17 @@ void TaskRunner::runDueTasks()
     // A clock set back starts afresh from the new time.
     if (!m_lastCheck.isValid() || now < m_lastCheck)
         m_lastCheck = now;
-    const QDateTime from = std::max(m_lastCheck.addMSecs(1), now.addMSecs(1 - dueWindowMs));
     for (const WorkItem& item : std::as_const(m_items)) {
-        const auto due = nextRunTime(item, from);
-        if (due && *due <= now)
+        switch (dueStart(item, m_lastCheck, now, lastStartRuns(item)).check) {
+        case StartCheck::NotDue:
+            break;
+        case StartCheck::Start:
             startTask(item, now);
+            break;
+        case StartCheck::StillRunning:
+            qCInfo(lcTaskRunner) << "not started, its last start still runs:" << item.name;
+            break;
+        }
     }
     m_lastCheck = now;
     // A folder that was removed and made again needs a new watch.
@@ -166,13 +170,19 @@ bool TaskRunner::isTrusted(const QString& path) const
     return trusted(QFileInfo(m_store.folder())) && trusted(QFileInfo(path));
 }
 
+bool TaskRunner::lastStartRuns(const WorkItem& item) const
+{
+    return m_running.contains(item.name) || earlierStartRuns(item);
+}
+
+// Every start passes here, whatever made it due, so none starts a task twice at once.
 void TaskRunner::startTask(const WorkItem& item, const QDateTime& now)
 {
     if ((item.flags & TaskFlag::RunOnlyIfLoggedOn) && m_sessionEvents && !m_sessionEvents->loggedOn()) {
         qCInfo(lcTaskRunner) << "not started, the user has no session:" << item.name;
         return;
     }
-    if (m_running.contains(item.name) || earlierStartRuns(item)) {
+    if (lastStartRuns(item)) {
         qCInfo(lcTaskRunner) << "not started, its last start still runs:" << item.name;
         return;
     }

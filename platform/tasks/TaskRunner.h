@@ -64,6 +64,7 @@ private:
     void taskFinished(const QString& name, int exitCode);
     bool isTrusted(const QString& path) const;
     static bool earlierStartRuns(const WorkItem& item);
+    bool lastStartRuns(const WorkItem& item) const;
     void watchFolder();
     void scheduleWakeUp();
 

@@ -130,6 +130,9 @@ namespace {
         item.creator = reader.text(itemSection, "Creator");
         item.flags = reader.number<quint32>(itemSection, "Flags", 0);
         item.account = reader.text(itemSection, "AccountName");
+        item.idleMinutes = reader.number<quint16>(itemSection, "IdleMinutes", item.idleMinutes);
+        item.idleDeadlineMinutes
+            = reader.number<quint16>(itemSection, "IdleDeadlineMinutes", item.idleDeadlineMinutes);
         for (qsizetype index = 0; file.sectionExists(triggerSection(index)); ++index) {
             const QString section = triggerSection(index);
             TaskTrigger trigger;
@@ -147,7 +150,7 @@ namespace {
         return { item, QString() };
     }
 
-    // The values were checked by the caller: setValue refuses only line breaks here.
+    // The values were checked by the caller: setValue refuses only a LF here.
     bool writeDefinition(const WorkItem& item, IniFile& file)
     {
         bool ok = file.setValue(itemSection, QStringLiteral("ApplicationName"), item.application)
@@ -155,7 +158,10 @@ namespace {
             && file.setValue(itemSection, QStringLiteral("WorkingDirectory"), item.workingDirectory)
             && file.setValue(itemSection, QStringLiteral("Creator"), item.creator)
             && file.setValue(itemSection, QStringLiteral("Flags"), QString::number(item.flags))
-            && file.setValue(itemSection, QStringLiteral("AccountName"), item.account);
+            && file.setValue(itemSection, QStringLiteral("AccountName"), item.account)
+            && file.setValue(itemSection, QStringLiteral("IdleMinutes"), QString::number(item.idleMinutes))
+            && file.setValue(itemSection, QStringLiteral("IdleDeadlineMinutes"),
+                             QString::number(item.idleDeadlineMinutes));
         for (qsizetype index = 0; ok && index < item.triggers.size(); ++index) {
             const TaskTrigger& trigger = item.triggers.at(index);
             for (const TriggerKey& key : triggerKeys) {
@@ -175,10 +181,8 @@ namespace {
         file.setValue(runStateSection, QStringLiteral("ProcessId"), QString::number(state.processId));
     }
 
-    bool hasLineBreak(const QString& text)
-    {
-        return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
-    }
+    // Lines of the file end at a LF; a bare CR is part of a value, read and written back as such.
+    bool hasLineFeed(const QString& text) { return text.contains(QLatin1Char('\n')); }
 
     constexpr QFileDevice::Permissions ownerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     constexpr QFileDevice::Permissions ownerOnlyFolder = ownerOnlyFile | QFileDevice::ExeOwner;
@@ -266,7 +270,7 @@ StoreResult TaskStore::write(const WorkItem& item, Mode mode)
         return StoreResult::failure(QStringLiteral("\"%1\" cannot be the name of a task").arg(item.name));
     for (const QString& text : { item.application, item.parameters, item.workingDirectory, item.creator,
                                  item.account }) {
-        if (hasLineBreak(text))
+        if (hasLineFeed(text))
             return StoreResult::failure(QStringLiteral("%1: a setting holds a line break").arg(item.name));
     }
     if (!QFileInfo(m_folder).isDir()) {
@@ -294,6 +298,8 @@ StoreResult TaskStore::write(const WorkItem& item, Mode mode)
     if (!writeDefinition(item, file))
         return StoreResult::failure(QStringLiteral("%1: the task cannot be written").arg(item.name));
     if (existing.sectionExists(runStateSection)) {
+        // Kept as read, also when it holds no keys: a save of the definition never makes up a run state.
+        file.addSection(runStateSection);
         for (const QString& key : existing.keys(runStateSection))
             file.setValue(runStateSection, key, existing.value(runStateSection, key, QString()));
     } else {

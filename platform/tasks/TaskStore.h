@@ -43,7 +43,8 @@ struct StoreListing
 // folder is made with mode 0700 and every file with 0600.
 //
 // File layout (values are decimal unless said otherwise):
-//   [WorkItem]   ApplicationName, Parameters, WorkingDirectory, Creator, Flags, AccountName
+//   [WorkItem]   ApplicationName, Parameters, WorkingDirectory, Creator, Flags, AccountName, IdleMinutes,
+//                IdleDeadlineMinutes (missing: those of a new WorkItem)
 //   [Trigger N]  one per trigger, N from 0: TriggerSize, Reserved1, BeginYear, BeginMonth, BeginDay, EndYear,
 //                EndMonth, EndDay, StartHour, StartMinute, MinutesDuration, MinutesInterval (both at 32 bits),
 //                Flags, TriggerType, WhichWeek (typeWord0), DaysOfTheWeek (typeWord1), Months (typeWord2),

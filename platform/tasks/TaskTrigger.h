@@ -4,8 +4,8 @@
 
 namespace platform::tasks {
 
-// The trigger types of a scheduled task. Types 5 to 7 are kept in the record, but nothing here starts a task for
-// them.
+// The trigger types of a scheduled task. Types 5 to 7 have no time: events start their tasks (eventKinds in
+// TriggerEngine.h).
 enum class TriggerType : quint32 {
     Once = 0,
     Daily = 1,
@@ -64,7 +64,7 @@ struct TaskTrigger
     quint16 endDay = 0;
     quint16 startHour = 0;
     quint16 startMinute = 0;
-    // Repetition within a duration: kept, never computed.
+    // Repetition: a start is repeated every minutesInterval for minutesDuration (see TriggerEngine.h).
     quint32 minutesDuration = 0;
     quint32 minutesInterval = 0;
     quint32 flags = 0;

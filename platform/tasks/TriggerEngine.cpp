@@ -1,11 +1,19 @@
 #include "platform/tasks/TriggerEngine.h"
 
+#include <algorithm>
+
 namespace platform::tasks {
 
 namespace {
 
     // Monthly triggers are looked for this far ahead: a 29th of February can be eight years away.
     constexpr int monthsAhead = 12 * 9;
+
+    // A start repeats for its duration, but not for longer than this.
+    constexpr qint64 longestRepetitionMinutes = 366 * 24 * 60;
+
+    // A start is due for the rest of its minute.
+    constexpr qint64 dueWindowMs = 60 * 1000;
 
     // The local start on a date. A time inside a skipped hour moves to the first minute after the gap; a time that
     // occurs twice gives its earlier occurrence.
@@ -73,96 +81,118 @@ namespace {
         QDate m_first;
     };
 
+    // The first start of the trigger itself (no repetition) at or after `from`.
+    std::optional<QDateTime> nextOwnStart(const TaskTrigger& trigger, const QDateTime& from)
+    {
+        if (trigger.flags & TriggerFlag::Disabled)
+            return std::nullopt;
+        const Search search(trigger, from);
+        if (!search.usable())
+            return std::nullopt;
+        const QDate begin(trigger.beginYear, trigger.beginMonth, trigger.beginDay);
+
+        switch (static_cast<TriggerType>(trigger.triggerType)) {
+        case TriggerType::Once:
+            return search.startAt(begin);
+
+        case TriggerType::Daily: {
+            const qint64 every = trigger.typeWord0;
+            if (every == 0)
+                return std::nullopt;
+            const qint64 sinceBegin = begin.daysTo(search.first());
+            QDate date = begin.addDays((sinceBegin + every - 1) / every * every);
+            // The start on the first day can lie before `from`; the next one cannot.
+            for (int attempt = 0; attempt < 2 && !search.pastEnd(date); ++attempt, date = date.addDays(every)) {
+                if (const auto start = search.startAt(date))
+                    return start;
+            }
+            return std::nullopt;
+        }
+
+        case TriggerType::Weekly: {
+            const qint64 every = trigger.typeWord0;
+            const quint16 days = trigger.typeWord1 & DayBit::AllDays;
+            if (every == 0 || days == 0)
+                return std::nullopt;
+            // Weeks run from Sunday; the week of the begin date is the first week that starts the task.
+            const QDate firstWeek = weekStart(begin);
+            const qint64 weeksSince = firstWeek.daysTo(weekStart(search.first())) / 7;
+            QDate week = firstWeek.addDays((weeksSince + every - 1) / every * every * 7);
+            for (int attempt = 0; attempt < 2; ++attempt, week = week.addDays(every * 7)) {
+                for (QDate date = std::max(week, search.first()); date < week.addDays(7); date = date.addDays(1)) {
+                    if (search.pastEnd(date))
+                        return std::nullopt;
+                    if (dayBit(date) & days) {
+                        if (const auto start = search.startAt(date))
+                            return start;
+                    }
+                }
+            }
+            return std::nullopt;
+        }
+
+        case TriggerType::MonthlyDate:
+        case TriggerType::MonthlyDayOfWeek: {
+            const bool byDate = trigger.triggerType == quint32(TriggerType::MonthlyDate);
+            const quint32 monthDays = trigger.typeWord0 | (quint32(trigger.typeWord1) << 16);
+            const quint16 weekDays = trigger.typeWord1 & DayBit::AllDays;
+            const quint16 week = trigger.typeWord0;
+            const quint16 months = trigger.typeWord2 & 0xfff;
+            const bool daysGiven
+                = byDate ? monthDays != 0 : weekDays != 0 && week >= WhichWeek::First && week <= WhichWeek::Last;
+            if (months == 0 || !daysGiven)
+                return std::nullopt;
+            const QDate first = search.first();
+            for (int ahead = 0; ahead < monthsAhead; ++ahead) {
+                const QDate month = QDate(first.year(), first.month(), 1).addMonths(ahead);
+                if (search.pastEnd(month))
+                    return std::nullopt;
+                if (!(months & (1u << (month.month() - 1))))
+                    continue;
+                for (int day = 1; day <= month.daysInMonth(); ++day) {
+                    const QDate date(month.year(), month.month(), day);
+                    const bool selected = byDate
+                        ? (monthDays & (1u << (day - 1))) != 0
+                        : (dayBit(date) & weekDays)
+                            && (week == WhichWeek::Last ? day + 7 > month.daysInMonth() : (day - 1) / 7 + 1 == week);
+                    if (selected && date >= first) {
+                        if (const auto start = search.startAt(date))
+                            return start;
+                    }
+                }
+            }
+            return std::nullopt;
+        }
+
+        case TriggerType::OnIdle:
+        case TriggerType::AtSystemStart:
+        case TriggerType::AtLogon:
+            break;
+        }
+        return std::nullopt;
+    }
+
 } // namespace
 
 std::optional<QDateTime> nextRunTime(const TaskTrigger& trigger, const QDateTime& from)
 {
-    if (trigger.flags & TriggerFlag::Disabled)
-        return std::nullopt;
-    const Search search(trigger, from);
-    if (!search.usable())
-        return std::nullopt;
-    const QDate begin(trigger.beginYear, trigger.beginMonth, trigger.beginDay);
-
-    switch (static_cast<TriggerType>(trigger.triggerType)) {
-    case TriggerType::Once:
-        return search.startAt(begin);
-
-    case TriggerType::Daily: {
-        const qint64 every = trigger.typeWord0;
-        if (every == 0)
-            return std::nullopt;
-        const qint64 sinceBegin = begin.daysTo(search.first());
-        QDate date = begin.addDays((sinceBegin + every - 1) / every * every);
-        // The start on the first day can lie before `from`; the next one cannot.
-        for (int attempt = 0; attempt < 2 && !search.pastEnd(date); ++attempt, date = date.addDays(every)) {
-            if (const auto start = search.startAt(date))
-                return start;
-        }
-        return std::nullopt;
+    std::optional<QDateTime> earliest = nextOwnStart(trigger, from);
+    const qint64 intervalMs = qint64(trigger.minutesInterval) * 60 * 1000;
+    const qint64 durationMs = std::min<qint64>(trigger.minutesDuration, longestRepetitionMinutes) * 60 * 1000;
+    if (intervalMs == 0 || durationMs <= intervalMs || !from.isValid())
+        return earliest;
+    // Repetitions count elapsed time from their start, so a change of the clocks neither skips nor doubles one.
+    // Only the starts within the duration before `from` can repeat at or after it.
+    for (auto start = nextOwnStart(trigger, from.addMSecs(1 - durationMs)); start && *start < from;
+         start = nextOwnStart(trigger, start->addMSecs(1))) {
+        const qint64 steps = (start->msecsTo(from) + intervalMs - 1) / intervalMs;
+        if (steps * intervalMs >= durationMs)
+            continue;
+        const QDateTime repetition = start->addMSecs(steps * intervalMs);
+        if (!earliest || repetition < *earliest)
+            earliest = repetition;
     }
-
-    case TriggerType::Weekly: {
-        const qint64 every = trigger.typeWord0;
-        const quint16 days = trigger.typeWord1 & DayBit::AllDays;
-        if (every == 0 || days == 0)
-            return std::nullopt;
-        // Weeks run from Sunday; the week of the begin date is the first week that starts the task.
-        const QDate firstWeek = weekStart(begin);
-        const qint64 weeksSince = firstWeek.daysTo(weekStart(search.first())) / 7;
-        QDate week = firstWeek.addDays((weeksSince + every - 1) / every * every * 7);
-        for (int attempt = 0; attempt < 2; ++attempt, week = week.addDays(every * 7)) {
-            for (QDate date = std::max(week, search.first()); date < week.addDays(7); date = date.addDays(1)) {
-                if (search.pastEnd(date))
-                    return std::nullopt;
-                if (dayBit(date) & days) {
-                    if (const auto start = search.startAt(date))
-                        return start;
-                }
-            }
-        }
-        return std::nullopt;
-    }
-
-    case TriggerType::MonthlyDate:
-    case TriggerType::MonthlyDayOfWeek: {
-        const bool byDate = trigger.triggerType == quint32(TriggerType::MonthlyDate);
-        const quint32 monthDays = trigger.typeWord0 | (quint32(trigger.typeWord1) << 16);
-        const quint16 weekDays = trigger.typeWord1 & DayBit::AllDays;
-        const quint16 week = trigger.typeWord0;
-        const quint16 months = trigger.typeWord2 & 0xfff;
-        const bool daysGiven
-            = byDate ? monthDays != 0 : weekDays != 0 && week >= WhichWeek::First && week <= WhichWeek::Last;
-        if (months == 0 || !daysGiven)
-            return std::nullopt;
-        const QDate first = search.first();
-        for (int ahead = 0; ahead < monthsAhead; ++ahead) {
-            const QDate month = QDate(first.year(), first.month(), 1).addMonths(ahead);
-            if (search.pastEnd(month))
-                return std::nullopt;
-            if (!(months & (1u << (month.month() - 1))))
-                continue;
-            for (int day = 1; day <= month.daysInMonth(); ++day) {
-                const QDate date(month.year(), month.month(), day);
-                const bool selected = byDate
-                    ? (monthDays & (1u << (day - 1))) != 0
-                    : (dayBit(date) & weekDays)
-                        && (week == WhichWeek::Last ? day + 7 > month.daysInMonth() : (day - 1) / 7 + 1 == week);
-                if (selected && date >= first) {
-                    if (const auto start = search.startAt(date))
-                        return start;
-                }
-            }
-        }
-        return std::nullopt;
-    }
-
-    case TriggerType::OnIdle:
-    case TriggerType::AtSystemStart:
-    case TriggerType::AtLogon:
-        break;
-    }
-    return std::nullopt;
+    return earliest;
 }
 
 std::optional<QDateTime> nextRunTime(const WorkItem& item, const QDateTime& from)
@@ -176,6 +206,39 @@ std::optional<QDateTime> nextRunTime(const WorkItem& item, const QDateTime& from
             earliest = next;
     }
     return earliest;
+}
+
+QList<TriggerType> eventKinds(const WorkItem& item, const QDateTime& now)
+{
+    QList<TriggerType> kinds;
+    if (item.flags & TaskFlag::Disabled)
+        return kinds;
+    const QDate today = now.toLocalTime().date();
+    const auto inForce = [&](const TaskTrigger& trigger) {
+        const QDate begin(trigger.beginYear, trigger.beginMonth, trigger.beginDay);
+        const bool ended = (trigger.flags & TriggerFlag::HasEndDate)
+            && !(QDate(trigger.endYear, trigger.endMonth, trigger.endDay) >= today);
+        return !(trigger.flags & TriggerFlag::Disabled) && !(begin.isValid() && begin > today) && !ended;
+    };
+    for (const TriggerType kind : { TriggerType::OnIdle, TriggerType::AtSystemStart, TriggerType::AtLogon }) {
+        const bool starts = std::any_of(item.triggers.cbegin(), item.triggers.cend(), [&](const TaskTrigger& t) {
+            return t.triggerType == quint32(kind) && inForce(t);
+        });
+        if (starts)
+            kinds.append(kind);
+    }
+    return kinds;
+}
+
+DueStart dueStart(const WorkItem& item, const QDateTime& lastLook, const QDateTime& now, bool lastStartRuns)
+{
+    QDateTime from = now.addMSecs(1 - dueWindowMs);
+    if (lastLook.isValid() && lastLook >= from)
+        from = lastLook.addMSecs(1);
+    const auto start = nextRunTime(item, from);
+    if (!start || *start > now)
+        return {};
+    return { lastStartRuns ? StartCheck::StillRunning : StartCheck::Start, *start };
 }
 
 } // namespace platform::tasks

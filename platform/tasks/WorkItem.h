@@ -40,6 +40,10 @@ struct WorkItem
     QString creator;
     quint32 flags = 0; // TaskFlag bits; other bits are kept
     QString account; // kept only: tasks always run as the user whose runner starts them
+    // The idle wait of a task with a trigger on idle: it starts once the session has been idle for idleMinutes;
+    // idleDeadlineMinutes is how long it waits for that. The defaults are those of a new task.
+    quint16 idleMinutes = 10;
+    quint16 idleDeadlineMinutes = 60;
     QList<TaskTrigger> triggers;
     TaskRunState runState;
 

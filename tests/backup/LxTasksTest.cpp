@@ -14,6 +14,7 @@
 namespace TaskFlag = platform::tasks::TaskFlag;
 using platform::tasks::TaskStore;
 using platform::tasks::TaskTrigger;
+using platform::tasks::TriggerType;
 using platform::tasks::WorkItem;
 
 namespace {
@@ -268,6 +269,17 @@ TEST_F(LxTasksTest, NextRunTimeOfAJob)
     }();
     TaskTrigger incTrigger = fullTrigger;
     incTrigger.typeWord1 = 0x7e;
+    TaskTrigger onceAt11 = fullTrigger;
+    onceAt11.triggerType = quint32(TriggerType::Once);
+    onceAt11.beginDay = 9;
+    onceAt11.startHour = 11;
+    TaskTrigger logon = fullTrigger;
+    logon.triggerType = quint32(TriggerType::AtLogon);
+    // From the Sunday before, every hour for four days: Wednesday 10:00 is one of them.
+    TaskTrigger hourly = fullTrigger;
+    hourly.minutesInterval = 60;
+    hourly.minutesDuration = 4 * 24 * 60;
+    const QDateTime onceAt11Start(QDate(2026, 12, 9), QTime(11, 0));
     struct Case
     {
         const char* why;
@@ -281,6 +293,9 @@ TEST_F(LxTasksTest, NextRunTimeOfAJob)
         { "the earlier of the two", 0, 0, { incTrigger }, true, wednesdayNoon },
         { "the incremental task disabled", 0, TaskFlag::Disabled, { incTrigger }, true, sundayNoon },
         { "the incremental task without a trigger", 0, 0, {}, true, sundayNoon },
+        { "a second trigger that comes first", 0, 0, { incTrigger, onceAt11 }, true, onceAt11Start },
+        { "a repetition that comes first", 0, 0, { hourly }, true, wednesday },
+        { "a trigger on an event has no time", 0, 0, { logon }, true, sundayNoon },
         { "both disabled", TaskFlag::Disabled, TaskFlag::Disabled, { incTrigger }, true, QDateTime() },
         { "only one task", 0, 0, { incTrigger }, false, QDateTime() },
     };

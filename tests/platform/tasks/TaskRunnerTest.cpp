@@ -167,6 +167,39 @@ TEST_F(TaskRunnerTest, StartsADueTaskOncePerDueMinuteAndNeverTwiceAtOnce)
     EXPECT_EQ(m_starter->starts.size(), 3u);
 }
 
+TEST_F(TaskRunnerTest, RepeatsWithinTheDurationAndSkipsRepetitionsWhileTheLastStartRuns)
+{
+    TaskTrigger every10Minutes = dailyAt(12, 0);
+    every10Minutes.minutesInterval = 10;
+    every10Minutes.minutesDuration = 60;
+    ASSERT_TRUE(m_store.create(backupTask(QStringLiteral("Task"), every10Minutes)));
+    auto runner = startRunner(on(4, 11, 59));
+
+    runAt(*runner, on(4, 12, 0));
+    ASSERT_EQ(m_starter->starts.size(), 1u);
+    m_starter->starts.at(0).finished(0);
+    runAt(*runner, on(4, 12, 10));
+    ASSERT_EQ(m_starter->starts.size(), 2u);
+
+    // The program runs 15 minutes: the 12:20 repetition would overlap it, and is neither started nor kept.
+    runAt(*runner, on(4, 12, 20));
+    EXPECT_EQ(m_starter->starts.size(), 2u);
+    m_starter->starts.at(1).finished(0);
+    runAt(*runner, on(4, 12, 25));
+    EXPECT_EQ(m_starter->starts.size(), 2u);
+    runAt(*runner, on(4, 12, 30));
+    ASSERT_EQ(m_starter->starts.size(), 3u);
+    m_starter->starts.at(2).finished(0);
+
+    // 12:50 is the last repetition; 13:00 is past the duration.
+    runAt(*runner, on(4, 12, 50));
+    ASSERT_EQ(m_starter->starts.size(), 4u);
+    m_starter->starts.at(3).finished(0);
+    runAt(*runner, on(4, 13, 0));
+    EXPECT_EQ(m_starter->starts.size(), 4u);
+    EXPECT_EQ(m_store.load(QStringLiteral("Task")).item->runState.lastStart, on(4, 12, 50));
+}
+
 TEST_F(TaskRunnerTest, MissedTimesAreNotCaughtUp)
 {
     ASSERT_TRUE(m_store.create(backupTask(QStringLiteral("Task"), dailyAt(12, 0))));

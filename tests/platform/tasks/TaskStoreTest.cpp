@@ -30,6 +30,8 @@ WorkItem fullTask(const QString& name)
     item.creator = QStringLiteral("user1");
     item.flags = TaskFlag::Interactive | TaskFlag::RunOnlyIfLoggedOn | 0x80000000u;
     item.account = QStringLiteral("  user1 ");
+    item.idleMinutes = 65535;
+    item.idleDeadlineMinutes = 0;
     TaskTrigger weekly;
     weekly.triggerSize = 48;
     weekly.reserved1 = 1;
@@ -199,4 +201,35 @@ TEST_F(TaskStoreTest, AReaderNeverSeesHalfAFile)
     }
     writer.join();
     EXPECT_EQ(writeFailures, 0);
+}
+
+TEST_F(TaskStoreTest, SavesBackWhatItLoaded)
+{
+    // A bare CR is part of a value (lines end at a LF), and a run state section without keys stays as it is: a
+    // save of such a task must neither be refused nor make up a run state.
+    const QString name = QStringLiteral("Hand made");
+    ASSERT_NO_FATAL_FAILURE(writeFile(m_store.filePath(name), "[WorkItem]\n"
+                                                              "ApplicationName=/bin/true\n"
+                                                              "Parameters=\"My\rJob\" FULL\n"
+                                                              "Flags=8193\n"
+                                                              "\n"
+                                                              "[RunState]\n"));
+    const LoadedWorkItem loaded = m_store.load(name);
+    ASSERT_TRUE(loaded.item) << loaded.error.toStdString();
+    EXPECT_EQ(loaded.item->parameters, QStringLiteral("\"My\rJob\" FULL"));
+    EXPECT_EQ(loaded.item->idleMinutes, WorkItem {}.idleMinutes); // keys a file may lack read as a new task's
+
+    ASSERT_TRUE(m_store.save(*loaded.item));
+    const std::optional<QByteArray> saved = readFile(m_store.filePath(name));
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->endsWith("\n[RunState]\n")) << saved->toStdString();
+    EXPECT_EQ(m_store.load(name).item, loaded.item);
+    ASSERT_TRUE(m_store.save(*m_store.load(name).item));
+    EXPECT_EQ(readFile(m_store.filePath(name)), saved);
+
+    // A LF cannot be held by the file: refused where it is given, and the file keeps what it held.
+    WorkItem changed = *loaded.item;
+    changed.parameters = QStringLiteral("a\nb");
+    EXPECT_FALSE(m_store.save(changed));
+    EXPECT_EQ(readFile(m_store.filePath(name)), saved);
 }

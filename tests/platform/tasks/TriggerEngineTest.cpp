@@ -47,6 +47,13 @@ TaskTrigger withFlags(TaskTrigger t, quint32 flags)
     return t;
 }
 
+TaskTrigger repeating(TaskTrigger t, quint32 everyMinutes, quint32 forMinutes)
+{
+    t.minutesInterval = everyMinutes;
+    t.minutesDuration = forMinutes;
+    return t;
+}
+
 // A local time, or with "Z" a UTC time.
 QDateTime at(const char* text)
 {
@@ -63,6 +70,8 @@ std::string shown(const std::optional<QDateTime>& time)
 
 constexpr quint16 allMonths = 0xfff;
 constexpr quint32 day31 = 1u << 30; // bit 30: the 31st
+
+const TaskTrigger dailyAt8 = trigger(TriggerType::Daily, "2027-01-01", 8, 0, 1);
 
 struct EngineCase : NamedCase
 {
@@ -155,7 +164,54 @@ INSTANTIATE_TEST_SUITE_P(
         EngineCase { "DisabledTrigger",
                      withFlags(trigger(TriggerType::Daily, "2027-01-01", 7, 0, 1), TriggerFlag::Disabled),
                      "2027-01-01T00:00:00", "never" },
+        // Events start these: they have no time.
         EngineCase { "AtLogon", trigger(TriggerType::AtLogon, "2027-01-01", 7, 0), "2027-01-01T00:00:00", "never" },
+        EngineCase { "AtSystemStart", trigger(TriggerType::AtSystemStart, "2027-01-01", 7, 0), "2027-01-01T00:00:00",
+                     "never" },
+        EngineCase { "OnIdle", repeating(trigger(TriggerType::OnIdle, "2027-01-01", 7, 0), 10, 60),
+                     "2027-01-01T00:00:00", "never" },
+        // Every 10 minutes for 60 minutes from 08:00: 08:00, 08:10, ..., 08:50.
+        EngineCase { "RepetitionAfterTheStart", repeating(dailyAt8, 10, 60), "2027-01-04T08:00:01",
+                     "2027-01-04T08:10:00+01:00" },
+        EngineCase { "RepetitionAtItsTime", repeating(dailyAt8, 10, 60), "2027-01-04T08:40:00",
+                     "2027-01-04T08:40:00+01:00" },
+        // The end of the duration is no start of its own.
+        EngineCase { "RepetitionEndsWithTheDuration", repeating(dailyAt8, 10, 60), "2027-01-04T08:50:01",
+                     "2027-01-05T08:00:00+01:00" },
+        EngineCase { "DurationNotLongerThanTheInterval", repeating(dailyAt8, 60, 60), "2027-01-04T08:00:01",
+                     "2027-01-05T08:00:00+01:00" },
+        EngineCase { "IntervalWithoutDuration", repeating(dailyAt8, 10, 0), "2027-01-04T08:00:01",
+                     "2027-01-05T08:00:00+01:00" },
+        EngineCase { "OnceRepeats", repeating(trigger(TriggerType::Once, "2027-01-15", 8, 0), 15, 45),
+                     "2027-01-15T08:30:00", "2027-01-15T08:30:00+01:00" },
+        EngineCase { "OnceRepeatsForItsDurationOnly",
+                     repeating(trigger(TriggerType::Once, "2027-01-15", 8, 0), 15, 45), "2027-01-15T08:30:01",
+                     "never" },
+        // 23:30, 23:50, 00:10, 00:30, 00:50: a repetition goes on into the next day ...
+        EngineCase { "RepetitionPastMidnight",
+                     repeating(trigger(TriggerType::Weekly, "2027-01-01", 23, 30, 1, DayBit::Friday), 20, 90),
+                     "2027-01-09T00:20:00", "2027-01-09T00:30:00+01:00" },
+        // ... and into the next month, from the 31st, where the trigger itself starts nothing.
+        EngineCase { "RepetitionIntoTheNextMonth",
+                     repeating(trigger(TriggerType::MonthlyDate, "2027-01-01", 23, 0, 0, day31 >> 16, allMonths), 60,
+                               180),
+                     "2027-02-01T00:30:00", "2027-02-01T01:00:00+01:00" },
+        // A repetition of the day before comes before the day's own start: every 7 hours for two days from 08:00
+        // starts at 12:00 the next day.
+        EngineCase { "RepetitionsOfEarlierStartsOverlap",
+                     repeating(dailyAt8, 7 * 60, 2 * 24 * 60),
+                     "2027-01-02T08:00:01", "2027-01-02T12:00:00+01:00" },
+        // Repetitions count elapsed minutes. The night the clocks go forward, 30 minutes after 01:30 is 03:00 ...
+        EngineCase { "RepetitionAcrossTheSkippedHour",
+                     repeating(trigger(TriggerType::Daily, "2027-01-01", 1, 30, 1), 30, 120), "2027-03-28T01:30:01",
+                     "2027-03-28T03:00:00+02:00" },
+        // ... and the night they go back, 02:00 and 02:30 come twice: after 02:30 summer time comes 02:00 winter
+        // time.
+        EngineCase { "RepetitionAcrossTheRepeatedHour",
+                     repeating(trigger(TriggerType::Daily, "2027-01-01", 1, 30, 1), 30, 180), "2027-10-31T00:30:01Z",
+                     "2027-10-31T02:00:00+01:00" },
+        EngineCase { "RepetitionOfADisabledTrigger", repeating(withFlags(dailyAt8, TriggerFlag::Disabled), 10, 60),
+                     "2027-01-04T08:00:01", "never" },
         EngineCase { "InvalidStartTime", trigger(TriggerType::Daily, "2027-01-01", 24, 0, 1), "2027-01-01T00:00:00",
                      "never" },
         // 02:30 does not exist on the night the clocks go forward: the start is the first minute after the gap.
@@ -185,3 +241,110 @@ TEST(TaskNextRunTime, TakesTheEarliestEnabledTrigger)
     EXPECT_EQ(shown(nextRunTime(item, at("2027-01-01T00:00:00"))), "never");
     EXPECT_EQ(shown(nextRunTime(WorkItem {}, at("2027-01-01T00:00:00"))), "never");
 }
+
+struct DueCase : NamedCase
+{
+    const char* lastLook; // "" for never
+    const char* now;
+    bool lastStartRuns;
+    StartCheck expected;
+    const char* start; // the due start, "" when none
+};
+
+class DueStartTest : public ::testing::TestWithParam<DueCase>
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        qputenv("TZ", zoneWithSummerTime);
+        tzset();
+    }
+};
+
+TEST_P(DueStartTest, DecidesOnTheStartAtHand)
+{
+    // Every 10 minutes for 60 minutes from 08:00.
+    WorkItem item;
+    item.triggers = { repeating(dailyAt8, 10, 60) };
+    const DueCase& c = GetParam();
+    const DueStart due = dueStart(item, at(c.lastLook), at(c.now), c.lastStartRuns);
+    EXPECT_EQ(due.check, c.expected);
+    EXPECT_EQ(due.start, at(c.start));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, DueStartTest,
+    ::testing::Values(
+        DueCase { "AtItsTime", "2027-01-04T07:59:59", "2027-01-04T08:00:00", false, StartCheck::Start,
+                  "2027-01-04T08:00:00" },
+        DueCase { "LaterInItsMinute", "2027-01-04T07:59:00", "2027-01-04T08:00:59", false, StartCheck::Start,
+                  "2027-01-04T08:00:00" },
+        DueCase { "NeverLookedBefore", "", "2027-01-04T08:00:30", false, StartCheck::Start, "2027-01-04T08:00:00" },
+        // Looked at once: the same start is not due again.
+        DueCase { "AlreadyDealtWith", "2027-01-04T08:00:00", "2027-01-04T08:00:30", false, StartCheck::NotDue, "" },
+        // Missed while nothing looked: not caught up.
+        DueCase { "PassedItsMinute", "2027-01-04T07:59:00", "2027-01-04T08:01:00", false, StartCheck::NotDue, "" },
+        DueCase { "RepetitionDue", "2027-01-04T08:09:59", "2027-01-04T08:10:00", false, StartCheck::Start,
+                  "2027-01-04T08:10:00" },
+        // A repetition that would overlap the run of the start before it is skipped ...
+        DueCase { "RepetitionWhileTheLastStartRuns", "2027-01-04T08:09:59", "2027-01-04T08:10:00", true,
+                  StartCheck::StillRunning, "2027-01-04T08:10:00" },
+        // ... and not made up when that run ends at 08:15; the next repetition starts the task.
+        DueCase { "SkippedRepetitionAfterTheRunEnded", "2027-01-04T08:10:00", "2027-01-04T08:15:00", false,
+                  StartCheck::NotDue, "" },
+        DueCase { "NextRepetitionAfterTheRunEnded", "2027-01-04T08:15:00", "2027-01-04T08:20:00", false,
+                  StartCheck::Start, "2027-01-04T08:20:00" },
+        DueCase { "NothingDueWhileRunning", "2027-01-04T08:20:00", "2027-01-04T08:25:00", true, StartCheck::NotDue,
+                  "" }),
+    [](const ::testing::TestParamInfo<DueCase>& instance) { return std::string(instance.param.name); });
+
+struct EventCase : NamedCase
+{
+    QList<TaskTrigger> triggers;
+    quint32 taskFlags;
+    QList<TriggerType> expected;
+};
+
+class EventKindsTest : public ::testing::TestWithParam<EventCase>
+{
+};
+
+TEST_P(EventKindsTest, NamesTheEventsATaskStartsOn)
+{
+    WorkItem item;
+    item.triggers = GetParam().triggers;
+    item.flags = GetParam().taskFlags;
+    QList<int> kinds;
+    for (const TriggerType kind : eventKinds(item, at("2027-01-10T12:00:00")))
+        kinds.append(int(kind));
+    QList<int> expected;
+    for (const TriggerType kind : GetParam().expected)
+        expected.append(int(kind));
+    EXPECT_EQ(kinds, expected);
+}
+
+const TaskTrigger logon = trigger(TriggerType::AtLogon, "2027-01-01", 0, 0);
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, EventKindsTest,
+    ::testing::Values(
+        EventCase { "BesideATimeTrigger", { trigger(TriggerType::Daily, "2027-01-01", 8, 0, 1), logon }, 0,
+                    { TriggerType::AtLogon } },
+        // Each kind once, in a fixed order, whatever the order and number of the triggers.
+        EventCase { "EveryKindOnce",
+                    { logon, trigger(TriggerType::AtSystemStart, "2027-01-01", 0, 0), logon,
+                      trigger(TriggerType::OnIdle, "2027-01-01", 0, 0) },
+                    0,
+                    { TriggerType::OnIdle, TriggerType::AtSystemStart, TriggerType::AtLogon } },
+        EventCase { "DisabledTrigger", { withFlags(logon, TriggerFlag::Disabled) }, 0, {} },
+        EventCase { "DisabledTask", { logon }, TaskFlag::Disabled, {} },
+        EventCase { "BeginDateAhead", { trigger(TriggerType::AtLogon, "2027-01-11", 0, 0) }, 0, {} },
+        EventCase { "BeginDateToday", { trigger(TriggerType::AtLogon, "2027-01-10", 23, 0) }, 0,
+                    { TriggerType::AtLogon } },
+        // A begin date is no condition of an event trigger.
+        EventCase { "WithoutBeginDate", { trigger(TriggerType::AtLogon, "", 0, 0) }, 0, { TriggerType::AtLogon } },
+        EventCase { "EndDatePassed", { withEnd(logon, "2027-01-09", true) }, 0, {} },
+        EventCase { "EndDateToday", { withEnd(logon, "2027-01-10", true) }, 0, { TriggerType::AtLogon } },
+        EventCase { "EndDateWithoutItsFlag", { withEnd(logon, "2027-01-09", false) }, 0, { TriggerType::AtLogon } },
+        EventCase { "EndFlagWithoutADate", { withFlags(logon, TriggerFlag::HasEndDate) }, 0, {} }),
+    [](const ::testing::TestParamInfo<EventCase>& instance) { return std::string(instance.param.name); });
