@@ -22,14 +22,6 @@ namespace {
     // Several files of one save (the temporary file, the rename) make one reading.
     constexpr int reloadDelayMs = 50;
 
-    bool waitsFor(const WorkItem& item, TriggerType type)
-    {
-        return !(item.flags & TaskFlag::Disabled)
-            && std::any_of(item.triggers.cbegin(), item.triggers.cend(), [type](const TaskTrigger& trigger) {
-                   return trigger.triggerType == quint32(type) && !(trigger.flags & TriggerFlag::Disabled);
-               });
-    }
-
 } // namespace
 
 TaskRunner::TaskRunner(const QString& storeFolder, std::unique_ptr<TaskClock> clock,
@@ -97,15 +89,33 @@ void TaskRunner::runSessionTasks()
         return;
     const SessionEvents::Events events = m_sessionEvents->look();
     const QDateTime now = m_clock->now();
+    const QDateTime idleSince = m_sessionEvents->idleSince();
     for (const WorkItem& item : std::as_const(m_items)) {
-        if ((events.systemStart && waitsFor(item, TriggerType::AtSystemStart))
-            || (!events.newSessions.isEmpty() && waitsFor(item, TriggerType::AtLogon)))
+        const QList<TriggerType> kinds = eventKinds(item, now);
+        if ((events.systemStart && kinds.contains(TriggerType::AtSystemStart))
+            || (!events.newSessions.isEmpty() && kinds.contains(TriggerType::AtLogon))) {
             startTask(item, now);
+        } else if (kinds.contains(TriggerType::OnIdle) && idleSince.isValid()
+            && m_idleStarts.value(item.name) != idleSince && now >= idleSince.addSecs(60 * qint64(item.idleMinutes))) {
+            // Once per time the user is idle, whether or not this start is made.
+            m_idleStarts.insert(item.name, idleSince);
+            startTask(item, now);
+        }
     }
     if (events.lastSessionEnded) {
         qCInfo(lcTaskRunner) << "the user's last session has ended";
         emit lastSessionEnded();
     }
+}
+
+// When the task starts if the user stays idle, as far as the last look at the sessions tells.
+std::optional<QDateTime> TaskRunner::nextIdleStart(const WorkItem& item, const QDateTime& now) const
+{
+    const QDateTime idleSince = m_sessionEvents ? m_sessionEvents->idleSince() : QDateTime();
+    if (!idleSince.isValid() || m_idleStarts.value(item.name) == idleSince
+        || !eventKinds(item, now).contains(TriggerType::OnIdle))
+        return std::nullopt;
+    return idleSince.addSecs(60 * qint64(item.idleMinutes));
 }
 
 void TaskRunner::runDueTasks()
@@ -145,6 +155,8 @@ void TaskRunner::scheduleWakeUp()
     for (const WorkItem& item : std::as_const(m_items)) {
         if (const auto next = nextRunTime(item, std::max(m_lastCheck, now).addMSecs(1)))
             sleep = std::min(sleep, std::max<qint64>(0, now.msecsTo(*next)));
+        if (const auto idleStart = nextIdleStart(item, now))
+            sleep = std::min(sleep, std::max<qint64>(0, now.msecsTo(*idleStart)));
     }
     m_wakeUp.start(int(sleep));
 }

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace platform::tasks {
 
@@ -26,7 +27,8 @@ namespace platform::tasks {
 // run as that user. Lives on the thread that made it; the clock and the starter are its own.
 //
 // With the user's session events, it also starts the tasks that wait for a system start or a logon when those
-// happen, starts a task marked to run only while the user is logged on only while the user has a session, and
+// happen, and a task that waits for the user to be idle once every time the user has been idle for its idle
+// minutes; it starts a task marked to run only while the user is logged on only while the user has a session, and
 // tells when the user's last session has ended. Without them (tests of the time loop) the user counts as logged
 // on and no such event comes.
 class TaskRunner : public QObject
@@ -67,6 +69,7 @@ private:
     bool lastStartRuns(const WorkItem& item) const;
     void watchFolder();
     void scheduleWakeUp();
+    std::optional<QDateTime> nextIdleStart(const WorkItem& item, const QDateTime& now) const;
 
     TaskStore m_store;
     std::unique_ptr<TaskClock> m_clock;
@@ -74,6 +77,7 @@ private:
     std::unique_ptr<SessionEvents> m_sessionEvents; // none: always logged on, no events
     QList<WorkItem> m_items;
     QHash<QString, qint64> m_running; // task name -> process id
+    QHash<QString, QDateTime> m_idleStarts; // task name -> since when the user was idle at its last idle start
     QDateTime m_lastCheck; // starts up to this time are done with
     QFileSystemWatcher m_watcher;
     QTimer m_reloadTimer; // gathers a burst of folder changes into one reading

@@ -280,3 +280,39 @@ TEST_F(SessionTasksTest, WithoutLogindTheStartingSessionCounts)
         EXPECT_EQ(startCount(), 3u);
     }
 }
+
+TEST_F(SessionTasksTest, AnIdleTaskRunsOnceTheUserHasBeenIdleForItsMinutes)
+{
+    WorkItem idle = task(QStringLiteral("Idle"), TriggerType::OnIdle);
+    idle.idleMinutes = 15;
+    ASSERT_TRUE(m_store.create(idle));
+    m_logind->addSession(QStringLiteral("1"), userId);
+    m_logind->addSession(QStringLiteral("2"), userId);
+    // Another user's idle session tells nothing about this user.
+    m_logind->addSession(QStringLiteral("7"), otherUserId);
+    m_logind->setIdle(QStringLiteral("7"), true, on(4, 9, 0));
+    startRunner();
+
+    // Idle in one session while the other is in use is no idle user.
+    m_logind->setIdle(QStringLiteral("1"), true, on(4, 9, 0));
+    runAt(on(4, 10, 0));
+    EXPECT_EQ(startCount(), 0u);
+
+    // Both idle: the later of the two counts.
+    m_logind->setIdle(QStringLiteral("2"), true, on(4, 10, 0));
+    runAt(on(4, 10, 14));
+    EXPECT_EQ(startCount(), 0u);
+    runAt(on(4, 10, 15));
+    EXPECT_EQ(startCount(), 1u);
+    runAt(on(4, 11, 30));
+    EXPECT_EQ(startCount(), 1u);
+
+    // The user came back and went away again: a new idle time, a new start.
+    m_logind->setIdle(QStringLiteral("2"), false, {});
+    runAt(on(4, 12, 0));
+    m_logind->setIdle(QStringLiteral("2"), true, on(4, 12, 5));
+    runAt(on(4, 12, 19));
+    EXPECT_EQ(startCount(), 1u);
+    runAt(on(4, 12, 21));
+    EXPECT_EQ(starts(), std::vector<QString>({ QStringLiteral("Idle"), QStringLiteral("Idle") }));
+}
