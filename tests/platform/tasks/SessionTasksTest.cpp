@@ -1,5 +1,6 @@
 #include "platform/tasks/TaskRunner.h"
 
+#include "tests/platform/tasks/FakeTaskClock.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/FakeLogind.h"
 #include "tests/support/PrivateSessionBus.h"
@@ -30,18 +31,7 @@ namespace {
 constexpr uint userId = 1000;
 constexpr uint otherUserId = 1001;
 
-class FakeClock : public TaskClock
-{
-public:
-    explicit FakeClock(std::shared_ptr<QDateTime> time)
-        : m_time(std::move(time))
-    {
-    }
-    QDateTime now() const override { return *m_time; }
-
-private:
-    std::shared_ptr<QDateTime> m_time;
-};
+using FakeClock = testsupport::FakeTaskClock;
 
 // Records the tasks started; each ends with the next round of events.
 class RecordingStarter : public ProcessStarter
