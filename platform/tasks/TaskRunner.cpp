@@ -7,8 +7,6 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
-#include <algorithm>
-
 #include <unistd.h>
 
 namespace platform::tasks {
@@ -89,16 +87,14 @@ void TaskRunner::runSessionTasks()
         return;
     const SessionEvents::Events events = m_sessionEvents->look();
     const QDateTime now = m_clock->now();
-    const QDateTime idleSince = m_sessionEvents->idleSince();
     for (const WorkItem& item : std::as_const(m_items)) {
         const QList<TriggerType> kinds = eventKinds(item, now);
         if ((events.systemStart && kinds.contains(TriggerType::AtSystemStart))
             || (!events.newSessions.isEmpty() && kinds.contains(TriggerType::AtLogon))) {
             startTask(item, now);
-        } else if (kinds.contains(TriggerType::OnIdle) && idleSince.isValid()
-            && m_idleStarts.value(item.name) != idleSince && now >= idleSince.addSecs(60 * qint64(item.idleMinutes))) {
+        } else if (const auto idleStart = nextIdleStart(item, now); idleStart && *idleStart <= now) {
             // Once per time the user is idle, whether or not this start is made.
-            m_idleStarts.insert(item.name, idleSince);
+            m_idleStarts.insert(item.name, m_sessionEvents->idleSince());
             startTask(item, now);
         }
     }
