@@ -25,8 +25,16 @@ bool startOnDemand(const QString& program, const QString& storeFolder)
         if (!probe.tryLock(0) && probe.error() == QLockFile::LockFailedError)
             return true;
     }
-    if (!QProcess::startDetached(program, { storeFolder })) {
-        qCWarning(lcTaskDaemon) << "cannot start" << program;
+    // Nothing of the starting program's terminal or pipes goes with it: a runner that kept them would write into
+    // the terminal and keep a pipe's reader waiting for its end long after the program ended.
+    QProcess runner;
+    runner.setProgram(program);
+    runner.setArguments({ storeFolder });
+    runner.setStandardInputFile(QProcess::nullDevice());
+    runner.setStandardOutputFile(QProcess::nullDevice());
+    runner.setStandardErrorFile(QProcess::nullDevice());
+    if (!runner.startDetached()) {
+        qCWarning(lcTaskDaemon) << "cannot start" << program << runner.errorString();
         return false;
     }
     return true;

@@ -23,12 +23,15 @@ namespace {
 } // namespace
 
 TaskRunner::TaskRunner(const QString& storeFolder, std::unique_ptr<TaskClock> clock,
-                       std::unique_ptr<ProcessStarter> starter, QObject* parent)
+    std::unique_ptr<ProcessStarter> starter, std::unique_ptr<SessionEvents> sessionEvents, QObject* parent)
     : QObject(parent)
     , m_store(storeFolder)
     , m_clock(std::move(clock))
     , m_starter(std::move(starter))
+    , m_sessionEvents(std::move(sessionEvents))
 {
+    if (m_sessionEvents)
+        connect(m_sessionEvents.get(), &SessionEvents::changed, this, &TaskRunner::runSessionTasks);
     m_reloadTimer.setSingleShot(true);
     m_reloadTimer.setInterval(reloadDelayMs);
     connect(&m_reloadTimer, &QTimer::timeout, this, &TaskRunner::reload);
@@ -50,6 +53,8 @@ void TaskRunner::start()
     m_lastCheck = m_clock->now();
     watchFolder();
     reload();
+    // The start itself may be the system start or a logon, so the store is read first.
+    runSessionTasks();
 }
 
 void TaskRunner::watchFolder()
@@ -76,8 +81,43 @@ void TaskRunner::reload()
         scheduleWakeUp();
 }
 
+void TaskRunner::runSessionTasks()
+{
+    if (!m_sessionEvents)
+        return;
+    const SessionEvents::Events events = m_sessionEvents->look();
+    const QDateTime now = m_clock->now();
+    for (const WorkItem& item : std::as_const(m_items)) {
+        const QList<TriggerType> kinds = eventKinds(item, now);
+        if ((events.systemStart && kinds.contains(TriggerType::AtSystemStart))
+            || (!events.newSessions.isEmpty() && kinds.contains(TriggerType::AtLogon))) {
+            startTask(item, now);
+        } else if (const auto idleStart = nextIdleStart(item, now); idleStart && *idleStart <= now) {
+            // Once per time the user is idle, whether or not this start is made.
+            m_idleStarts.insert(item.name, m_sessionEvents->idleSince());
+            startTask(item, now);
+        }
+    }
+    if (events.lastSessionEnded) {
+        qCInfo(lcTaskRunner) << "the user's last session has ended";
+        emit lastSessionEnded();
+    }
+}
+
+// When the task starts if the user stays idle, as far as the last look at the sessions tells.
+std::optional<QDateTime> TaskRunner::nextIdleStart(const WorkItem& item, const QDateTime& now) const
+{
+    const QDateTime idleSince = m_sessionEvents ? m_sessionEvents->idleSince() : QDateTime();
+    if (!idleSince.isValid() || m_idleStarts.value(item.name) == idleSince
+        || !eventKinds(item, now).contains(TriggerType::OnIdle))
+        return std::nullopt;
+    return idleSince.addSecs(60 * qint64(item.idleMinutes));
+}
+
 void TaskRunner::runDueTasks()
 {
+    // First, so that a task that runs only while the user is logged on sees the sessions as they are now.
+    runSessionTasks();
     const QDateTime now = m_clock->now();
     // A clock set back starts afresh from the new time.
     if (!m_lastCheck.isValid() || now < m_lastCheck)
@@ -111,6 +151,8 @@ void TaskRunner::scheduleWakeUp()
     for (const WorkItem& item : std::as_const(m_items)) {
         if (const auto next = nextRunTime(item, std::max(m_lastCheck, now).addMSecs(1)))
             sleep = std::min(sleep, std::max<qint64>(0, now.msecsTo(*next)));
+        if (const auto idleStart = nextIdleStart(item, now))
+            sleep = std::min(sleep, std::max<qint64>(0, now.msecsTo(*idleStart)));
     }
     m_wakeUp.start(int(sleep));
 }
@@ -144,6 +186,10 @@ bool TaskRunner::lastStartRuns(const WorkItem& item) const
 // Every start passes here, whatever made it due, so none starts a task twice at once.
 void TaskRunner::startTask(const WorkItem& item, const QDateTime& now)
 {
+    if ((item.flags & TaskFlag::RunOnlyIfLoggedOn) && m_sessionEvents && !m_sessionEvents->loggedOn()) {
+        qCInfo(lcTaskRunner) << "not started, the user has no session:" << item.name;
+        return;
+    }
     if (lastStartRuns(item)) {
         qCInfo(lcTaskRunner) << "not started, its last start still runs:" << item.name;
         return;

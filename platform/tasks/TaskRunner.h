@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/tasks/ProcessStarter.h"
+#include "platform/tasks/SessionEvents.h"
 #include "platform/tasks/TaskStore.h"
 
 #include <QFileSystemWatcher>
@@ -9,6 +10,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace platform::tasks {
 
@@ -23,13 +25,19 @@ namespace platform::tasks {
 //
 // Only files of the user's own store, owned by the user running it and writable by nobody else, are started; they
 // run as that user. Lives on the thread that made it; the clock and the starter are its own.
+//
+// With the user's session events, it also starts the tasks that wait for a system start or a logon when those
+// happen, and a task that waits for the user to be idle once every time the user has been idle for its idle
+// minutes; it starts a task marked to run only while the user is logged on only while the user has a session, and
+// tells when the user's last session has ended. Without them (tests of the time loop) the user counts as logged
+// on and no such event comes.
 class TaskRunner : public QObject
 {
     Q_OBJECT
 
 public:
     TaskRunner(const QString& storeFolder, std::unique_ptr<TaskClock> clock, std::unique_ptr<ProcessStarter> starter,
-               QObject* parent = nullptr);
+        std::unique_ptr<SessionEvents> sessionEvents = {}, QObject* parent = nullptr);
     ~TaskRunner() override;
 
     // Reads the store, starts watching it and from now on starts due tasks. Times before this call are not due.
@@ -38,6 +46,9 @@ public:
     void reload();
     // Starts every task due at the clock's present time; called by the timer.
     void runDueTasks();
+    // Looks at the user's sessions and starts the tasks their events are due for; called when sessions come or go,
+    // and by runDueTasks().
+    void runSessionTasks();
 
     const TaskStore& store() const { return m_store; }
     int taskCount() const { return int(m_items.size()); }
@@ -47,6 +58,8 @@ public:
 signals:
     // After every reading of the store, with the number of tasks it holds.
     void storeRead(int taskCount);
+    // The user had a session and has none now: the runner has no more work until the next login.
+    void lastSessionEnded();
 
 private:
     void startTask(const WorkItem& item, const QDateTime& now);
@@ -56,12 +69,15 @@ private:
     bool lastStartRuns(const WorkItem& item) const;
     void watchFolder();
     void scheduleWakeUp();
+    std::optional<QDateTime> nextIdleStart(const WorkItem& item, const QDateTime& now) const;
 
     TaskStore m_store;
     std::unique_ptr<TaskClock> m_clock;
     std::unique_ptr<ProcessStarter> m_starter;
+    std::unique_ptr<SessionEvents> m_sessionEvents; // none: always logged on, no events
     QList<WorkItem> m_items;
     QHash<QString, qint64> m_running; // task name -> process id
+    QHash<QString, QDateTime> m_idleStarts; // task name -> since when the user was idle at its last idle start
     QDateTime m_lastCheck; // starts up to this time are done with
     QFileSystemWatcher m_watcher;
     QTimer m_reloadTimer; // gathers a burst of folder changes into one reading

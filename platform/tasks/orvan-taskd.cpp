@@ -1,12 +1,15 @@
 // orvan-taskd: the user's task runner. Started by the autostart entry at login and by the programs when they save a
 // task, with the task folder as its one argument; a second instance for the same user ends at once. It keeps the
-// autostart entry while the folder holds tasks, and ends on SIGTERM or SIGINT (the programs it started keep running).
+// autostart entry while the folder holds tasks, and ends on SIGTERM or SIGINT, and when the user's last session
+// ends (the programs it started keep running). It asks systemd-logind on the system bus (DBUS_SYSTEM_BUS_ADDRESS
+// names another) for the user's sessions, and remembers what it saw in "<task folder>.sessions".
 
 #include "platform/tasks/AutostartEntry.h"
 #include "platform/tasks/TaskDaemon.h"
 #include "platform/tasks/TaskRunner.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
@@ -35,6 +38,11 @@ void onSignal(int)
 
 int main(int argc, char** argv)
 {
+    // Out of the process group and session of whatever started it, so that a terminal's signals and its end do
+    // not reach the runner; first, so that a runner that holds the lock is in its own session. Fails harmlessly
+    // for a runner that leads a group already.
+    ::setsid();
+
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments().mid(1);
     if (arguments.size() != 1 || arguments.first().isEmpty()) {
@@ -79,7 +87,14 @@ int main(int argc, char** argv)
     }
 
     const QString program = QCoreApplication::applicationFilePath();
-    TaskRunner runner(storeFolder, std::make_unique<SystemTaskClock>(), std::make_unique<PosixProcessStarter>());
+    auto sessions = std::make_unique<platform::logind::LoginSessions>(
+        QDBusConnection::systemBus(), uint(::getuid()), qEnvironmentVariable("XDG_SESSION_ID"));
+    auto sessionEvents
+        = std::make_unique<SessionEvents>(std::move(sessions), storeFolder + QStringLiteral(".sessions"));
+    TaskRunner runner(storeFolder, std::make_unique<SystemTaskClock>(), std::make_unique<PosixProcessStarter>(),
+        std::move(sessionEvents));
+    // The autostart entry starts it again at the next login.
+    QObject::connect(&runner, &TaskRunner::lastSessionEnded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     QObject::connect(&runner, &TaskRunner::storeRead, [&](int taskCount) {
         if (taskCount > 0 || runner.store().hasTasks())
             AutostartEntry::write(program, storeFolder);

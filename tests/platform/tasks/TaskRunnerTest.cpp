@@ -1,5 +1,6 @@
 #include "platform/tasks/TaskRunner.h"
 
+#include "tests/platform/tasks/FakeTaskClock.h"
 #include "tests/support/EventWait.h"
 
 #include <QDir>
@@ -20,18 +21,7 @@ using testsupport::processEventsUntil;
 
 namespace {
 
-class FakeClock : public TaskClock
-{
-public:
-    explicit FakeClock(std::shared_ptr<QDateTime> time)
-        : m_time(std::move(time))
-    {
-    }
-    QDateTime now() const override { return *m_time; }
-
-private:
-    std::shared_ptr<QDateTime> m_time;
-};
+using FakeClock = testsupport::FakeTaskClock;
 
 // Records every start; the test ends the programs it wants ended.
 class FakeStarter : public ProcessStarter
