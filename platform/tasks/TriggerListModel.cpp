@@ -74,6 +74,12 @@ void TriggerListModel::removeTrigger(int row)
         emit dataChanged(index(row), index(rowCount() - 1));
 }
 
+void TriggerListModel::setIdleWait(quint16 minutes, quint16 deadlineMinutes)
+{
+    m_item.idleMinutes = minutes;
+    m_item.idleDeadlineMinutes = deadlineMinutes;
+}
+
 std::optional<std::pair<int, QString>> TriggerListModel::firstProblem() const
 {
     for (int row = 0; row < rowCount(); ++row) {
