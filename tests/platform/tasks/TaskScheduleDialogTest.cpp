@@ -393,6 +393,14 @@ TEST_F(TaskScheduleWindow, RefusesOkWhileATriggerCannotBeSaved)
     EXPECT_EQ(error->text(), QStringLiteral("The repetition must last longer than the minutes between its starts."));
     saveScreenshot(dialog, "TaskScheduleDialogRefused");
 
+    // Longer than a repetition runs.
+    child<QSpinBox>(dialog, "repeatHoursBox")->setValue(366 * 24);
+    clickOk(dialog);
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(error->text(), QStringLiteral("A repetition lasts at most 8784 hours (366 days)."));
+    saveScreenshot(dialog, "TaskScheduleDialogTooLong");
+
+    child<QSpinBox>(dialog, "repeatHoursBox")->setValue(0);
     child<QSpinBox>(dialog, "repeatMinutesBox")->setValue(31);
     clickOk(dialog);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
