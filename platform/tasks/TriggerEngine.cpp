@@ -9,9 +9,6 @@ namespace {
     // Monthly triggers are looked for this far ahead: a 29th of February can be eight years away.
     constexpr int monthsAhead = 12 * 9;
 
-    // A start repeats for its duration, but not for longer than this.
-    constexpr qint64 longestRepetitionMinutes = 366 * 24 * 60;
-
     // A start is due for the rest of its minute.
     constexpr qint64 dueWindowMs = 60 * 1000;
 
@@ -178,7 +175,7 @@ std::optional<QDateTime> nextRunTime(const TaskTrigger& trigger, const QDateTime
 {
     std::optional<QDateTime> earliest = nextOwnStart(trigger, from);
     const qint64 intervalMs = qint64(trigger.minutesInterval) * 60 * 1000;
-    const qint64 durationMs = std::min<qint64>(trigger.minutesDuration, longestRepetitionMinutes) * 60 * 1000;
+    const qint64 durationMs = qint64(std::min(trigger.minutesDuration, longestRepetitionMinutes)) * 60 * 1000;
     if (intervalMs == 0 || durationMs <= intervalMs || !from.isValid())
         return earliest;
     // Repetitions count elapsed time from their start, so a change of the clocks neither skips nor doubles one.

@@ -21,7 +21,9 @@ namespace platform::tasks {
 // its task again every interval after each of its starts, while less than the duration has passed since that start:
 // every 10 minutes for 60 minutes from 08:00 is 08:00, 08:10, ..., 08:50. The minutes are elapsed time, so a change
 // of the clocks moves the wall-clock times of the repetitions but never skips or doubles one. A repetition goes on
-// past midnight, the next start of its own and the trigger's end date; a duration counts up to 366 days.
+// past midnight, the next start of its own and the trigger's end date; a duration counts up to 366 days, a longer
+// one as that long (the schedule window refuses it).
+constexpr quint32 longestRepetitionMinutes = 366 * 24 * 60;
 
 // The first start at or after `from`; none when the trigger never starts its task again.
 std::optional<QDateTime> nextRunTime(const TaskTrigger& trigger, const QDateTime& from);

@@ -9,11 +9,6 @@ namespace platform::tasks {
 
 namespace {
 
-bool isEvent(quint32 type)
-{
-    return type >= quint32(TriggerType::OnIdle) && type <= quint32(TriggerType::AtLogon);
-}
-
 QString dateText(quint16 year, quint16 month, quint16 day)
 {
     const QDate date(year, month, day);
@@ -79,6 +74,12 @@ void TriggerListModel::removeTrigger(int row)
         emit dataChanged(index(row), index(rowCount() - 1));
 }
 
+void TriggerListModel::setIdleWait(quint16 minutes, quint16 deadlineMinutes)
+{
+    m_item.idleMinutes = minutes;
+    m_item.idleDeadlineMinutes = deadlineMinutes;
+}
+
 std::optional<std::pair<int, QString>> TriggerListModel::firstProblem() const
 {
     for (int row = 0; row < rowCount(); ++row) {
@@ -92,11 +93,10 @@ QString TriggerListModel::nextRunText(const QDateTime& now) const
 {
     if (const auto next = nextRunTime(m_item, now))
         return QLocale().toString(*next, QStringLiteral("ddd yyyy-MM-dd HH:mm"));
-    if (!(m_item.flags & TaskFlag::Disabled)) {
-        for (const TaskTrigger& t : m_item.triggers) {
-            if (isEvent(t.triggerType) && !(t.flags & TriggerFlag::Disabled))
-                return describe(t);
-        }
+    if (const QList<TriggerType> events = eventKinds(m_item, now); !events.isEmpty()) {
+        TaskTrigger event;
+        event.triggerType = quint32(events.first());
+        return describe(event);
     }
     return tr("Never");
 }
@@ -207,6 +207,8 @@ QString TriggerListModel::problem(const TaskTrigger& t)
             return tr("A repeated task needs the minutes between its starts.");
         if (t.minutesDuration <= t.minutesInterval)
             return tr("The repetition must last longer than the minutes between its starts.");
+        if (t.minutesDuration > longestRepetitionMinutes)
+            return tr("A repetition lasts at most %1 hours (366 days).").arg(longestRepetitionMinutes / 60);
     }
     return {};
 }

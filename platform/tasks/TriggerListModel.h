@@ -30,6 +30,8 @@ public:
     // Appends a trigger that starts the task daily at noon from `today`; gives its row.
     int addTrigger(const QDate& today);
     void removeTrigger(int row);
+    // The task's idle wait (WorkItem::idleMinutes and idleDeadlineMinutes), which its triggers on idle use.
+    void setIdleWait(quint16 minutes, quint16 deadlineMinutes);
 
     // The first row whose trigger cannot be saved as it is, with the reason; none when all can.
     std::optional<std::pair<int, QString>> firstProblem() const;

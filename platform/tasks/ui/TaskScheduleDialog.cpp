@@ -77,6 +77,8 @@ TaskScheduleDialog::TaskScheduleDialog(const WorkItem& item, QWidget* parent)
 
     connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, &TaskScheduleDialog::showSelected);
     connect(m_editor, &TriggerEditor::changed, this, &TaskScheduleDialog::takeEdit);
+    connect(m_editor, &TriggerEditor::idleWaitChanged, this,
+        [this] { m_model->setIdleWait(m_editor->idleMinutes(), m_editor->idleDeadlineMinutes()); });
     connect(m_new, &QPushButton::clicked, this, [this] { selectRow(m_model->addTrigger(QDate::currentDate())); });
     connect(m_delete, &QPushButton::clicked, this, [this] {
         const int row = selectedRow();
@@ -109,8 +111,10 @@ void TaskScheduleDialog::selectRow(int row)
 void TaskScheduleDialog::showSelected()
 {
     const int row = selectedRow();
-    if (row >= 0)
+    if (row >= 0) {
         m_editor->setTrigger(m_model->trigger(row));
+        m_editor->setIdleWait(m_model->item().idleMinutes, m_model->item().idleDeadlineMinutes);
+    }
     m_editor->setVisible(row >= 0);
     m_noTrigger->setVisible(m_model->rowCount() == 0);
     m_delete->setEnabled(row >= 0);
@@ -167,6 +171,8 @@ bool editTaskSchedule(TaskStore& store, const QString& taskName, QWidget* parent
     if (!current.item)
         return warn(current.error);
     current.item->triggers = dialog.item().triggers;
+    current.item->idleMinutes = dialog.item().idleMinutes;
+    current.item->idleDeadlineMinutes = dialog.item().idleDeadlineMinutes;
     if (const StoreResult result = store.save(*current.item); !result)
         return warn(result.error);
     return true;

@@ -15,8 +15,8 @@ class TriggerEditor;
 class TriggerListModel;
 
 // The scheduler's own window for one task's schedule: the list of its triggers with New and Delete, the fields of
-// the selected trigger below it, and when the task runs next. OK is refused, with the reason shown, while a trigger
-// cannot be saved as it stands.
+// the selected trigger below it (with the task's idle wait for a trigger on idle), and when the task runs next. OK
+// is refused, with the reason shown, while a trigger cannot be saved as it stands.
 class TaskScheduleDialog : public QDialog
 {
     Q_OBJECT
@@ -24,7 +24,7 @@ class TaskScheduleDialog : public QDialog
 public:
     explicit TaskScheduleDialog(const WorkItem& item, QWidget* parent = nullptr);
 
-    // The task with the triggers as the window shows them.
+    // The task with the triggers and the idle wait as the window shows them.
     const WorkItem& item() const;
 
     void accept() override;

@@ -151,6 +151,17 @@ TriggerEditor::TriggerEditor(QWidget* parent)
     durationLayout->addStretch();
     m_durationRow = row(durationLayout);
 
+    // Every stored value can be shown as it is.
+    m_idleMinutes = spinBox("idleMinutesBox", 0, std::numeric_limits<quint16>::max());
+    m_idleDeadline = spinBox("idleDeadlineBox", 0, std::numeric_limits<quint16>::max());
+    auto* idleLayout = new QHBoxLayout;
+    idleLayout->addWidget(m_idleMinutes);
+    idleLayout->addWidget(new QLabel(tr("minutes, waiting up to")));
+    idleLayout->addWidget(m_idleDeadline);
+    idleLayout->addWidget(new QLabel(tr("minutes for that")));
+    idleLayout->addStretch();
+    m_idleRow = row(idleLayout);
+
     m_enabled = new QCheckBox(tr("Enabled"));
     m_enabled->setObjectName(QStringLiteral("enabledBox"));
 
@@ -167,6 +178,7 @@ TriggerEditor::TriggerEditor(QWidget* parent)
     m_form->addRow(tr("Ending:"), m_endRow);
     m_form->addRow(tr("Repeat:"), m_repeatRow);
     m_form->addRow(tr("For:"), m_durationRow);
+    m_form->addRow(tr("Idle for:"), m_idleRow);
     m_form->addRow(QString(), m_enabled);
 
     connect(m_type, &QComboBox::currentIndexChanged, this, [this] {
@@ -186,6 +198,12 @@ TriggerEditor::TriggerEditor(QWidget* parent)
     connect(m_startTime, &QTimeEdit::timeChanged, this, &TriggerEditor::fieldChanged);
     connect(m_beginDate, &QDateEdit::dateChanged, this, &TriggerEditor::fieldChanged);
     connect(m_endDate, &QDateEdit::dateChanged, this, &TriggerEditor::fieldChanged);
+    for (QSpinBox* box : { m_idleMinutes, m_idleDeadline }) {
+        connect(box, &QSpinBox::valueChanged, this, [this] {
+            if (!m_loading)
+                emit idleWaitChanged();
+        });
+    }
     setTrigger(m_original);
 }
 
@@ -257,6 +275,7 @@ void TriggerEditor::showTypeFields()
         { static_cast<QWidget*>(m_startTime), static_cast<QWidget*>(m_beginDate), m_repeatRow, m_durationRow })
         m_form->setRowVisible(field, timed);
     m_form->setRowVisible(m_endRow, timed && type != quint32(TriggerType::Once));
+    m_form->setRowVisible(m_idleRow, type == quint32(TriggerType::OnIdle));
     m_endDate->setEnabled(m_hasEndDate->isChecked());
     m_repeatInterval->setEnabled(m_repeat->isChecked());
     m_durationRow->setEnabled(m_repeat->isChecked());
@@ -278,6 +297,24 @@ bool TriggerEditor::monthDaysValid() const
 void TriggerEditor::focusMonthDays()
 {
     m_monthDays->setFocus();
+}
+
+void TriggerEditor::setIdleWait(quint16 minutes, quint16 deadlineMinutes)
+{
+    m_loading = true;
+    m_idleMinutes->setValue(minutes);
+    m_idleDeadline->setValue(deadlineMinutes);
+    m_loading = false;
+}
+
+quint16 TriggerEditor::idleMinutes() const
+{
+    return quint16(m_idleMinutes->value());
+}
+
+quint16 TriggerEditor::idleDeadlineMinutes() const
+{
+    return quint16(m_idleDeadline->value());
 }
 
 TaskTrigger TriggerEditor::trigger() const

@@ -19,9 +19,10 @@ class QTimeEdit;
 namespace platform::tasks {
 
 // The fields of one trigger: its type, interval, days, start time, begin and end date, repetition within a
-// duration, and whether it is enabled. Rows the chosen type does not use are hidden. The fields the editor does not
-// show (random delay, reserved words, the words of the type-dependent part the chosen type does not use, the
-// fields of a type without a start time) keep their values.
+// duration, and whether it is enabled; for a trigger on idle also the task's idle wait, which all its triggers on
+// idle share. Rows the chosen type does not use are hidden. The fields the editor does not show (random delay,
+// reserved words, the words of the type-dependent part the chosen type does not use, the fields of a type without a
+// start time) keep their values.
 class TriggerEditor : public QWidget
 {
     Q_OBJECT
@@ -38,9 +39,16 @@ public:
     bool monthDaysValid() const;
     void focusMonthDays();
 
+    // Shows the task's idle wait; emits no idleWaitChanged().
+    void setIdleWait(quint16 minutes, quint16 deadlineMinutes);
+    quint16 idleMinutes() const;
+    quint16 idleDeadlineMinutes() const;
+
 signals:
-    // The user changed a field.
+    // The user changed a field of the trigger.
     void changed();
+    // The user changed the idle wait.
+    void idleWaitChanged();
 
 private:
     void showTypeFields();
@@ -66,12 +74,15 @@ private:
     QSpinBox* m_repeatMinutes;
     QCheckBox* m_stopAtEnd;
     QCheckBox* m_enabled;
+    QSpinBox* m_idleMinutes;
+    QSpinBox* m_idleDeadline;
     QWidget* m_intervalRow;
     QWidget* m_daysRow;
     QWidget* m_monthsRow;
     QWidget* m_endRow;
     QWidget* m_repeatRow;
     QWidget* m_durationRow;
+    QWidget* m_idleRow;
 };
 
 } // namespace platform::tasks

@@ -304,6 +304,60 @@ TEST_F(TaskScheduleWindow, KeepsWhatChangedInTheStoreWhileOpenAndSavesNothingOnC
     EXPECT_FALSE(m_store.exists(item.name));
 }
 
+TEST_F(TaskScheduleWindow, AnIdleTriggerEditsTheTasksIdleWaitWhichIsSavedWithTheRest)
+{
+    const WorkItem item = storedTask({ weeklyTrigger() });
+    ASSERT_EQ(reloaded(item.name).idleMinutes, 10);
+    const auto selectRow = [](QWidget& dialog, int row) {
+        auto* list = child<QListView>(dialog, "triggerList");
+        list->setCurrentIndex(list->model()->index(row, 0));
+    };
+
+    TaskRunState ran;
+    ran.lastStart = QDateTime(QDate(2027, 1, 4), QTime(12, 0));
+    ran.lastExitCode = 1;
+    whenShown([&](TaskScheduleDialog& dialog) {
+        EXPECT_FALSE(child<QSpinBox>(dialog, "idleMinutesBox")->isVisible()) << "a weekly trigger waits for no idle";
+        child<QPushButton>(dialog, "newButton")->click();
+        selectType(dialog, TriggerType::OnIdle);
+        auto* minutes = child<QSpinBox>(dialog, "idleMinutesBox");
+        auto* deadline = child<QSpinBox>(dialog, "idleDeadlineBox");
+        EXPECT_TRUE(minutes->isVisible());
+        EXPECT_EQ(minutes->value(), 10);
+        EXPECT_EQ(deadline->value(), 60);
+        minutes->setValue(25);
+        deadline->setValue(90);
+        // Another row and back: the values are the task's, not lost with the row shown.
+        selectRow(dialog, 0);
+        selectRow(dialog, 1);
+        EXPECT_EQ(minutes->value(), 25);
+        EXPECT_EQ(deadline->value(), 90);
+        saveScreenshot(dialog, "TaskScheduleDialogIdle");
+        ASSERT_TRUE(m_store.setRunState(item.name, ran));
+        clickOk(dialog);
+    });
+    ASSERT_TRUE(editTaskSchedule(m_store, item.name));
+
+    const WorkItem saved = reloaded(item.name);
+    ASSERT_EQ(saved.triggers.size(), 2);
+    EXPECT_EQ(saved.triggers.at(1).triggerType, quint32(TriggerType::OnIdle));
+    EXPECT_EQ(saved.idleMinutes, 25);
+    EXPECT_EQ(saved.idleDeadlineMinutes, 90);
+    EXPECT_EQ(saved.runState, ran);
+    EXPECT_EQ(saved.application, item.application);
+
+    // Reopened, the idle trigger shows the saved wait; a change cancelled is not saved.
+    whenShown([&](TaskScheduleDialog& dialog) {
+        selectRow(dialog, 1);
+        EXPECT_EQ(child<QSpinBox>(dialog, "idleMinutesBox")->value(), 25);
+        EXPECT_EQ(child<QSpinBox>(dialog, "idleDeadlineBox")->value(), 90);
+        child<QSpinBox>(dialog, "idleMinutesBox")->setValue(5);
+        dialog.reject();
+    });
+    EXPECT_FALSE(editTaskSchedule(m_store, item.name));
+    EXPECT_EQ(reloaded(item.name), saved);
+}
+
 TEST_F(TaskScheduleWindow, RefusesOkWhileATriggerCannotBeSaved)
 {
     const WorkItem item = storedTask({ weeklyTrigger(), onceTrigger(QDate(2027, 3, 1), 9) });
@@ -339,6 +393,14 @@ TEST_F(TaskScheduleWindow, RefusesOkWhileATriggerCannotBeSaved)
     EXPECT_EQ(error->text(), QStringLiteral("The repetition must last longer than the minutes between its starts."));
     saveScreenshot(dialog, "TaskScheduleDialogRefused");
 
+    // Longer than a repetition runs.
+    child<QSpinBox>(dialog, "repeatHoursBox")->setValue(366 * 24);
+    clickOk(dialog);
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(error->text(), QStringLiteral("A repetition lasts at most 8784 hours (366 days)."));
+    saveScreenshot(dialog, "TaskScheduleDialogTooLong");
+
+    child<QSpinBox>(dialog, "repeatHoursBox")->setValue(0);
     child<QSpinBox>(dialog, "repeatMinutesBox")->setValue(31);
     clickOk(dialog);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);

@@ -112,12 +112,18 @@ TEST_F(TriggerListModelTest, TellsWhyATriggerCannotBeSaved)
     const QString endBeforeBegin = QStringLiteral("The end date is before the start date.");
     const QString noInterval = QStringLiteral("A repeated task needs the minutes between its starts.");
     const QString tooShort = QStringLiteral("The repetition must last longer than the minutes between its starts.");
+    const QString tooLong = QStringLiteral("A repetition lasts at most 8784 hours (366 days).");
+    const quint32 days366 = 366 * 24 * 60;
     const std::vector<std::pair<Case, QString>> cases {
         { { "plain daily", trigger(TriggerType::Daily, 1), "" }, {} },
         { { "repetition shorter than its duration", repeated(trigger(TriggerType::Daily, 1), 10, 11), "" }, {} },
         { { "repetition as long as its duration", repeated(trigger(TriggerType::Daily, 1), 10, 10), "" }, tooShort },
         { { "a duration without an interval", repeated(trigger(TriggerType::Weekly, 1), 0, 60), "" }, noInterval },
         { { "an interval without a duration", repeated(trigger(TriggerType::Once), 10, 0), "" }, tooShort },
+        // The engine repeats for 366 days at most: a longer duration would not run as shown.
+        { { "repeated for 366 days", repeated(trigger(TriggerType::Daily, 1), 60, days366), "" }, {} },
+        { { "repeated a minute longer", repeated(trigger(TriggerType::Daily, 1), 60, days366 + 1), "" }, tooLong },
+        { { "the longest 32-bit duration", repeated(trigger(TriggerType::Once), 1, 0xffffffff), "" }, tooLong },
         { { "ends the day it begins",
               withFlags(trigger(TriggerType::Daily, 1), TriggerFlag::HasEndDate, QDate(2027, 1, 4)), "" },
             {} },
@@ -198,8 +204,29 @@ TEST_F(TriggerListModelTest, NextRunIsATimeAnEventOrNever)
     const auto nextRun = [&item, &now] { return TriggerListModel(item).nextRunText(now); };
     EXPECT_EQ(nextRun(), QStringLiteral("Never"));
 
-    item.triggers
-        = { withFlags(trigger(TriggerType::AtLogon), TriggerFlag::Disabled), trigger(TriggerType::AtSystemStart) };
+    // An event counts from its begin date to its end date, as the runner watches for it.
+    const auto since = [](TriggerType type, const QDate& begin, quint32 flags = 0, const QDate& end = {}) {
+        TaskTrigger t = withFlags(trigger(type), flags, end);
+        t.beginYear = quint16(begin.year());
+        t.beginMonth = quint16(begin.month());
+        t.beginDay = quint16(begin.day());
+        return t;
+    };
+    const QDate lastMonth(2026, 12, 1);
+    const std::vector<std::pair<const char*, QList<TaskTrigger>>> noEvent {
+        { "disabled", { since(TriggerType::AtLogon, lastMonth, TriggerFlag::Disabled) } },
+        { "begins after today", { since(TriggerType::OnIdle, QDate(2027, 1, 2)) } },
+        { "ended yesterday", { since(TriggerType::AtLogon, lastMonth, TriggerFlag::HasEndDate, QDate(2026, 12, 31)) } },
+    };
+    for (const auto& [name, triggers] : noEvent) {
+        item.triggers = triggers;
+        EXPECT_EQ(nextRun(), QStringLiteral("Never")) << name;
+    }
+    item.triggers = { since(TriggerType::OnIdle, QDate(2027, 1, 2)),
+        since(TriggerType::AtLogon, lastMonth, TriggerFlag::HasEndDate, now.date()) };
+    EXPECT_EQ(nextRun(), QStringLiteral("At logon")) << "ends today";
+    item.triggers = { since(TriggerType::AtLogon, lastMonth, TriggerFlag::Disabled),
+        since(TriggerType::AtSystemStart, now.date()) };
     EXPECT_EQ(nextRun(), QStringLiteral("At system start")) << "the first enabled event";
 
     // A time wins over an event; the earliest of the times.
