@@ -8,6 +8,7 @@
 #include "mail/LxMailClientUser.h"
 #include "mail/MailViewCore.h"
 #include "tests/client/FakeMainWindow.h"
+#include "tests/mail/RecordingMailFrame.h"
 #include "tests/support/AskingDialogs.h"
 #include "tests/support/DovecotServer.h"
 #include "tests/support/FakeClipboard.h"
@@ -57,18 +58,6 @@ private:
     foundation::DialogService& FDialogs;
     QStringList& FEvents;
     const session::Session* const& FCore;
-};
-
-class MailFrame : public mail::MailViewFrame
-{
-public:
-    TLxMailClientUser* MailClientUser() const override { return user; }
-    void SetMailClientUser(TLxMailClientUser* User) override { user = User; }
-    void GetMail() override { ++gotMail; }
-    void SetFrameEnabled(bool) override { }
-
-    TLxMailClientUser* user = nullptr;
-    int gotMail = 0;
 };
 
 class BlogWindow : public blog::BlogViewWindow
@@ -143,7 +132,7 @@ protected:
     const session::Session* core = nullptr;
     RecordingUi ui { dialogs, events, core };
     std::unique_ptr<client::ClientApp> app;
-    MailFrame frame;
+    mailtest::RecordingMailFrame frame;
     std::unique_ptr<mail::MailViewCore> mail;
     BlogWindow blogWindow;
     blog::BlogEntryModel rows;

@@ -2,6 +2,7 @@
 #include "mail/MailUserData.h"
 #include "mail/MailViewCore.h"
 #include "session/Session.h"
+#include "tests/mail/RecordingMailFrame.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/FakeSessionWindow.h"
 #include "tests/support/LoggedInSession.h"
@@ -42,18 +43,6 @@ private:
     const mail::MailViewCore* const& FView;
 };
 
-class RecordingFrame : public mail::MailViewFrame
-{
-public:
-    TLxMailClientUser* MailClientUser() const override { return user; }
-    void SetMailClientUser(TLxMailClientUser* User) override { user = User; }
-    void GetMail() override { ++gotMail; }
-    void SetFrameEnabled(bool) override { }
-
-    TLxMailClientUser* user = nullptr;
-    int gotMail = 0;
-};
-
 class MailViewCoreTest : public ::testing::Test
 {
 protected:
@@ -74,7 +63,7 @@ protected:
     mail::MailUserData user;
     const mail::MailViewCore* shown = nullptr;
     RecordingMailWindow window { shown };
-    RecordingFrame frame;
+    mailtest::RecordingMailFrame frame;
     mail::MailViewCore view { core, user, window, frame };
 };
 
