@@ -124,7 +124,7 @@ ProcessStarter::Started PosixProcessStarter::start(const QString& program, const
 void PosixProcessStarter::stop(qint64 processId)
 {
     const auto found = std::find_if(m_watches.begin(), m_watches.end(),
-                                    [processId](const std::unique_ptr<Watch>& w) { return w->pid == processId; });
+        [processId](const std::unique_ptr<Watch>& w) { return w->pid == processId; });
     if (found == m_watches.end() || (*found)->killTimer)
         return;
     Watch* watch = found->get();

@@ -60,6 +60,16 @@ TaskTrigger dailyAt(int hour, int minute)
     return t;
 }
 
+// Every 10 minutes from 12:00 for the duration.
+TaskTrigger repeatingAtNoon(quint32 forMinutes, quint32 flags = 0)
+{
+    TaskTrigger t = dailyAt(12, 0);
+    t.minutesInterval = 10;
+    t.minutesDuration = forMinutes;
+    t.flags = flags;
+    return t;
+}
+
 QDateTime on(int day, int hour, int minute, int second = 0)
 {
     return QDateTime(QDate(2027, 1, day), QTime(hour, minute, second));
@@ -194,13 +204,9 @@ TEST_F(TaskRunnerTest, RepeatsWithinTheDurationAndSkipsRepetitionsWhileTheLastSt
 
 TEST_F(TaskRunnerTest, StopsARunAtTheEndOfItsDurationWhenItsTriggerSaysSo)
 {
-    TaskTrigger stopped = dailyAt(12, 0);
-    stopped.minutesInterval = 10;
-    stopped.minutesDuration = 60;
-    TaskTrigger kept = stopped;
-    stopped.flags = TriggerFlag::KillAtDurationEnd;
-    ASSERT_TRUE(m_store.create(backupTask(QStringLiteral("Stopped"), stopped)));
-    ASSERT_TRUE(m_store.create(backupTask(QStringLiteral("Kept"), kept)));
+    ASSERT_TRUE(
+        m_store.create(backupTask(QStringLiteral("Stopped"), repeatingAtNoon(60, TriggerFlag::KillAtDurationEnd))));
+    ASSERT_TRUE(m_store.create(backupTask(QStringLiteral("Kept"), repeatingAtNoon(60))));
     auto runner = startRunner(on(4, 11, 59));
 
     const auto processOf = [&] { return m_store.load(QStringLiteral("Stopped")).item->runState.processId; };
@@ -357,11 +363,8 @@ TEST_F(TaskRunnerTest, AStartOfAnEarlierRunnerThatStillRunsIsNotRepeated)
 // whose trigger does not ask for it runs on.
 TEST_F(TaskRunnerTest, StopsRealProgramsThatOutliveTheirDuration)
 {
-    TaskTrigger stopped = dailyAt(12, 0);
-    stopped.minutesInterval = 10;
-    stopped.minutesDuration = 30;
-    TaskTrigger kept = stopped;
-    stopped.flags = TriggerFlag::KillAtDurationEnd;
+    const TaskTrigger stopped = repeatingAtNoon(30, TriggerFlag::KillAtDurationEnd);
+    const TaskTrigger kept = repeatingAtNoon(30);
     const struct
     {
         const char* name;
@@ -386,10 +389,11 @@ TEST_F(TaskRunnerTest, StopsRealProgramsThatOutliveTheirDuration)
     ASSERT_GT(keptPid, 0);
 
     // Not stopped before it ignores the signal.
-    ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(m_dir.filePath(QStringLiteral("ready"))); },
-                                   std::chrono::seconds(30)));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return QFile::exists(m_dir.filePath(QStringLiteral("ready"))); }, std::chrono::seconds(30)));
     runAt(*runner, on(4, 12, 30));
-    const auto exitCode = [&](const char* name) { return m_store.load(QLatin1String(name)).item->runState.lastExitCode; };
+    const auto exitCode
+        = [&](const char* name) { return m_store.load(QLatin1String(name)).item->runState.lastExitCode; };
     ASSERT_TRUE(processEventsUntil([&] { return exitCode("Ends") && exitCode("Stubborn"); }, std::chrono::seconds(30)));
     EXPECT_EQ(exitCode("Ends"), 128 + SIGTERM);
     EXPECT_EQ(exitCode("Stubborn"), 128 + SIGKILL);
