@@ -4,6 +4,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -22,6 +23,7 @@ struct PosixProcessStarter::Watch
     int pidFd = -1;
     std::unique_ptr<QSocketNotifier> notifier; // on the process file descriptor
     std::unique_ptr<QTimer> poll; // where the kernel has no process file descriptors
+    std::unique_ptr<QTimer> killTimer; // from a stop to the end of its grace
     Finished finished;
 
     ~Watch()
@@ -45,7 +47,11 @@ namespace {
 
 } // namespace
 
-PosixProcessStarter::PosixProcessStarter() = default;
+PosixProcessStarter::PosixProcessStarter(std::chrono::milliseconds stopGrace)
+    : m_stopGrace(stopGrace)
+{
+}
+
 PosixProcessStarter::~PosixProcessStarter() = default;
 
 ProcessStarter::Started PosixProcessStarter::start(const QString& program, const QStringList& arguments,
@@ -112,6 +118,21 @@ ProcessStarter::Started PosixProcessStarter::start(const QString& program, const
     }
     m_watches.push_back(std::move(watch));
     return { qint64(pid), QString() };
+}
+
+// The process is this starter's unreaped child while its watch exists, so its id cannot name another process.
+void PosixProcessStarter::stop(qint64 processId)
+{
+    const auto found = std::find_if(m_watches.begin(), m_watches.end(),
+        [processId](const std::unique_ptr<Watch>& w) { return w->pid == processId; });
+    if (found == m_watches.end() || (*found)->killTimer)
+        return;
+    Watch* watch = found->get();
+    ::kill(watch->pid, SIGTERM);
+    watch->killTimer = std::make_unique<QTimer>();
+    watch->killTimer->setSingleShot(true);
+    QObject::connect(watch->killTimer.get(), &QTimer::timeout, [watch] { ::kill(watch->pid, SIGKILL); });
+    watch->killTimer->start(m_stopGrace);
 }
 
 } // namespace platform::tasks

@@ -4,7 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace platform::tasks {
 
@@ -41,6 +44,10 @@ public:
     virtual Started start(const QString& program, const QStringList& arguments, const QString& workingDirectory,
                           Finished finished)
         = 0;
+
+    // Asks a program it started and that still runs to end (SIGTERM), and kills it (SIGKILL) when it has not
+    // ended after a grace; its end is reported to its `finished` as any other. Does nothing for any other process.
+    virtual void stop(qint64 processId) = 0;
 };
 
 // Starts programs with posix_spawn and learns of their end through a process file descriptor. A program it
@@ -48,14 +55,19 @@ public:
 class PosixProcessStarter : public ProcessStarter
 {
 public:
-    PosixProcessStarter();
+    // The grace a stopped program has to end by itself.
+    static constexpr std::chrono::milliseconds defaultStopGrace { 10000 };
+
+    explicit PosixProcessStarter(std::chrono::milliseconds stopGrace = defaultStopGrace);
     ~PosixProcessStarter() override;
 
     Started start(const QString& program, const QStringList& arguments, const QString& workingDirectory,
                   Finished finished) override;
+    void stop(qint64 processId) override;
 
 private:
     struct Watch;
+    std::chrono::milliseconds m_stopGrace;
     std::vector<std::unique_ptr<Watch>> m_watches;
 };
 

@@ -122,12 +122,14 @@ void TaskRunner::runDueTasks()
     // A clock set back starts afresh from the new time.
     if (!m_lastCheck.isValid() || now < m_lastCheck)
         m_lastCheck = now;
+    stopEndedRuns(now);
     for (const WorkItem& item : std::as_const(m_items)) {
-        switch (dueStart(item, m_lastCheck, now, lastStartRuns(item)).check) {
+        const DueStart due = dueStart(item, m_lastCheck, now, lastStartRuns(item));
+        switch (due.check) {
         case StartCheck::NotDue:
             break;
         case StartCheck::Start:
-            startTask(item, now);
+            startTask(item, now, stopTime(item, due.start));
             break;
         case StartCheck::StillRunning:
             qCInfo(lcTaskRunner) << "not started, its last start still runs:" << item.name;
@@ -144,10 +146,25 @@ void TaskRunner::runDueTasks()
     scheduleWakeUp();
 }
 
+void TaskRunner::stopEndedRuns(const QDateTime& now)
+{
+    for (auto stop = m_stopTimes.begin(); stop != m_stopTimes.end();) {
+        if (stop.value() > now) {
+            ++stop;
+            continue;
+        }
+        qCInfo(lcTaskRunner) << "stopping" << stop.key() << "at the end of its duration";
+        m_starter->stop(m_running.value(stop.key()));
+        stop = m_stopTimes.erase(stop);
+    }
+}
+
 void TaskRunner::scheduleWakeUp()
 {
     const QDateTime now = m_clock->now();
     qint64 sleep = longestSleepMs;
+    for (const QDateTime& stopAt : std::as_const(m_stopTimes))
+        sleep = std::min(sleep, std::max<qint64>(0, now.msecsTo(stopAt)));
     for (const WorkItem& item : std::as_const(m_items)) {
         if (const auto next = nextRunTime(item, std::max(m_lastCheck, now).addMSecs(1)))
             sleep = std::min(sleep, std::max<qint64>(0, now.msecsTo(*next)));
@@ -184,7 +201,7 @@ bool TaskRunner::lastStartRuns(const WorkItem& item) const
 }
 
 // Every start passes here, whatever made it due, so none starts a task twice at once.
-void TaskRunner::startTask(const WorkItem& item, const QDateTime& now)
+void TaskRunner::startTask(const WorkItem& item, const QDateTime& now, const std::optional<QDateTime>& stopAt)
 {
     if ((item.flags & TaskFlag::RunOnlyIfLoggedOn) && m_sessionEvents && !m_sessionEvents->loggedOn()) {
         qCInfo(lcTaskRunner) << "not started, the user has no session:" << item.name;
@@ -215,6 +232,8 @@ void TaskRunner::startTask(const WorkItem& item, const QDateTime& now)
     } else {
         qCInfo(lcTaskRunner) << "started" << item.name << "as process" << started.processId;
         m_running.insert(name, started.processId);
+        if (stopAt)
+            m_stopTimes.insert(name, *stopAt);
         state.processId = started.processId;
     }
     if (const StoreResult result = m_store.setRunState(name, state); !result)
@@ -224,6 +243,7 @@ void TaskRunner::startTask(const WorkItem& item, const QDateTime& now)
 void TaskRunner::taskFinished(const QString& name, int exitCode)
 {
     m_running.remove(name);
+    m_stopTimes.remove(name);
     qCInfo(lcTaskRunner) << name << "ended with exit code" << exitCode;
     const LoadedWorkItem loaded = m_store.load(name);
     if (!loaded.item) {

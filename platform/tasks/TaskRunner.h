@@ -20,8 +20,9 @@ namespace platform::tasks {
 // start, but never longer than a minute, so that a clock set forward or back, or a machine waking from sleep, is
 // noticed. A task is due while the minute of one of its starts is on: a start that passed while nothing looked
 // (the machine slept, nobody was logged in, the runner was not running) is not caught up. A task whose last start
-// still runs, also one made by an earlier runner, is not started again; ending the runner ends none of them. Every
-// start and every end goes into the task's run state.
+// still runs, also one made by an earlier runner, is not started again; ending the runner ends none of them. A start
+// of a repeating trigger marked to stop at the end of its duration is stopped then (stopTime in TriggerEngine.h)
+// when it still runs, if this runner made it. Every start and every end goes into the task's run state.
 //
 // Only files of the user's own store, owned by the user running it and writable by nobody else, are started; they
 // run as that user. Lives on the thread that made it; the clock and the starter are its own.
@@ -62,7 +63,8 @@ signals:
     void lastSessionEnded();
 
 private:
-    void startTask(const WorkItem& item, const QDateTime& now);
+    void startTask(const WorkItem& item, const QDateTime& now, const std::optional<QDateTime>& stopAt = std::nullopt);
+    void stopEndedRuns(const QDateTime& now);
     void taskFinished(const QString& name, int exitCode);
     bool isTrusted(const QString& path) const;
     static bool earlierStartRuns(const WorkItem& item);
@@ -77,6 +79,7 @@ private:
     std::unique_ptr<SessionEvents> m_sessionEvents; // none: always logged on, no events
     QList<WorkItem> m_items;
     QHash<QString, qint64> m_running; // task name -> process id
+    QHash<QString, QDateTime> m_stopTimes; // task name -> when its running start is stopped
     QHash<QString, QDateTime> m_idleStarts; // task name -> since when the user was idle at its last idle start
     QDateTime m_lastCheck; // starts up to this time are done with
     QFileSystemWatcher m_watcher;

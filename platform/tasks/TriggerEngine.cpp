@@ -169,15 +169,47 @@ namespace {
         return std::nullopt;
     }
 
+    struct Repetition
+    {
+        qint64 intervalMs = 0;
+        qint64 durationMs = 0;
+    };
+
+    // The trigger's repetition, when it has one.
+    std::optional<Repetition> repetitionOf(const TaskTrigger& trigger)
+    {
+        const qint64 intervalMs = qint64(trigger.minutesInterval) * 60 * 1000;
+        const qint64 durationMs = qint64(std::min(trigger.minutesDuration, longestRepetitionMinutes)) * 60 * 1000;
+        if (intervalMs == 0 || durationMs <= intervalMs)
+            return std::nullopt;
+        return Repetition { intervalMs, durationMs };
+    }
+
+    // The end of the trigger's repetition duration that the start, one of the trigger's starts, lies in.
+    std::optional<QDateTime> durationEnd(const TaskTrigger& trigger, const QDateTime& start)
+    {
+        const auto repetition = repetitionOf(trigger);
+        if (!repetition || !(trigger.flags & TriggerFlag::KillAtDurationEnd))
+            return std::nullopt;
+        std::optional<QDateTime> latest;
+        for (auto own = nextOwnStart(trigger, start.addMSecs(1 - repetition->durationMs)); own && *own <= start;
+             own = nextOwnStart(trigger, own->addMSecs(1))) {
+            if (own->msecsTo(start) % repetition->intervalMs == 0)
+                latest = own->addMSecs(repetition->durationMs);
+        }
+        return latest;
+    }
+
 } // namespace
 
 std::optional<QDateTime> nextRunTime(const TaskTrigger& trigger, const QDateTime& from)
 {
     std::optional<QDateTime> earliest = nextOwnStart(trigger, from);
-    const qint64 intervalMs = qint64(trigger.minutesInterval) * 60 * 1000;
-    const qint64 durationMs = qint64(std::min(trigger.minutesDuration, longestRepetitionMinutes)) * 60 * 1000;
-    if (intervalMs == 0 || durationMs <= intervalMs || !from.isValid())
+    const auto repeats = repetitionOf(trigger);
+    if (!repeats || !from.isValid())
         return earliest;
+    const qint64 intervalMs = repeats->intervalMs;
+    const qint64 durationMs = repeats->durationMs;
     // Repetitions count elapsed time from their start, so a change of the clocks neither skips nor doubles one.
     // Only the starts within the duration before `from` can repeat at or after it.
     for (auto start = nextOwnStart(trigger, from.addMSecs(1 - durationMs)); start && *start < from;
@@ -225,6 +257,23 @@ QList<TriggerType> eventKinds(const WorkItem& item, const QDateTime& now)
             kinds.append(kind);
     }
     return kinds;
+}
+
+std::optional<QDateTime> stopTime(const WorkItem& item, const QDateTime& start)
+{
+    if (!start.isValid())
+        return std::nullopt;
+    std::optional<QDateTime> latest;
+    for (const TaskTrigger& trigger : item.triggers) {
+        if (nextRunTime(trigger, start) != start)
+            continue;
+        const auto end = durationEnd(trigger, start);
+        if (!end)
+            return std::nullopt;
+        if (!latest || *end > *latest)
+            latest = end;
+    }
+    return latest;
 }
 
 DueStart dueStart(const WorkItem& item, const QDateTime& lastLook, const QDateTime& now, bool lastStartRuns)

@@ -38,6 +38,13 @@ std::optional<QDateTime> nextRunTime(const WorkItem& item, const QDateTime& from
 // engine gives them no time.
 QList<TriggerType> eventKinds(const WorkItem& item, const QDateTime& now);
 
+// When the runner stops the task's start made at `start`, a start of its time triggers (DueStart::start): the end
+// of the repetition duration the start lies in, for a trigger with TriggerFlag::KillAtDurationEnd and a repetition.
+// The duration counts elapsed time from the trigger's own start, as its repetitions do; where the durations of two
+// own starts overlap, the later end holds. None when no trigger makes this start, or one that makes it has no such
+// end: a start the user did not ask to stop is never stopped.
+std::optional<QDateTime> stopTime(const WorkItem& item, const QDateTime& start);
+
 enum class StartCheck {
     NotDue,
     Start,

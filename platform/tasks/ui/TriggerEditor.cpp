@@ -270,11 +270,11 @@ void TriggerEditor::showTypeFields()
     m_form->setRowVisible(m_daysRow, weekly || byWeekDay);
     m_form->setRowVisible(m_monthDays, byDate);
     m_form->setRowVisible(m_monthsRow, byDate || byWeekDay);
-    // An event starts the task at no time of its own: no start time, no dates and no repetition.
-    for (QWidget* field :
-        { static_cast<QWidget*>(m_startTime), static_cast<QWidget*>(m_beginDate), m_repeatRow, m_durationRow })
+    // An event starts the task at no time of its own: no start time and no repetition. Its begin and end dates
+    // hold, as those of every trigger.
+    for (QWidget* field : { static_cast<QWidget*>(m_startTime), m_repeatRow, m_durationRow })
         m_form->setRowVisible(field, timed);
-    m_form->setRowVisible(m_endRow, timed && type != quint32(TriggerType::Once));
+    m_form->setRowVisible(m_endRow, type != quint32(TriggerType::Once));
     m_form->setRowVisible(m_idleRow, type == quint32(TriggerType::OnIdle));
     m_endDate->setEnabled(m_hasEndDate->isChecked());
     m_repeatInterval->setEnabled(m_repeat->isChecked());
@@ -325,11 +325,6 @@ TaskTrigger TriggerEditor::trigger() const
         result.flags &= ~TriggerFlag::Disabled;
     else
         result.flags |= TriggerFlag::Disabled;
-    if (!TriggerListModel::hasStartTime(result.triggerType))
-        return result;
-
-    result.startHour = quint16(m_startTime->time().hour());
-    result.startMinute = quint16(m_startTime->time().minute());
     const QDate begin = m_beginDate->date();
     result.beginYear = quint16(begin.year());
     result.beginMonth = quint16(begin.month());
@@ -343,6 +338,11 @@ TaskTrigger TriggerEditor::trigger() const
     } else {
         result.flags &= ~TriggerFlag::HasEndDate;
     }
+    if (!TriggerListModel::hasStartTime(result.triggerType))
+        return result;
+
+    result.startHour = quint16(m_startTime->time().hour());
+    result.startMinute = quint16(m_startTime->time().minute());
     if (m_repeat->isChecked()) {
         result.minutesInterval = quint32(m_repeatInterval->value());
         const quint64 minutes = quint64(m_repeatHours->value()) * 60 + quint64(m_repeatMinutes->value());

@@ -21,8 +21,8 @@ namespace platform::tasks {
 // The fields of one trigger: its type, interval, days, start time, begin and end date, repetition within a
 // duration, and whether it is enabled; for a trigger on idle also the task's idle wait, which all its triggers on
 // idle share. Rows the chosen type does not use are hidden. The fields the editor does not show (random delay,
-// reserved words, the words of the type-dependent part the chosen type does not use, the fields of a type without a
-// start time) keep their values.
+// reserved words, the words of the type-dependent part the chosen type does not use, the start time and repetition
+// of a type without a start time) keep their values.
 class TriggerEditor : public QWidget
 {
     Q_OBJECT

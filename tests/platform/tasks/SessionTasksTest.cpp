@@ -48,6 +48,7 @@ public:
         QTimer::singleShot(0, &m_context, [finished] { finished(0); });
         return { qint64(1000 + m_starts->size()), QString() };
     }
+    void stop(qint64) override { }
 
 private:
     std::shared_ptr<std::vector<QString>> m_starts;

@@ -41,8 +41,10 @@ public:
         starts.push_back({ program, arguments, workingDirectory, std::move(finished) });
         return { qint64(1000 + starts.size()), QString() };
     }
+    void stop(qint64 processId) override { stops.push_back(processId); }
 
     std::vector<Start> starts;
+    std::vector<qint64> stops;
 };
 
 TaskTrigger dailyAt(int hour, int minute)
@@ -55,6 +57,16 @@ TaskTrigger dailyAt(int hour, int minute)
     t.startMinute = quint16(minute);
     t.triggerType = quint32(TriggerType::Daily);
     t.typeWord0 = 1;
+    return t;
+}
+
+// Every 10 minutes from 12:00 for the duration.
+TaskTrigger repeatingAtNoon(quint32 forMinutes, quint32 flags = 0)
+{
+    TaskTrigger t = dailyAt(12, 0);
+    t.minutesInterval = 10;
+    t.minutesDuration = forMinutes;
+    t.flags = flags;
     return t;
 }
 
@@ -190,6 +202,29 @@ TEST_F(TaskRunnerTest, RepeatsWithinTheDurationAndSkipsRepetitionsWhileTheLastSt
     EXPECT_EQ(m_store.load(QStringLiteral("Task")).item->runState.lastStart, on(4, 12, 50));
 }
 
+TEST_F(TaskRunnerTest, StopsARunAtTheEndOfItsDurationWhenItsTriggerSaysSo)
+{
+    ASSERT_TRUE(
+        m_store.create(backupTask(QStringLiteral("Stopped"), repeatingAtNoon(60, TriggerFlag::KillAtDurationEnd))));
+    ASSERT_TRUE(m_store.create(backupTask(QStringLiteral("Kept"), repeatingAtNoon(60))));
+    auto runner = startRunner(on(4, 11, 59));
+
+    const auto processOf = [&] { return m_store.load(QStringLiteral("Stopped")).item->runState.processId; };
+    runAt(*runner, on(4, 12, 0));
+    ASSERT_EQ(m_starter->starts.size(), 2u);
+    // A run that ended is not stopped; the repetition after it is.
+    m_starter->starts.at(size_t(processOf() - 1001)).finished(0);
+    runAt(*runner, on(4, 12, 10));
+    ASSERT_EQ(m_starter->starts.size(), 3u);
+    runAt(*runner, on(4, 12, 59, 59));
+    EXPECT_TRUE(m_starter->stops.empty());
+    runAt(*runner, on(4, 13, 0));
+    EXPECT_EQ(m_starter->stops, std::vector<qint64> { processOf() });
+    // Asked once; the run's end comes from the program.
+    runAt(*runner, on(4, 13, 0, 30));
+    EXPECT_EQ(m_starter->stops.size(), 1u);
+}
+
 TEST_F(TaskRunnerTest, MissedTimesAreNotCaughtUp)
 {
     ASSERT_TRUE(m_store.create(backupTask(QStringLiteral("Task"), dailyAt(12, 0))));
@@ -322,4 +357,48 @@ TEST_F(TaskRunnerTest, AStartOfAnEarlierRunnerThatStillRunsIsNotRepeated)
     ASSERT_EQ(::waitpid(pid_t(pid), nullptr, 0), pid_t(pid));
     runAt(*second, on(6, 12, 0));
     EXPECT_EQ(m_starter->starts.size(), 1u);
+}
+
+// The programs outlive their duration: one ends on SIGTERM, one ignores it and is killed after the grace, and one
+// whose trigger does not ask for it runs on.
+TEST_F(TaskRunnerTest, StopsRealProgramsThatOutliveTheirDuration)
+{
+    const TaskTrigger stopped = repeatingAtNoon(30, TriggerFlag::KillAtDurationEnd);
+    const TaskTrigger kept = repeatingAtNoon(30);
+    const struct
+    {
+        const char* name;
+        TaskTrigger trigger;
+        const char* parameters;
+    } tasks[] = {
+        { "Ends", stopped, "-c \"exec sleep 600\"" },
+        { "Stubborn", stopped, "-c \"trap '' TERM; : > ready; exec sleep 600\"" },
+        { "Kept", kept, "-c \"exec sleep 600\"" },
+    };
+    for (const auto& task : tasks) {
+        WorkItem item = backupTask(QLatin1String(task.name), task.trigger);
+        item.application = QStringLiteral("/bin/sh");
+        item.parameters = QLatin1String(task.parameters);
+        item.workingDirectory = m_dir.path();
+        ASSERT_TRUE(m_store.create(item));
+    }
+    auto runner = startRunner(on(4, 11, 59), std::make_unique<PosixProcessStarter>(std::chrono::milliseconds(200)));
+    runAt(*runner, on(4, 12, 0));
+    ASSERT_EQ(runner->runningTasks().size(), 3);
+    const qint64 keptPid = m_store.load(QStringLiteral("Kept")).item->runState.processId;
+    ASSERT_GT(keptPid, 0);
+
+    // Not stopped before it ignores the signal.
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return QFile::exists(m_dir.filePath(QStringLiteral("ready"))); }, std::chrono::seconds(30)));
+    runAt(*runner, on(4, 12, 30));
+    const auto exitCode
+        = [&](const char* name) { return m_store.load(QLatin1String(name)).item->runState.lastExitCode; };
+    ASSERT_TRUE(processEventsUntil([&] { return exitCode("Ends") && exitCode("Stubborn"); }, std::chrono::seconds(30)));
+    EXPECT_EQ(exitCode("Ends"), 128 + SIGTERM);
+    EXPECT_EQ(exitCode("Stubborn"), 128 + SIGKILL);
+    EXPECT_EQ(runner->runningTasks(), QStringList { QStringLiteral("Kept") });
+
+    ASSERT_EQ(::kill(pid_t(keptPid), SIGKILL), 0);
+    ASSERT_TRUE(processEventsUntil([&] { return runner->runningTasks().isEmpty(); }, std::chrono::seconds(30)));
 }

@@ -187,8 +187,10 @@ TEST(TriggerEditorTest, EventKindsShowNoTimeAndKeepTheTimedFields)
         editor.setTrigger(original);
         editor.show();
         selectType(editor, type);
-        for (const char* hidden : { "startTimeEdit", "beginDateEdit", "repeatBox", "intervalBox", "dayBox1" })
+        for (const char* hidden : { "startTimeEdit", "repeatBox", "intervalBox", "dayBox1" })
             EXPECT_FALSE(child<QWidget>(editor, hidden)->isVisible()) << hidden;
+        for (const char* shown : { "beginDateEdit", "endDateBox" })
+            EXPECT_TRUE(child<QWidget>(editor, shown)->isVisible()) << shown;
         TaskTrigger expected = original;
         expected.triggerType = quint32(type);
         EXPECT_EQ(editor.trigger(), expected);
@@ -257,6 +259,38 @@ TEST_F(TaskScheduleWindow, ASecondTriggerWithARepetitionIsSavedAndTheEarlierRuns
     });
     ASSERT_TRUE(editTaskSchedule(m_store, item.name));
     EXPECT_EQ(reloaded(item.name).triggers, QList<TaskTrigger> { saved.triggers.at(1) });
+}
+
+// A trigger changed from once next month to at logon keeps its begin date; the window shows it, so that the user
+// sees why the task does not start yet, and can move it.
+TEST_F(TaskScheduleWindow, AnEventTriggerShowsAndSavesItsDates)
+{
+    const QDate today = QDate::currentDate();
+    const WorkItem item = storedTask({ onceTrigger(today.addMonths(1), 9) });
+
+    whenShown([&](TaskScheduleDialog& dialog) {
+        selectType(dialog, TriggerType::AtLogon);
+        auto* begin = child<QDateEdit>(dialog, "beginDateEdit");
+        EXPECT_TRUE(begin->isVisible());
+        EXPECT_EQ(begin->date(), today.addMonths(1));
+        EXPECT_FALSE(child<QTimeEdit>(dialog, "startTimeEdit")->isVisible());
+        begin->setDate(today);
+        child<QCheckBox>(dialog, "endDateBox")->setChecked(true);
+        child<QDateEdit>(dialog, "endDateEdit")->setDate(today.addDays(7));
+        saveScreenshot(dialog, "TaskScheduleDialogLogonDates");
+        clickOk(dialog);
+    });
+    ASSERT_TRUE(editTaskSchedule(m_store, item.name));
+
+    const WorkItem saved = reloaded(item.name);
+    ASSERT_EQ(saved.triggers.size(), 1);
+    const TaskTrigger& logon = saved.triggers.at(0);
+    EXPECT_EQ(logon.triggerType, quint32(TriggerType::AtLogon));
+    EXPECT_EQ(QDate(logon.beginYear, logon.beginMonth, logon.beginDay), today);
+    EXPECT_EQ(QDate(logon.endYear, logon.endMonth, logon.endDay), today.addDays(7));
+    EXPECT_TRUE(logon.flags & TriggerFlag::HasEndDate);
+    EXPECT_EQ(logon.startHour, 9) << "the time stays as stored";
+    EXPECT_EQ(eventKinds(saved, QDateTime::currentDateTime()), QList<TriggerType> { TriggerType::AtLogon });
 }
 
 TEST_F(TaskScheduleWindow, KeepsWhatChangedInTheStoreWhileOpenAndSavesNothingOnCancel)

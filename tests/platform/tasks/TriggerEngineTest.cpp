@@ -348,3 +348,67 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase { "EndDateWithoutItsFlag", { withEnd(logon, "2027-01-09", false) }, 0, { TriggerType::AtLogon } },
         EventCase { "EndFlagWithoutADate", { withFlags(logon, TriggerFlag::HasEndDate) }, 0, {} }),
     [](const ::testing::TestParamInfo<EventCase>& instance) { return std::string(instance.param.name); });
+
+namespace {
+
+struct StopCase : NamedCase
+{
+    QList<TaskTrigger> triggers;
+    const char* start;
+    const char* expected; // "never" for none
+};
+
+class StopTimeTest : public ::testing::TestWithParam<StopCase>
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        qputenv("TZ", zoneWithSummerTime);
+        tzset();
+    }
+};
+
+const TaskTrigger stoppedAfterAnHour = withFlags(repeating(dailyAt8, 10, 60), TriggerFlag::KillAtDurationEnd);
+const TaskTrigger stoppedNightly = withFlags(
+    repeating(trigger(TriggerType::Daily, "2027-01-01", 1, 30, 1), 30, 120), TriggerFlag::KillAtDurationEnd);
+
+} // namespace
+
+TEST_P(StopTimeTest, EndsAStartWithItsDuration)
+{
+    WorkItem item;
+    item.triggers = GetParam().triggers;
+    EXPECT_EQ(shown(stopTime(item, at(GetParam().start))), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, StopTimeTest,
+    ::testing::Values(
+        StopCase { "OwnStart", { stoppedAfterAnHour }, "2027-01-04T08:00:00", "2027-01-04T09:00:00+01:00" },
+        StopCase { "LastRepetition", { stoppedAfterAnHour }, "2027-01-04T08:50:00", "2027-01-04T09:00:00+01:00" },
+        StopCase { "WithoutTheFlag", { repeating(dailyAt8, 10, 60) }, "2027-01-04T08:00:00", "never" },
+        StopCase { "WithoutRepetition", { withFlags(dailyAt8, TriggerFlag::KillAtDurationEnd) }, "2027-01-04T08:00:00",
+            "never" },
+        StopCase { "NotAStartOfTheTrigger", { stoppedAfterAnHour }, "2027-01-04T08:05:00", "never" },
+        StopCase { "PastTheDuration", { stoppedAfterAnHour }, "2027-01-04T09:00:00", "never" },
+        // A start that a trigger without the flag makes too runs as that trigger lets it.
+        StopCase { "AnotherTriggerMakesTheStartToo",
+            { stoppedAfterAnHour, trigger(TriggerType::Weekly, "2027-01-01", 8, 30, 1, DayBit::AllDays) },
+            "2027-01-04T08:30:00", "never" },
+        StopCase { "OnlyTheTriggerThatMakesTheStart",
+            { stoppedAfterAnHour, trigger(TriggerType::Weekly, "2027-01-01", 8, 35, 1, DayBit::AllDays) },
+            "2027-01-04T08:30:00", "2027-01-04T09:00:00+01:00" },
+        // Every 6 hours for two days from 08:00: the day's own start is also a repetition of the day before; its
+        // own duration ends later.
+        StopCase { "OverlappingDurations",
+            { withFlags(repeating(dailyAt8, 6 * 60, 2 * 24 * 60), TriggerFlag::KillAtDurationEnd) },
+            "2027-01-02T08:00:00", "2027-01-04T08:00:00+01:00" },
+        StopCase { "RepetitionOfTheDayBefore",
+            { withFlags(repeating(dailyAt8, 7 * 60, 2 * 24 * 60), TriggerFlag::KillAtDurationEnd) },
+            "2027-01-02T12:00:00", "2027-01-03T08:00:00+01:00" },
+        // Two hours of elapsed time: on the night the clocks go forward they end at 04:30, on the night they go
+        // back at the second 02:30.
+        StopCase { "ClocksGoForward", { stoppedNightly }, "2027-03-28T01:30:00", "2027-03-28T04:30:00+02:00" },
+        StopCase { "ClocksGoBack", { stoppedNightly }, "2027-10-31T01:30:00", "2027-10-31T02:30:00+01:00" },
+        StopCase { "DisabledTrigger", { withFlags(stoppedAfterAnHour, TriggerFlag::Disabled) }, "2027-01-04T08:00:00",
+            "never" }),
+    [](const ::testing::TestParamInfo<StopCase>& instance) { return std::string(instance.param.name); });
