@@ -5,18 +5,13 @@
 #include "mail/LxMailClientUser.h"
 #include "mail/LxMessage.h"
 #include "mail/LxMessageList.h"
+#include "mail/MessageActions.h"
 
 #include "foundation/Boss.h"
 
 #include <algorithm>
 
 namespace mail {
-
-namespace {
-
-const QString kTrash = QStringLiteral("INBOX.Trash");
-
-} // namespace
 
 ReadRun::ReadRun()
     : m_boss(std::make_unique<TBoss>())
@@ -178,20 +173,14 @@ bool ReadRun::Delete()
 {
     if (!CanDelete())
         return false;
-    TLxIMAPIdentity& identity = m_user->Identity();
     m_state = State::Deleting;
-    bool deleted = false;
-    if (IsTrashFolder(identity.SelectedFolder()) || identity.CopyMessage(*m_message, kTrash)) {
-        deleted = identity.DeleteMessage(*m_message);
-        if (deleted) {
-            m_message->SetFlags(m_message->Flags() | mfDeleted);
-            if (TLxMessageList* list = m_message->Owner())
-                list->Remove(m_message);
-        }
-        identity.Expunge();
-    }
+    // The list's own delete, on its one message: the window stays until it has ended, so the message is still
+    // counted by this run and outlives its list.
+    MessageActions actions(m_user->Identity());
+    actions.startDelete({ m_message }, false);
+    actions.wait();
     finish(State::Deleting);
-    return deleted;
+    return !m_message->Owner();
 }
 
 void ReadRun::Close()
