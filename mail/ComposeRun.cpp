@@ -1,6 +1,5 @@
 #include "mail/ComposeRun.h"
 
-#include "foundation/Boss.h"
 #include "mail/LxIMAPIdentity.h"
 #include "mail/LxMCWriteCore.h"
 #include "mail/LxMailClientUser.h"
@@ -20,7 +19,7 @@ const QString kSentFolder = QStringLiteral("INBOX.Sent");
 ComposeRun::ComposeRun(QObject* Parent)
     : QObject(Parent)
     , FOutgoing(std::make_unique<TLxMessage>())
-    , FBoss(std::make_unique<TBoss>())
+    , FWorker(std::make_unique<OwnWorker>(QThread::NormalPriority))
 {
 }
 
@@ -28,12 +27,12 @@ ComposeRun::~ComposeRun()
 {
     if (FState == ComposeState::Downloading && FMailClientUser) {
         // No new login from a destructor: the fetch is ended and the keep-alive finds the closed session. The
-        // worker is let go first, so that it calls nothing of this run, and waited for with the boss.
+        // worker is let go first, so that it calls nothing of this run, and joined as it ends.
         FMailClientUser->Identity().SetProgressHandler(nullptr);
-        FBoss->SuspendAll();
+        FWorker->letGo();
         FMailClientUser->Identity().AbortCommand();
     }
-    FBoss.reset();
+    FWorker.reset();
     releaseOriginal();
 }
 
@@ -83,22 +82,19 @@ void ComposeRun::FetchOriginal()
                     this, [this, Received] { onReceived(Received); }, Qt::QueuedConnection);
         });
     }
-    FBoss->Start(
-        0, QThread::NormalPriority, [this, message = FOriginal](TWorker* Worker) { download(Worker, *message); },
-        nullptr);
+    auto outcome = std::make_shared<FetchOutcome>();
+    FWorker->start([this, message = FOriginal, outcome] { download(*message, *outcome); },
+        [this, outcome] { downloadEnded(outcome->ok, outcome->result); });
 }
 
-void ComposeRun::download(TWorker* Worker, TLxMessage& Message)
+void ComposeRun::download(TLxMessage& Message, FetchOutcome& Outcome)
 {
-    bool fetched = Message.Downloaded;
-    QString result;
-    if (!fetched && FMailClientUser) {
+    Outcome.ok = Message.Downloaded;
+    if (!Outcome.ok && FMailClientUser) {
         TLxIMAPIdentity& identity = FMailClientUser->Identity();
-        fetched = identity.FetchMessage(Message);
-        result = identity.LastResult();
+        Outcome.ok = identity.FetchMessage(Message);
+        Outcome.result = identity.LastResult();
     }
-    if (!Worker->IsKilled())
-        Worker->SyncCall([this, fetched, result](TWorker*) { downloadEnded(fetched, result); });
 }
 
 void ComposeRun::downloadEnded(bool Ok, const QString& Result)
@@ -131,11 +127,11 @@ void ComposeRun::AbortFetch()
         const QString folder = identity.SelectedFolder();
         identity.AbortCommand();
         // The new login must not share the IMAP client with the worker still inside its failing FETCH.
-        FBoss->WaitAll(nullptr);
+        FWorker->wait();
         if (identity.Login() && !folder.isEmpty())
             identity.SelectFolder(folder);
     } else {
-        FBoss->WaitAll(nullptr);
+        FWorker->wait();
     }
     releaseOriginal();
     FState = ComposeState::Editing;

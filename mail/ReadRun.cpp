@@ -14,7 +14,7 @@
 namespace mail {
 
 ReadRun::ReadRun()
-    : m_boss(std::make_unique<TBoss>())
+    : m_worker(QThread::NormalPriority)
 {
 }
 
@@ -79,19 +79,12 @@ void ReadRun::download()
     setProgressHandler(true);
     TLxIMAPIdentity* identity = &m_user->Identity();
     // The worker fetches into a message of its own: the list may read the shown message at any time.
-    const quint32 uid = m_message->UID;
     const bool downloaded = m_message->Downloaded;
-    m_boss->Start(
-        0, QThread::NormalPriority,
-        [this, identity, uid, downloaded](TWorker* Worker) {
-            auto fetched = std::make_shared<TLxMessage>();
-            fetched->UID = uid;
-            const bool ok = downloaded || identity->FetchMessage(*fetched);
-            if (!Worker->IsKilled())
-                Worker->SyncCall(
-                    [this, fetched, ok, downloaded](TWorker*) { downloadDone(downloaded ? nullptr : fetched, ok); });
-        },
-        nullptr);
+    auto fetched = std::make_shared<TLxMessage>();
+    fetched->UID = m_message->UID;
+    auto ok = std::make_shared<bool>(downloaded);
+    m_worker.start([identity, fetched, ok] { *ok = *ok || identity->FetchMessage(*fetched); },
+        [this, fetched, ok, downloaded] { downloadDone(downloaded ? nullptr : fetched, *ok); });
 }
 
 void ReadRun::setProgressHandler(bool Set)
@@ -156,7 +149,7 @@ void ReadRun::abortDownload()
     identity.AbortCommand();
     emit AbortStarted();
     // The new login must not share the IMAP client with the worker still inside its failing FETCH.
-    m_boss->WaitAll(nullptr);
+    m_worker.wait();
     setProgressHandler(false);
     if (identity.Login() && !remembered.isEmpty())
         identity.SelectFolder(remembered);
