@@ -1,6 +1,7 @@
 #include "mail/ComposeRun.h"
 
 #include "mail/LxIMAPIdentity.h"
+#include "mail/LxMCDataClasses.h"
 #include "mail/LxMCWriteCore.h"
 #include "mail/LxMailClientUser.h"
 #include "mail/LxMessage.h"
@@ -9,12 +10,6 @@
 #include <QThread>
 
 namespace mail {
-
-namespace {
-
-const QString kSentFolder = QStringLiteral("INBOX.Sent");
-
-} // namespace
 
 ComposeRun::ComposeRun(QObject* Parent)
     : QObject(Parent)
@@ -173,7 +168,7 @@ SendOutcome ComposeRun::sendAndStore(const Prepare& Build, QString& Reply)
         if (Written > 0 && QThread::currentThread() == thread())
             report(ComposeStep::Storing, Written);
     });
-    const bool stored = identity.AppendMessage(*FOutgoing, kSentFolder);
+    const bool stored = identity.AppendMessage(*FOutgoing, imapSent);
     identity.SetProgressHandler(nullptr);
     if (!stored)
         return SendOutcome::NotStored;

@@ -31,8 +31,6 @@
 
 namespace {
 
-const QString kTrash = QStringLiteral("INBOX.Trash");
-
 // every skin without image files of a platform.
 QIcon letterIcon(const QString& Letter, const QColor& Colour)
 {
@@ -277,7 +275,7 @@ mail::ListFrameState TLxFrameList::FrameState() const
         const QString name = NodeImapName(nodes.first());
         state.NodeIsSystemFolder = IsSystemFolder(name);
         state.NodeHasChildren = nodes.first()->childCount() > 0;
-        state.NodeIsTrash = name == kTrash;
+        state.NodeIsTrash = IsTrashFolder(name);
     }
     state.Rows = LvHeaderViewData->ItemCount();
     const QList<TLxMessage*> selected = SelectedMessages();
