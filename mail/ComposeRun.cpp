@@ -69,14 +69,8 @@ void ComposeRun::FetchOriginal()
         return;
     FState = ComposeState::Downloading;
     FBytesReceived = 0;
-    if (FMailClientUser) {
-        // Told on the worker; a count posted after the run went is dropped with its events.
-        FMailClientUser->Identity().SetProgressHandler([this](qint64 Received, qint64) {
-            if (Received > 0)
-                QMetaObject::invokeMethod(
-                    this, [this, Received] { onReceived(Received); }, Qt::QueuedConnection);
-        });
-    }
+    if (FMailClientUser)
+        PostReceivedBytes(FMailClientUser->Identity(), this, [this](qint64 Bytes) { onReceived(Bytes); });
     auto outcome = std::make_shared<FetchOutcome>();
     FWorker->start([this, message = FOriginal, outcome] { download(*message, *outcome); },
         [this, outcome] { downloadEnded(outcome->ok, outcome->result); });

@@ -1,5 +1,7 @@
 #include "mail/IdentityWork.h"
 
+#include "mail/LxIMAPIdentity.h"
+
 #include "foundation/Boss.h"
 
 #include <QThread>
@@ -35,6 +37,15 @@ void OwnWorker::wait()
 void OwnWorker::letGo()
 {
     m_boss->SuspendAll();
+}
+
+void PostReceivedBytes(TLxIMAPIdentity& Identity, QObject* Receiver, std::function<void(qint64)> OnReceived)
+{
+    Identity.SetProgressHandler([Receiver, OnReceived = std::move(OnReceived)](qint64 Received, qint64) {
+        if (Received > 0)
+            QMetaObject::invokeMethod(
+                Receiver, [OnReceived, Received] { OnReceived(Received); }, Qt::QueuedConnection);
+    });
 }
 
 IdentityWork::IdentityWork(TLxIMAPIdentity& Identity, QObject* Parent)

@@ -38,6 +38,10 @@ private:
     std::unique_ptr<TBoss> m_boss;
 };
 
+// Sets Identity's progress handler to tell the bytes received since the last chunk to OnReceived on Receiver's
+// thread. Told on the worker that transfers; a count posted after Receiver went is dropped with its events.
+void PostReceivedBytes(TLxIMAPIdentity& Identity, QObject* Receiver, std::function<void(qint64)> OnReceived);
+
 // The base of the mail operations that run an IMAP identity's commands on a worker of their own, so that the
 // window showing them stays responsive without pumping events between messages.
 //

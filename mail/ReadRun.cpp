@@ -95,13 +95,7 @@ void ReadRun::setProgressHandler(bool Set)
         m_user->Identity().SetProgressHandler(nullptr);
         return;
     }
-    // Told on the downloading worker, as the bytes since the last chunk; a count posted after the run went is
-    // dropped with its events.
-    m_user->Identity().SetProgressHandler([this](qint64 Received, qint64) {
-        if (Received > 0)
-            QMetaObject::invokeMethod(
-                this, [this, Received] { received(Received); }, Qt::QueuedConnection);
-    });
+    PostReceivedBytes(m_user->Identity(), this, [this](qint64 Bytes) { received(Bytes); });
 }
 
 void ReadRun::received(qint64 Bytes)
