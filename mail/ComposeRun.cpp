@@ -1,7 +1,7 @@
 #include "mail/ComposeRun.h"
 
-#include "foundation/Boss.h"
 #include "mail/LxIMAPIdentity.h"
+#include "mail/LxMCDataClasses.h"
 #include "mail/LxMCWriteCore.h"
 #include "mail/LxMailClientUser.h"
 #include "mail/LxMessage.h"
@@ -11,16 +11,10 @@
 
 namespace mail {
 
-namespace {
-
-const QString kSentFolder = QStringLiteral("INBOX.Sent");
-
-} // namespace
-
 ComposeRun::ComposeRun(QObject* Parent)
     : QObject(Parent)
     , FOutgoing(std::make_unique<TLxMessage>())
-    , FBoss(std::make_unique<TBoss>())
+    , FWorker(std::make_unique<OwnWorker>(QThread::NormalPriority))
 {
 }
 
@@ -28,12 +22,12 @@ ComposeRun::~ComposeRun()
 {
     if (FState == ComposeState::Downloading && FMailClientUser) {
         // No new login from a destructor: the fetch is ended and the keep-alive finds the closed session. The
-        // worker is let go first, so that it calls nothing of this run, and waited for with the boss.
+        // worker is let go first, so that it calls nothing of this run, and joined as it ends.
         FMailClientUser->Identity().SetProgressHandler(nullptr);
-        FBoss->SuspendAll();
+        FWorker->letGo();
         FMailClientUser->Identity().AbortCommand();
     }
-    FBoss.reset();
+    FWorker.reset();
     releaseOriginal();
 }
 
@@ -75,30 +69,21 @@ void ComposeRun::FetchOriginal()
         return;
     FState = ComposeState::Downloading;
     FBytesReceived = 0;
-    if (FMailClientUser) {
-        // Told on the worker; a count posted after the run went is dropped with its events.
-        FMailClientUser->Identity().SetProgressHandler([this](qint64 Received, qint64) {
-            if (Received > 0)
-                QMetaObject::invokeMethod(
-                    this, [this, Received] { onReceived(Received); }, Qt::QueuedConnection);
-        });
-    }
-    FBoss->Start(
-        0, QThread::NormalPriority, [this, message = FOriginal](TWorker* Worker) { download(Worker, *message); },
-        nullptr);
+    if (FMailClientUser)
+        PostReceivedBytes(FMailClientUser->Identity(), this, [this](qint64 Bytes) { onReceived(Bytes); });
+    auto outcome = std::make_shared<FetchOutcome>();
+    FWorker->start([this, message = FOriginal, outcome] { download(*message, *outcome); },
+        [this, outcome] { downloadEnded(outcome->ok, outcome->result); });
 }
 
-void ComposeRun::download(TWorker* Worker, TLxMessage& Message)
+void ComposeRun::download(TLxMessage& Message, FetchOutcome& Outcome)
 {
-    bool fetched = Message.Downloaded;
-    QString result;
-    if (!fetched && FMailClientUser) {
+    Outcome.ok = Message.Downloaded;
+    if (!Outcome.ok && FMailClientUser) {
         TLxIMAPIdentity& identity = FMailClientUser->Identity();
-        fetched = identity.FetchMessage(Message);
-        result = identity.LastResult();
+        Outcome.ok = identity.FetchMessage(Message);
+        Outcome.result = identity.LastResult();
     }
-    if (!Worker->IsKilled())
-        Worker->SyncCall([this, fetched, result](TWorker*) { downloadEnded(fetched, result); });
 }
 
 void ComposeRun::downloadEnded(bool Ok, const QString& Result)
@@ -131,11 +116,11 @@ void ComposeRun::AbortFetch()
         const QString folder = identity.SelectedFolder();
         identity.AbortCommand();
         // The new login must not share the IMAP client with the worker still inside its failing FETCH.
-        FBoss->WaitAll(nullptr);
+        FWorker->wait();
         if (identity.Login() && !folder.isEmpty())
             identity.SelectFolder(folder);
     } else {
-        FBoss->WaitAll(nullptr);
+        FWorker->wait();
     }
     releaseOriginal();
     FState = ComposeState::Editing;
@@ -177,7 +162,7 @@ SendOutcome ComposeRun::sendAndStore(const Prepare& Build, QString& Reply)
         if (Written > 0 && QThread::currentThread() == thread())
             report(ComposeStep::Storing, Written);
     });
-    const bool stored = identity.AppendMessage(*FOutgoing, kSentFolder);
+    const bool stored = identity.AppendMessage(*FOutgoing, imapSent);
     identity.SetProgressHandler(nullptr);
     if (!stored)
         return SendOutcome::NotStored;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mail/IdentityWork.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -7,10 +9,8 @@
 #include <functional>
 #include <memory>
 
-class TBoss;
 class TLxMailClientUser;
 class TLxMessage;
-class TWorker;
 
 namespace mail {
 
@@ -135,8 +135,14 @@ signals:
 private:
     void setOriginal(TLxMessage* Message);
     void releaseOriginal();
+    struct FetchOutcome
+    {
+        bool ok = false;
+        // The server's text of the fetch.
+        QString result;
+    };
     // Worker thread: the original is held until the worker is waited for.
-    void download(TWorker* Worker, TLxMessage& Message);
+    void download(TLxMessage& Message, FetchOutcome& Outcome);
     void downloadEnded(bool Ok, const QString& Result);
     void onReceived(qint64 Bytes);
     SendOutcome sendAndStore(const Prepare& Build, QString& Reply);
@@ -158,7 +164,7 @@ private:
     qint64 FStepBytes = 0;
     qint64 FMessageLength = 0;
     // Fetches the original.
-    std::unique_ptr<TBoss> FBoss;
+    std::unique_ptr<OwnWorker> FWorker;
 };
 
 } // namespace mail

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QThread>
 
 #include <functional>
 #include <memory>
@@ -10,6 +11,36 @@ class TBoss;
 class TLxIMAPIdentity;
 
 namespace mail {
+
+// A worker of an object's own, for blocking IMAP work while the main thread stays responsive: the work runs on the
+// worker, and its completion on the main thread while the worker waits, so that the work's results are handed over
+// before the worker's thread ends. A worker let go hands nothing over.
+//
+// Main thread: made, started, waited for and destroyed there. Its end lets a running worker go and joins its thread;
+// the owner aborts the blocking I/O of the work first.
+class OwnWorker
+{
+public:
+    explicit OwnWorker(QThread::Priority Priority);
+    ~OwnWorker();
+    OwnWorker(const OwnWorker&) = delete;
+    OwnWorker& operator=(const OwnWorker&) = delete;
+
+    // Runs Work on a new worker; Done runs on the main thread after it.
+    void start(std::function<void()> Work, std::function<void()> Done);
+    // Returns once no work runs, every completion included (events are processed meanwhile).
+    void wait();
+    // Lets the running work go without waiting: its completion does not run.
+    void letGo();
+
+private:
+    QThread::Priority m_priority;
+    std::unique_ptr<TBoss> m_boss;
+};
+
+// Sets Identity's progress handler to tell the bytes received since the last chunk to OnReceived on Receiver's
+// thread. Told on the worker that transfers; a count posted after Receiver went is dropped with its events.
+void PostReceivedBytes(TLxIMAPIdentity& Identity, QObject* Receiver, std::function<void(qint64)> OnReceived);
 
 // The base of the mail operations that run an IMAP identity's commands on a worker of their own, so that the
 // window showing them stays responsive without pumping events between messages.
@@ -43,7 +74,7 @@ protected:
 
 private:
     TLxIMAPIdentity& m_identity;
-    std::unique_ptr<TBoss> m_boss;
+    OwnWorker m_worker;
 };
 
 } // namespace mail

@@ -8,13 +8,14 @@
 
 namespace ImapUtf7 = platform::imap::ImapUtf7;
 
+const QString imapDrafts = QStringLiteral("INBOX.Drafts");
+const QString imapSent = QStringLiteral("INBOX.Sent");
+const QString imapTrash = QStringLiteral("INBOX.Trash");
+
 namespace {
 
 const QString imapInbox = QStringLiteral("INBOX");
 const QString imapPrefix = QStringLiteral("INBOX.");
-const QString imapDrafts = QStringLiteral("INBOX.Drafts");
-const QString imapSent = QStringLiteral("INBOX.Sent");
-const QString imapTrash = QStringLiteral("INBOX.Trash");
 
 // The text between the last "<" and the next ">" (to the end when no ">" follows); Text itself without "<". The
 // address in angle brackets ends a mailbox; a "<" before it belongs to a quoted name ("\"a<b\" <c@d>").

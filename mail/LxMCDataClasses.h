@@ -20,6 +20,9 @@ extern const QString ForbiddenFolderChars;
 bool HasForbiddenFolderChars(const QString& Name, bool AllowDot);
 
 // "INBOX" and its three folders that every account has: "INBOX.Sent", "INBOX.Drafts", "INBOX.Trash".
+extern const QString imapDrafts;
+extern const QString imapSent;
+extern const QString imapTrash;
 bool IsSystemFolder(const QString& ImapName);
 bool IsTrashFolder(const QString& ImapName);
 

@@ -31,12 +31,6 @@ using foundation::DialogService;
 using foundation::MsgDlgBtn;
 using foundation::MsgDlgType;
 
-namespace {
-
-const QString kTrash = QStringLiteral("INBOX.Trash");
-
-} // namespace
-
 TLxFrameList::TLxFrameList(QWidget* Parent)
     : QWidget(Parent)
 {
@@ -284,7 +278,7 @@ void TLxFrameList::AcMessageSelectForActionExecute()
     if (Locked || messages.size() != 1)
         return;
     TLxMessage* message = messages.first();
-    if ((message->Flags() & mfDraft) && FFolderActions->selectedFolder() != kTrash)
+    if ((message->Flags() & mfDraft) && !IsTrashFolder(FFolderActions->selectedFolder()))
         message->OpenForWriting(1, FMailClientUser, QString());
     else
         message->OpenForReading(FMailClientUser);

@@ -1,6 +1,7 @@
 #include "mail/LxMCListFrame.h"
 
 #include "mail/FolderActions.h"
+#include "mail/FrameTop.h"
 #include "mail/HeaderListModel.h"
 #include "mail/ListFrameRules.h"
 #include "mail/LxMCDataClasses.h"
@@ -30,8 +31,6 @@
 // The frame's actions and components, as its form makes them, and the actions' states.
 
 namespace {
-
-const QString kTrash = QStringLiteral("INBOX.Trash");
 
 // every skin without image files of a platform.
 QIcon letterIcon(const QString& Letter, const QColor& Colour)
@@ -122,26 +121,12 @@ void TLxFrameList::CreateActions()
 
 void TLxFrameList::CreateComponents()
 {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    lblTopStatus = new TLxLabel(this);
-    lblTopStatus->setObjectName(QStringLiteral("lblTopStatus"));
-    lblTopStatus->setTextFormat(Qt::PlainText);
-    lblTopStatus->SetShowAccelChar(false);
-    lblTopStatus->setText(_("E-Mail"));
-    column->addWidget(lblTopStatus);
-
-    spToolbar = new TLxSkinToolbar(this);
-    spToolbar->setObjectName(QStringLiteral("spToolbar"));
-    // The buttons show their captions alone: room kept for pictures they do not have would push the last ones
-    // into the overflow menu of a window of the default width.
-    spToolbar->setIconSize(QSize(0, 0));
-    spToolbar->AddActionButtons({ AcGetMail, AcMessageNew, AcContactListDisplay, AcSettingsDisplay, AcMessageReply,
-                                    AcMessageReplyAll, AcMessageForward, AcMessageMoveToTrash },
-        lblTopStatus);
-    column->addWidget(spToolbar);
+    const mail::FrameTop frameTop = mail::MakeFrameTop(this, _("E-Mail"), QStringLiteral("spToolbar"),
+        { AcGetMail, AcMessageNew, AcContactListDisplay, AcSettingsDisplay, AcMessageReply, AcMessageReplyAll,
+            AcMessageForward, AcMessageMoveToTrash });
+    QVBoxLayout* column = frameTop.Column;
+    lblTopStatus = frameTop.Heading;
+    spToolbar = frameTop.Toolbar;
 
     Splitter = new QSplitter(Qt::Horizontal, this);
     Splitter->setObjectName(QStringLiteral("Splitter"));
@@ -277,7 +262,7 @@ mail::ListFrameState TLxFrameList::FrameState() const
         const QString name = NodeImapName(nodes.first());
         state.NodeIsSystemFolder = IsSystemFolder(name);
         state.NodeHasChildren = nodes.first()->childCount() > 0;
-        state.NodeIsTrash = name == kTrash;
+        state.NodeIsTrash = IsTrashFolder(name);
     }
     state.Rows = LvHeaderViewData->ItemCount();
     const QList<TLxMessage*> selected = SelectedMessages();

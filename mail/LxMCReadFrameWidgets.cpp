@@ -2,6 +2,7 @@
 // the attachments.
 #include "mail/LxMCReadFrame.h"
 
+#include "mail/FrameTop.h"
 #include "mail/HtmlView.h"
 #include "mail/LxMailClientUser.h"
 #include "mail/ReadAttachments.h"
@@ -81,25 +82,11 @@ void TLxFrameRead::CreateActions()
 
 void TLxFrameRead::CreateComponents()
 {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    lblTopStatus = new TLxLabel(this);
-    lblTopStatus->setObjectName(QStringLiteral("lblTopStatus"));
-    lblTopStatus->setTextFormat(Qt::PlainText);
-    lblTopStatus->SetShowAccelChar(false);
-    lblTopStatus->setText(Format(_("%s Mail Viewer"), { productName() }));
-    column->addWidget(lblTopStatus);
-
-    TB = new TLxSkinToolbar(this);
-    TB->setObjectName(QStringLiteral("TB"));
-    // The buttons show their captions alone: room kept for pictures they do not have would push the last ones
-    // into the overflow menu of a window of the default width.
-    TB->setIconSize(QSize(0, 0));
-    TB->AddActionButtons(
-        { AcNew, AcPrevious, AcNext, AcReply, AcReplyAll, AcForward, AcDelete, AcPrint }, lblTopStatus);
-    column->addWidget(TB);
+    const mail::FrameTop frameTop = mail::MakeFrameTop(this, Format(_("%s Mail Viewer"), { productName() }),
+        QStringLiteral("TB"), { AcNew, AcPrevious, AcNext, AcReply, AcReplyAll, AcForward, AcDelete, AcPrint });
+    QVBoxLayout* column = frameTop.Column;
+    lblTopStatus = frameTop.Heading;
+    TB = frameTop.Toolbar;
 
     PnlTop = new QWidget(this);
     PnlTop->setObjectName(QStringLiteral("PnlTop"));

@@ -2,6 +2,8 @@
 // keys typed into its fields, and the contacts and files dropped on them.
 #include "mail/LxMCWriteFrame.h"
 
+#include "mail/FrameTop.h"
+
 #include "foundation/ActionList.h"
 #include "foundation/Format.h"
 #include "foundation/LxLabel.h"
@@ -117,24 +119,11 @@ void TLxFrameWrite::CreateActions()
 
 void TLxFrameWrite::CreateComponents()
 {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    lblTopStatus = new TLxLabel(this);
-    lblTopStatus->setObjectName(QStringLiteral("lblTopStatus"));
-    lblTopStatus->setTextFormat(Qt::PlainText);
-    lblTopStatus->SetShowAccelChar(false);
-    lblTopStatus->setText(Format(_("%s Mail Editor"), { VendorInfo().AppName }));
-    column->addWidget(lblTopStatus);
-
-    TB = new TLxSkinToolbar(this);
-    TB->setObjectName(QStringLiteral("TB"));
-    // The buttons show their captions alone: room kept for pictures they do not have would push the last ones
-    // into the overflow menu of a window of the default width.
-    TB->setIconSize(QSize(0, 0));
-    TB->AddActionButtons({ AcContactsToggle, AcAttach, AcSend }, lblTopStatus);
-    column->addWidget(TB);
+    const mail::FrameTop frameTop = mail::MakeFrameTop(this, Format(_("%s Mail Editor"), { VendorInfo().AppName }),
+        QStringLiteral("TB"), { AcContactsToggle, AcAttach, AcSend });
+    QVBoxLayout* column = frameTop.Column;
+    lblTopStatus = frameTop.Heading;
+    TB = frameTop.Toolbar;
 
     Splitter1 = new QSplitter(Qt::Horizontal, this);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));

@@ -1,6 +1,7 @@
 #include "mail/MessageActions.h"
 
 #include "mail/LxIMAPIdentity.h"
+#include "mail/LxMCDataClasses.h"
 #include "mail/LxMessage.h"
 #include "mail/LxMessageList.h"
 
@@ -14,13 +15,6 @@
 #include <vector>
 
 namespace mail {
-
-namespace {
-
-const QString kTrash = QStringLiteral("INBOX.Trash");
-const QString kDrafts = QStringLiteral("INBOX.Drafts");
-
-} // namespace
 
 struct MessageActions::Run
 {
@@ -57,7 +51,7 @@ bool MessageActions::startDelete(const QList<TLxMessage*>& Messages, bool Withou
 {
     auto run = std::make_shared<Run>();
     run->messages = Messages;
-    run->intoTrash = !WithoutTrash && identity().SelectedFolder() != kTrash;
+    run->intoTrash = !WithoutTrash && !IsTrashFolder(identity().SelectedFolder());
     return start(State::Deleting, std::move(run));
 }
 
@@ -73,7 +67,7 @@ bool MessageActions::startMove(
 
 bool MessageActions::startEmptyTrash()
 {
-    if (identity().SelectedFolder() != kTrash)
+    if (!IsTrashFolder(identity().SelectedFolder()))
         return false;
     auto run = std::make_shared<Run>();
     const TLxMessageList& list = identity().Messages();
@@ -111,7 +105,7 @@ void MessageActions::work(Run& run)
             bool copied = true;
             if (run.intoTrash) {
                 tellStatus(Format(_("Moving message %d of %d to Trash folder"), { i + 1, n }));
-                copied = imap.CopyMessage(message, kTrash);
+                copied = imap.CopyMessage(message, imapTrash);
             } else {
                 tellStatus(Format(_("Deleting message %d of %d"), { i + 1, n }));
             }
@@ -126,7 +120,7 @@ void MessageActions::work(Run& run)
         case State::Copying: {
             tellStatus(Format(_("Moving message %d of %d to %s"), { i + 1, n, run.targetText }));
             const QString sourceFlags = message.FlagText();
-            const bool changeDraft = (run.target == kDrafts) != bool(message.Flags() & mfDraft);
+            const bool changeDraft = (run.target == imapDrafts) != bool(message.Flags() & mfDraft);
             if (changeDraft) {
                 message.SetFlags(message.Flags() ^ mfDraft);
                 imap.StoreFlags(message);

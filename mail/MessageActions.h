@@ -57,6 +57,9 @@ public:
     void markMessages(const QList<TLxMessage*>& Messages, bool Read);
     // Lets the running work finish the message under way, expunge and end (finished comes before this returns).
     void stop();
+    // Returns once the running work has ended, every message done (finished comes before this returns); events are
+    // processed meanwhile.
+    void wait() { waitForWork(); }
 
     // The whole message, downloaded, into FileName; a file that could not be written whole is not left behind.
     bool saveMessage(TLxMessage& Message, const QString& FileName);

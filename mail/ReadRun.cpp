@@ -5,6 +5,7 @@
 #include "mail/LxMailClientUser.h"
 #include "mail/LxMessage.h"
 #include "mail/LxMessageList.h"
+#include "mail/MessageActions.h"
 
 #include "foundation/Boss.h"
 
@@ -12,14 +13,8 @@
 
 namespace mail {
 
-namespace {
-
-const QString kTrash = QStringLiteral("INBOX.Trash");
-
-} // namespace
-
 ReadRun::ReadRun()
-    : m_boss(std::make_unique<TBoss>())
+    : m_worker(QThread::NormalPriority)
 {
 }
 
@@ -84,19 +79,12 @@ void ReadRun::download()
     setProgressHandler(true);
     TLxIMAPIdentity* identity = &m_user->Identity();
     // The worker fetches into a message of its own: the list may read the shown message at any time.
-    const quint32 uid = m_message->UID;
     const bool downloaded = m_message->Downloaded;
-    m_boss->Start(
-        0, QThread::NormalPriority,
-        [this, identity, uid, downloaded](TWorker* Worker) {
-            auto fetched = std::make_shared<TLxMessage>();
-            fetched->UID = uid;
-            const bool ok = downloaded || identity->FetchMessage(*fetched);
-            if (!Worker->IsKilled())
-                Worker->SyncCall(
-                    [this, fetched, ok, downloaded](TWorker*) { downloadDone(downloaded ? nullptr : fetched, ok); });
-        },
-        nullptr);
+    auto fetched = std::make_shared<TLxMessage>();
+    fetched->UID = m_message->UID;
+    auto ok = std::make_shared<bool>(downloaded);
+    m_worker.start([identity, fetched, ok] { *ok = *ok || identity->FetchMessage(*fetched); },
+        [this, fetched, ok, downloaded] { downloadDone(downloaded ? nullptr : fetched, *ok); });
 }
 
 void ReadRun::setProgressHandler(bool Set)
@@ -107,13 +95,7 @@ void ReadRun::setProgressHandler(bool Set)
         m_user->Identity().SetProgressHandler(nullptr);
         return;
     }
-    // Told on the downloading worker, as the bytes since the last chunk; a count posted after the run went is
-    // dropped with its events.
-    m_user->Identity().SetProgressHandler([this](qint64 Received, qint64) {
-        if (Received > 0)
-            QMetaObject::invokeMethod(
-                this, [this, Received] { received(Received); }, Qt::QueuedConnection);
-    });
+    PostReceivedBytes(m_user->Identity(), this, [this](qint64 Bytes) { received(Bytes); });
 }
 
 void ReadRun::received(qint64 Bytes)
@@ -161,7 +143,7 @@ void ReadRun::abortDownload()
     identity.AbortCommand();
     emit AbortStarted();
     // The new login must not share the IMAP client with the worker still inside its failing FETCH.
-    m_boss->WaitAll(nullptr);
+    m_worker.wait();
     setProgressHandler(false);
     if (identity.Login() && !remembered.isEmpty())
         identity.SelectFolder(remembered);
@@ -178,20 +160,14 @@ bool ReadRun::Delete()
 {
     if (!CanDelete())
         return false;
-    TLxIMAPIdentity& identity = m_user->Identity();
     m_state = State::Deleting;
-    bool deleted = false;
-    if (IsTrashFolder(identity.SelectedFolder()) || identity.CopyMessage(*m_message, kTrash)) {
-        deleted = identity.DeleteMessage(*m_message);
-        if (deleted) {
-            m_message->SetFlags(m_message->Flags() | mfDeleted);
-            if (TLxMessageList* list = m_message->Owner())
-                list->Remove(m_message);
-        }
-        identity.Expunge();
-    }
+    // The list's own delete, on its one message: the window stays until it has ended, so the message is still
+    // counted by this run and outlives its list.
+    MessageActions actions(m_user->Identity());
+    actions.startDelete({ m_message }, false);
+    actions.wait();
     finish(State::Deleting);
-    return deleted;
+    return !m_message->Owner();
 }
 
 void ReadRun::Close()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mail/IdentityWork.h"
 #include "mail/LxMCReadCore.h"
 #include "mail/LxMCThreads.h"
 
@@ -9,7 +10,6 @@
 
 #include <memory>
 
-class TBoss;
 class TLxMailClientUser;
 class TLxMessage;
 
@@ -125,7 +125,7 @@ private:
     ReadParts m_parts;
     bool m_showImages = false;
     qint64 m_bytesReceived = 0;
-    std::unique_ptr<TBoss> m_boss;
+    OwnWorker m_worker;
 };
 
 } // namespace mail

@@ -53,8 +53,8 @@ using testsupport::DovecotServer;
 using testsupport::ImapTrace;
 using testsupport::ScriptedDialogService;
 
-const QString kUser = QStringLiteral("ann");
-const QString kPassword = QStringLiteral("secret");
+using mailtest::kPassword;
+using mailtest::kUser;
 
 QByteArray plainMessage(const QByteArray& subject, const QByteArray& from = "\"Bob Smith\" <bob@example.org>")
 {

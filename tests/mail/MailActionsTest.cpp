@@ -21,10 +21,9 @@ namespace {
 
 using mail::FolderActions;
 using mail::MessageActions;
+using mailtest::kPassword;
 using testsupport::DovecotServer;
 using testsupport::ImapTrace;
-
-const QString kPassword = QStringLiteral("secret");
 
 QByteArray plainMessage(const QByteArray& subject)
 {

@@ -77,4 +77,33 @@ inline QStringList serverView(const testsupport::DovecotServer& Server, const QS
     return serverView(Server.port(), kUser, kPassword, Folder, true);
 }
 
+// A test of the mail user against a private dovecot: messages are seeded before start, which logs the user in with
+// the headers of a folder.
+class LoggedInTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_server.addUser(kUser, kPassword)) << qPrintable(m_server.errorString()); }
+
+    void seed(const QString& Folder, const QByteArray& Message)
+    {
+        ASSERT_TRUE(m_server.seedMessage(kUser, Folder, Message)) << qPrintable(m_server.errorString());
+    }
+
+    // Starts dovecot, logs the user in and downloads the headers of Folder.
+    void start(const QString& Folder = QStringLiteral("INBOX"))
+    {
+        ASSERT_TRUE(m_server.start()) << qPrintable(m_server.errorString());
+        m_user = loggedInUser(m_server, m_ftp, Folder);
+        ASSERT_FALSE(HasFailure());
+    }
+
+    TLxIMAPIdentity& identity() const { return m_user->Identity(); }
+    TLxMessage* bySubject(const QString& Subject) const { return mailtest::bySubject(identity().Messages(), Subject); }
+    QStringList serverView(const QString& Folder) const { return mailtest::serverView(m_server, Folder); }
+
+    testsupport::DovecotServer m_server;
+    TLxFtpClient m_ftp;
+    std::unique_ptr<TLxMailClientUser> m_user;
+};
+
 } // namespace mailtest

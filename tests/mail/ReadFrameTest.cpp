@@ -54,11 +54,9 @@
 
 namespace {
 
-using testsupport::DovecotServer;
 using testsupport::ImapTrace;
 using testsupport::ScriptedDialogService;
 
-using mailtest::kPassword;
 using mailtest::kUser;
 
 QByteArray plainMessage(const QByteArray& subject, const QByteArray& body = {}, const QByteArray& date = "06:10:00")
@@ -193,12 +191,12 @@ void saveScreenshot(QWidget& widget, const char* name)
     widget.grab().save(QStringLiteral(ORVAN_TEST_SCREENSHOT_FOLDER "/") + QLatin1String(name) + QStringLiteral(".png"));
 }
 
-class ReadFrameTest : public ::testing::Test
+class ReadFrameTest : public mailtest::LoggedInTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_server.addUser(kUser, kPassword)) << qPrintable(m_server.errorString());
+        LoggedInTest::SetUp();
         TLxFrameRead::Register();
     }
 
@@ -212,25 +210,11 @@ protected:
         qDeleteAll(windows);
         mail::SetReadFrameFactory({});
         mail::SetWriteFrameFactory({});
+        // The user goes while the program's objects still stand.
+        m_user.reset();
     }
 
-    void seed(const QString& folder, const QByteArray& message)
-    {
-        ASSERT_TRUE(m_server.seedMessage(kUser, folder, message)) << qPrintable(m_server.errorString());
-    }
-
-    // Starts dovecot, logs the user in and downloads the headers of Folder.
-    void start(const QString& Folder = QStringLiteral("INBOX"))
-    {
-        ASSERT_TRUE(m_server.start()) << qPrintable(m_server.errorString());
-        m_user = mailtest::loggedInUser(m_server, m_ftp, Folder);
-        ASSERT_FALSE(HasFailure());
-    }
-
-    TLxIMAPIdentity& identity() const { return m_user->Identity(); }
     TLxMessageList& messages() const { return identity().Messages(); }
-
-    TLxMessage* bySubject(const QString& Subject) const { return mailtest::bySubject(messages(), Subject); }
 
     // Opens the message as the list does and returns the frame of its new window, without waiting.
     static TLxFrameRead* open(TLxMessage* Message, TLxMailClientUser* User)
@@ -266,12 +250,7 @@ protected:
         return frame;
     }
 
-    QStringList serverView(const QString& folder) const { return mailtest::serverView(m_server, folder); }
-
     const foundation::ProgramObjects m_objects { foundation::Program::Client };
-    DovecotServer m_server;
-    TLxFtpClient m_ftp;
-    std::unique_ptr<TLxMailClientUser> m_user;
     // What compose windows opened from the reading window were asked; they live until the test's end.
     QStringList m_writeLog;
 };

@@ -24,9 +24,7 @@
 namespace {
 
 using mail::ReadRun;
-using mailtest::kPassword;
 using mailtest::kUser;
-using testsupport::DovecotServer;
 using testsupport::ImapTrace;
 using State = mail::ReadRun::State;
 
@@ -57,26 +55,9 @@ QByteArray pictureMessage(const QByteArray& Subject, const QString& RemoteUrl)
         + QByteArray("logo bytes").toBase64() + "\r\n--r1--\r\n";
 }
 
-class ReadRunTest : public ::testing::Test
+class ReadRunTest : public mailtest::LoggedInTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_server.addUser(kUser, kPassword)) << qPrintable(m_server.errorString()); }
-
-    void seed(const QString& Folder, const QByteArray& Message)
-    {
-        ASSERT_TRUE(m_server.seedMessage(kUser, Folder, Message)) << qPrintable(m_server.errorString());
-    }
-
-    void start(const QString& Folder = QStringLiteral("INBOX"))
-    {
-        ASSERT_TRUE(m_server.start()) << qPrintable(m_server.errorString());
-        m_user = mailtest::loggedInUser(m_server, m_ftp, Folder);
-        ASSERT_FALSE(HasFailure());
-    }
-
-    TLxIMAPIdentity& identity() const { return m_user->Identity(); }
-    TLxMessage* bySubject(const QString& Subject) const { return mailtest::bySubject(identity().Messages(), Subject); }
-
     // A run of the user whose signals are written into the log.
     std::unique_ptr<ReadRun> makeRun()
     {
@@ -99,11 +80,6 @@ protected:
         return testsupport::processEventsUntil([&Run] { return !Run.Busy(); }, std::chrono::seconds(60));
     }
 
-    QStringList serverView(const QString& Folder) const { return mailtest::serverView(m_server, Folder); }
-
-    DovecotServer m_server;
-    TLxFtpClient m_ftp;
-    std::unique_ptr<TLxMailClientUser> m_user;
     QStringList m_log;
     QList<int> m_percents;
 };

@@ -7,6 +7,7 @@
 #include "mail/LxMailClientUser.h"
 #include "platform/ini/IniFile.h"
 #include "session/LxFtpClient.h"
+#include "tests/mail/MailServerView.h"
 #include "tests/support/DovecotServer.h"
 #include "tests/support/SmtpSink.h"
 
@@ -67,8 +68,8 @@ protected:
         return count;
     }
 
-    static inline const QString kUser = QStringLiteral("ann");
-    static inline const QString kPassword = QStringLiteral("secret");
+    static inline const QString& kUser = mailtest::kUser;
+    static inline const QString& kPassword = mailtest::kPassword;
     static inline std::unique_ptr<DovecotServer> dovecot;
     static inline std::unique_ptr<SmtpSink> sink;
     foundation::ProgramObjects m_objects { foundation::Program::Client };
