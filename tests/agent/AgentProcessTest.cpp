@@ -215,7 +215,8 @@ TEST_F(AgentProcessTest, ASignalDuringTheUploadStopsTheRunAsACancelDoes)
         });
         ASSERT_TRUE(testsupport::processEventsUntil(
             [&] { return server().commandLines().filter(QStringLiteral("STOR ")).size() > storesBefore; },
-            std::chrono::seconds(30)));
+            std::chrono::seconds(30)))
+            << logLines().join(QLatin1Char('\n')).toStdString();
 
         ASSERT_EQ(::kill(pid_t(process.processId()), signal), 0);
 
