@@ -42,7 +42,7 @@ StopSignals::StopSignals(std::function<void()> onStop)
     struct sigaction action = {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
-    // A server call waiting in poll() goes on waiting; the notifier is seen at its next turn of the event loop.
+    // Reads and writes the signal interrupts (the archive, the log) resume instead of failing with EINTR.
     action.sa_flags = SA_RESTART;
     for (size_t index = 0; index < std::size(stopSignals); ++index)
         ::sigaction(stopSignals[index], &action, &m_former[index]);

@@ -9,10 +9,10 @@
 
 namespace agent {
 
-// While it lives, SIGTERM, SIGINT and SIGHUP no longer end the process: each becomes one call of the handler on
-// the main thread, the next time events are processed there (a backup run processes them while it zips and waits
-// on the server). The signal handler itself only writes a byte to a pipe that a socket notifier reads. The
-// signals' former handling is back once it is destroyed. Main thread; one at a time.
+// While it lives, SIGTERM, SIGINT and SIGHUP no longer end the process: the first of them becomes one call of onStop
+// on the main thread, the next time events are processed there (a backup run processes them while it zips and
+// waits on the server); later ones change nothing. The signal handler itself only writes a byte to a pipe that a socket
+// notifier reads. The signals' former handling is back once it is destroyed. Main thread; one at a time.
 class StopSignals
 {
 public:
