@@ -1,5 +1,6 @@
 #include "agent/BackupAgent.h"
 
+#include "agent/StopSignals.h"
 #include "backup/LxBackupDataClasses.h"
 #include "backup/LxBackupRunViews.h"
 #include "backup/LxLogFiles.h"
@@ -171,21 +172,32 @@ int runJob(const QString& Name, const QString& Type, AgentViews* Views)
             Format(_("Running backup job %s"), { job->BackupName }), alertDurationMs);
     }
 
-    bool result = false;
-    const QString type = asciiUpper(Type);
-    if (type == QLatin1String("FULL"))
-        result = job->Run(false, btFull, alert, trayIcon);
-    else if (type == QLatin1String("INCREMENTAL"))
-        result = job->Run(false, btIncremental, alert, trayIcon);
+    bool stopped = false;
+    {
+        // The task runner ends a start that outlives its trigger's duration with SIGTERM: the run stops as the
+        // user's Cancel stops it, with its line in the job's log, instead of the agent dying in the middle.
+        StopSignals stopSignals([job] { job->requestStop(); });
+        bool result = false;
+        const QString type = asciiUpper(Type);
+        if (type == QLatin1String("FULL"))
+            result = job->Run(false, btFull, alert, trayIcon);
+        else if (type == QLatin1String("INCREMENTAL"))
+            result = job->Run(false, btIncremental, alert, trayIcon);
+        stopped = stopSignals.received();
 
-    if (result) {
-        if (alert) {
-            alert->ShowAlertAndWait(title,
-                Format(_("Backup job \"%s\" completed successfully"), { job->BackupName }), alertDurationMs);
+        // A stop that came after the upload leaves a complete backup, which is saved as such.
+        if (result) {
+            if (alert && !stopped) {
+                alert->ShowAlertAndWait(
+                    title, Format(_("Backup job \"%s\" completed successfully"), { job->BackupName }), alertDurationMs);
+            }
+            // A backup whose job was not saved would be taken for missing by the next incremental run.
+            return list.Save() ? ExitSuccess : ExitFailure;
         }
-        // A backup whose job was not saved would be taken for missing by the next incremental run.
-        return list.Save() ? ExitSuccess : ExitFailure;
     }
+    // Whoever stopped the agent wants it gone, not waiting for an answer.
+    if (stopped)
+        return ExitFailure;
 
     if (Views && foundation::DialogService::instance()) {
         const QString paragraph = QStringLiteral("\n\n");

@@ -49,7 +49,9 @@ constexpr int ExitFailure = 1;
 // Views is null when there is no display: then nothing is shown and nothing asked. The log holds what a run did;
 // a run that would need the account question fails with its log line; the usage text and the not-found message
 // go to the standard output and error. Returns ExitSuccess when the run succeeded and its job was saved, or when
-// the default job exists afterwards or the user declined it; ExitFailure otherwise.
+// the default job exists afterwards or the user declined it; ExitFailure otherwise. SIGTERM, SIGINT or SIGHUP
+// during a run stops it as the user's Cancel does (logged; no archive left on the server) and returns ExitFailure
+// at once, without a question; a stop after the upload leaves the backup done and saved.
 int RunAgent(const QStringList& CommandLine, AgentViews* Views, const AgentOptions& Options = {});
 
 // The text in upper case as far as it is ASCII: the argument words compare the same whatever the user's language

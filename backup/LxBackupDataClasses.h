@@ -123,6 +123,11 @@ public:
     // could pass for a backup, locally or on the server. LastManualBackup, LastScheduledBackup and
     // DependsOnBackups change only after success; the caller saves the job list afterwards.
     bool Run(bool ManualRun, TLxBackupType RunType, backup::RunAlert* AlertView, backup::RunTrayIcon* TrayIconView);
+    // Asks a run in progress to stop as the user's Cancel stops it: at the run's next point where a Cancel is
+    // seen (while zipping, before and during the upload), with the same log line, the partial upload removed and
+    // false returned. A run past its upload completes. Called from an event handler during the run (the agent's
+    // end signals); the request holds for every later run of this job object.
+    void requestStop() { FStopRequested = true; }
     // The job editor's account check, with the job's user name and password: 0 logged in, 2 logged in with the
     // account's secondary password, 3 refused with 533, 1 any other failure. The session is closed afterwards.
     int CheckAccount();
@@ -215,6 +220,10 @@ private:
     bool renameUpload(const QString& From, const QString& To);
     void discardUpload();
     bool status(int Percent, const QString& Text, bool Finished = false);
+    // Whether the run stops here: the user pressed Cancel in the run dialog that now shows Text, or a stop was
+    // requested; either sets Aborted.
+    bool stopHere(int Percent, const QString& Text);
+    bool stopRequestedNow();
     void finalStatus(const QString& Text);
     void log(const QString& Text);
     QString zipWorkFileName() const;
@@ -225,6 +234,7 @@ private:
     bool FOnlyRunOfJob = false;
     bool FLeftoversReported = false;
     bool FCredentialsEntered = false;
+    bool FStopRequested = false;
     QString FUploadReply; // the reply that failed the last upload attempt
     int FLastHintPercent = -1;
     QStringList FZipRoots; // the folders and files CollectFiles found

@@ -326,7 +326,7 @@ bool TLxBackup::runSteps()
 
     int attempts = 0;
     bool uploaded = false;
-    while (!uploaded && !Aborted && attempts < maxUploadAttempts) {
+    while (!uploaded && !stopRequestedNow() && attempts < maxUploadAttempts) {
         ++attempts;
         FUploadReply.clear();
         const bool session = IsConnected() || (Logon() && ChangeToBackupFolder());
@@ -623,7 +623,7 @@ bool TLxBackup::CreateZip()
     case platform::zip::ZipWriter::Outcome::Ok:
         break;
     }
-    if (Aborted)
+    if (stopRequestedNow())
         return false;
     try {
         ZipSize = GetZipCreatedFileSize();
@@ -647,15 +647,14 @@ qint64 TLxBackup::GetZipCreatedFileSize() const
 void TLxBackup::ZipStartFile(const platform::zip::ZipFileInfo& File, bool& Skip)
 {
     // Once per file of a tree that may hold many thousands: texts only for those who show them.
+    QString zipping;
     if (TrayIcon || (Manual && dlgBackupRun)) {
-        const QString zipping = Format(_("Zipping file \"%s\"..."), { File.path });
+        zipping = Format(_("Zipping file \"%s\"..."), { File.path });
         if (TrayIcon)
             TrayIcon->SetHint(Format(QStringLiteral("%s: %s"), { agentHeader(), zipping }));
-        if (Manual && status(ZipPercent, zipping)) {
-            Aborted = true;
-            FZip->cancel();
-        }
     }
+    if (stopHere(ZipPercent, zipping))
+        FZip->cancel();
     Skip = FChangedSinceNs && std::max(File.modifiedNs, File.statusChangedNs) < *FChangedSinceNs;
     if (Skip)
         log(Format(QStringLiteral("Not adding %s to backup. (File date-stamp is older than last backup time.)"),
@@ -678,10 +677,8 @@ void TLxBackup::ZipMessage(int Code, const QString& Message, const QString& File
         text = Format(_("Unable to read %s, skipping..."), { backup::loggedName(QFileInfo(FileName).fileName()) });
         log(text);
     }
-    if (Manual && status(ZipPercent, text)) {
-        Aborted = true;
+    if (stopHere(ZipPercent, text))
         FZip->cancel();
-    }
 }
 
 void TLxBackup::ZipSkippingFile(const QString& Reason, const QString& FileName)
@@ -690,10 +687,8 @@ void TLxBackup::ZipSkippingFile(const QString& Reason, const QString& FileName)
     ++SkippedCount;
     const QString text = Format(_("Unable to add %s to backup, skipping..."), { backup::loggedName(FileName) });
     log(text);
-    if (Manual && status(ZipPercent, text)) {
-        Aborted = true;
+    if (stopHere(ZipPercent, text))
         FZip->cancel();
-    }
 }
 
 void TLxBackup::ZipFolderLoop(const QString& LinkName, const QString& FolderName)
@@ -806,10 +801,8 @@ void TLxBackup::FtpProgress(qint64 Count, bool& Abort)
 {
     UploadPercent = ZipSize > 0 ? int(std::lround(double(std::clamp<qint64>(Count, 0, ZipSize)) * 100 / double(ZipSize))) : 0;
     ShowUploadProgressHint();
-    if (Manual && status(UploadPercent, _("Uploading backup to server..."))) {
-        Aborted = true;
+    if (stopHere(UploadPercent, _("Uploading backup to server...")))
         Abort = true;
-    }
 }
 
 void TLxBackup::ShowUploadProgressHint()
@@ -874,6 +867,20 @@ void TLxBackup::ShowAlert(const QString& Text, bool Wait)
 bool TLxBackup::status(int Percent, const QString& Text, bool Finished)
 {
     return dlgBackupRun && dlgBackupRun->UpdateStatus(Percent, Text, Finished);
+}
+
+bool TLxBackup::stopHere(int Percent, const QString& Text)
+{
+    if (Manual && status(Percent, Text))
+        Aborted = true;
+    return stopRequestedNow();
+}
+
+bool TLxBackup::stopRequestedNow()
+{
+    if (FStopRequested)
+        Aborted = true;
+    return Aborted;
 }
 
 void TLxBackup::finalStatus(const QString& Text)

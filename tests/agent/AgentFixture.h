@@ -52,7 +52,13 @@ protected:
         writeFile(m_source.filePath(QStringLiteral("Docs/sub/b.txt")), "beta");
     }
 
-    void SetUp() override { ASSERT_TRUE(QDir().mkpath(desktopFolder())); }
+    // The agent's files live in the process's data folder: each test starts without those of the tests before.
+    void SetUp() override
+    {
+        removeAgentFiles();
+        QFile::remove(dataFile(QStringLiteral("OrvanBackup.log")));
+        ASSERT_TRUE(QDir().mkpath(desktopFolder()));
+    }
 
     template <class F> static auto withObjects(F f)
     {

@@ -3,16 +3,19 @@
 #include "platform/tasks/TaskStore.h"
 #include "tests/agent/AgentFixture.h"
 #include "tests/agent/RecordingAgentViews.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/ScopedVariable.h"
 
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 
 #include <sys/socket.h>
@@ -45,9 +48,7 @@ protected:
         const char* platform = "", const std::vector<std::pair<const char*, QString>>& displays = {})
     {
         QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* display : { "QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY" })
-            environment.remove(QString::fromLatin1(display));
+        QProcessEnvironment environment = noDisplay();
         if (*platform)
             environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromUtf8(platform));
         for (const auto& [name, value] : displays)
@@ -66,6 +67,14 @@ protected:
         outcome.output = QString::fromLocal8Bit(process.readAllStandardOutput());
         outcome.errors = QString::fromLocal8Bit(process.readAllStandardError());
         return outcome;
+    }
+
+    static QProcessEnvironment noDisplay()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* display : { "QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY" })
+            environment.remove(QString::fromLatin1(display));
+        return environment;
     }
 };
 
@@ -178,6 +187,47 @@ TEST_F(AgentProcessTest, TheDefaultJobsTasksStartTheBuiltAgent)
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_EQ(logLines().value(logLines().size() - 1), QString::fromUtf8(noAccount));
     EXPECT_TRUE(logLines().contains(QStringLiteral("Backup of Default Orvan Backup Job started")));
+}
+
+// The task runner ends a start that outlives its trigger's duration with SIGTERM, as a user ends one with SIGINT
+// or a closing terminal with SIGHUP: the run stops during a slow upload as a Cancel stops it, and says so.
+TEST_F(AgentProcessTest, ASignalDuringTheUploadStopsTheRunAsACancelDoes)
+{
+    // Uncompressible, so that the upload takes about 30 s unless it is stopped.
+    QByteArray random(1024 * 1024, Qt::Uninitialized);
+    QRandomGenerator(58).fillRange(
+        reinterpret_cast<quint32*>(random.data()), random.size() / qsizetype(sizeof(quint32)));
+    testsupport::writeFile(m_source.filePath(QStringLiteral("Docs/random.bin")), random);
+    startServer({ { QStringLiteral("throttle_bps"), 32 * 1024 } });
+    addJob();
+    const QString stopped = QStringLiteral("Stopped - Upload to server manually aborted.");
+
+    for (const int signal : { SIGTERM, SIGINT, SIGHUP }) {
+        SCOPED_TRACE(strsignal(signal));
+        const qsizetype storesBefore = server().commandLines().filter(QStringLiteral("STOR ")).size();
+        QProcess process;
+        process.setProcessEnvironment(noDisplay());
+        process.start(builtAgent, { QString::fromUtf8(jobName), QStringLiteral("FULL") });
+        ASSERT_TRUE(process.waitForStarted());
+        const auto killLeft = qScopeGuard([&process] {
+            process.kill();
+            process.waitForFinished();
+        });
+        ASSERT_TRUE(testsupport::processEventsUntil(
+            [&] { return server().commandLines().filter(QStringLiteral("STOR ")).size() > storesBefore; },
+            std::chrono::seconds(30)))
+            << logLines().join(QLatin1Char('\n')).toStdString();
+
+        ASSERT_EQ(::kill(pid_t(process.processId()), signal), 0);
+
+        // Well within the runner's grace of 10 s before it kills.
+        ASSERT_TRUE(process.waitForFinished(10000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), agent::ExitFailure);
+        EXPECT_EQ(logLines().value(logLines().size() - 1), stopped);
+        EXPECT_EQ(storedJob().lastScheduled, 0);
+        EXPECT_TRUE(remoteFiles().isEmpty()) << remoteFiles().join(QLatin1Char(' ')).toStdString();
+    }
 }
 
 } // namespace

@@ -584,6 +584,23 @@ TEST_F(BackupRun, CancelStopsTheRunAndLeavesNoArchive)
         QStringList({ QStringLiteral("ABOR"), QStringLiteral("DELE Unscheduled Full Backup (Tue Dec 15, 2026, 10.20.30).zip.part") }));
 }
 
+// A stop asked for from outside (the agent's end signals) before a scheduled run reaches its first file: the run
+// stops there as a Cancel stops it, before anything is uploaded.
+TEST_F(BackupRun, ARequestedStopEndsAScheduledRunAtItsFirstCheck)
+{
+    startServer();
+    TLxBackup& job = addJob();
+    job.requestStop();
+
+    EXPECT_FALSE(job.Run(false, btFull, nullptr, nullptr));
+
+    EXPECT_EQ(stepLines().last(), QStringLiteral("Stopped - Backup manually aborted."));
+    EXPECT_TRUE(startingWith(commands(), QStringLiteral("STOR")).isEmpty());
+    EXPECT_TRUE(remoteFiles().isEmpty());
+    EXPECT_TRUE(workFiles(job).isEmpty());
+    EXPECT_EQ(job.LastScheduledBackup, 0);
+}
+
 // The session the run logged in with is gone when the archive is ready: the run logs in again and uploads.
 TEST_F(BackupRun, ASessionLostWhileZippingIsLoggedInAgain)
 {
