@@ -81,10 +81,10 @@ void createDefaultTasks(TLxBackup& Job, const AgentOptions& Options)
 {
     TLxTaskSchedule schedule(Options.StartRunner);
     schedule.Refresh();
-    TLxJobTasks tasks(schedule, Job, &backup::currentDateTime);
-    if (!schedule.TaskExists(FullTaskName(Job.BackupName)))
+    TLxJobTasks tasks(schedule, Job, Options.Clock);
+    if (!schedule.TaskExists(Job.GetTaskName(btFull, schedule.UserName())))
         tasks.SetupTask(btFull);
-    if (!schedule.TaskExists(IncrementalTaskName(Job.BackupName))) {
+    if (!schedule.TaskExists(Job.GetTaskName(btIncremental, schedule.UserName()))) {
         // The task is saved once, with no day: a runner never sees it with the job's days.
         const TLxTaskTrigger::TypeUnion jobDays = Job.IncTrigger->GetTypeUnion();
         const auto restoreDays = qScopeGuard([&] { Job.IncTrigger->SetTypeUnion(jobDays); });
@@ -95,7 +95,7 @@ void createDefaultTasks(TLxBackup& Job, const AgentOptions& Options)
 
 int createDefaultJob(AgentViews* Views, const AgentOptions& Options)
 {
-    TLxBackupList list;
+    TLxBackupList list(Options.Clock);
     // Jobs that could not be read may hold the default job already; adding it again would make two.
     if (!list.Load()) {
         DebugTrace(QStringLiteral("OrvanBackupAgent: the settings file cannot be read; no default job"));
@@ -112,7 +112,7 @@ int createDefaultJob(AgentViews* Views, const AgentOptions& Options)
     if (!Views->ConfirmDefaultJob())
         return ExitSuccess;
 
-    auto job = std::make_unique<TLxBackup>();
+    auto job = std::make_unique<TLxBackup>(Options.Clock);
     job->SetBackupName(name);
     job->BackupAutomation = baDefault;
 
@@ -125,7 +125,7 @@ int createDefaultJob(AgentViews* Views, const AgentOptions& Options)
     }
     job->BackupFileList.append(folder);
 
-    const QDate today = backup::currentDateTime().date();
+    const QDate today = Options.Clock->now().date();
     setNoonTrigger(*job->FullTrigger, platform::tasks::DayBit::AllDays, today);
     // The incremental trigger keeps the new job's days, Monday to Saturday.
     setNoonTrigger(*job->IncTrigger, job->IncTrigger->GetTypeUnion()[1], today);
@@ -142,7 +142,7 @@ int createDefaultJob(AgentViews* Views, const AgentOptions& Options)
     return list.Save() ? ExitSuccess : ExitFailure;
 }
 
-int runJob(const QString& Name, const QString& Type, AgentViews* Views)
+int runJob(const QString& Name, const QString& Type, AgentViews* Views, const AgentOptions& Options)
 {
     const QString title = Format(_("%s Backup Agent"), { appName() });
     if (Views) {
@@ -154,7 +154,7 @@ int runJob(const QString& Name, const QString& Type, AgentViews* Views)
             Views->ShowTrayIcon(false);
     });
 
-    TLxBackupList list;
+    TLxBackupList list(Options.Clock);
     list.Load();
     TLxBackup* job = list.FindByName(Name);
     if (!job) {
@@ -231,7 +231,7 @@ int RunAgent(const QStringList& CommandLine, AgentViews* Views, const AgentOptio
             return createDefaultJob(Views, Options);
         return ExitFailure;
     case 2:
-        return runJob(arguments[0], arguments[1], Views);
+        return runJob(arguments[0], arguments[1], Views, Options);
     default:
         showUsage(Views, CommandLine.value(0));
         return ExitFailure;

@@ -34,6 +34,8 @@ struct AgentOptions
 {
     // Starts the task store's runner after the default job's tasks are saved; empty: the real runner.
     TLxTaskScheduleBase::StartRunner StartRunner;
+    // The clock of the jobs (a run's start time) and of the default job's schedule.
+    std::shared_ptr<platform::Clock> Clock = platform::Clock::system();
 };
 
 constexpr int ExitSuccess = 0;

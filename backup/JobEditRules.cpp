@@ -50,9 +50,9 @@ QString withSlash(const QString& path)
     return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
 }
 
-bool isTaskOf(const QString& itemName, const QString& jobName)
+bool isTaskOf(const QString& itemName, const QString& jobName, const QString& userName)
 {
-    for (const QString& task : { FullTaskName(jobName), IncrementalTaskName(jobName) }) {
+    for (const QString& task : { FullTaskName(jobName, userName), IncrementalTaskName(jobName, userName) }) {
         if (itemName == task || itemName + QStringLiteral(".job") == task)
             return true;
     }
@@ -84,11 +84,11 @@ NameCheck checkJobName(const QString& Name, const QString& OriginalName,
     if (JobExists && JobExists(Name))
         return NameCheck::JobExists;
     Schedule.Refresh();
-    const QString full = FullTaskName(Name).toLower();
-    const QString incremental = IncrementalTaskName(Name).toLower();
+    const QString full = FullTaskName(Name, Schedule.UserName()).toLower();
+    const QString incremental = IncrementalTaskName(Name, Schedule.UserName()).toLower();
     for (int i = 0; i < Schedule.Count(); ++i) {
         const QString item = Schedule.Items(i).name;
-        if (!OriginalName.isEmpty() && isTaskOf(item, OriginalName))
+        if (!OriginalName.isEmpty() && isTaskOf(item, OriginalName, Schedule.UserName()))
             continue;
         const QString lower = item.toLower();
         for (const QString& task : { full, incremental }) {
@@ -102,7 +102,8 @@ NameCheck checkJobName(const QString& Name, const QString& OriginalName,
 void deleteTasksOfJob(TLxTaskScheduleBase& Schedule, const QString& JobName)
 {
     Schedule.Refresh();
-    for (const QString& task : { FullTaskName(JobName), IncrementalTaskName(JobName) }) {
+    for (const QString& task :
+        { FullTaskName(JobName, Schedule.UserName()), IncrementalTaskName(JobName, Schedule.UserName()) }) {
         if (const platform::tasks::WorkItem* item = Schedule.FindWorkItem(task))
             Schedule.DeleteItem(item);
     }

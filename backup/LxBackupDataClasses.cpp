@@ -27,12 +27,6 @@ double SettingsVersion = 0;
 
 namespace {
 
-std::function<QDateTime()>& clockFunction()
-{
-    static std::function<QDateTime()> clock;
-    return clock;
-}
-
 const QString listSection = QStringLiteral("TLxBackupList");
 const QString jobSectionPrefix = QStringLiteral("TLxBackup");
 constexpr double formatVersion = 4.1;
@@ -177,16 +171,6 @@ void setDefaultTrigger(TLxTaskTrigger& trigger, quint16 startHour, quint16 dayMa
 
 namespace backup {
 
-QDateTime currentDateTime()
-{
-    return clockFunction() ? clockFunction()() : QDateTime::currentDateTime();
-}
-
-void setClock(std::function<QDateTime()> Clock)
-{
-    clockFunction() = std::move(Clock);
-}
-
 // No data folder (a user without one) gives no file names at all, never names relative to the current folder.
 static QString dataFile(const QString& name)
 {
@@ -228,7 +212,7 @@ bool IsValidBackupName(const QString& Name)
 
 // --- TLxBackup
 
-TLxBackup::TLxBackup()
+TLxBackup::TLxBackup(std::shared_ptr<platform::Clock> Clock)
     : WorkPath(DataFolder())
     , Ftp(std::make_unique<platform::ftp::FtpClient>())
     , IncTrigger(std::make_unique<TLxTaskTrigger>())
@@ -236,11 +220,12 @@ TLxBackup::TLxBackup()
     , LogFile(std::make_unique<TLxLogFile>(backup::logFileName(), true))
     , QuotaHandler(std::make_unique<TLxQuotaHandler>(Ftp.get()))
     , FZip(std::make_unique<platform::zip::ZipWriter>())
+    , FClock(std::move(Clock))
 {
     Ftp->SetHostName(QStringLiteral("localhost"));
     Ftp->SetPort(QStringLiteral("1501"));
     Ftp->SetPassive(true);
-    const quint16 startHour = quint16((backup::currentDateTime().time().hour() + 1) % 24);
+    const quint16 startHour = quint16((FClock->now().time().hour() + 1) % 24);
     setDefaultTrigger(*FullTrigger, startHour, platform::tasks::DayBit::Sunday);
     setDefaultTrigger(*IncTrigger, startHour, platform::tasks::DayBit::AllDays & ~platform::tasks::DayBit::Sunday);
 }
@@ -367,9 +352,10 @@ TDateTime TLxBackup::GetLastBackupTime() const
 
 // --- TLxBackupList
 
-TLxBackupList::TLxBackupList(QObject* parent)
+TLxBackupList::TLxBackupList(std::shared_ptr<platform::Clock> Clock, QObject* parent)
     : QObject(parent)
     , FileTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999))
+    , FClock(std::move(Clock))
 {
     Timer.setInterval(5000);
     connect(&Timer, &QTimer::timeout, this, &TLxBackupList::TimerCheckFile);
@@ -440,7 +426,7 @@ bool TLxBackupList::Load()
             moved = true;
             continue;
         }
-        auto job = std::make_unique<TLxBackup>();
+        auto job = std::make_unique<TLxBackup>(FClock);
         job->LoadFromIni(ini, jobSection(n));
         if (legacy) {
             // The new file has none of these jobs yet: all of them go there by position.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/DateTime.h"
+#include "platform/clock/Clock.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -47,11 +48,6 @@ enum TLxBackupAutomation : quint8 {
 extern double SettingsVersion;
 
 namespace backup {
-// The local time the job model reads (the start hour of a new job's triggers). Tests put a clock of their own in
-// its place; an empty function goes back to the system clock. Main thread.
-QDateTime currentDateTime();
-void setClock(std::function<QDateTime()> Clock);
-
 // The files of the backup programs in DataFolder(); empty when there is no data folder.
 QString settingsFileName(); // "OrvanBackup.ini"
 QString legacySettingsFileName(); // "OrvanBackup.dat", read only while the ini file does not exist
@@ -76,6 +72,10 @@ inline QString temporarySuffix()
 bool IsValidBackupNameChar(QChar Ch);
 bool IsValidBackupName(const QString& Name);
 
+// The user name in the task names and as the tasks' creator and account: the login name of the process's user
+// (its number when the user has no account entry). Defined with the task names (LxTasks).
+QString WindowsUserName();
+
 // "major.minor.release" of the running program's version record, for the log; "Unable to retrieve version info."
 // when it has none.
 QString GetVersionText();
@@ -86,8 +86,8 @@ class TLxBackup
 {
 public:
     // A new job: no name, no account, nothing to back up, disabled, weekly default triggers (full on Sunday,
-    // incremental Monday to Saturday, at the next whole hour), modified.
-    TLxBackup();
+    // incremental Monday to Saturday, at the next whole hour of Clock), modified. Clock also gives a run's start time.
+    explicit TLxBackup(std::shared_ptr<platform::Clock> Clock = platform::Clock::system());
     ~TLxBackup();
     TLxBackup(const TLxBackup&) = delete;
     TLxBackup& operator=(const TLxBackup&) = delete;
@@ -111,8 +111,8 @@ public:
     QStringList& GetBackupFileList() { return BackupFileList; }
     // The later of the two last-run times.
     TDateTime GetLastBackupTime() const;
-    // FullTaskName or IncrementalTaskName of BackupName; defined with the task names.
-    QString GetTaskName(TLxBackupType Type) const;
+    // FullTaskName or IncrementalTaskName of BackupName for UserName; defined with the task names.
+    QString GetTaskName(TLxBackupType Type, const QString& UserName = WindowsUserName()) const;
 
     // --- the backup run
     // One backup of the job from start to end, on the calling (main) thread, which keeps processing events
@@ -136,6 +136,7 @@ public:
     void ShowAlert(const QString& Text, bool Wait);
     // The archive's name on the server: its title and ".zip".
     QString GetRemoteFileName() const;
+    const std::shared_ptr<platform::Clock>& GetClock() const { return FClock; }
 
     // The steps of Run, in their order.
     void BeginRun(bool ManualRun, TLxBackupType RunType);
@@ -213,6 +214,8 @@ public:
 private:
     friend class TLxBackupList;
 
+    std::shared_ptr<platform::Clock> FClock;
+
     bool runSteps();
     bool logonWithRetries();
     bool changeToJobFolder();
@@ -260,7 +263,9 @@ class TLxBackupList : public QObject
     Q_OBJECT
 
 public:
-    explicit TLxBackupList(QObject* parent = nullptr);
+    // The jobs Load makes read the time from Clock.
+    explicit TLxBackupList(
+        std::shared_ptr<platform::Clock> Clock = platform::Clock::system(), QObject* parent = nullptr);
     ~TLxBackupList() override;
 
     int Count() const { return int(FItems.size()); }
@@ -304,6 +309,7 @@ private:
     static std::optional<FileStamp> stampOf(const QString& fileName);
     void remember(const std::optional<FileStamp>& stamp);
 
+    std::shared_ptr<platform::Clock> FClock;
     std::vector<std::unique_ptr<TLxBackup>> FItems;
     // Jobs were added or removed since the last Load or Save: the next Save writes by position.
     bool FMembershipChanged = false;

@@ -364,7 +364,7 @@ bool TLxBackup::runSteps()
 
 void TLxBackup::BeginRun(bool ManualRun, TLxBackupType RunType)
 {
-    StartTime = QDateTimeToDateTime(backup::currentDateTime());
+    StartTime = QDateTimeToDateTime(FClock->now());
     Aborted = false;
     Manual = ManualRun;
     BackupType = RunType;

@@ -25,12 +25,6 @@ namespace {
 
 const QString jobEnding = QStringLiteral(".job");
 
-QString& userNameOverride()
-{
-    static QString name;
-    return name;
-}
-
 void check(const StoreResult& result)
 {
     if (!result)
@@ -68,38 +62,29 @@ std::optional<QDateTime> taskNextRun(const WorkItem* item, const QDateTime& now)
 
 QString WindowsUserName()
 {
-    if (!userNameOverride().isEmpty())
-        return userNameOverride();
     const passwd* entry = ::getpwuid(::getuid());
     return entry && entry->pw_name ? QString::fromLocal8Bit(entry->pw_name) : QString::number(::getuid());
 }
 
-namespace backup {
-void setWindowsUserName(const QString& Name)
+QString TaskBaseName(const QString& JobName, const QString& UserName)
 {
-    userNameOverride() = Name;
-}
-} // namespace backup
-
-QString TaskBaseName(const QString& JobName)
-{
-    return Format(_("%s Backup - %s - %s"), { VendorInfo().AppName, WindowsUserName(), JobName });
+    return Format(_("%s Backup - %s - %s"), { VendorInfo().AppName, UserName, JobName });
 }
 
-QString FullTaskName(const QString& JobName)
+QString FullTaskName(const QString& JobName, const QString& UserName)
 {
-    return TaskBaseName(JobName) + QStringLiteral(".Full") + jobEnding;
+    return TaskBaseName(JobName, UserName) + QStringLiteral(".Full") + jobEnding;
 }
 
-QString IncrementalTaskName(const QString& JobName)
+QString IncrementalTaskName(const QString& JobName, const QString& UserName)
 {
-    return TaskBaseName(JobName) + QStringLiteral(".Incremental") + jobEnding;
+    return TaskBaseName(JobName, UserName) + QStringLiteral(".Incremental") + jobEnding;
 }
 
 // A job's own name for its tasks; kept here with the names it is made of.
-QString TLxBackup::GetTaskName(TLxBackupType Type) const
+QString TLxBackup::GetTaskName(TLxBackupType Type, const QString& UserName) const
 {
-    return Type == btFull ? FullTaskName(BackupName) : IncrementalTaskName(BackupName);
+    return Type == btFull ? FullTaskName(BackupName, UserName) : IncrementalTaskName(BackupName, UserName);
 }
 
 QString TaskStoreFolder()
@@ -107,9 +92,10 @@ QString TaskStoreFolder()
     return DataFolder() + QStringLiteral("tasks");
 }
 
-TLxTaskScheduleBase::TLxTaskScheduleBase(const QString& StoreFolder, StartRunner Starter)
+TLxTaskScheduleBase::TLxTaskScheduleBase(const QString& StoreFolder, StartRunner Starter, const QString& UserName)
     : FStore(StoreFolder)
     , FStartRunner(Starter ? std::move(Starter) : StartRunner(&platform::tasks::TaskDaemon::startOnDemand))
+    , FUserName(UserName)
 {
 }
 
@@ -139,7 +125,7 @@ WorkItem* TLxTaskScheduleBase::FindWorkItem(const QString& Name) const
 
 bool TLxTaskScheduleBase::JobTasksExist(const QString& JobName) const
 {
-    return TaskExists(IncrementalTaskName(JobName)) && TaskExists(FullTaskName(JobName));
+    return TaskExists(IncrementalTaskName(JobName, FUserName)) && TaskExists(FullTaskName(JobName, FUserName));
 }
 
 WorkItem* TLxTaskScheduleBase::NewWorkItem(const QString& Name)
@@ -195,14 +181,14 @@ int TLxTaskScheduleBase::DeleteItem(int Index)
 
 bool TLxTaskScheduleBase::DeleteJobTasks(const QString& JobName)
 {
-    const bool full = DeleteByName(FullTaskName(JobName)) >= 0;
-    const bool incremental = DeleteByName(IncrementalTaskName(JobName)) >= 0;
+    const bool full = DeleteByName(FullTaskName(JobName, FUserName)) >= 0;
+    const bool incremental = DeleteByName(IncrementalTaskName(JobName, FUserName)) >= 0;
     return full && incremental;
 }
 
 void TLxTaskScheduleBase::SetJobTasksFlag(const QString& JobName, quint32 Flag, bool On)
 {
-    for (const QString& name : { FullTaskName(JobName), IncrementalTaskName(JobName) }) {
+    for (const QString& name : { FullTaskName(JobName, FUserName), IncrementalTaskName(JobName, FUserName) }) {
         WorkItem* item = FindWorkItem(name);
         if (!item)
             continue;
@@ -211,8 +197,8 @@ void TLxTaskScheduleBase::SetJobTasksFlag(const QString& JobName, quint32 Flag, 
     }
 }
 
-TLxTaskSchedule::TLxTaskSchedule(StartRunner Starter)
-    : TLxTaskScheduleBase(TaskStoreFolder(), std::move(Starter))
+TLxTaskSchedule::TLxTaskSchedule(StartRunner Starter, const QString& UserName)
+    : TLxTaskScheduleBase(TaskStoreFolder(), std::move(Starter), UserName)
 {
 }
 
@@ -220,25 +206,26 @@ QDateTime JobNextRunTime(const TLxTaskScheduleBase& Schedule, const QString& Bac
 {
     if (!Schedule.JobTasksExist(BackupName))
         return {};
-    const std::optional<QDateTime> full = taskNextRun(Schedule.FindWorkItem(FullTaskName(BackupName)), Now);
+    const std::optional<QDateTime> full
+        = taskNextRun(Schedule.FindWorkItem(FullTaskName(BackupName, Schedule.UserName())), Now);
     const std::optional<QDateTime> incremental
-        = taskNextRun(Schedule.FindWorkItem(IncrementalTaskName(BackupName)), Now);
+        = taskNextRun(Schedule.FindWorkItem(IncrementalTaskName(BackupName, Schedule.UserName())), Now);
     if (full && incremental)
         return std::min(*full, *incremental);
     return full ? *full : incremental.value_or(QDateTime());
 }
 
-TLxJobTasks::TLxJobTasks(TLxTaskScheduleBase& Schedule, TLxBackup& Job, Clock Now)
+TLxJobTasks::TLxJobTasks(TLxTaskScheduleBase& Schedule, TLxBackup& Job, std::shared_ptr<platform::Clock> Clock)
     : FSchedule(Schedule)
     , FJob(Job)
-    , FNow(Now ? std::move(Now) : Clock(&QDateTime::currentDateTime))
+    , FClock(std::move(Clock))
 {
 }
 
 WorkItem* TLxJobTasks::SetupTask(TLxBackupType Type)
 {
     const bool full = Type == btFull;
-    const QString name = full ? FullTaskName(FJob.BackupName) : IncrementalTaskName(FJob.BackupName);
+    const QString name = FJob.GetTaskName(Type, FSchedule.UserName());
     WorkItem* item = FSchedule.FindWorkItem(name);
     const bool created = !item;
     if (created) {
@@ -249,13 +236,13 @@ WorkItem* TLxJobTasks::SetupTask(TLxBackupType Type)
         item->workingDirectory = ExeFolder();
         item->parameters = quotedArgument(FJob.BackupName) + QLatin1Char(' ')
             + (full ? QStringLiteral("FULL") : QStringLiteral("INCREMENTAL"));
-        item->creator = WindowsUserName();
+        item->creator = FSchedule.UserName();
         item->flags = TaskFlag::Interactive | TaskFlag::RunOnlyIfLoggedOn;
-        item->account = WindowsUserName();
+        item->account = FSchedule.UserName();
     }
     if (created || FJob.BackupAutomation != baAdvanced) {
         TLxTaskTrigger& trigger = full ? *FJob.FullTrigger : *FJob.IncTrigger;
-        const QDate today = FNow().date();
+        const QDate today = FClock->now().date();
         trigger.SetBeginYear(quint16(today.year()));
         trigger.SetBeginMonth(quint16(today.month()));
         trigger.SetBeginDay(quint16(today.day()));
@@ -274,8 +261,8 @@ void TLxJobTasks::ReplaceTaskTrigger(WorkItem& Item, const TLxTaskTrigger& Trigg
 bool TLxJobTasks::TasksMatchJob(TLxBackupAutomation& Shown)
 {
     FSchedule.Refresh();
-    const WorkItem* incremental = FSchedule.FindWorkItem(IncrementalTaskName(FJob.BackupName));
-    const WorkItem* full = FSchedule.FindWorkItem(FullTaskName(FJob.BackupName));
+    const WorkItem* incremental = FSchedule.FindWorkItem(FJob.GetTaskName(btIncremental, FSchedule.UserName()));
+    const WorkItem* full = FSchedule.FindWorkItem(FJob.GetTaskName(btFull, FSchedule.UserName()));
     if (!incremental || !full) {
         Shown = baDisabled;
         return false;

@@ -17,19 +17,12 @@ class TLxTaskTrigger;
 // The two scheduled tasks of every backup job: one starts the backup agent for a full backup, one for an
 // incremental backup. They live in the user's task store, whose runner (orvan-taskd) starts them.
 
-// The user name in the task names and as the tasks' creator and account: the login name of the process's user
-// (its number when the user has no account entry).
-QString WindowsUserName();
-namespace backup {
-// Puts Name in the place of the login name (tests); an empty Name goes back to the login name.
-void setWindowsUserName(const QString& Name);
-} // namespace backup
-
-// "<AppName> Backup - <user> - <JobName>", the translated form.
-QString TaskBaseName(const QString& JobName);
+// "<AppName> Backup - <user> - <JobName>", the translated form; the user is WindowsUserName() (LxBackupDataClasses.h)
+// unless a schedule of another user's names is meant.
+QString TaskBaseName(const QString& JobName, const QString& UserName = WindowsUserName());
 // TaskBaseName + ".Full.job" and + ".Incremental.job".
-QString FullTaskName(const QString& JobName);
-QString IncrementalTaskName(const QString& JobName);
+QString FullTaskName(const QString& JobName, const QString& UserName = WindowsUserName());
+QString IncrementalTaskName(const QString& JobName, const QString& UserName = WindowsUserName());
 
 // The user's task store: DataFolder() + "tasks".
 QString TaskStoreFolder();
@@ -52,12 +45,16 @@ public:
     // Starts the runner of a store: the runner's program and the store's folder. False when it could not start.
     using StartRunner = std::function<bool(const QString& Program, const QString& StoreFolder)>;
 
-    // The store at StoreFolder; StartRunner defaults to platform::tasks::TaskDaemon::startOnDemand.
-    explicit TLxTaskScheduleBase(const QString& StoreFolder, StartRunner Starter = {});
+    // The store at StoreFolder, whose tasks are those of UserName; StartRunner defaults to
+    // platform::tasks::TaskDaemon::startOnDemand.
+    explicit TLxTaskScheduleBase(
+        const QString& StoreFolder, StartRunner Starter = {}, const QString& UserName = WindowsUserName());
     virtual ~TLxTaskScheduleBase();
     TLxTaskScheduleBase(const TLxTaskScheduleBase&) = delete;
     TLxTaskScheduleBase& operator=(const TLxTaskScheduleBase&) = delete;
 
+    // The user whose name the tasks carry and who creates and runs them.
+    const QString& UserName() const { return FUserName; }
     void Refresh();
     int Count() const { return int(FItems.size()); }
     platform::tasks::WorkItem& Items(int Index) const { return *FItems.at(size_t(Index)); }
@@ -91,6 +88,7 @@ private:
 
     platform::tasks::TaskStore FStore;
     StartRunner FStartRunner;
+    QString FUserName;
     std::vector<std::unique_ptr<platform::tasks::WorkItem>> FItems;
 };
 
@@ -98,7 +96,7 @@ private:
 class TLxTaskSchedule : public TLxTaskScheduleBase
 {
 public:
-    explicit TLxTaskSchedule(StartRunner Starter = {});
+    explicit TLxTaskSchedule(StartRunner Starter = {}, const QString& UserName = WindowsUserName());
 };
 
 // The next start of the job's tasks after Now: the earlier of the two, or the one that has one; invalid when the
@@ -111,10 +109,9 @@ QDateTime JobNextRunTime(const TLxTaskScheduleBase& Schedule, const QString& Bac
 class TLxJobTasks
 {
 public:
-    // Today's date for the triggers' begin dates; tests inject theirs.
-    using Clock = std::function<QDateTime()>;
-
-    TLxJobTasks(TLxTaskScheduleBase& Schedule, TLxBackup& Job, Clock Now = {});
+    // Clock gives today's date for the triggers' begin dates.
+    TLxJobTasks(TLxTaskScheduleBase& Schedule, TLxBackup& Job,
+        std::shared_ptr<platform::Clock> Clock = platform::Clock::system());
 
     // The job's task of that type, created and configured to start the agent when it was missing. A new task,
     // or any task of a job not in advanced mode, gets the job's trigger of that type with today as begin date
@@ -134,6 +131,6 @@ public:
 private:
     TLxTaskScheduleBase& FSchedule;
     TLxBackup& FJob;
-    Clock FNow;
+    std::shared_ptr<platform::Clock> FClock;
     QStringList FCreatedTasksFor;
 };

@@ -51,7 +51,7 @@ int LxBackupProgram(foundation::DialogService& Dialogs)
     TSkinModule skin;
     skin.LoadSkins();
     QApplication::setWindowIcon(QIcon(skin.SkinPath(QStringLiteral("images/orvan-backup.png"))));
-    TFormLxBackup window(&skin.sdMain);
+    TFormLxBackup window(&skin.sdMain, nullptr, {}, platform::Clock::system());
     window.show();
     return QApplication::exec();
 }

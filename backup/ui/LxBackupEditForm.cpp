@@ -106,14 +106,15 @@ QString withSlash(const QString& folder)
 
 } // namespace
 
-TfrmEditBackup::TfrmEditBackup(QWidget* Owner, JobNameCheck JobNameExists, TLxTaskScheduleBase::StartRunner Starter)
+TfrmEditBackup::TfrmEditBackup(QWidget* Owner, JobNameCheck JobNameExists, TLxTaskScheduleBase::StartRunner Starter,
+    std::shared_ptr<platform::Clock> Clock)
     : TLxForm(QStringLiteral("TfrmEditBackup"), foundation::FormBorder::Dialog, Owner)
-    , WorkJob(std::make_unique<TLxBackup>())
+    , WorkJob(std::make_unique<TLxBackup>(Clock))
     , Schedule(std::make_unique<TLxTaskSchedule>(std::move(Starter)))
     , FJobNameExists(std::move(JobNameExists))
 {
     setObjectName(QStringLiteral("frmEditBackup"));
-    FJobTasks = std::make_unique<TLxJobTasks>(*Schedule, *WorkJob);
+    FJobTasks = std::make_unique<TLxJobTasks>(*Schedule, *WorkJob, std::move(Clock));
 
     ActionList = new foundation::ActionList(this);
     ActionList->setObjectName(QStringLiteral("ActionList"));
@@ -585,8 +586,8 @@ void TfrmEditBackup::btnSchedulingSettingsClick()
             SetupTask(btIncremental);
             SetupTask(btFull);
             platform::tasks::TaskStore store(TaskStoreFolder());
-            for (const QString& task : { IncrementalTaskName(WorkJob->BackupName), FullTaskName(WorkJob->BackupName) })
-                platform::tasks::editTaskSchedule(store, task, this);
+            for (const TLxBackupType type : { btIncremental, btFull })
+                platform::tasks::editTaskSchedule(store, WorkJob->GetTaskName(type, Schedule->UserName()), this);
             Schedule->Refresh();
             break;
         }
@@ -629,7 +630,8 @@ bool TfrmEditBackup::saveTasks()
         case baDisabled:
             WorkJob->BackupAutomation = baDisabled;
             Schedule->Refresh();
-            if (Schedule->TaskExists(FullTaskName(name)) || Schedule->TaskExists(IncrementalTaskName(name)))
+            if (Schedule->TaskExists(WorkJob->GetTaskName(btFull, Schedule->UserName()))
+                || Schedule->TaskExists(WorkJob->GetTaskName(btIncremental, Schedule->UserName())))
                 Schedule->SetJobTasksFlag(name, platform::tasks::TaskFlag::Disabled, true);
             break;
         case baDefault:
@@ -664,6 +666,6 @@ void TfrmEditBackup::done(int Result)
 bool EditBackupJob(
     TLxBackup& Job, QWidget* Owner, TfrmEditBackup::JobNameCheck JobNameExists, TLxTaskScheduleBase::StartRunner Starter)
 {
-    TfrmEditBackup editor(Owner, std::move(JobNameExists), std::move(Starter));
+    TfrmEditBackup editor(Owner, std::move(JobNameExists), std::move(Starter), Job.GetClock());
     return editor.Execute(Job);
 }

@@ -36,9 +36,10 @@ public:
     // Whether the program holds a job of exactly that name.
     using JobNameCheck = std::function<bool(const QString&)>;
 
-    // Starter: how saving a task starts the task runner (TLxTaskScheduleBase).
+    // Starter: how saving a task starts the task runner (TLxTaskScheduleBase); Clock: today for the tasks' begin dates.
     explicit TfrmEditBackup(QWidget* Owner = nullptr, JobNameCheck JobNameExists = {},
-        TLxTaskScheduleBase::StartRunner Starter = {});
+        TLxTaskScheduleBase::StartRunner Starter = {},
+        std::shared_ptr<platform::Clock> Clock = platform::Clock::system());
     ~TfrmEditBackup() override;
 
     // Edits a copy of Job modally; on OK the copy is written back (and the tasks of a former name deleted) and the

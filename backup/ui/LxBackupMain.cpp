@@ -50,10 +50,11 @@ QAction* newAction(QObject* parent, const char* name, const QString& text, const
 
 } // namespace
 
-TFormLxBackup::TFormLxBackup(const TSkinData* Skin, QWidget* Owner, TLxTaskScheduleBase::StartRunner Starter, Clock Now)
+TFormLxBackup::TFormLxBackup(const TSkinData* Skin, QWidget* Owner, TLxTaskScheduleBase::StartRunner Starter,
+    std::shared_ptr<platform::Clock> Clock)
     : TLxFormOf(QStringLiteral("TFormLxBackup"), foundation::FormBorder::Sizeable, Owner)
     , FStarter(std::move(Starter))
-    , FNow(Now ? std::move(Now) : Clock(&QDateTime::currentDateTime))
+    , FClock(std::move(Clock))
 {
     setObjectName(QStringLiteral("FormLxBackup"));
     if (Skin)
@@ -168,7 +169,7 @@ TFormLxBackup::TFormLxBackup(const TSkinData* Skin, QWidget* Owner, TLxTaskSched
     CredentialsView = FCredentials.get();
 
     TopStatusText = lblTopStatus->text();
-    Jobs = std::make_unique<TLxBackupList>();
+    Jobs = std::make_unique<TLxBackupList>(FClock);
     Schedule = std::make_unique<TLxTaskSchedule>(FStarter);
     Jobs->OnChanged = [this](TLxBackupList&) { SettingsChanged(); };
     Jobs->Load();
@@ -192,7 +193,7 @@ TLxBackup* TFormLxBackup::SelectedJob() const
 
 void TFormLxBackup::UpdateList()
 {
-    const QDateTime now = FNow();
+    const QDateTime now = FClock->now();
     bool storeRead = true;
     try {
         Schedule->Refresh();
@@ -243,7 +244,7 @@ bool TFormLxBackup::editJob(TLxBackup& Job)
 
 void TFormLxBackup::acNewExecute()
 {
-    auto job = std::make_unique<TLxBackup>();
+    auto job = std::make_unique<TLxBackup>(FClock);
     if (editJob(*job)) {
         Jobs->Add(std::move(job));
         acSave->trigger();

@@ -40,13 +40,12 @@ class TFormLxBackup : public foundation::TLxFormOf<QMainWindow>
     Q_OBJECT
 
 public:
-    // The clock of the relative time texts.
-    using Clock = std::function<QDateTime()>;
-
     // Skin: the main skin set (SkinModule.sdMain); none leaves the window plain. Starter: how saving a task
-    // starts the task runner (TLxTaskScheduleBase).
+    // starts the task runner (TLxTaskScheduleBase). Clock: the time of the jobs, their runs and tasks and of the
+    // relative time texts.
     explicit TFormLxBackup(const TSkinData* Skin = nullptr, QWidget* Owner = nullptr,
-        TLxTaskScheduleBase::StartRunner Starter = {}, Clock Now = {});
+        TLxTaskScheduleBase::StartRunner Starter = {},
+        std::shared_ptr<platform::Clock> Clock = platform::Clock::system());
     ~TFormLxBackup() override;
 
     // The X11 window class of the program's windows (the application name), as a desktop file's StartupWMClass.
@@ -107,7 +106,7 @@ private:
     bool editJob(TLxBackup& Job);
 
     TLxTaskScheduleBase::StartRunner FStarter;
-    Clock FNow;
+    std::shared_ptr<platform::Clock> FClock;
     TdlgBackupRun* FRunDialog = nullptr; // a child of the window
     std::unique_ptr<backup::CredentialsDialog> FCredentials;
 };

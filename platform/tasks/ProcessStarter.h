@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -10,20 +9,6 @@
 #include <vector>
 
 namespace platform::tasks {
-
-// The runner's clock, replaced by tests.
-class TaskClock
-{
-public:
-    virtual ~TaskClock() = default;
-    virtual QDateTime now() const = 0;
-};
-
-class SystemTaskClock : public TaskClock
-{
-public:
-    QDateTime now() const override { return QDateTime::currentDateTime(); }
-};
 
 // Starts the programs of due tasks, replaced by tests.
 class ProcessStarter

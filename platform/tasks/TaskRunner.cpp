@@ -22,7 +22,7 @@ namespace {
 
 } // namespace
 
-TaskRunner::TaskRunner(const QString& storeFolder, std::unique_ptr<TaskClock> clock,
+TaskRunner::TaskRunner(const QString& storeFolder, std::shared_ptr<platform::Clock> clock,
     std::unique_ptr<ProcessStarter> starter, std::unique_ptr<SessionEvents> sessionEvents, QObject* parent)
     : QObject(parent)
     , m_store(storeFolder)

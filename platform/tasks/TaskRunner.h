@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/clock/Clock.h"
 #include "platform/tasks/ProcessStarter.h"
 #include "platform/tasks/SessionEvents.h"
 #include "platform/tasks/TaskStore.h"
@@ -25,7 +26,7 @@ namespace platform::tasks {
 // when it still runs, if this runner made it. Every start and every end goes into the task's run state.
 //
 // Only files of the user's own store, owned by the user running it and writable by nobody else, are started; they
-// run as that user. Lives on the thread that made it; the clock and the starter are its own.
+// run as that user. Lives on the thread that made it; the starter is its own.
 //
 // With the user's session events, it also starts the tasks that wait for a system start or a logon when those
 // happen, and a task that waits for the user to be idle once every time the user has been idle for its idle
@@ -37,8 +38,9 @@ class TaskRunner : public QObject
     Q_OBJECT
 
 public:
-    TaskRunner(const QString& storeFolder, std::unique_ptr<TaskClock> clock, std::unique_ptr<ProcessStarter> starter,
-        std::unique_ptr<SessionEvents> sessionEvents = {}, QObject* parent = nullptr);
+    TaskRunner(const QString& storeFolder, std::shared_ptr<platform::Clock> clock,
+        std::unique_ptr<ProcessStarter> starter, std::unique_ptr<SessionEvents> sessionEvents = {},
+        QObject* parent = nullptr);
     ~TaskRunner() override;
 
     // Reads the store, starts watching it and from now on starts due tasks. Times before this call are not due.
@@ -74,7 +76,7 @@ private:
     std::optional<QDateTime> nextIdleStart(const WorkItem& item, const QDateTime& now) const;
 
     TaskStore m_store;
-    std::unique_ptr<TaskClock> m_clock;
+    std::shared_ptr<platform::Clock> m_clock;
     std::unique_ptr<ProcessStarter> m_starter;
     std::unique_ptr<SessionEvents> m_sessionEvents; // none: always logged on, no events
     QList<WorkItem> m_items;

@@ -91,8 +91,8 @@ int main(int argc, char** argv)
         QDBusConnection::systemBus(), uint(::getuid()), qEnvironmentVariable("XDG_SESSION_ID"));
     auto sessionEvents
         = std::make_unique<SessionEvents>(std::move(sessions), storeFolder + QStringLiteral(".sessions"));
-    TaskRunner runner(storeFolder, std::make_unique<SystemTaskClock>(), std::make_unique<PosixProcessStarter>(),
-        std::move(sessionEvents));
+    TaskRunner runner(
+        storeFolder, platform::Clock::system(), std::make_unique<PosixProcessStarter>(), std::move(sessionEvents));
     // The autostart entry starts it again at the next login.
     QObject::connect(&runner, &TaskRunner::lastSessionEnded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     QObject::connect(&runner, &TaskRunner::storeRead, [&](int taskCount) {

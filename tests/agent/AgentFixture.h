@@ -9,6 +9,7 @@
 #include "platform/tasks/TaskStore.h"
 #include "tests/support/FtpFixtureServer.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/TestClock.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestPrinters.h"
 
@@ -80,6 +81,7 @@ protected:
             runnerStarts << program + QLatin1Char('|') + folder;
             return true;
         };
+        recorded.Clock = m_clock;
         return recorded;
     }
 
@@ -192,6 +194,8 @@ protected:
     QTemporaryDir m_source;
     std::unique_ptr<FtpFixtureServer> m_server;
     QStringList runnerStarts;
+    // The agent's clock; it stands at Tuesday, 15 December 2026, 10:20:30.
+    std::shared_ptr<TestClock> m_clock = std::make_shared<TestClock>();
 };
 
 } // namespace testsupport

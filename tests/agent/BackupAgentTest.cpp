@@ -37,13 +37,6 @@ const QString defaultJob = QStringLiteral("Default Orvan Backup Job");
 class BackupAgentTest : public testsupport::AgentFixture
 {
 protected:
-    void SetUp() override
-    {
-        AgentFixture::SetUp();
-        backup::setClock([] { return QDateTime(QDate(2026, 12, 15), QTime(10, 20, 30)); });
-    }
-    void TearDown() override { backup::setClock({}); }
-
     int storeCount() const { return int(server().commandLines().filter(QStringLiteral("STOR ")).size()); }
 
     static QString taskName(bool full, const QString& job = defaultJob)

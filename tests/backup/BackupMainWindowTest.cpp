@@ -42,7 +42,7 @@ class BackupWindow : public testsupport::BackupWindowFixture
 protected:
     std::unique_ptr<TFormLxBackup> openWindow(const TSkinData* skin = nullptr)
     {
-        auto window = std::make_unique<TFormLxBackup>(skin, nullptr, testsupport::noRunner(), [] { return now; });
+        auto window = std::make_unique<TFormLxBackup>(skin, nullptr, testsupport::noRunner(), m_clock);
         window->RunView = &m_views;
         window->CredentialsView = &m_views;
         window->show();
@@ -56,7 +56,7 @@ protected:
         job.IncTrigger->SetStartHour(12);
         job.FullTrigger->SetStartHour(12);
         TLxTaskSchedule schedule(testsupport::noRunner());
-        TLxJobTasks tasks(schedule, job, [] { return now; });
+        TLxJobTasks tasks(schedule, job, m_clock);
         tasks.SetupTask(btIncremental);
         tasks.SetupTask(btFull);
         schedule.SetJobTasksFlag(name, platform::tasks::TaskFlag::Disabled, false);

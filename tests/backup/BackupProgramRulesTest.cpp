@@ -198,12 +198,7 @@ namespace {
 class JobNames : public ::testing::Test
 {
 protected:
-    JobNames()
-    {
-        backup::setWindowsUserName(QStringLiteral("user1"));
-        QDir(TaskStoreFolder()).removeRecursively();
-    }
-    ~JobNames() override { backup::setWindowsUserName({}); }
+    JobNames() { QDir(TaskStoreFolder()).removeRecursively(); }
 
     void storeTasksOf(const QString& job)
     {

@@ -4,9 +4,10 @@
 #include "foundation/LxPaths.h"
 #include "foundation/ProgramObjects.h"
 #include "tests/backup/RecordingRunViews.h"
-#include "tests/support/ProgramFolder.h"
-#include "tests/support/TestPrinters.h"
 #include "tests/support/FtpFixtureServer.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/support/TestClock.h"
+#include "tests/support/TestPrinters.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -38,17 +39,9 @@ protected:
         // The data folder is the process's; a test starts with no log and no settings of an earlier one.
         QFile::remove(DataFolder() + QStringLiteral("OrvanBackup.log"));
         QFile::remove(DataFolder() + QStringLiteral("OrvanBackup.ini"));
-        setClock(QDateTime(QDate(2026, 12, 15), QTime(10, 20, 30)));
         writeSource("Docs/a.txt", "alpha");
         writeSource("Docs/sub/b.txt", "beta");
     }
-    void TearDown() override { backup::setClock({}); }
-
-    static void setClock(const QDateTime& now)
-    {
-        backup::setClock([now] { return now; });
-    }
-
     // Starts the emulator with config and points the shipped configuration at it.
     void startServer(const QJsonObject& config = {})
     {
@@ -63,7 +56,7 @@ protected:
     // A job of the emulator's account backing up the source folder "Docs", kept in the job list.
     TLxBackup& addJob(TLxBackupAutomation automation = baDefault, const QString& name = QStringLiteral("Docs"))
     {
-        auto job = std::make_unique<TLxBackup>();
+        auto job = std::make_unique<TLxBackup>(m_clock);
         job->BackupName = name;
         job->SetUserName(FtpFixtureServer::defaultAccount().user);
         job->SetPassword(FtpFixtureServer::defaultAccount().password);
@@ -134,12 +127,13 @@ protected:
         return lines;
     }
 
+    std::shared_ptr<TestClock> m_clock = std::make_shared<TestClock>();
     ProgramFolder m_program;
     foundation::ProgramObjects m_objects { foundation::Program::BackupProgram };
     std::unique_ptr<FtpFixtureServer> m_server;
     QTemporaryDir m_source;
     RecordingRunViews m_views;
-    TLxBackupList m_list;
+    TLxBackupList m_list { m_clock };
 };
 
 } // namespace testsupport

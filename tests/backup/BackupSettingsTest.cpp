@@ -5,6 +5,7 @@
 #include "platform/ftp/FtpClient.h"
 #include "platform/ini/IniFile.h"
 #include "tests/backup/BackupFolder.h"
+#include "tests/support/TestClock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -53,11 +54,7 @@ class BackupSettings : public testsupport::BackupProgramTest
 {
 protected:
     void SetUp() override { m_savedSettings = FormatSettings::current(); }
-    void TearDown() override
-    {
-        FormatSettings::setCurrent(m_savedSettings);
-        backup::setClock({});
-    }
+    void TearDown() override { FormatSettings::setCurrent(m_savedSettings); }
 
     static void setDecimalSeparator(const QString& separator)
     {
@@ -430,8 +427,7 @@ TEST_F(BackupSettings, ANewJobHasWeeklyTriggersAtTheNextWholeHour)
         quint16 startHour;
     } cases[] = { { QTime(10, 15), 11 }, { QTime(23, 30), 0 }, { QTime(0, 0), 1 } };
     for (const auto& c : cases) {
-        backup::setClock([&c] { return QDateTime(QDate(2026, 12, 12), c.now); });
-        const TLxBackup job;
+        const TLxBackup job(std::make_shared<testsupport::TestClock>(QDateTime(QDate(2026, 12, 12), c.now)));
         for (const TLxTaskTrigger* trigger : { job.FullTrigger.get(), job.IncTrigger.get() }) {
             EXPECT_EQ(trigger->GetTriggerSize(), 48);
             EXPECT_EQ(trigger->GetTriggerType(), 2u);

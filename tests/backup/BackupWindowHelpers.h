@@ -20,7 +20,7 @@
 
 namespace testsupport {
 
-// The backup windows' tests: the run fixture with fixed number formats, a known user name and an empty task store.
+// The backup windows' tests: the run fixture with fixed number formats and an empty task store.
 class BackupWindowFixture : public BackupRunFixture
 {
 protected:
@@ -28,12 +28,10 @@ protected:
     {
         BackupRunFixture::SetUp();
         FormatSettings::setCurrent(FormatSettings::invariant());
-        backup::setWindowsUserName(QStringLiteral("user1"));
         QDir(TaskStoreFolder()).removeRecursively();
     }
     void TearDown() override
     {
-        backup::setWindowsUserName({});
         FormatSettings::setCurrent(m_formats);
         BackupRunFixture::TearDown();
     }

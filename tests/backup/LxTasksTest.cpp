@@ -5,6 +5,7 @@
 #include "foundation/LxSharedUtils.h"
 #include "foundation/ProgramObjects.h"
 #include "platform/tasks/CommandLine.h"
+#include "tests/support/TestClock.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,8 @@ const QDateTime wednesday(QDate(2026, 12, 9), QTime(10, 0));
 const QDateTime sundayNoon(QDate(2026, 12, 13), QTime(12, 0));
 const QDateTime wednesdayNoon(QDate(2026, 12, 9), QTime(12, 0));
 
+// The user the tests' schedule saves tasks for, never the login name.
+const QString user1 = QStringLiteral("user1");
 const QString docsFull = QStringLiteral("Orvan Backup - user1 - Docs.Full.job");
 const QString docsIncremental = QStringLiteral("Orvan Backup - user1 - Docs.Incremental.job");
 
@@ -42,14 +45,12 @@ class LxTasksTest : public ::testing::Test
 protected:
     LxTasksTest()
     {
-        backup::setWindowsUserName(QStringLiteral("user1"));
         QDir(TaskStoreFolder()).removeRecursively();
         job.BackupName = QStringLiteral("Docs");
         job.BackupAutomation = baDefault;
         job.FullTrigger->SetTaskTrigger(weekly(0x01));
         job.IncTrigger->SetTaskTrigger(weekly(0x7e));
     }
-    ~LxTasksTest() override { backup::setWindowsUserName({}); }
 
     // A task written by someone else: another process, or the user's own editing.
     void storeTask(const QString& name, QList<TaskTrigger> triggers = {}, quint32 flags = 0)
@@ -67,24 +68,24 @@ protected:
     foundation::ProgramObjects objects { foundation::Program::BackupProgram };
     QStringList runnerStarts; // the store folder of every start asked for
     TLxTaskSchedule schedule { [this](const QString&, const QString& folder) {
-        runnerStarts.append(folder);
-        return true;
-    } };
+                                  runnerStarts.append(folder);
+                                  return true;
+                              },
+        user1 };
     TaskStore store { TaskStoreFolder() };
     TLxBackup job;
-    TLxJobTasks tasks { schedule, job, [] { return wednesday; } };
+    TLxJobTasks tasks { schedule, job, std::make_shared<testsupport::TestClock>(wednesday) };
 };
 
 } // namespace
 
 TEST_F(LxTasksTest, TaskNamesCarryProductUserAndJob)
 {
-    EXPECT_EQ(TaskBaseName(QStringLiteral("Docs")), QStringLiteral("Orvan Backup - user1 - Docs"));
-    EXPECT_EQ(FullTaskName(QStringLiteral("Docs")), docsFull);
-    EXPECT_EQ(IncrementalTaskName(QStringLiteral("Docs")), docsIncremental);
-    EXPECT_EQ(job.GetTaskName(btFull), docsFull);
+    EXPECT_EQ(TaskBaseName(QStringLiteral("Docs"), user1), QStringLiteral("Orvan Backup - user1 - Docs"));
+    EXPECT_EQ(FullTaskName(QStringLiteral("Docs"), user1), docsFull);
+    EXPECT_EQ(IncrementalTaskName(QStringLiteral("Docs"), user1), docsIncremental);
+    EXPECT_EQ(job.GetTaskName(btFull, user1), docsFull);
 
-    backup::setWindowsUserName({});
     EXPECT_FALSE(WindowsUserName().isEmpty());
     EXPECT_NE(WindowsUserName(), QStringLiteral("user1"));
 }

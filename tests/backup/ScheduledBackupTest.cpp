@@ -28,19 +28,6 @@ using testsupport::ScopedVariable;
 
 const QString builtAgent = QStringLiteral(ORVAN_TEST_PROGRAM_FOLDER "OrvanBackupAgent");
 
-class SettableClock : public platform::tasks::TaskClock
-{
-public:
-    explicit SettableClock(std::shared_ptr<QDateTime> time)
-        : m_time(std::move(time))
-    {
-    }
-    QDateTime now() const override { return *m_time; }
-
-private:
-    std::shared_ptr<QDateTime> m_time;
-};
-
 // The whole way of a scheduled backup: the backup program (offscreen, on the real clock) saves a job with its
 // tasks; the task runner, its clock moved to the full task's start, starts the task's program, the built agent,
 // in a program folder that holds it beside the stand-in proxy and an "Orvan.ini" naming the emulator, as an
@@ -51,7 +38,6 @@ protected:
     void SetUp() override
     {
         BackupRunFixture::SetUp();
-        backup::setClock({}); // the agent, a process of its own, runs on the real clock: so does the window
         FormatSettings::setCurrent(FormatSettings::invariant());
         ASSERT_TRUE(QFile::link(builtAgent, m_program.filePath("OrvanBackupAgent")));
     }
@@ -71,7 +57,8 @@ TEST_F(ScheduledBackup, AJobSavedInTheWindowIsBackedUpByItsTaskAndShowsItsLastRu
 {
     startServer();
     const QString job = QStringLiteral("My Docs");
-    TFormLxBackup window(nullptr, nullptr, testsupport::noRunner());
+    // The agent, a process of its own, runs on the real clock: so does the window.
+    TFormLxBackup window(nullptr, nullptr, testsupport::noRunner(), platform::Clock::system());
     window.show();
     // The settings poll is driven by hand below, once the agent has saved.
     window.Jobs->Timer.stop();
@@ -95,12 +82,12 @@ TEST_F(ScheduledBackup, AJobSavedInTheWindowIsBackedUpByItsTaskAndShowsItsLastRu
     ASSERT_TRUE(full);
     EXPECT_EQ(QFileInfo(full->application).canonicalFilePath(), QFileInfo(builtAgent).canonicalFilePath());
 
-    auto clock = std::make_shared<QDateTime>(QDateTime::currentDateTime());
-    platform::tasks::TaskRunner runner(TaskStoreFolder(), std::make_unique<SettableClock>(clock),
-        std::make_unique<platform::tasks::PosixProcessStarter>());
+    auto clock = std::make_shared<testsupport::TestClock>(QDateTime::currentDateTime());
+    platform::tasks::TaskRunner runner(
+        TaskStoreFolder(), clock, std::make_unique<platform::tasks::PosixProcessStarter>());
     runner.start();
     ASSERT_EQ(runner.taskCount(), 2);
-    const auto due = platform::tasks::nextRunTime(*full, *clock);
+    const auto due = platform::tasks::nextRunTime(*full, clock->now());
     ASSERT_TRUE(due);
 
     // The runner starts where the session has no display.
@@ -109,7 +96,7 @@ TEST_F(ScheduledBackup, AJobSavedInTheWindowIsBackedUpByItsTaskAndShowsItsLastRu
         const ScopedVariable noX("DISPLAY", std::nullopt);
         const ScopedVariable noWayland("WAYLAND_DISPLAY", std::nullopt);
         const ScopedVariable noPlatform("QT_QPA_PLATFORM", std::nullopt);
-        *clock = *due;
+        clock->setNow(*due);
         runner.runDueTasks();
     }
     ASSERT_EQ(runner.runningTasks(), QStringList { fullTask }) << "the full task alone is due";

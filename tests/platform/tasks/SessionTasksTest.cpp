@@ -1,9 +1,9 @@
 #include "platform/tasks/TaskRunner.h"
 
-#include "tests/platform/tasks/FakeTaskClock.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/FakeLogind.h"
 #include "tests/support/PrivateSessionBus.h"
+#include "tests/support/TestClock.h"
 
 #include <QDBusConnection>
 #include <QDir>
@@ -30,8 +30,6 @@ namespace {
 
 constexpr uint userId = 1000;
 constexpr uint otherUserId = 1001;
-
-using FakeClock = testsupport::FakeTaskClock;
 
 // Records the tasks started; each ends with the next round of events.
 class RecordingStarter : public ProcessStarter
@@ -127,8 +125,8 @@ protected:
             startingSession);
         auto events = std::make_unique<SessionEvents>(std::move(sessions),
             m_dir.filePath(QStringLiteral("tasks.sessions")), m_dir.filePath(QStringLiteral("boot_id")));
-        m_runner = std::make_unique<TaskRunner>(folder(), std::make_unique<FakeClock>(m_time),
-            std::make_unique<RecordingStarter>(m_starts), std::move(events));
+        m_runner = std::make_unique<TaskRunner>(
+            folder(), m_clock, std::make_unique<RecordingStarter>(m_starts), std::move(events));
         m_runner->start();
         flushPostedEvents();
         return *m_runner;
@@ -136,7 +134,7 @@ protected:
 
     void runAt(const QDateTime& at)
     {
-        *m_time = at;
+        m_clock->setNow(at);
         m_runner->runDueTasks();
         flushPostedEvents();
     }
@@ -148,7 +146,7 @@ protected:
     std::unique_ptr<FakeLogind> m_logind;
     QTemporaryDir m_dir;
     TaskStore m_store { m_dir.filePath(QStringLiteral("tasks")) };
-    std::shared_ptr<QDateTime> m_time = std::make_shared<QDateTime>(on(4, 8, 0));
+    std::shared_ptr<testsupport::TestClock> m_clock = std::make_shared<testsupport::TestClock>(on(4, 8, 0));
     std::shared_ptr<std::vector<QString>> m_starts = std::make_shared<std::vector<QString>>();
     std::unique_ptr<TaskRunner> m_runner;
     QStringList m_connections;
@@ -260,7 +258,7 @@ TEST_F(SessionTasksTest, WithoutLogindTheStartingSessionCounts)
     for (const QString& address : { noBus, empty.address() }) {
         SCOPED_TRACE(address.toStdString());
         m_starts->clear();
-        *m_time = on(4, 8, 0);
+        m_clock->setNow(on(4, 8, 0));
         QFile::remove(m_dir.filePath(QStringLiteral("tasks.sessions")));
         startRunner(address, QStringLiteral("5"));
         runAt(on(4, 12, 0));

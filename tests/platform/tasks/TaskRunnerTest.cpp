@@ -1,7 +1,7 @@
 #include "platform/tasks/TaskRunner.h"
 
-#include "tests/platform/tasks/FakeTaskClock.h"
 #include "tests/support/EventWait.h"
+#include "tests/support/TestClock.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,8 +20,6 @@ using namespace platform::tasks;
 using testsupport::processEventsUntil;
 
 namespace {
-
-using FakeClock = testsupport::FakeTaskClock;
 
 // Records every start; the test ends the programs it wants ended.
 class FakeStarter : public ProcessStarter
@@ -106,26 +104,26 @@ protected:
     // A runner with the fake clock, started at the given time.
     std::unique_ptr<TaskRunner> startRunner(const QDateTime& at, std::unique_ptr<ProcessStarter> starter = {})
     {
-        *m_time = at;
+        m_clock->setNow(at);
         if (!starter) {
             auto fake = std::make_unique<FakeStarter>();
             m_starter = fake.get();
             starter = std::move(fake);
         }
-        auto runner = std::make_unique<TaskRunner>(folder(), std::make_unique<FakeClock>(m_time), std::move(starter));
+        auto runner = std::make_unique<TaskRunner>(folder(), m_clock, std::move(starter));
         runner->start();
         return runner;
     }
 
     void runAt(TaskRunner& runner, const QDateTime& at)
     {
-        *m_time = at;
+        m_clock->setNow(at);
         runner.runDueTasks();
     }
 
     QTemporaryDir m_dir;
     TaskStore m_store { m_dir.filePath(QStringLiteral("tasks")) };
-    std::shared_ptr<QDateTime> m_time = std::make_shared<QDateTime>();
+    std::shared_ptr<testsupport::TestClock> m_clock = std::make_shared<testsupport::TestClock>();
     FakeStarter* m_starter = nullptr;
 };
 
