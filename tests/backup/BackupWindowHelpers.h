@@ -48,7 +48,8 @@ inline void saveScreenshot(QWidget& window, const char* name)
 }
 
 // Once a modal window of class T is up (a dialog that a handler under test opened), runs Act on it; Act must close
-// it. Gives up, failing the test, after 30 s.
+// it. Gives up, failing the test, after 30 s, and closes a dialog still open 30 s after Act, so that a dialog
+// that refused to close (a check that failed, an unexpected question) fails the test instead of holding it.
 template <class T> void whenModal(std::function<void(T&)> Act)
 {
     auto* poll = new QTimer;
@@ -59,6 +60,12 @@ template <class T> void whenModal(std::function<void(T&)> Act)
             poll->deleteLater();
             poll->stop();
             Act(*dialog);
+            QTimer::singleShot(30000, dialog, [dialog] {
+                if (!dialog->isVisible())
+                    return;
+                ADD_FAILURE() << "the " << T::staticMetaObject.className() << " stayed open";
+                dialog->close();
+            });
         } else if (started->hasExpired(30000)) {
             poll->deleteLater();
             poll->stop();
