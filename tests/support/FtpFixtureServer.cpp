@@ -9,15 +9,22 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QSaveFile>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
 
 namespace testsupport {
 
 namespace {
 
 constexpr int startDeadlineMs = 15000;
+constexpr int resetDeadlineMs = 15000;
 constexpr int stopDeadlineMs = 5000;
 
-// The emulator's files in the helper's folder, beside the served tree.
+// The emulator's files in its folder, beside the served tree.
 constexpr QLatin1String configFile("config.json");
 constexpr QLatin1String logFile("commands.jsonl");
 constexpr QLatin1String stderrFile("stderr.txt");
@@ -37,46 +44,74 @@ QJsonObject withAccount(QJsonObject config)
     return config;
 }
 
+struct StartOptions
+{
+    bool streamServer = false;
+    bool demo = false;
+
+    auto operator<=>(const StartOptions&) const = default;
+};
+
 } // namespace
 
-FtpFixtureServer::Account FtpFixtureServer::defaultAccount()
+// One emulator process with its folder: the served tree, the config, the command log and the process's stderr.
+class EmulatorProcess
 {
-    return { QStringLiteral("alice"), QStringLiteral("secret"), QStringLiteral("second"),
-        QStringLiteral("/users/alice") };
-}
-
-FtpFixtureServer::FtpFixtureServer(const QJsonObject& config)
-    : m_dir(QDir::tempPath() + QStringLiteral("/orvan-ftpd-XXXXXX"))
-    , m_config(withAccount(config))
-{
-}
-
-FtpFixtureServer::~FtpFixtureServer()
-{
-    stop();
-}
-
-bool FtpFixtureServer::start()
-{
-    if (m_process) {
-        m_error = QStringLiteral("the service emulator was already started");
-        return false;
+public:
+    EmulatorProcess()
+        : m_dir(QDir::tempPath() + QStringLiteral("/orvan-ftpd-XXXXXX"))
+    {
     }
+    ~EmulatorProcess()
+    {
+        if (m_process)
+            stopFixtureProcess(*m_process, stopDeadlineMs);
+    }
+    EmulatorProcess(const EmulatorProcess&) = delete;
+    EmulatorProcess& operator=(const EmulatorProcess&) = delete;
+
+    bool start(const QJsonObject& config, StartOptions options, QString& error);
+    // EMULATOR-RESET with this config; see Emulator::Shared.
+    bool reset(const QJsonObject& config, QString& error);
+    bool writeConfig(const QJsonObject& config, QString& error);
+
+    // Also false for a process that a test killed, which a process object learns only from its event loop.
+    bool running() { return m_process && m_process->state() == QProcess::Running && !m_process->waitForFinished(0); }
+    quint16 port() const { return m_port; }
+    quint16 streamPort() const { return m_streamPort; }
+    qint64 processId() const { return m_process ? m_process->processId() : 0; }
+    QString filePath(const QString& name) const { return m_dir.filePath(name); }
+    QString standardError() const;
+
+    // Whether a fixture serves its test from this (shared) process now.
+    bool leased = false;
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<QProcess> m_process;
+    quint16 m_port = 0;
+    quint16 m_streamPort = 0;
+};
+
+bool EmulatorProcess::start(const QJsonObject& config, StartOptions options, QString& error)
+{
     if (!m_dir.isValid()) {
-        m_error = QStringLiteral("cannot create the emulator's folder: ") + m_dir.errorString();
+        error = QStringLiteral("cannot create the emulator's folder: ") + m_dir.errorString();
         return false;
     }
-    if (!setConfig(m_config))
+    if (!writeConfig(config, error))
         return false;
 
     m_process = std::make_unique<QProcess>();
     m_process->setProgram(QStringLiteral("/usr/bin/python3"));
-    m_process->setArguments({ QStringLiteral(ORVAN_FTPD_SCRIPT), QStringLiteral("--root"), rootPath(),
-        QStringLiteral("--config"), filePath(configFile), QStringLiteral("--log"), filePath(logFile) });
-    if (m_streamServer)
-        m_process->setArguments(m_process->arguments() << QStringLiteral("--stream-server"));
-    if (m_demo)
-        m_process->setArguments(m_process->arguments() << QStringLiteral("--demo"));
+    QStringList arguments { QStringLiteral(ORVAN_FTPD_SCRIPT), QStringLiteral("--root"),
+        filePath(QStringLiteral("root")), QStringLiteral("--config"), filePath(configFile), QStringLiteral("--log"),
+        filePath(logFile) };
+    if (options.streamServer)
+        arguments << QStringLiteral("--stream-server");
+    if (options.demo)
+        arguments << QStringLiteral("--demo");
+    m_process->setArguments(arguments);
     m_process->setWorkingDirectory(m_dir.path());
     // Only the port lines come on stdout ("STREAMPORT <m>" before "PORT <n>"); stderr goes to a file, so that
     // a test that does not run an event loop can never stall the emulator on a full pipe.
@@ -87,40 +122,196 @@ bool FtpFixtureServer::start()
         if (line.startsWith("STREAMPORT "))
             m_streamPort = line.mid(11).toUShort();
     });
-    if (m_port != 0 && (m_streamPort != 0 || !m_streamServer))
+    if (m_port != 0 && (m_streamPort != 0 || !options.streamServer))
         return true;
 
     m_port = 0;
     m_streamPort = 0;
-    m_error = QStringLiteral("the service emulator did not report its port within %1 s (%2); its stderr:\n%3")
-                  .arg(startDeadlineMs / 1000)
-                  .arg(m_process->errorString(), standardError());
-    stop();
+    error = QStringLiteral("the service emulator did not report its port within %1 s (%2); its stderr:\n%3")
+                .arg(startDeadlineMs / 1000)
+                .arg(m_process->errorString(), standardError());
+    stopFixtureProcess(*m_process, stopDeadlineMs);
     return false;
+}
+
+bool EmulatorProcess::reset(const QJsonObject& config, QString& error)
+{
+    if (!writeConfig(config, error))
+        return false;
+    // On a connection of its own, which the emulator answers past every fault switch of the earlier config.
+    const QDeadlineTimer deadline(resetDeadlineMs);
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), m_port);
+    if (socket.waitForConnected(int(deadline.remainingTime()))) {
+        socket.write("EMULATOR-RESET\r\n");
+        // The banner of the earlier config may come first.
+        while (socket.canReadLine() || socket.waitForReadyRead(int(deadline.remainingTime()))) {
+            if (!socket.canReadLine())
+                continue;
+            const QByteArray line = socket.readLine();
+            if (line.startsWith("200 "))
+                return true;
+            if (!line.startsWith("220 "))
+                break;
+        }
+    }
+    error = QStringLiteral("the service emulator did not reset (%1); its stderr:\n%2")
+                .arg(socket.errorString(), standardError());
+    return false;
+}
+
+bool EmulatorProcess::writeConfig(const QJsonObject& config, QString& error)
+{
+    QSaveFile file(filePath(configFile));
+    if (file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(config).toJson()) >= 0 && file.commit())
+        return true;
+    error = QStringLiteral("cannot write the emulator's config: ") + file.errorString();
+    return false;
+}
+
+QString EmulatorProcess::standardError() const
+{
+    QFile file(filePath(stderrFile));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+namespace {
+
+// The shared emulators of the running test suite, one per set of start options. Main thread only.
+class SharedEmulators
+{
+public:
+    static SharedEmulators& instance()
+    {
+        static SharedEmulators emulators;
+        return emulators;
+    }
+
+    // The suite's process for these options, held for the caller until it sets leased back; a new one, not yet
+    // started, when there was none or a test stopped it. Null while another fixture holds it.
+    EmulatorProcess* lease(StartOptions options)
+    {
+        std::unique_ptr<EmulatorProcess>& slot = m_emulators[options];
+        if (slot && slot->leased)
+            return nullptr;
+        if (!slot || !slot->running())
+            slot = std::make_unique<EmulatorProcess>();
+        slot->leased = true;
+        stopWhenTheSuiteEnds();
+        return slot.get();
+    }
+
+    // A new process, not yet started, in place of the held one for these options, which went wrong.
+    EmulatorProcess* renew(StartOptions options)
+    {
+        std::unique_ptr<EmulatorProcess>& slot = m_emulators[options];
+        slot = std::make_unique<EmulatorProcess>();
+        slot->leased = true;
+        return slot.get();
+    }
+
+    void stopUnleased()
+    {
+        std::erase_if(m_emulators, [](const auto& entry) { return !entry.second->leased; });
+    }
+
+private:
+    class SuiteEnd : public ::testing::EmptyTestEventListener
+    {
+        void OnTestSuiteEnd(const ::testing::TestSuite&) override { SharedEmulators::instance().stopUnleased(); }
+    };
+
+    void stopWhenTheSuiteEnds()
+    {
+        if (m_listening)
+            return;
+        // gtest owns the listener from here on.
+        ::testing::UnitTest::GetInstance()->listeners().Append(new SuiteEnd);
+        m_listening = true;
+    }
+
+    std::map<StartOptions, std::unique_ptr<EmulatorProcess>> m_emulators;
+    bool m_listening = false;
+};
+
+} // namespace
+
+FtpFixtureServer::Account FtpFixtureServer::defaultAccount()
+{
+    return { QStringLiteral("alice"), QStringLiteral("secret"), QStringLiteral("second"),
+        QStringLiteral("/users/alice") };
+}
+
+FtpFixtureServer::FtpFixtureServer(const QJsonObject& config, Emulator emulator)
+    : m_config(withAccount(config))
+    , m_kind(emulator)
+{
+    if (m_kind == Emulator::Own) {
+        m_own = std::make_unique<EmulatorProcess>();
+        m_emulator = m_own.get();
+    }
+}
+
+FtpFixtureServer::~FtpFixtureServer()
+{
+    if (m_emulator && m_emulator != m_own.get())
+        m_emulator->leased = false;
+}
+
+bool FtpFixtureServer::start()
+{
+    if (m_started) {
+        m_error = QStringLiteral("the service emulator was already started");
+        return false;
+    }
+    m_started = true;
+    const StartOptions options { m_streamServer, m_demo };
+    if (m_kind == Emulator::Shared) {
+        m_emulator = SharedEmulators::instance().lease(options);
+        if (!m_emulator) {
+            m_own = std::make_unique<EmulatorProcess>();
+            m_emulator = m_own.get();
+        }
+    }
+    if (m_emulator->running()) {
+        if (m_emulator->reset(m_config, m_error))
+            return true;
+        // A test stopped or broke the suite's emulator: the suite gets a new one.
+        m_emulator = SharedEmulators::instance().renew(options);
+    }
+    return m_emulator->start(m_config, options, m_error);
+}
+
+quint16 FtpFixtureServer::port() const
+{
+    return m_started ? m_emulator->port() : 0;
+}
+
+quint16 FtpFixtureServer::streamPort() const
+{
+    return m_started ? m_emulator->streamPort() : 0;
 }
 
 qint64 FtpFixtureServer::processId() const
 {
-    return m_process ? m_process->processId() : 0;
+    return m_started ? m_emulator->processId() : 0;
 }
 
 bool FtpFixtureServer::setConfig(const QJsonObject& config)
 {
     m_config = withAccount(config);
-    QSaveFile file(filePath(configFile));
-    if (file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(m_config).toJson()) >= 0 && file.commit())
-        return true;
-    m_error = QStringLiteral("cannot write the emulator's config: ") + file.errorString();
-    return false;
+    return !m_started || m_emulator->writeConfig(m_config, m_error);
 }
 
 QString FtpFixtureServer::rootPath() const
 {
-    return filePath(QStringLiteral("root"));
+    return m_emulator ? m_emulator->filePath(QStringLiteral("root")) : QString();
 }
 
 QString FtpFixtureServer::homePath(const QString& user) const
 {
+    if (!m_emulator)
+        return {};
     const QJsonArray accounts = m_config.value(QLatin1String("accounts")).toArray();
     for (const QJsonValue& value : accounts) {
         const QJsonObject account = value.toObject();
@@ -135,7 +326,9 @@ QString FtpFixtureServer::homePath(const QString& user) const
 
 QList<QJsonObject> FtpFixtureServer::commandLog() const
 {
-    QFile file(filePath(logFile));
+    if (!m_emulator)
+        return {};
+    QFile file(m_emulator->filePath(logFile));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QList<QByteArray> lines = file.readAll().split('\n');
@@ -155,23 +348,6 @@ QStringList FtpFixtureServer::commandLines(const QString& user) const
             lines.append(entry.value(QLatin1String("line")).toString());
     }
     return lines;
-}
-
-QString FtpFixtureServer::standardError() const
-{
-    QFile file(filePath(stderrFile));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-QString FtpFixtureServer::filePath(const QString& name) const
-{
-    return m_dir.filePath(name);
-}
-
-void FtpFixtureServer::stop()
-{
-    if (m_process)
-        stopFixtureProcess(*m_process, stopDeadlineMs);
 }
 
 } // namespace testsupport

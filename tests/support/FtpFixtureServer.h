@@ -4,22 +4,35 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <memory>
 
-class QProcess;
-
 namespace testsupport {
+
+class EmulatorProcess;
+
+// Whose emulator process a fixture serves its test from.
+enum class Emulator {
+    // A process of the fixture's own, stopped with it: for a test that stops or kills the emulator, and for the
+    // emulator's own tests.
+    Own,
+    // The test suite's process: started by the suite's first start() (one per set of start options), stopped when
+    // the suite ends, and reset by every start() to a fresh account: an empty served tree with the config given,
+    // an empty command log, the kept state (sharing, address books, locks, web links, stream tokens) as new, the
+    // connections of earlier tests closed. So a test may switch any fault: the next test's start() undoes it. A
+    // second fixture in the same test, while the first one still holds the suite's process, gets its own.
+    Shared,
+};
 
 // Runs the service emulator (tests/fixtures/orvan_ftpd.py, under /usr/bin/python3) for one test.
 //
 // Contract: a test constructs it on its main thread (a Qt application object must exist), optionally
 // with a config (the JSON keys the emulator's docstring lists), and calls start(), which blocks until
-// the emulator has bound a free port on 127.0.0.1 or 15 s have passed; on failure errorString() holds
-// the reason and the emulator's stderr. The object owns a temporary folder holding the served tree,
-// the config file, the command log and the emulator's output, and owns the emulator process, which
-// the destructor stops by its own process id (terminate, then kill) before removing the folder.
+// the emulator serves on a port of 127.0.0.1 or 15 s have passed; on failure errorString() holds the
+// reason and the emulator's stderr. Each emulator process has a temporary folder holding the served tree,
+// the config file, the command log and the emulator's output. An own emulator (the default) is stopped by
+// its own process id (terminate, then kill) when the fixture goes, and its folder removed; its paths are
+// valid from construction. A shared one's paths are valid from start() on.
 //
 // A config that names no account gets the default one (defaultAccount()). setConfig() replaces the
 // whole config atomically; the running emulator reads it before its next command (and, with the stream
@@ -36,7 +49,7 @@ public:
     };
     static Account defaultAccount();
 
-    explicit FtpFixtureServer(const QJsonObject& config = {});
+    explicit FtpFixtureServer(const QJsonObject& config = {}, Emulator emulator = Emulator::Own);
     ~FtpFixtureServer();
     FtpFixtureServer(const FtpFixtureServer&) = delete;
     FtpFixtureServer& operator=(const FtpFixtureServer&) = delete;
@@ -51,9 +64,9 @@ public:
     bool start();
     QString errorString() const { return m_error; }
 
-    quint16 port() const { return m_port; }
+    quint16 port() const;
     // The stream server's port; 0 without enableStreamServer().
-    quint16 streamPort() const { return m_streamPort; }
+    quint16 streamPort() const;
     qint64 processId() const;
 
     // False, with errorString(), when the file could not be written.
@@ -69,17 +82,14 @@ public:
     QStringList commandLines(const QString& user = {}) const;
 
 private:
-    QString filePath(const QString& name) const;
-    QString standardError() const;
-    void stop();
-
-    QTemporaryDir m_dir;
     QJsonObject m_config;
-    std::unique_ptr<QProcess> m_process;
-    quint16 m_port = 0;
+    Emulator m_kind;
     bool m_streamServer = false;
     bool m_demo = false;
-    quint16 m_streamPort = 0;
+    bool m_started = false;
+    std::unique_ptr<EmulatorProcess> m_own;
+    // m_own, or the suite's process while this fixture holds it; null before a shared fixture's start().
+    EmulatorProcess* m_emulator = nullptr;
     QString m_error;
 };
 

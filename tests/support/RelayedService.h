@@ -13,12 +13,14 @@ namespace testsupport {
 
 // The service emulator behind the stand-in proxy relay, the way the programs reach the service: a test
 // that logs in starts one, points its clients at relayPort() and reads the emulator's command log.
-// start() starts the emulator, then a relay to it inside this process (the relay lives until the
-// process ends). Main thread, with a Qt application object.
+// start() starts the emulator (by default the test suite's shared one, reset to a fresh account with this
+// config; see Emulator), then, the first time for that emulator's port, a relay to it inside this process;
+// relays live until the process ends and serve every later emulator on their port. Main thread, with a Qt
+// application object.
 class RelayedService
 {
 public:
-    explicit RelayedService(const QJsonObject& config = {});
+    explicit RelayedService(const QJsonObject& config = {}, Emulator emulator = Emulator::Shared);
 
     bool start();
     QString errorString() const { return m_error; }
