@@ -85,9 +85,10 @@ protected:
         return recorded;
     }
 
+    // The test suite's emulator, reset to a fresh account with config.
     void startServer(const QJsonObject& config = {})
     {
-        m_server = std::make_unique<FtpFixtureServer>(config);
+        m_server = std::make_unique<FtpFixtureServer>(config, Emulator::Shared);
         ASSERT_TRUE(m_server->start()) << m_server->errorString().toStdString();
         m_program.write("data/Orvan.ini",
             QByteArrayLiteral("[configuration]\nserver=127.0.0.1:") + QByteArray::number(m_server->port())

@@ -42,10 +42,11 @@ protected:
         writeSource("Docs/a.txt", "alpha");
         writeSource("Docs/sub/b.txt", "beta");
     }
-    // Starts the emulator with config and points the shipped configuration at it.
+    // Starts the emulator with config, the test suite's own reset to a fresh account, and points the shipped
+    // configuration at it.
     void startServer(const QJsonObject& config = {})
     {
-        m_server = std::make_unique<FtpFixtureServer>(config);
+        m_server = std::make_unique<FtpFixtureServer>(config, Emulator::Shared);
         ASSERT_TRUE(m_server->start()) << m_server->errorString().toStdString();
         m_program.write("data/Orvan.ini",
             QByteArrayLiteral("[configuration]\nserver=127.0.0.1:") + QByteArray::number(m_server->port())

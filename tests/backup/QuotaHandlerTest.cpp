@@ -11,6 +11,7 @@
 
 namespace {
 
+using testsupport::Emulator;
 using testsupport::FtpFixtureServer;
 
 // A client logged in to the emulator, started with the given config.
@@ -19,7 +20,7 @@ class QuotaHandler : public ::testing::Test
 protected:
     void start(const QJsonObject& config)
     {
-        m_server = std::make_unique<FtpFixtureServer>(config);
+        m_server = std::make_unique<FtpFixtureServer>(config, Emulator::Shared);
         ASSERT_TRUE(m_server->start()) << m_server->errorString().toStdString();
         const FtpFixtureServer::Account account = FtpFixtureServer::defaultAccount();
         m_client.SetHostName(QStringLiteral("127.0.0.1"));
