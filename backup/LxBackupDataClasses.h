@@ -136,6 +136,7 @@ public:
     void ShowAlert(const QString& Text, bool Wait);
     // The archive's name on the server: its title and ".zip".
     QString GetRemoteFileName() const;
+    // The clock the job was made with, for the objects that work on it (the job editor).
     const std::shared_ptr<platform::Clock>& GetClock() const { return FClock; }
 
     // The steps of Run, in their order.
