@@ -12,9 +12,10 @@
 
 namespace blog {
 
-BlogSession::BlogSession(session::Session& Core, QString Domain)
+BlogSession::BlogSession(session::Session& Core, QString Domain, std::shared_ptr<platform::Clock> Clock)
     : FCore(Core)
     , FDomain(std::move(Domain))
+    , FClock(std::move(Clock))
 {
 }
 

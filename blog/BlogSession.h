@@ -4,9 +4,14 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QIODevice;
 class TLxFtpClient;
+
+namespace platform {
+class Clock;
+}
 
 namespace session {
 class Session;
@@ -15,7 +20,8 @@ class Session;
 namespace blog {
 
 // What every object of one blog shares: the session whose main connection carries the blog's files, the blog
-// web server's domain, and the busy hook. Owned by TLxBlog; the blog's objects hold a reference. Main thread.
+// web server's domain, the clock, and the busy hook. Owned by TLxBlog; the blog's objects hold a reference. Main
+// thread.
 //
 // Each operation that talks to the server is one busy span (Span): for its length the session's FIsTransferring
 // and the file list's ActionsLocked are set, so that the keep-alive stays silent and no other command moves the
@@ -29,14 +35,15 @@ class BlogSession
 {
 public:
     // Domain: the host of the blog web server, below which each user's blog has a host of its own; empty when
-    // none is known (no notification is then sent).
-    BlogSession(session::Session& Core, QString Domain);
+    // none is known (no notification is then sent). Clock: the local time of the blog's time stamps.
+    BlogSession(session::Session& Core, QString Domain, std::shared_ptr<platform::Clock> Clock);
     BlogSession(const BlogSession&) = delete;
     BlogSession& operator=(const BlogSession&) = delete;
 
     session::Session& Core() const { return FCore; }
     TLxFtpClient& ftp() const;
     const QString& Domain() const { return FDomain; }
+    platform::Clock& clock() const { return *FClock; }
     // "http://" + the user name as the FTP client holds it + "." + domain + "/blog/".
     QString BlogUrl() const;
 
@@ -81,6 +88,7 @@ private:
 
     session::Session& FCore;
     QString FDomain;
+    std::shared_ptr<platform::Clock> FClock;
     int FDepth = 0;
     // How long a span waits for another holder of FIsTransferring (the keep-alive's job) to let go.
     static constexpr int kForeignClaimWaitMs = 15000;

@@ -23,12 +23,6 @@ namespace blog {
 
 namespace {
 
-std::function<TDateTime()>& clockFunction()
-{
-    static std::function<TDateTime()> clock;
-    return clock;
-}
-
 char16_t codeOf(QChar C)
 {
     return C.unicode();
@@ -139,16 +133,6 @@ bool readInteger(QStringView Text, qint64& Value)
 bool readInteger(QByteArrayView Text, qint64& Value)
 {
     return readDecimal(Text, Value);
-}
-
-TDateTime localNow()
-{
-    return clockFunction() ? clockFunction()() : QDateTimeToDateTime(QDateTime::currentDateTime());
-}
-
-void setClock(std::function<TDateTime()> Clock)
-{
-    clockFunction() = std::move(Clock);
 }
 
 } // namespace blog

@@ -8,13 +8,11 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 class QIODevice;
 
 // The text files of the blog: UTF-8 lines each ended by CR LF, read as UTF-8 when valid and else as
 // Windows-1252; times as Unix seconds of the local clock's date-time values (no time zones). Pure and safe
-// from any thread, except the clock, which belongs to the main thread.
+// from any thread.
 
 // Bytes of a blog file as text: UTF-8 when they are valid UTF-8, else Windows-1252.
 QString DecodeUtf8OrAnsi(const QByteArray& Bytes);
@@ -40,9 +38,5 @@ TDateTime fromUnixSeconds(qint64 Seconds);
 // A whole decimal number with an optional sign, as the blog's files write them; false for anything else.
 bool readInteger(QStringView Text, qint64& Value);
 bool readInteger(QByteArrayView Text, qint64& Value);
-
-// The local clock; tests put a clock of their own in its place (an empty function puts the system's back).
-TDateTime localNow();
-void setClock(std::function<TDateTime()> Clock);
 
 } // namespace blog

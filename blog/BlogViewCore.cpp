@@ -21,12 +21,13 @@ const QString kBlankStatus = QStringLiteral(" ");
 
 } // namespace
 
-BlogViewCore::BlogViewCore(
-    session::Session& Core, BlogViewWindow& Window, BlogEntryModel& Rows, std::function<QString()> UrlWebBlog)
+BlogViewCore::BlogViewCore(session::Session& Core, BlogViewWindow& Window, BlogEntryModel& Rows,
+    std::function<QString()> UrlWebBlog, std::shared_ptr<platform::Clock> Clock)
     : FCore(Core)
     , FWindow(Window)
     , FRows(Rows)
     , FUrlWebBlog(std::move(UrlWebBlog))
+    , FClock(std::move(Clock))
 {
 }
 
@@ -43,7 +44,7 @@ void BlogViewCore::InitBlog(TLxFtpClient& Ftp)
     FRows.SetEntries(nullptr);
     // The old blog goes first: a blog takes the process's notifier and server time, and gives them up at its end.
     FBlog.reset();
-    FBlog = std::make_unique<TLxBlog>(FCore, FUrlWebBlog ? FUrlWebBlog() : QString());
+    FBlog = std::make_unique<TLxBlog>(FCore, FUrlWebBlog ? FUrlWebBlog() : QString(), FClock);
     FBlog->SetOnBusyChanged([this] { FCore.Window().UpdateUI(); });
     FBlog->Entries().OnChange = [this] { EntriesChanged(); };
     FRows.SetEntries(&FBlog->Entries());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/clock/Clock.h"
+
 #include <QList>
 #include <QString>
 
@@ -69,9 +71,10 @@ struct BlogActionStates
 class BlogViewCore
 {
 public:
-    // UrlWebBlog: the vendor's blog web address when a blog is made (the configuration is read after the view).
+    // UrlWebBlog: the vendor's blog web address when a blog is made (the configuration is read after the view);
+    // Clock: that of every blog it makes.
     BlogViewCore(session::Session& Core, BlogViewWindow& Window, BlogEntryModel& Rows,
-        std::function<QString()> UrlWebBlog);
+        std::function<QString()> UrlWebBlog, std::shared_ptr<platform::Clock> Clock = platform::Clock::system());
     ~BlogViewCore();
     BlogViewCore(const BlogViewCore&) = delete;
     BlogViewCore& operator=(const BlogViewCore&) = delete;
@@ -120,6 +123,7 @@ private:
     BlogViewWindow& FWindow;
     BlogEntryModel& FRows;
     std::function<QString()> FUrlWebBlog;
+    std::shared_ptr<platform::Clock> FClock;
     std::unique_ptr<TLxBlog> FBlog;
     TLxFtpClient* FFtp = nullptr;
     bool FUIEnabled = true;

@@ -11,8 +11,8 @@
 
 #include <QUrl>
 
-TLxBlog::TLxBlog(session::Session& Core, const QString& UrlWebBlog)
-    : FBlog(std::make_unique<blog::BlogSession>(Core, QUrl(UrlWebBlog).host()))
+TLxBlog::TLxBlog(session::Session& Core, const QString& UrlWebBlog, std::shared_ptr<platform::Clock> Clock)
+    : FBlog(std::make_unique<blog::BlogSession>(Core, QUrl(UrlWebBlog).host(), std::move(Clock)))
 {
     if (FBlog->Domain().isEmpty())
         DebugTrace(QStringLiteral("TLxBlog: no blog web domain in \"%1\"; no change will be notified").arg(UrlWebBlog));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/clock/Clock.h"
+
 #include <QString>
 
 #include <functional>
@@ -28,8 +30,10 @@ class TLxBlog
 {
 public:
     // UrlWebBlog: the vendor's blog web address (TLxConfig.UrlWebBlog); its host is the domain below which each
-    // user's blog has a host of its own. Without a host no notification is sent.
-    TLxBlog(session::Session& Core, const QString& UrlWebBlog);
+    // user's blog has a host of its own. Without a host no notification is sent. Clock: the local time of the blog's
+    // time stamps.
+    TLxBlog(session::Session& Core, const QString& UrlWebBlog,
+        std::shared_ptr<platform::Clock> Clock = platform::Clock::system());
     ~TLxBlog();
     TLxBlog(const TLxBlog&) = delete;
     TLxBlog& operator=(const TLxBlog&) = delete;

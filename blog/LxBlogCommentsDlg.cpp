@@ -169,7 +169,7 @@ void TDlgComments::AcCommentEditExecute()
 void TDlgComments::AcCommentNewExecute()
 {
     auto comment = std::make_unique<TLxBlogComment>();
-    comment->Time = blog::serverNow();
+    comment->Time = blog::serverNow(Comments.Owner().Blog());
     if (!TDlgBlogCommentEditor::Execute(*comment, this))
         return;
     Comments.Add(std::move(comment));

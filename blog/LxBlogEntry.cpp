@@ -10,6 +10,7 @@
 #include "blog/LxBlogTime.h"
 #include "foundation/LxDebugUtils.h"
 #include "foundation/Translate.h"
+#include "platform/clock/Clock.h"
 #include "platform/shell/Launcher.h"
 #include "session/LxFtpClient.h"
 #include "session/ftp_parse.h"
@@ -74,9 +75,10 @@ QString bodyText(const QByteArray& File)
 TLxBlogEntry::TLxBlogEntry(blog::BlogSession& Blog, TLxBlogEntryList* Owner_)
     : Owner(Owner_)
     , Pictures(*this)
-    , Created(blog::serverNow())
+    , Created(blog::serverNow(Blog))
     , Modified(Created)
     , Comments(*this)
+    , MetaData(Created)
     , FBlog(&Blog)
 {
     const QString untitled = _("Untitled Blog Entry");
@@ -152,7 +154,7 @@ bool TLxBlogEntry::LoadFolder()
         qint64 Size;
     };
     std::vector<Listed> files;
-    const QDate today = QDate::currentDate();
+    const QDate today = FBlog->clock().now().date();
     for (const QByteArray& line : blog::byteLines(listing.data())) {
         TFtpParse parsed;
         if (ParseFtpListLine(parsed, blog::wireName(line), today) == 1 && !parsed.IsDir
@@ -247,7 +249,7 @@ bool TLxBlogEntry::Save()
         return false;
     }
     const bool isNew = FolderName.isEmpty();
-    Modified = blog::serverNow();
+    Modified = blog::serverNow(*FBlog);
     MetaData.Time = Modified;
     TLxFtpClient& ftp = FBlog->ftp();
     ftp.SetHostDirName(QStringLiteral("~"));
@@ -272,7 +274,7 @@ bool TLxBlogEntry::Save()
     if (isNew) {
         if (!FBlog->PutBytes(QStringLiteral(".timestamp"), QByteArray::number(blog::unixSeconds(MetaData.Time))))
             return false;
-        MetaData.Time = blog::serverNow();
+        MetaData.Time = blog::serverNow(*FBlog);
     }
     const QByteArray metaData = MetaData.FileBytes();
     if (!FBlog->PutBytes(kMetaDataFile, metaData))

@@ -6,6 +6,7 @@
 #include "blog/LxBlogEntry.h"
 #include "blog/LxBlogServerNotifier.h"
 #include "foundation/LxDebugUtils.h"
+#include "platform/clock/Clock.h"
 #include "session/LxFtpClient.h"
 #include "session/ftp_parse.h"
 
@@ -124,7 +125,7 @@ bool TLxBlogEntryList::Load()
         if (record.HasFolderName && !firstLines.contains(record.FolderName))
             firstLines.insert(record.FolderName, i);
     }
-    const QDate today = QDate::currentDate();
+    const QDate today = FBlog.clock().now().date();
     for (const QByteArray& line : blog::byteLines(listing.data())) {
         TFtpParse parsed;
         if (ParseFtpListLine(parsed, blog::wireName(line), today) != 1 || !parsed.IsDir)

@@ -1,7 +1,6 @@
 #include "blog/LxBlogEntryMetaData.h"
 
 #include "blog/BlogText.h"
-#include "blog/LxBlogTime.h"
 
 #include <limits>
 
@@ -11,8 +10,8 @@ const QString kSeparator = QStringLiteral("----");
 
 } // namespace
 
-TLxBlogEntryMetaData::TLxBlogEntryMetaData()
-    : Time(blog::serverNow())
+TLxBlogEntryMetaData::TLxBlogEntryMetaData(TDateTime Time_)
+    : Time(Time_)
 {
 }
 

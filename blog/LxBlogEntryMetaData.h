@@ -12,8 +12,8 @@
 class TLxBlogEntryMetaData
 {
 public:
-    // Time: the server time now.
-    TLxBlogEntryMetaData();
+    // Time: the server time of the entry's last save.
+    explicit TLxBlogEntryMetaData(TDateTime Time_ = 0);
 
     TDateTime Time;
     qint64 Value = 0;

@@ -28,11 +28,11 @@
 #include <algorithm>
 
 TBlogView::TBlogView(TEmbeddedFormPanel* Panel, session::Session& Core, const QString& AppName,
-    std::function<QString()> UrlWebBlog)
+    std::function<QString()> UrlWebBlog, std::shared_ptr<platform::Clock> Clock)
     : TLxView(Panel)
     , LVModel(new blog::BlogEntryModel(this))
     , FSession(Core)
-    , FCore(Core, *this, *LVModel, std::move(UrlWebBlog))
+    , FCore(Core, *this, *LVModel, std::move(UrlWebBlog), std::move(Clock))
     , FTitle(_("Blog"))
     , FSavedCaption(FTitle)
 {

@@ -42,9 +42,10 @@ class TBlogView : public TLxView, private blog::BlogViewWindow
     Q_OBJECT
 
 public:
-    // AppName: the product's name for the caption; UrlWebBlog: the vendor's blog web address when a blog is made.
+    // AppName: the product's name for the caption; UrlWebBlog: the vendor's blog web address when a blog is made;
+    // Clock: that of the blogs it makes.
     TBlogView(TEmbeddedFormPanel* Panel, session::Session& Core, const QString& AppName,
-        std::function<QString()> UrlWebBlog);
+        std::function<QString()> UrlWebBlog, std::shared_ptr<platform::Clock> Clock = platform::Clock::system());
     ~TBlogView() override;
 
     // The blog of the current session; null before the first login.

@@ -4,9 +4,19 @@
 #include "blog/BlogText.h"
 #include "foundation/CommaText.h"
 #include "foundation/LxDebugUtils.h"
+#include "platform/clock/Clock.h"
 #include "session/LxFtpClient.h"
 
 TLxBlogTime* BlogTime = nullptr;
+
+namespace {
+
+TDateTime localNow(const blog::BlogSession& Blog)
+{
+    return QDateTimeToDateTime(Blog.clock().now());
+}
+
+} // namespace
 
 TLxBlogTime::TLxBlogTime(blog::BlogSession& Blog)
     : FBlog(Blog)
@@ -26,7 +36,7 @@ bool TLxBlogTime::CalcServerTimeDelta()
     }
     TDateTime serverTime = 0;
     if (ServerTimeFromReply(ftp.LastResponse(), serverTime))
-        FDelta = blog::localNow() - serverTime;
+        FDelta = localNow(FBlog) - serverTime;
     else
         DebugTrace(QStringLiteral("Failed to calculate server time delata"));
     return true;
@@ -48,9 +58,9 @@ bool TLxBlogTime::ServerTimeFromReply(const QString& Reply, TDateTime& ServerTim
 
 namespace blog {
 
-TDateTime serverNow()
+TDateTime serverNow(const BlogSession& Blog)
 {
-    const TDateTime now = localNow();
+    const TDateTime now = localNow(Blog);
     return BlogTime ? BlogTime->LocalToServer(now) : now;
 }
 

@@ -38,7 +38,8 @@ private:
 extern TLxBlogTime* BlogTime;
 
 namespace blog {
-// The server's time now, and conversions through BlogTime; without one the local clock is taken as the server's.
-TDateTime serverNow();
+// The server's time now by Blog's clock, and conversions through BlogTime; without one the local clock is taken as
+// the server's.
+TDateTime serverNow(const BlogSession& Blog);
 TDateTime serverToLocal(TDateTime Value);
 } // namespace blog

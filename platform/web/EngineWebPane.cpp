@@ -42,8 +42,9 @@ MadePane makeWebPane(QWidget* Parent)
 
 EngineWebPane::EngineWebPane(QWidget* parent)
 {
-    static const bool prepared = (prepareEngineEnvironment(), true);
-    Q_UNUSED(prepared);
+    // Only the engine's start reads the variable, but each pane sets it again: the variable then still says how the
+    // engine runs when the environment was put back since (as the tests do between cases).
+    prepareEngineEnvironment();
 
     m_view = new QWebEngineView(parent);
     setParent(m_view);

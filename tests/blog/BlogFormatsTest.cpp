@@ -298,7 +298,7 @@ protected:
 
     testsupport::FakeSessionWindow window;
     session::Session core { window };
-    blog::BlogSession blog { core, QStringLiteral("blog.orvan.example") };
+    blog::BlogSession blog { core, QStringLiteral("blog.orvan.example"), std::make_shared<testsupport::TestClock>() };
     TLxBlogEntryList list { blog };
 };
 

@@ -190,13 +190,17 @@ TEST_F(BlogServerTest, AnOperationWaitsForAKeepAliveJobAndLeavesItsClaimAlone)
     writeBlogFile(QStringLiteral("E/bodyText.txt"), QByteArray("x\r\n"));
     ASSERT_NO_FATAL_FAILURE(start());
     std::promise<void> claimed;
+    // Set on the main thread, which serves events only once the operation waits for the job.
+    auto operationWaits = std::make_shared<std::promise<void>>();
     core.FIsTransferring = true;
     // As the job does: its command under the lock, then the flag given back, then a call to the main thread.
     std::thread job([&] {
         {
             const std::lock_guard held(core.CommandLock);
             claimed.set_value();
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [operationWaits] { operationWaits->set_value(); }, Qt::QueuedConnection);
+            operationWaits->get_future().wait_for(std::chrono::seconds(15));
         }
         core.FIsTransferring = false;
         QMetaObject::invokeMethod(QCoreApplication::instance(), [] { }, Qt::QueuedConnection);

@@ -11,6 +11,7 @@
 #include "session/Session.h"
 #include "tests/support/FakeSessionWindow.h"
 #include "tests/support/RelayedService.h"
+#include "tests/support/TestClock.h"
 #include "tests/support/TestFiles.h"
 
 #include <QJsonObject>
@@ -55,15 +56,8 @@ inline QString diskName(const QByteArray& Name)
 class BlogServerTest : public ::testing::Test
 {
 protected:
-    BlogServerTest()
-    {
-        blog::setClock([] { return kNow; });
-    }
-    ~BlogServerTest() override
-    {
-        lxBlog.reset();
-        blog::setClock({});
-    }
+    BlogServerTest() { clock->setNow(DateTimeToQDateTime(kNow)); }
+    ~BlogServerTest() override { lxBlog.reset(); }
 
     // Starts the emulator with Config (the server's clock at kNow unless it says otherwise), logs in and makes the
     // blog (whose SYSTIM the transcripts leave out).
@@ -75,7 +69,7 @@ protected:
         service->configure(core.ftp());
         core.session.SessionState = 2;
         ASSERT_TRUE(core.ftp().Connect());
-        lxBlog = std::make_unique<TLxBlog>(core, kWebBlog);
+        lxBlog = std::make_unique<TLxBlog>(core, kWebBlog, clock);
         BlogServerNotifier->SetTransport(std::make_unique<RecordingTransport>(notifications));
         lxBlog->SetOnBusyChanged([this] {
             busyEvents.append(
@@ -131,6 +125,8 @@ protected:
     }
     std::optional<QByteArray> blogFile(const QString& Path) const { return testsupport::readFile(blogPath(Path)); }
 
+    // The local clock of the blog's objects, standing at kNow.
+    std::shared_ptr<testsupport::TestClock> clock = std::make_shared<testsupport::TestClock>();
     testsupport::FakeSessionWindow window;
     session::Session core { window };
     // Made at once, so that a test can lay out the account's files before it starts the emulator.

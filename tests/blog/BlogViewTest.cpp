@@ -129,7 +129,7 @@ protected:
 
     FakeBlogViewWindow view;
     blog::BlogEntryModel rows;
-    blog::BlogViewCore presenter { core, view, rows, [] { return kWebBlog; } };
+    blog::BlogViewCore presenter { core, view, rows, [] { return kWebBlog; }, clock };
 };
 
 TEST_F(BlogViewTest, BeforeTheFirstLoginShowingAndRefreshingDoNothing)

@@ -87,7 +87,8 @@ protected:
 
     QWidget host;
     TEmbeddedFormPanel* panel = new TEmbeddedFormPanel(&host);
-    TBlogView* view = new TBlogView(panel, core, QStringLiteral("Orvan"), [] { return blogtest::kWebBlog; });
+    TBlogView* view = new TBlogView(
+        panel, core, QStringLiteral("Orvan"), [] { return blogtest::kWebBlog; }, clock);
     TLxViewManager views;
 };
 

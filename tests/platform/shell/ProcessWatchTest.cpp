@@ -20,9 +20,13 @@ qint64 startSleeper(QProcess& process, const char* seconds)
 
 TEST(ProcessWatchTest, AChildThatExitsEndsTheWaitAndStaysEnded)
 {
+    // cat runs until its input closes: the child exits by itself once the test lets it.
     QProcess process;
-    ProcessWatch watch(startSleeper(process, "0.3"));
+    process.start(QStringLiteral("cat"), {});
+    ASSERT_TRUE(process.waitForStarted());
+    ProcessWatch watch(process.processId());
     EXPECT_EQ(watch.wait(0), ProcessWatch::Result::TimedOut);
+    process.closeWriteChannel();
     EXPECT_EQ(watch.wait(10000), ProcessWatch::Result::Ended);
     EXPECT_EQ(watch.wait(0), ProcessWatch::Result::Ended);
 }
