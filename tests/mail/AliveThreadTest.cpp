@@ -1,4 +1,3 @@
-#include "mail/AliveClock.h"
 #include "mail/AliveThread.h"
 #include "mail/LxIMAPIdentity.h"
 #include "platform/imap/ImapClient.h"
@@ -6,35 +5,21 @@
 
 #include "tests/support/DovecotServer.h"
 #include "tests/support/EventWait.h"
+#include "tests/support/TestClock.h"
 #include "tests/support/TestPrinters.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <thread>
 
 namespace {
 
 using testsupport::DovecotServer;
 using testsupport::processEventsUntil;
+using testsupport::TestClock;
 
 const QString kUser = QStringLiteral("ann");
 const QString kPassword = QStringLiteral("secret");
-
-// Time that moves only when the test moves it.
-class TestClock final : public mail::AliveClock
-{
-public:
-    qint64 now() const override { return m_now.load(); }
-    void advance(qint64 msecs)
-    {
-        m_now += msecs;
-        wake();
-    }
-
-private:
-    std::atomic<qint64> m_now { 1'800'000'000'000 };
-};
 
 class AliveThreadTest : public ::testing::Test
 {
