@@ -2,6 +2,7 @@
 
 #include "tests/support/FixtureProcess.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -126,6 +127,12 @@ bool DovecotServer::start()
     return false;
 }
 
+void DovecotServer::requestStop()
+{
+    if (m_process && m_process->state() != QProcess::NotRunning)
+        m_process->terminate();
+}
+
 void DovecotServer::stop()
 {
     // SIGTERM to the master, which ends its children; SIGKILL would leave them behind.
@@ -246,8 +253,23 @@ std::unique_ptr<DovecotServer>& SuiteDovecot::slot()
     return server;
 }
 
+std::unique_ptr<DovecotServer>& SuiteDovecot::stopping()
+{
+    static std::unique_ptr<DovecotServer> server;
+    return server;
+}
+
 DovecotServer& SuiteDovecot::server()
 {
+    // Its QProcess must go while the application object still exists.
+    static const bool cleanedAtTheEnd = [] {
+        qAddPostRoutine([] {
+            slot().reset();
+            stopping().reset();
+        });
+        return true;
+    }();
+    Q_UNUSED(cleanedAtTheEnd);
     if (!slot())
         slot() = std::make_unique<DovecotServer>();
     return *slot();
@@ -261,7 +283,10 @@ bool SuiteDovecot::freshAccount(const QString& user, const QString& password)
 
 void SuiteDovecot::stop()
 {
-    slot().reset();
+    if (!slot())
+        return;
+    slot()->requestStop();
+    stopping() = std::move(slot());
 }
 
 } // namespace testsupport

@@ -38,6 +38,8 @@ public:
     // no subscriptions (its maildir is gone; the next login makes it again).
     bool freshAccount(const QString& user, const QString& password);
     bool start();
+    // Asks dovecot to end and returns at once; the destructor waits for it.
+    void requestStop();
     QString errorString() const { return m_error; }
     quint16 port() const { return m_port; }
     qint64 processId() const;
@@ -65,7 +67,9 @@ private:
 
 // The one dovecot of the running test suite, for the tests that leave the server as it is: started by the first
 // test that asks for it, stopped by the fixture's TearDownTestSuite, so a suite starts dovecot once. Each test
-// takes its accounts with freshAccount(), which leaves nothing of an earlier test behind.
+// takes its accounts with freshAccount(), which leaves nothing of an earlier test behind. dovecot takes about a
+// second to end: a stopped server ends while the next suite runs and is waited for when the next one stops, or when
+// the application object goes.
 //
 //     static void TearDownTestSuite() { testsupport::SuiteDovecot::stop(); }
 //     void SetUp() override { ASSERT_TRUE(testsupport::SuiteDovecot::freshAccount(kUser, kPassword)); }
@@ -84,6 +88,7 @@ public:
 
 private:
     static std::unique_ptr<DovecotServer>& slot();
+    static std::unique_ptr<DovecotServer>& stopping();
 };
 
 } // namespace testsupport
