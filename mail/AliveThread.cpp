@@ -1,7 +1,7 @@
 #include "mail/AliveThread.h"
 
-#include "mail/AliveClock.h"
 #include "mail/LxIMAPIdentity.h"
+#include "platform/clock/Clock.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -18,7 +18,7 @@ struct TAliveThread::Shared
     std::atomic<quint64> answered { 0 };
 };
 
-TAliveThread::TAliveThread(TLxIMAPIdentity& Identity, std::shared_ptr<mail::AliveClock> Clock)
+TAliveThread::TAliveThread(TLxIMAPIdentity& Identity, std::shared_ptr<platform::Clock> Clock)
     : m_identity(Identity)
     , m_clock(std::move(Clock))
     , m_shared(std::make_shared<Shared>())
@@ -45,14 +45,14 @@ void TAliveThread::Resume()
     while (pauses > 0 && !m_pauses.compare_exchange_weak(pauses, pauses - 1)) { }
     // The first tick comes a whole tick after the resume that lets the thread run, never at once.
     if (pauses == 1)
-        m_nextTick = m_clock->now() + kTickMSecs;
+        m_nextTick = m_clock->monotonicMs() + kTickMSecs;
     m_clock->wake();
 }
 
 bool TAliveThread::due() const
 {
     return m_identity.IsLoggedIn() && !m_identity.AliveDisabled()
-        && m_clock->now() - m_identity.LastSuccessMSecs() > kIdleMSecs;
+        && m_clock->monotonicMs() - m_identity.LastSuccessMonotonicMs() > kIdleMSecs;
 }
 
 void TAliveThread::Execute()
@@ -60,15 +60,16 @@ void TAliveThread::Execute()
     const auto stopped = [this] { return m_terminated.load(); };
     while (!stopped()) {
         if (Suspended()) {
-            m_clock->sleepUntil(std::numeric_limits<qint64>::max(), [&] { return stopped() || !Suspended(); });
+            m_clock->waitUntil(std::numeric_limits<qint64>::max(), [&] { return stopped() || !Suspended(); });
             continue;
         }
-        if (m_clock->sleepUntil(m_nextTick.load(), [&] { return stopped() || Suspended(); }))
+        if (m_clock->waitUntil(m_nextTick.load(), [&] { return stopped() || Suspended(); }))
             continue;
         if (due())
             probeOnMainThread();
-        // Ticks missed while the probe ran, or while the clock jumped, are dropped, not made up in a burst.
-        const qint64 now = m_clock->now();
+        // Ticks missed while the probe ran, or passed over by a long step of the clock, are dropped, not made up in a
+        // burst.
+        const qint64 now = m_clock->monotonicMs();
         qint64 next = m_nextTick.load();
         do
             next += kTickMSecs;
@@ -85,7 +86,7 @@ void TAliveThread::probeOnMainThread()
         return;
     const quint64 ask = ++m_shared->asked;
     const std::shared_ptr<Shared> shared = m_shared;
-    const std::shared_ptr<mail::AliveClock> clock = m_clock;
+    const std::shared_ptr<platform::Clock> clock = m_clock;
     // Queued, not blocking: the main thread may be the one waiting for this thread to end.
     QMetaObject::invokeMethod(
         application,
@@ -97,6 +98,6 @@ void TAliveThread::probeOnMainThread()
             clock->wake();
         },
         Qt::QueuedConnection);
-    m_clock->sleepUntil(std::numeric_limits<qint64>::max(),
-        [&] { return m_terminated.load() || m_shared->answered.load() >= ask; });
+    m_clock->waitUntil(
+        std::numeric_limits<qint64>::max(), [&] { return m_terminated.load() || m_shared->answered.load() >= ask; });
 }

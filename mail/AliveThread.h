@@ -8,12 +8,12 @@
 
 class TLxIMAPIdentity;
 
-namespace mail {
-class AliveClock;
+namespace platform {
+class Clock;
 }
 
-// The IMAP session's keep-alive. Every 2000 ms (of the identity's clock) it looks at the identity: while it is
-// logged in, the keep-alive is not disabled and more than 10 s have passed since the last successful command, it
+// The IMAP session's keep-alive. Every 2000 ms (of the identity's monotonic clock) it looks at the identity: while it
+// is logged in, the keep-alive is not disabled and more than 10 s have passed since the last successful command, it
 // runs the identity's AliveReconnect on the main thread and waits for it. It never touches the IMAP client itself.
 //
 // Pausing is counted: a thread paused n times runs again after n resumes. It is made paused. Suspend, Resume and the
@@ -25,7 +25,7 @@ public:
     static constexpr qint64 kTickMSecs = 2000;
     static constexpr qint64 kIdleMSecs = 10000;
 
-    TAliveThread(TLxIMAPIdentity& Identity, std::shared_ptr<mail::AliveClock> Clock);
+    TAliveThread(TLxIMAPIdentity& Identity, std::shared_ptr<platform::Clock> Clock);
     ~TAliveThread();
     TAliveThread(const TAliveThread&) = delete;
     TAliveThread& operator=(const TAliveThread&) = delete;
@@ -46,11 +46,11 @@ private:
     void probeOnMainThread();
 
     TLxIMAPIdentity& m_identity;
-    std::shared_ptr<mail::AliveClock> m_clock;
+    std::shared_ptr<platform::Clock> m_clock;
     std::atomic<int> m_pauses { 1 };
     std::atomic<bool> m_terminated { false };
     std::atomic<int> m_ticks { 0 };
-    // When the next tick is due, by the clock.
+    // When the next tick is due, on the clock's monotonic time.
     std::atomic<qint64> m_nextTick { 0 };
     std::shared_ptr<Shared> m_shared;
     std::thread m_thread;

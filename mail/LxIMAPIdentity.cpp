@@ -3,11 +3,11 @@
 #include "foundation/Exception.h"
 #include "foundation/Format.h"
 #include "foundation/LxDebugUtils.h"
-#include "mail/AliveClock.h"
 #include "mail/AliveThread.h"
 #include "mail/FetchResponse.h"
 #include "mail/LxMessage.h"
 #include "mail/LxMessageList.h"
+#include "platform/clock/Clock.h"
 #include "platform/imap/ImapClient.h"
 #include "platform/imap/ImapUtf7.h"
 #include "session/LxFtpClient.h"
@@ -54,9 +54,9 @@ bool hasFlag(const QString& flags, const QString& flag)
 
 } // namespace
 
-TLxIMAPIdentity::TLxIMAPIdentity(TLxFtpClient* FtpClient, std::shared_ptr<mail::AliveClock> Clock)
+TLxIMAPIdentity::TLxIMAPIdentity(TLxFtpClient* FtpClient, std::shared_ptr<platform::Clock> Clock)
     : m_ftpClient(FtpClient)
-    , m_clock(Clock ? std::move(Clock) : mail::AliveClock::system())
+    , m_clock(Clock ? std::move(Clock) : platform::Clock::system())
     , m_imap(std::make_unique<ImapClient>())
     , m_messages(std::make_unique<TLxMessageList>())
 {
@@ -181,15 +181,18 @@ void TLxIMAPIdentity::RecordResult(bool Ok)
 
 void TLxIMAPIdentity::RecordResult(bool Ok, const QString& Text)
 {
-    const qint64 now = m_clock->now();
+    const qint64 now = m_clock->now().toMSecsSinceEpoch();
+    const qint64 monotonic = m_clock->monotonicMs();
     {
         const std::lock_guard lock(m_resultLock);
         m_lastResult = Text;
         m_lastResultOk = Ok;
         m_lastCommand = now;
     }
-    if (Ok)
+    if (Ok) {
         m_lastSuccess = now;
+        m_lastSuccessMonotonic = monotonic;
+    }
 }
 
 template <typename Command>

@@ -17,8 +17,8 @@ class TLxFtpClient;
 class TLxMessage;
 class TLxMessageList;
 
-namespace mail {
-class AliveClock;
+namespace platform {
+class Clock;
 }
 namespace platform::imap {
 class ImapClient;
@@ -35,7 +35,7 @@ class ImapClient;
 // thread only reads IsLoggedIn, LastSuccessTime and AliveDisabled and runs AliveReconnect on the main thread.
 //
 // Every operation records its outcome (LastResult, LastResultOk, LastCommandTime, and LastSuccessTime on success)
-// unless its comment says otherwise. The clock (injectable for tests) gives the times.
+// unless its comment says otherwise. The clock handed in gives the times (the program's, or a test's).
 class TLxIMAPIdentity
 {
 public:
@@ -45,7 +45,7 @@ public:
 
     // The IMAP client takes FtpClient's user name and password; both clients' targets are empty and the ports 0
     // until SetImapPort and SetSmtpPort. The keep-alive thread is made paused.
-    explicit TLxIMAPIdentity(TLxFtpClient* FtpClient, std::shared_ptr<mail::AliveClock> Clock = {});
+    explicit TLxIMAPIdentity(TLxFtpClient* FtpClient, std::shared_ptr<platform::Clock> Clock = {});
     // Stops the keep-alive thread first; sends nothing.
     ~TLxIMAPIdentity();
     TLxIMAPIdentity(const TLxIMAPIdentity&) = delete;
@@ -101,8 +101,8 @@ public:
     QDateTime LastCommandTime() const;
     // Null until the first successful command.
     QDateTime LastSuccessTime() const;
-    // Milliseconds since the epoch of the same; 0 before.
-    qint64 LastSuccessMSecs() const { return m_lastSuccess.load(); }
+    // The same on the clock's monotonic time, which the keep-alive measures the silence by; 0 before.
+    qint64 LastSuccessMonotonicMs() const { return m_lastSuccessMonotonic.load(); }
 
     // Raised (sender this) when the keep-alive found the session dead.
     TIdentityEvent FOnImapNotConnected;
@@ -173,7 +173,7 @@ private:
     void resumeAliveThread();
 
     TLxFtpClient* m_ftpClient = nullptr;
-    std::shared_ptr<mail::AliveClock> m_clock;
+    std::shared_ptr<platform::Clock> m_clock;
     std::unique_ptr<platform::imap::ImapClient> m_imap;
     std::unique_ptr<TLxMessageList> m_messages;
     std::unique_ptr<TAliveThread> m_aliveThread;
@@ -190,6 +190,7 @@ private:
     std::atomic<bool> m_isLoggedIn { false };
     std::atomic<bool> m_aliveDisabled { false };
     std::atomic<qint64> m_lastSuccess { 0 };
+    std::atomic<qint64> m_lastSuccessMonotonic { 0 };
 
     // Guards the IMAP client's credentials and target, which RecentCount copies on its worker.
     mutable std::mutex m_targetLock;

@@ -1,4 +1,3 @@
-#include "mail/AliveClock.h"
 #include "mail/AliveThread.h"
 #include "mail/LxIMAPIdentity.h"
 #include "platform/imap/ImapClient.h"
@@ -6,44 +5,29 @@
 
 #include "tests/support/DovecotServer.h"
 #include "tests/support/EventWait.h"
+#include "tests/support/TestClock.h"
 #include "tests/support/TestPrinters.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <thread>
 
 namespace {
 
 using testsupport::DovecotServer;
 using testsupport::processEventsUntil;
+using testsupport::TestClock;
 
 const QString kUser = QStringLiteral("ann");
 const QString kPassword = QStringLiteral("secret");
 
-// Time that moves only when the test moves it.
-class TestClock final : public mail::AliveClock
-{
-public:
-    qint64 now() const override { return m_now.load(); }
-    void advance(qint64 msecs)
-    {
-        m_now += msecs;
-        wake();
-    }
-
-private:
-    std::atomic<qint64> m_now { 1'800'000'000'000 };
-};
-
 class AliveThreadTest : public ::testing::Test
 {
 protected:
+    static void TearDownTestSuite() { testsupport::SuiteDovecot::stop(); }
     void SetUp() override
     {
-        m_server = std::make_unique<DovecotServer>();
-        ASSERT_TRUE(m_server->addUser(kUser, kPassword)) << qPrintable(m_server->errorString());
-        ASSERT_TRUE(m_server->start()) << qPrintable(m_server->errorString());
+        ASSERT_TRUE(testsupport::SuiteDovecot::freshAccount(kUser, kPassword)) << qPrintable(m_server->errorString());
         m_ftp.SetUserName(kUser);
         m_ftp.SetPassWord(kPassword);
         m_identity = std::make_unique<TLxIMAPIdentity>(&m_ftp, m_clock);
@@ -59,6 +43,16 @@ protected:
         };
     }
 
+    // For a test that stops its server: a server of its own in place of the suite's.
+    void useOwnServer()
+    {
+        m_own = std::make_unique<DovecotServer>();
+        ASSERT_TRUE(m_own->addUser(kUser, kPassword)) << qPrintable(m_own->errorString());
+        ASSERT_TRUE(m_own->start()) << qPrintable(m_own->errorString());
+        m_server = m_own.get();
+        m_identity->SetImapPort(m_server->port());
+    }
+
     // Moves the clock on and waits until the keep-alive has finished the tick (its probe included).
     void tick(qint64 msecs = TAliveThread::kTickMSecs)
     {
@@ -68,7 +62,8 @@ protected:
     }
 
     std::shared_ptr<TestClock> m_clock = std::make_shared<TestClock>();
-    std::unique_ptr<DovecotServer> m_server;
+    DovecotServer* m_server = &testsupport::SuiteDovecot::server();
+    std::unique_ptr<DovecotServer> m_own;
     TLxFtpClient m_ftp;
     std::unique_ptr<TLxIMAPIdentity> m_identity;
     QStringList m_events;
@@ -77,6 +72,7 @@ protected:
 // Probe times, the silent re-login after the server dropped the session, and a server that is gone.
 TEST_F(AliveThreadTest, ProbesReconnectsAndGivesUp)
 {
+    useOwnServer();
     EXPECT_TRUE(m_identity->AliveThread().Suspended());
     ASSERT_TRUE(m_identity->Login()) << qPrintable(m_identity->LastResult());
     EXPECT_FALSE(m_identity->AliveThread().Suspended());
@@ -108,7 +104,7 @@ TEST_F(AliveThreadTest, ProbesReconnectsAndGivesUp)
 
     // Stopping dovecot leaves running sessions alive: they go first.
     ASSERT_TRUE(m_server->kick(kUser));
-    m_server.reset();
+    m_own.reset();
     tick(12000);
     EXPECT_EQ(TLxIMAPIdentity::ProbeCount(), probes + 3);
     EXPECT_EQ(m_events, (QStringList { QStringLiteral("reconnected"), QStringLiteral("not connected") }));
@@ -181,7 +177,6 @@ TEST_F(AliveThreadTest, RecentCount)
     EXPECT_TRUE(m_identity->NewMail);
     EXPECT_TRUE(m_identity->LastResultOk());
 
-    // Last: dovecot slows the logins after a failed one.
     m_identity->SetImapCredentials(kUser, QStringLiteral("wrong"));
     EXPECT_EQ(m_identity->RecentCount(QStringLiteral("INBOX"), true), -1);
     EXPECT_FALSE(m_identity->LastResultOk());

@@ -57,9 +57,10 @@ struct Identity
 class IMAPIdentityTest : public ::testing::Test
 {
 protected:
+    static void TearDownTestSuite() { testsupport::SuiteDovecot::stop(); }
     void SetUp() override
     {
-        ASSERT_TRUE(m_server.addUser(kUser, kPassword)) << qPrintable(m_server.errorString());
+        ASSERT_TRUE(testsupport::SuiteDovecot::freshAccount(kUser, kPassword)) << qPrintable(m_server.errorString());
     }
     void seed(const QString& folder, int count)
     {
@@ -68,7 +69,7 @@ protected:
     }
     void start() { ASSERT_TRUE(m_server.start()) << qPrintable(m_server.errorString()); }
 
-    DovecotServer m_server;
+    DovecotServer& m_server = testsupport::SuiteDovecot::server();
 };
 
 // The session's walk: the system folders made once, headers in batches of 25, deleted messages left out, flags

@@ -80,9 +80,10 @@ void saveScreenshot(QWidget& widget, const char* name)
 class ListFrameTest : public ::testing::Test
 {
 protected:
+    static void TearDownTestSuite() { testsupport::SuiteDovecot::stop(); }
     void SetUp() override
     {
-        ASSERT_TRUE(m_server.addUser(kUser, kPassword)) << qPrintable(m_server.errorString());
+        ASSERT_TRUE(testsupport::SuiteDovecot::freshAccount(kUser, kPassword)) << qPrintable(m_server.errorString());
     }
 
     void seed(const QString& folder, const QByteArray& message)
@@ -90,7 +91,7 @@ protected:
         ASSERT_TRUE(m_server.seedMessage(kUser, folder, message)) << qPrintable(m_server.errorString());
     }
 
-    // Starts dovecot, logs the user in (subscribing to Subscribed) and shows the frame, bound to it, after its first
+    // Logs the user in (subscribing to Subscribed) and shows the frame, bound to it, after its first
     // Get Mail.
     void start(const QStringList& Subscribed = {})
     {
@@ -159,7 +160,7 @@ protected:
         return mailtest::serverView(m_server.port(), kUser, kPassword, folder);
     }
 
-    DovecotServer m_server;
+    DovecotServer& m_server = testsupport::SuiteDovecot::server();
     TLxFtpClient m_ftp;
     std::unique_ptr<TLxMailClientUser> m_user;
     std::unique_ptr<TLxFrameList> m_frame;

@@ -121,23 +121,18 @@ struct Account
 class MailActionsTest : public ::testing::Test
 {
 protected:
-    // A user with the messages of Seeds ({folder, subject}); before start: users added later cannot log in.
+    static void TearDownTestSuite() { testsupport::SuiteDovecot::stop(); }
+
+    // A fresh account of User with the messages of Seeds ({folder, subject}).
     void addUser(const QString& user, const QList<std::pair<QString, QByteArray>>& seeds)
     {
-        ASSERT_TRUE(m_server.addUser(user, kPassword)) << qPrintable(m_server.errorString());
+        ASSERT_TRUE(testsupport::SuiteDovecot::freshAccount(user, kPassword)) << qPrintable(m_server.errorString());
         for (const auto& [folder, subject] : seeds)
             ASSERT_TRUE(m_server.seedMessage(user, folder, plainMessage(subject)))
                 << qPrintable(m_server.errorString());
     }
 
-    // Starts the server (once) and logs User in.
-    std::unique_ptr<Account> login(const QString& user)
-    {
-        if (m_server.port() == 0) {
-            EXPECT_TRUE(m_server.start()) << qPrintable(m_server.errorString());
-        }
-        return std::make_unique<Account>(m_server, user);
-    }
+    std::unique_ptr<Account> login(const QString& user) { return std::make_unique<Account>(m_server, user); }
 
     std::unique_ptr<Account> account(const QString& user, const QList<std::pair<QString, QByteArray>>& seeds)
     {
@@ -145,7 +140,7 @@ protected:
         return login(user);
     }
 
-    DovecotServer m_server;
+    DovecotServer& m_server = testsupport::SuiteDovecot::server();
 };
 
 // The headers come in batches with a status text each and are handed over once; one download at a time; a folder

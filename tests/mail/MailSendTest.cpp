@@ -129,9 +129,6 @@ class MailSend : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        dovecot = std::make_unique<DovecotServer>();
-        ASSERT_TRUE(dovecot->addUser(QStringLiteral("ann"), QStringLiteral("ftp-secret")));
-        ASSERT_TRUE(dovecot->start()) << qPrintable(dovecot->errorString());
         SmtpSink::Options serviceLogin;
         serviceLogin.user = QStringLiteral("ann-smtp");
         serviceLogin.password = QStringLiteral("service pw");
@@ -148,11 +145,16 @@ protected:
         service.reset();
         external.reset();
         externalPlain.reset();
-        dovecot.reset();
+        testsupport::SuiteDovecot::stop();
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(testsupport::SuiteDovecot::freshAccount(QStringLiteral("ann"), QStringLiteral("ftp-secret")))
+            << qPrintable(dovecot->errorString());
     }
 
     const ScopedVariable trust = trustTestAuthority();
-    static inline std::unique_ptr<DovecotServer> dovecot;
+    DovecotServer* const dovecot = &testsupport::SuiteDovecot::server();
     static inline std::unique_ptr<SmtpSink> service;
     static inline std::unique_ptr<SmtpSink> external;
     static inline std::unique_ptr<SmtpSink> externalPlain;

@@ -77,19 +77,23 @@ inline QStringList serverView(const testsupport::DovecotServer& Server, const QS
     return serverView(Server.port(), kUser, kPassword, Folder, true);
 }
 
-// A test of the mail user against a private dovecot: messages are seeded before start, which logs the user in with
-// the headers of a folder.
+// A test of the mail user, with a fresh account, against the test suite's dovecot: messages are seeded before start,
+// which logs the user in with the headers of a folder.
 class LoggedInTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_server.addUser(kUser, kPassword)) << qPrintable(m_server.errorString()); }
+    static void TearDownTestSuite() { testsupport::SuiteDovecot::stop(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(testsupport::SuiteDovecot::freshAccount(kUser, kPassword)) << qPrintable(m_server.errorString());
+    }
 
     void seed(const QString& Folder, const QByteArray& Message)
     {
         ASSERT_TRUE(m_server.seedMessage(kUser, Folder, Message)) << qPrintable(m_server.errorString());
     }
 
-    // Starts dovecot, logs the user in and downloads the headers of Folder.
+    // Logs the user in and downloads the headers of Folder.
     void start(const QString& Folder = QStringLiteral("INBOX"))
     {
         ASSERT_TRUE(m_server.start()) << qPrintable(m_server.errorString());
@@ -101,7 +105,7 @@ protected:
     TLxMessage* bySubject(const QString& Subject) const { return mailtest::bySubject(identity().Messages(), Subject); }
     QStringList serverView(const QString& Folder) const { return mailtest::serverView(m_server, Folder); }
 
-    testsupport::DovecotServer m_server;
+    testsupport::DovecotServer& m_server = testsupport::SuiteDovecot::server();
     TLxFtpClient m_ftp;
     std::unique_ptr<TLxMailClientUser> m_user;
 };

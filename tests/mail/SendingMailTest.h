@@ -1,7 +1,7 @@
 #pragma once
 
-// The fixture of the tests that send mail: a private dovecot and an SMTP sink for the test suite, and a mail client
-// user, Ann Lee, logged in on the one, who sends through the other.
+// The fixture of the tests that send mail: the test suite's dovecot and an SMTP sink for the test suite, and a mail
+// client user, Ann Lee, with a fresh account, logged in on the one, who sends through the other.
 #include "foundation/ProgramObjects.h"
 #include "mail/LxIMAPIdentity.h"
 #include "mail/LxMailClientUser.h"
@@ -24,21 +24,19 @@ class SendingMailTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        dovecot = std::make_unique<DovecotServer>();
-        ASSERT_TRUE(dovecot->addUser(kUser, kPassword));
-        ASSERT_TRUE(dovecot->start()) << qPrintable(dovecot->errorString());
         sink = std::make_unique<SmtpSink>();
         ASSERT_TRUE(sink->start()) << qPrintable(sink->errorString());
     }
     static void TearDownTestSuite()
     {
         sink.reset();
-        dovecot.reset();
+        SuiteDovecot::stop();
     }
 
     void SetUp() override
     {
-        ASSERT_TRUE(dovecot && sink);
+        ASSERT_TRUE(sink);
+        ASSERT_TRUE(SuiteDovecot::freshAccount(kUser, kPassword)) << qPrintable(dovecot->errorString());
         m_ftp.SetUserName(kUser);
         m_ftp.SetPassWord(kPassword);
         m_user = std::make_unique<TLxMailClientUser>(&m_ftp, false, platform::ini::IniFile());
@@ -70,7 +68,7 @@ protected:
 
     static inline const QString& kUser = mailtest::kUser;
     static inline const QString& kPassword = mailtest::kPassword;
-    static inline std::unique_ptr<DovecotServer> dovecot;
+    DovecotServer* const dovecot = &SuiteDovecot::server();
     static inline std::unique_ptr<SmtpSink> sink;
     foundation::ProgramObjects m_objects { foundation::Program::Client };
     TLxFtpClient m_ftp;

@@ -51,10 +51,11 @@ QByteArray message(const QByteArray& Subject, const QByteArray& Body, const QByt
 class WriteDraft : public ::testing::Test
 {
 protected:
+    static void TearDownTestSuite() { testsupport::SuiteDovecot::stop(); }
     void SetUp() override
     {
         TLxFrameWrite::Register();
-        ASSERT_TRUE(m_server.addUser(kUser, kPassword)) << qPrintable(m_server.errorString());
+        ASSERT_TRUE(testsupport::SuiteDovecot::freshAccount(kUser, kPassword)) << qPrintable(m_server.errorString());
     }
     void TearDown() override
     {
@@ -66,7 +67,7 @@ protected:
         ASSERT_TRUE(m_server.seedMessage(kUser, Folder, Message)) << qPrintable(m_server.errorString());
     }
 
-    // Starts dovecot and logs the user in.
+    // Logs the user in.
     void start()
     {
         ASSERT_TRUE(m_server.start()) << qPrintable(m_server.errorString());
@@ -152,7 +153,7 @@ protected:
     TLxIMAPIdentity& identity() const { return m_user->Identity(); }
 
     foundation::ProgramObjects m_objects { foundation::Program::Client };
-    DovecotServer m_server;
+    DovecotServer& m_server = testsupport::SuiteDovecot::server();
     TLxFtpClient m_ftp;
     std::unique_ptr<TLxMailClientUser> m_user;
 };

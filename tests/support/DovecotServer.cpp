@@ -2,6 +2,7 @@
 
 #include "tests/support/FixtureProcess.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -58,17 +59,43 @@ qint64 DovecotServer::processId() const
 
 bool DovecotServer::addUser(const QString& user, const QString& password)
 {
-    QFile users(m_dir.filePath(QStringLiteral("users")));
-    if (!users.open(QIODevice::Append)) {
-        m_error = users.errorString();
+    const QByteArray line = (user + QStringLiteral(":{PLAIN}") + password + QStringLiteral("::::::\n")).toUtf8();
+    QDir().mkpath(m_dir.filePath(QStringLiteral("users")));
+    QFile file(m_dir.filePath(QStringLiteral("users/") + user));
+    if (file.exists() && m_port != 0) {
+        // dovecot reads a file it knows again at most once a second: a changed password could go unseen.
+        if (!file.open(QIODevice::ReadOnly) || file.readAll() != line) {
+            m_error = QStringLiteral("the password of %1 cannot change while dovecot serves").arg(user);
+            return false;
+        }
+        return true;
+    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(line) != line.size()) {
+        m_error = file.errorString();
         return false;
     }
-    users.write((user + QStringLiteral(":{PLAIN}") + password + QStringLiteral("::::::\n")).toUtf8());
+    return true;
+}
+
+bool DovecotServer::freshAccount(const QString& user, const QString& password)
+{
+    if (!addUser(user, password))
+        return false;
+    // Sessions first: a running one could write its indexes back into the folder after it went.
+    if (m_port != 0 && !kick(user))
+        return false;
+    QDir mail(m_dir.filePath(QStringLiteral("mail/") + user));
+    if (mail.exists() && !mail.removeRecursively()) {
+        m_error = QStringLiteral("cannot remove %1").arg(mail.path());
+        return false;
+    }
     return true;
 }
 
 bool DovecotServer::start()
 {
+    if (m_port != 0 && m_process && m_process->state() == QProcess::Running)
+        return true;
     if (!m_dir.isValid()) {
         m_error = m_dir.errorString();
         return false;
@@ -98,6 +125,12 @@ bool DovecotServer::start()
     }
     m_error = QStringLiteral("dovecot did not report its start within %1 ms").arg(kStartMs);
     return false;
+}
+
+void DovecotServer::requestStop()
+{
+    if (m_process && m_process->state() != QProcess::NotRunning)
+        m_process->terminate();
 }
 
 void DovecotServer::stop()
@@ -141,6 +174,10 @@ bool DovecotServer::kick(const QString& user)
         if (pidfd >= 0)
             exits.push_back(pidfd);
     }
+    if (exits.empty())
+        return true;
+    // doveadm kick fails when it finds no session: the sessions listed may have ended on their own meanwhile. Their
+    // processes' ends decide.
     const bool kicked = runDoveadm({ QStringLiteral("kick"), user });
     const QDeadlineTimer deadline(kStopMs);
     bool ended = true;
@@ -155,7 +192,7 @@ bool DovecotServer::kick(const QString& user)
     }
     if (kicked && !ended)
         m_error = QStringLiteral("the kicked sessions of %1 were still running after %2 s").arg(user).arg(kStopMs / 1000);
-    return kicked && ended;
+    return ended;
 }
 
 QString DovecotServer::maildirPath(const QString& user, const QString& wireFolder) const
@@ -208,6 +245,48 @@ bool DovecotServer::seedMessage(const QString& user, const QString& folder, cons
     file.close();
     handToMailUser(name);
     return true;
+}
+
+std::unique_ptr<DovecotServer>& SuiteDovecot::slot()
+{
+    static std::unique_ptr<DovecotServer> server;
+    return server;
+}
+
+std::unique_ptr<DovecotServer>& SuiteDovecot::stopping()
+{
+    static std::unique_ptr<DovecotServer> server;
+    return server;
+}
+
+DovecotServer& SuiteDovecot::server()
+{
+    // Its QProcess must go while the application object still exists.
+    static const bool cleanedAtTheEnd = [] {
+        qAddPostRoutine([] {
+            slot().reset();
+            stopping().reset();
+        });
+        return true;
+    }();
+    Q_UNUSED(cleanedAtTheEnd);
+    if (!slot())
+        slot() = std::make_unique<DovecotServer>();
+    return *slot();
+}
+
+bool SuiteDovecot::freshAccount(const QString& user, const QString& password)
+{
+    DovecotServer& dovecot = server();
+    return dovecot.start() && dovecot.freshAccount(user, password);
+}
+
+void SuiteDovecot::stop()
+{
+    if (!slot())
+        return;
+    slot()->requestStop();
+    stopping() = std::move(slot());
 }
 
 } // namespace testsupport

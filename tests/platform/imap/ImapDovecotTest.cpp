@@ -28,13 +28,14 @@ QByteArray message(const QByteArray& subject)
 class ImapDovecotTest : public ::testing::Test
 {
 protected:
+    static void TearDownTestSuite() { testsupport::SuiteDovecot::stop(); }
     void SetUp() override
     {
-        ASSERT_TRUE(m_server.addUser(QStringLiteral("alice"), kOddPassword)) << qPrintable(m_server.errorString());
+        ASSERT_TRUE(testsupport::SuiteDovecot::freshAccount(QStringLiteral("alice"), kOddPassword))
+            << qPrintable(m_server.errorString());
         for (const QByteArray subject : { "one", "two", "three" })
             ASSERT_TRUE(m_server.seedMessage(QStringLiteral("alice"), QStringLiteral("INBOX"), message(subject)))
                 << qPrintable(m_server.errorString());
-        ASSERT_TRUE(m_server.start()) << qPrintable(m_server.errorString());
     }
 
     void configure(ImapClient& client, const QString& password = kOddPassword) const
@@ -46,7 +47,7 @@ protected:
         client.setTimeout(10000);
     }
 
-    DovecotServer m_server;
+    DovecotServer& m_server = testsupport::SuiteDovecot::server();
 };
 
 // The mail session's whole walk against one server: every operation, in the order the mail client uses them.
@@ -158,7 +159,6 @@ TEST_F(ImapDovecotTest, EveryOperation)
     EXPECT_FALSE(client.capability());
     EXPECT_EQ(client.resultString(), QStringLiteral("Not connected."));
 
-    // Last: dovecot slows down the logins that follow a failed one.
     client.setPassword(QStringLiteral("se cret"));
     EXPECT_FALSE(client.login());
     EXPECT_TRUE(client.resultString().contains(QLatin1String("Authentication failed"))) << qPrintable(client.resultString());
