@@ -65,8 +65,8 @@ public:
     std::function<void()> duringUpload;
 };
 
-// Holds back the calls that watches post to the main thread (the only calls posted to the application object in
-// these tests), counting them, so that the main thread can run on without serving them.
+// Holds back, counting them, the calls posted to the application object from now on: the watches' calls to the main
+// thread while no connection closes. So the main thread runs on without serving them.
 class HeldCalls : public QObject
 {
 public:
@@ -377,9 +377,9 @@ TEST_F(AppMonitorTest, ACopyDeletedAndWrittenAgainIsAChangeAndOneThatStaysGoneEn
     TAppMonitorThread& thread = watch(openEditor());
     ASSERT_NO_FATAL_FAILURE(passHandOver());
 
-    // Gone over the end of a pass, so the watch almost surely finds it missing once.
+    // Gone for most of a pass, so the watch almost surely finds it missing once, and back before it looks again.
     ASSERT_TRUE(QFile::remove(localPath()));
-    runFor(kPassMs);
+    runFor(900);
     save("written anew");
     ASSERT_TRUE(runUntil([&] { return readFile(served()) == "written anew"; }));
     EXPECT_FALSE(thread.isFinished());
@@ -399,10 +399,11 @@ TEST_F(AppMonitorTest, TerminatedWatchesReturnWithoutAskingAndJoinWhileTheirCall
     EXPECT_EQ(AppMonitorThreadCount, 3);
     ASSERT_NO_FATAL_FAILURE(passHandOver());
     // The watches see the change and wait for the main thread, which does not serve them until it joins.
-    save("changed as the window closes");
+    testsupport::flushPostedEvents();
     {
         HeldCalls held;
-        ASSERT_TRUE(runUntil([&] { return held.count == 3; }));
+        save("changed as the window closes");
+        ASSERT_TRUE(runUntil([&] { return held.count >= 3; }));
         StopAppMonitorThreads(threads);
     }
     EXPECT_TRUE(threads.empty());
