@@ -179,7 +179,7 @@ protected:
         processEventsUntil([&] {
             const bool running
                 = std::any_of(threads.begin(), threads.end(), [](const auto& thread) { return thread->isRunning(); });
-            return !running || real.elapsed() >= kSliceMs * 3 / 2;
+            return !running || real.elapsed() >= kSliceMs * 6 / 5;
         });
     }
     bool dialogsReach(size_t count)
