@@ -148,7 +148,7 @@ protected:
         return *threads.back();
     }
 
-    // Serves the watches' calls until Condition holds, moving the clock on by a slice at each look, so that the
+    // Serves the watches' calls until Condition holds, moving the clock on by a pass at each look, so that the
     // watches' passes come round; false when it did not hold within 20 s.
     bool runUntil(const std::function<bool()>& Condition)
     {
@@ -156,7 +156,7 @@ protected:
             [&] {
                 if (Condition())
                     return true;
-                clock->advance(kSliceMs);
+                clock->advance(kPassMs);
                 return false;
             },
             std::chrono::seconds(20));
@@ -170,7 +170,7 @@ protected:
     }
     // Lets the watches run on for Ms of the clock, serving their calls. Nothing shows that a watch has looked again,
     // so the clock moves at once and a watch still running is given the real time of one of its waits for the
-    // program, and a little more, to see it.
+    // program, and a tenth more, to see it.
     void runFor(qint64 Ms)
     {
         clock->advance(Ms);
@@ -179,7 +179,7 @@ protected:
         processEventsUntil([&] {
             const bool running
                 = std::any_of(threads.begin(), threads.end(), [](const auto& thread) { return thread->isRunning(); });
-            return !running || real.elapsed() >= kSliceMs * 6 / 5;
+            return !running || real.elapsed() > kSliceMs + kSliceMs / 10;
         });
     }
     bool dialogsReach(size_t count)
