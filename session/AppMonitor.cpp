@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QScopeGuard>
 
@@ -30,8 +29,9 @@ namespace {
 
 // A started program that ends this soon has handed the file to an instance of its that was running already.
 constexpr qint64 kHandOverMs = 2000;
-constexpr int kPassMs = 1000;
-constexpr int kSliceMs = 100;
+constexpr qint64 kPassMs = 1000;
+// The longest real wait for the program at a time, so that a stop or the pass's end on the clock is seen soon.
+constexpr qint64 kSliceMs = 100;
 
 struct SyncCall
 {
@@ -88,8 +88,9 @@ void RunAppMonitorCalls()
     }
 }
 
-TAppMonitorThread::TAppMonitorThread(const TLxBaseTransferItem& AItem)
-    : FItem(AItem)
+TAppMonitorThread::TAppMonitorThread(const TLxBaseTransferItem& AItem, std::shared_ptr<platform::Clock> AClock)
+    : FClock(std::move(AClock))
+    , FItem(AItem)
 {
     {
         const std::lock_guard<std::mutex> lock(WatchesMutex);
@@ -100,7 +101,7 @@ TAppMonitorThread::TAppMonitorThread(const TLxBaseTransferItem& AItem)
 
 TAppMonitorThread::~TAppMonitorThread()
 {
-    FState = WatchState::Ended;
+    Enter(WatchState::Ended);
     while (!wait(QDeadlineTimer(20)))
         RunAppMonitorCalls();
     {
@@ -124,6 +125,8 @@ TAppMonitorThread::WatchState TAppMonitorThread::Enter(WatchState Next)
 {
     WatchState current = FState;
     while (current != WatchState::Ended && !FState.compare_exchange_weak(current, Next)) { }
+    if (Next == WatchState::Ended)
+        FClock->wake();
     return current;
 }
 
@@ -141,11 +144,9 @@ void TAppMonitorThread::Synchronize(std::function<void()> Step)
     done.get();
 }
 
-bool TAppMonitorThread::Pause(int Ms)
+bool TAppMonitorThread::Pause(qint64 Ms)
 {
-    const QDeadlineTimer deadline(Ms);
-    while (!Stopped() && !deadline.hasExpired())
-        QThread::msleep(quint64(std::min<qint64>(kSliceMs, deadline.remainingTime())));
+    FClock->waitFor(Ms, [this] { return Stopped(); });
     return !Stopped();
 }
 
@@ -167,6 +168,8 @@ void TAppMonitorThread::run()
 {
     if (Stopped())
         return;
+    // Read before the watch counts as open, so that whoever sees it counted knows when its hand-over time began.
+    const qint64 started = FClock->monotonicMs();
     setPriority(QThread::LowPriority);
     FInitialAge = GetFileAge(FLocalPath);
     FBaseline = FInitialAge;
@@ -183,8 +186,6 @@ void TAppMonitorThread::run()
     }
 
     ProcessWatch process(FProcessHandle);
-    QElapsedTimer watching;
-    watching.start();
     bool handedOver = false;
     while (!finished && !Stopped()) {
         try {
@@ -196,11 +197,13 @@ void TAppMonitorThread::run()
             if (handedOver) {
                 Pause(kPassMs);
             } else {
-                const QDeadlineTimer pass(kPassMs);
-                do
-                    wait = process.wait(int(std::min<qint64>(kSliceMs, pass.remainingTime())));
-                while (wait == ProcessWatch::Result::TimedOut && !pass.hasExpired() && !Stopped());
-                if (wait == ProcessWatch::Result::Ended && watching.elapsed() < kHandOverMs) {
+                const qint64 passEnd = FClock->monotonicMs() + kPassMs;
+                qint64 left = kPassMs;
+                do {
+                    wait = process.wait(int(std::clamp<qint64>(left, 0, kSliceMs)));
+                    left = passEnd - FClock->monotonicMs();
+                } while (wait == ProcessWatch::Result::TimedOut && left > 0 && !Stopped());
+                if (wait == ProcessWatch::Result::Ended && FClock->monotonicMs() - started < kHandOverMs) {
                     DebugTrace(QStringLiteral("TAppMonitorThread: the program handed ") + FLocalPath
                         + QStringLiteral(" over; watching the file alone"));
                     handedOver = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/clock/Clock.h"
 #include "session/LxBaseTransferItem.h"
 
 #include <QString>
@@ -56,8 +57,10 @@ extern std::atomic<int> AppMonitorThreadCount;
 class TAppMonitorThread : public QThread
 {
 public:
-    // A copy of the open item's names: the remote file's name and folder (source), the local copy's (destination).
-    explicit TAppMonitorThread(const TLxBaseTransferItem& AItem);
+    // A copy of the open item's names: the remote file's name and folder (source), the local copy's (destination);
+    // AClock times the passes and the hand-over.
+    explicit TAppMonitorThread(
+        const TLxBaseTransferItem& AItem, std::shared_ptr<platform::Clock> AClock = platform::Clock::system());
     // Ends the watch and waits for it, running its calls to the main thread meanwhile (they do nothing once
     // AppMonitorTerminated is set). Main thread.
     ~TAppMonitorThread() override;
@@ -106,12 +109,12 @@ private:
 
     // The watch stops: the window is going or the session's watches were ended.
     bool Stopped() const { return AppMonitorTerminated || FState == WatchState::Ended; }
-    // Moves to Next unless the watch has stopped meanwhile; the state it found.
+    // Moves to Next unless the watch has stopped meanwhile; the state it found. A move to Ended wakes a pause.
     WatchState Enter(WatchState Next);
     // Runs Step on the main thread and waits for it; returns at once when stopped. An exception of Step comes back.
     void Synchronize(std::function<void()> Step);
-    // Waits Ms, in short slices so that a stop is seen soon; false when stopped.
-    bool Pause(int Ms);
+    // Waits Ms on the clock, woken by a stop; false when stopped.
+    bool Pause(qint64 Ms);
     static std::optional<FileStamp> GetFileAge(const QString& Path);
     bool FileChanged();
 
@@ -130,6 +133,7 @@ private:
     // entries of the copy go.
     void FinishPendingSave(bool SaveFailed);
 
+    std::shared_ptr<platform::Clock> FClock;
     session::Session* FMainForm = nullptr;
     session::SaveBack* FSaveBack = nullptr;
     qint64 FProcessHandle = 0;

@@ -4,11 +4,14 @@
 #include "tests/support/FakeSessionWindow.h"
 #include "tests/support/RelayedService.h"
 #include "tests/support/SessionTestHelpers.h"
+#include "tests/support/TestClock.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestPrinters.h"
+#include "tests/support/TraceCapture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -16,13 +19,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 // The save-back watch against the service emulator behind the proxy relay, with scripted dialogs. The "editor" is a
-// process the test starts and ends itself; the test writes the file where the editor would save it.
+// process the test starts and ends itself; the test writes the file where the editor would save it. The watches run
+// on a test clock that moves only while the test waits for them.
 
 using foundation::MsgDlgType;
 using testsupport::processEventsUntil;
@@ -37,6 +42,10 @@ const QString kAsk = QStringLiteral("Do you want to save the changes in \"%s\"?"
 const QString kLater = QStringLiteral("\"%s\" will be saved when the file is closed.");
 const QString kFailed
     = QStringLiteral("The changes to \"%s\" could not be saved to the server. The file is kept in \"%s\".");
+// The watch's pass and hand-over time, and the longest real wait of its pass for the program.
+constexpr qint64 kPassMs = 1000;
+constexpr qint64 kHandOverMs = 2000;
+constexpr qint64 kSliceMs = 100;
 const QJsonObject kStorFails = testsupport::replyRules(
     { testsupport::replyRule(QStringLiteral("STOR"), QStringLiteral("451 Local error in processing")) });
 
@@ -54,6 +63,28 @@ public:
     }
 
     std::function<void()> duringUpload;
+};
+
+// Holds back, counting them, the calls posted to the application object from now on: the watches' calls to the main
+// thread while no connection closes. So the main thread runs on without serving them.
+class HeldCalls : public QObject
+{
+public:
+    HeldCalls() { QCoreApplication::instance()->installEventFilter(this); }
+    ~HeldCalls() override { QCoreApplication::instance()->removeEventFilter(this); }
+    HeldCalls(const HeldCalls&) = delete;
+    HeldCalls& operator=(const HeldCalls&) = delete;
+
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Watched != QCoreApplication::instance() || Event->type() != QEvent::MetaCall)
+            return false;
+        ++count;
+        return true;
+    }
 };
 
 class AppMonitorTest : public ::testing::Test
@@ -111,26 +142,53 @@ protected:
         item.DestName = kName;
         item.DestFolder = localFolder;
         item.Direction = tdOpen;
-        threads.push_back(std::make_unique<TAppMonitorThread>(item));
+        threads.push_back(std::make_unique<TAppMonitorThread>(item, clock));
         threads.back()->Setup(core, window, pid, localPath(), remotePath());
         threads.back()->start();
         return *threads.back();
     }
 
-    // Lets the watch run for a while (beyond the hand-over window), serving its calls.
-    static void serveFor(int ms)
+    // Serves the watches' calls until Condition holds, moving the clock on by a pass at each look, so that the
+    // watches' passes come round; false when it did not hold within 20 s.
+    bool runUntil(const std::function<bool()>& Condition)
     {
-        QElapsedTimer timer;
-        timer.start();
-        processEventsUntil([&] { return timer.elapsed() >= ms; }, std::chrono::milliseconds(ms + 5000));
+        return processEventsUntil(
+            [&] {
+                if (Condition())
+                    return true;
+                clock->advance(kPassMs);
+                return false;
+            },
+            std::chrono::seconds(20));
+    }
+    // Waits until every watch counts the file as open (it has read the time its hand-over window starts from),
+    // then moves the clock beyond that window.
+    void passHandOver()
+    {
+        ASSERT_TRUE(processEventsUntil([&] { return core.files.OpenFileCount == qsizetype(threads.size()); }));
+        clock->advance(kHandOverMs + kPassMs / 2);
+    }
+    // Lets the watches run on for Ms of the clock, serving their calls. Nothing shows that a watch has looked again,
+    // so the clock moves at once and a watch still running is given the real time of one of its waits for the
+    // program, and a tenth more, to see it.
+    void runFor(qint64 Ms)
+    {
+        clock->advance(Ms);
+        QElapsedTimer real;
+        real.start();
+        processEventsUntil([&] {
+            const bool running
+                = std::any_of(threads.begin(), threads.end(), [](const auto& thread) { return thread->isRunning(); });
+            return !running || real.elapsed() > kSliceMs + kSliceMs / 10;
+        });
     }
     bool dialogsReach(size_t count)
     {
-        return processEventsUntil([&] { return window.dialogs.calls().size() >= count; }, std::chrono::seconds(20));
+        return runUntil([&] { return window.dialogs.calls().size() >= count; });
     }
-    static bool ends(TAppMonitorThread& thread)
+    bool ends(TAppMonitorThread& thread)
     {
-        return processEventsUntil([&] { return thread.isFinished(); }, std::chrono::seconds(20));
+        return runUntil([&] { return thread.isFinished(); });
     }
     qsizetype sent(const QString& prefix) const
     {
@@ -139,6 +197,7 @@ protected:
     // Saves the file as an editor does; the size changes, so the change shows whatever the clock's resolution.
     void save(const QByteArray& content) { ASSERT_NO_FATAL_FAILURE(writeFile(localPath(), content)); }
 
+    std::shared_ptr<testsupport::TestClock> clock = std::make_shared<testsupport::TestClock>();
     QTemporaryDir tempRoot;
     Window window;
     session::Session core { window, [] { return true; } };
@@ -155,19 +214,19 @@ TEST_F(AppMonitorTest, EachSaveIsAskedForAndOnlyYesUploads)
     window.dialogs.answer(foundation::mrNo);
     window.dialogs.answer(foundation::mrYes);
     TAppMonitorThread& thread = watch(openEditor());
-    serveFor(2500);
+    ASSERT_NO_FATAL_FAILURE(passHandOver());
     EXPECT_EQ(core.files.OpenFileCount, 1);
     EXPECT_EQ(core.files.OpenFiles, QStringList { localPath() });
 
     save("first edit");
     ASSERT_TRUE(dialogsReach(1));
-    serveFor(1500);
+    runFor(1500);
     EXPECT_EQ(readFile(served()), "as on the server");
     EXPECT_EQ(sent(QStringLiteral("STOR")), 0);
 
     save("second, longer edit");
     ASSERT_TRUE(dialogsReach(2));
-    ASSERT_TRUE(processEventsUntil([&] { return readFile(served()) == "second, longer edit"; }));
+    ASSERT_TRUE(runUntil([&] { return readFile(served()) == "second, longer edit"; }));
     closeEditor();
     ASSERT_TRUE(ends(thread));
 
@@ -194,11 +253,11 @@ TEST_F(AppMonitorTest, ASaveMadeWhileTheUploadRunsIsAskedForAgain)
     window.dialogs.answer(foundation::mrYes);
     window.duringUpload = [this] { save("saved during the upload"); };
     TAppMonitorThread& thread = watch(openEditor());
-    serveFor(2500);
+    ASSERT_NO_FATAL_FAILURE(passHandOver());
 
     save("first edit");
     ASSERT_TRUE(dialogsReach(2));
-    ASSERT_TRUE(processEventsUntil([&] { return readFile(served()) == "saved during the upload"; }));
+    ASSERT_TRUE(runUntil([&] { return readFile(served()) == "saved during the upload"; }));
     closeEditor();
     ASSERT_TRUE(ends(thread));
     EXPECT_EQ(window.dialogs.calls().size(), 2u);
@@ -208,7 +267,7 @@ TEST_F(AppMonitorTest, AProgramClosedWithoutChangesOnlyReleasesTheLock)
 {
     ASSERT_NO_FATAL_FAILURE(start());
     TAppMonitorThread& thread = watch(openEditor());
-    serveFor(2500);
+    ASSERT_NO_FATAL_FAILURE(passHandOver());
     closeEditor();
     ASSERT_TRUE(ends(thread));
 
@@ -236,7 +295,7 @@ TEST_P(FailedSave, IsRepeatedWithoutAQuestionWhenTheProgramHasEnded)
     window.dialogs.answer(foundation::mrNo); // the engine's retry question
     window.dialogs.answer(foundation::mrOk); // saved later
     TAppMonitorThread& thread = watch(openEditor());
-    serveFor(2500);
+    ASSERT_NO_FATAL_FAILURE(passHandOver());
     save("edited while the server refuses");
     ASSERT_TRUE(dialogsReach(3));
     EXPECT_EQ(window.dialogs.calls()[2].text, kLater);
@@ -244,7 +303,7 @@ TEST_P(FailedSave, IsRepeatedWithoutAQuestionWhenTheProgramHasEnded)
     ASSERT_EQ(core.PendingSaves.size(), 1u);
     EXPECT_EQ(core.PendingSaves[0].Entry, localPath() + QLatin1Char('=') + remotePath());
     EXPECT_EQ(core.PendingSaves[0].Thread, &thread);
-    serveFor(1500); // nothing more while the program runs
+    runFor(1500); // nothing more while the program runs
     EXPECT_EQ(window.dialogs.calls().size(), 3u);
 
     if (GetParam().recovers) {
@@ -283,17 +342,21 @@ TEST_F(AppMonitorTest, AProgramThatHandsTheFileOverIsFollowedUntilTheSessionEnds
     ASSERT_NO_FATAL_FAILURE(start());
     window.dialogs.answer(foundation::mrYes);
     window.dialogs.answer(foundation::mrYes);
+    const testsupport::TraceCapture traces;
     QProcess quick;
     quick.start(QStringLiteral("true"), {});
     ASSERT_TRUE(quick.waitForStarted());
     TAppMonitorThread& thread = watch(quick.processId());
     quick.waitForFinished();
-    serveFor(2500);
+    // Within the hand-over window on the clock, which has not moved.
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return !traces.linesStartingWith(QStringLiteral("TAppMonitorThread: the program handed ")).isEmpty(); }));
+    runFor(2500);
     EXPECT_FALSE(thread.isFinished());
 
     for (const QByteArray& content : { QByteArray("handed over, saved once"), QByteArray("and saved again!") }) {
         save(content);
-        ASSERT_TRUE(processEventsUntil([&] { return readFile(served()) == content; }, std::chrono::seconds(20)));
+        ASSERT_TRUE(runUntil([&] { return readFile(served()) == content; }));
     }
     EXPECT_EQ(sent(QStringLiteral("SITE rellock ")), 0);
 
@@ -302,7 +365,7 @@ TEST_F(AppMonitorTest, AProgramThatHandsTheFileOverIsFollowedUntilTheSessionEnds
     EXPECT_EQ(core.files.OpenFileCount, 0);
     ASSERT_TRUE(ends(thread));
     save("after the session");
-    serveFor(1500);
+    runFor(1500);
     EXPECT_EQ(window.dialogs.calls().size(), 2u);
     EXPECT_EQ(sent(QStringLiteral("SITE rellock ")), 1);
 }
@@ -312,13 +375,13 @@ TEST_F(AppMonitorTest, ACopyDeletedAndWrittenAgainIsAChangeAndOneThatStaysGoneEn
     ASSERT_NO_FATAL_FAILURE(start());
     window.dialogs.answer(foundation::mrYes);
     TAppMonitorThread& thread = watch(openEditor());
-    serveFor(2500);
+    ASSERT_NO_FATAL_FAILURE(passHandOver());
 
-    // Gone for most of a pass, so the watch almost surely finds it missing once.
+    // Gone for most of a pass, so the watch almost surely finds it missing once, and back before it looks again.
     ASSERT_TRUE(QFile::remove(localPath()));
-    serveFor(900);
+    runFor(900);
     save("written anew");
-    ASSERT_TRUE(processEventsUntil([&] { return readFile(served()) == "written anew"; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(runUntil([&] { return readFile(served()) == "written anew"; }));
     EXPECT_FALSE(thread.isFinished());
 
     ASSERT_TRUE(QFile::remove(localPath()));
@@ -334,12 +397,15 @@ TEST_F(AppMonitorTest, TerminatedWatchesReturnWithoutAskingAndJoinWhileTheirCall
     for (int i = 0; i < 3; ++i)
         watch(pid);
     EXPECT_EQ(AppMonitorThreadCount, 3);
-    serveFor(2500);
+    ASSERT_NO_FATAL_FAILURE(passHandOver());
     // The watches see the change and wait for the main thread, which does not serve them until it joins.
-    save("changed as the window closes");
-    QThread::msleep(2500);
-
-    StopAppMonitorThreads(threads);
+    testsupport::flushPostedEvents();
+    {
+        HeldCalls held;
+        save("changed as the window closes");
+        ASSERT_TRUE(runUntil([&] { return held.count >= 3; }));
+        StopAppMonitorThreads(threads);
+    }
     EXPECT_TRUE(threads.empty());
     EXPECT_EQ(AppMonitorThreadCount, 0);
     AppMonitorTerminated = false;
