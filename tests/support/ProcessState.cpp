@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QEvent>
 #include <QFile>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 

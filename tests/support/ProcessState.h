@@ -21,7 +21,8 @@ namespace testsupport {
 //   2. the files: the case gets fresh, empty HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME and
 //      XDG_RUNTIME_DIR folders of its own under the process's private folder, removed at its end, so the registry
 //      hive, the user's data folder and settings, desktop folders and the private temp folder start empty;
-//   3. the steps that the linked libraries register (below): the in-memory state of their units.
+//   3. Qt's application and organisation names and its default locale;
+//   4. the steps that the linked libraries register (below): the in-memory state of their units.
 //
 // How a library registers a step: a step library of a layer (tests/support/state/, e.g. orvan_test_state_client)
 // defines a ProcessStateStep for each unit that keeps process-wide state and registers it with a static
