@@ -75,6 +75,9 @@ public:
     void OnTestStart(const ::testing::TestInfo&) override
     {
         m_environment = currentEnvironment();
+        m_applicationName = QCoreApplication::applicationName();
+        m_organizationName = QCoreApplication::organizationName();
+        m_defaultLocale = QLocale();
         m_caseFolder = m_root + QStringLiteral("/case-") + QString::number(++m_cases);
         pointUserFoldersInto(m_caseFolder);
         for (const auto& step : registeredSteps())
@@ -90,6 +93,9 @@ public:
         for (auto step = steps.rbegin(); step != steps.rend(); ++step)
             (*step)->restore();
         restoreEnvironment(m_environment);
+        QCoreApplication::setApplicationName(m_applicationName);
+        QCoreApplication::setOrganizationName(m_organizationName);
+        QLocale::setDefault(m_defaultLocale);
         removeFolder(m_caseFolder);
     }
 
@@ -98,6 +104,9 @@ private:
     int m_cases = 0;
     QString m_caseFolder;
     Environment m_environment;
+    QString m_applicationName;
+    QString m_organizationName;
+    QLocale m_defaultLocale;
 };
 
 } // namespace
