@@ -42,8 +42,8 @@ MadePane makeWebPane(QWidget* Parent)
 
 EngineWebPane::EngineWebPane(QWidget* parent)
 {
-    static const bool prepared = (prepareEngineEnvironment(), true);
-    Q_UNUSED(prepared);
+    // Every pane: the variable goes on saying how the engine runs, whatever changed it since the first.
+    prepareEngineEnvironment();
 
     m_view = new QWebEngineView(parent);
     setParent(m_view);

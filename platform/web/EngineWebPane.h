@@ -40,7 +40,8 @@ private:
 MadePane makeWebPane(QWidget* Parent);
 
 // Adds "--no-sandbox --disable-gpu" to QTWEBENGINE_CHROMIUM_FLAGS when the process runs as root, and leaves the
-// variable alone otherwise. Must run before the engine starts; the first EngineWebPane calls it.
+// variable alone otherwise; a flag already there is not added again. Must run before the engine starts; every
+// EngineWebPane calls it.
 void prepareEngineEnvironment();
 
 } // namespace platform::web

@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <string>
 #include <vector>
 
 extern char** environ;
@@ -43,12 +42,16 @@ Environment currentEnvironment()
 
 void restoreEnvironment(const Environment& saved)
 {
-    for (const auto& [name, value] : currentEnvironment()) {
+    const Environment current = currentEnvironment();
+    for (const auto& [name, value] : current) {
         if (!saved.contains(name))
             qunsetenv(name.constData());
     }
-    for (const auto& [name, value] : saved)
-        qputenv(name.constData(), value);
+    for (const auto& [name, value] : saved) {
+        const auto now = current.find(name);
+        if (now == current.end() || now->second != value)
+            qputenv(name.constData(), value);
+    }
 }
 
 // A case may leave folders it took the write permission from; they go with the rest.
