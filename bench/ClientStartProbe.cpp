@@ -1,6 +1,7 @@
 // The client as the program Orvan starts it, for client_start_bench: at the main window's first paint it writes
 // "shown <peak resident KiB>" on standard output and closes the window, which ends the program.
 #include "client/ClientProgram.h"
+#include "client/LxUserData.h"
 #include "foundation/DialogService.h"
 #include "foundation/LxDebugUtils.h"
 #include "foundation/ProgramObjects.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("LxClient"));
     QApplication application(argc, argv);
     foundation::ProgramObjects objects(foundation::Program::Client);
+    TLxUserData userData;
     foundation::installTraceMessageHandler();
     foundation::QtDialogService dialogs;
     foundation::DialogService::setInstance(&dialogs);

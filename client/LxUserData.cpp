@@ -1,5 +1,7 @@
 #include "client/LxUserData.h"
 
+#include <QtGlobal>
+
 namespace {
 
 TLxUserData* current = nullptr;
@@ -19,10 +21,7 @@ TLxUserData::~TLxUserData()
 
 TLxUserData& UserData()
 {
-    if (current)
-        return *current;
-    // Code that runs without the program's block (a window made by a test) gets one of its own, which then stays
-    // the instance.
-    static TLxUserData fallback;
-    return fallback;
+    if (!current)
+        qFatal("UserData used outside the client's program");
+    return *current;
 }

@@ -27,5 +27,5 @@ private:
     TLxUserData* FPrevious;
 };
 
-// The process's instance: the program's, or one of its own for code that runs without the program.
+// The process's instance, the last one made; asking for it while there is none ends the program with a message.
 TLxUserData& UserData();

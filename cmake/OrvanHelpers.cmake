@@ -74,9 +74,7 @@ function(orvan_add_test)
         add_dependencies(orvan_core_tests ${ARG_NAME})
     endif()
     orvan_include_layers(${ARG_NAME} ALL)
-    # A deferred call reads its arguments when it runs: the name goes in as text.
-    cmake_language(EVAL CODE
-        "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL orvan_link_state_steps [[${ARG_NAME}]])")
+    orvan_test_state_steps(${ARG_NAME})
     set(env "")
     if(ARG_LABEL STREQUAL "ui")
         set(env "QT_QPA_PLATFORM=offscreen")
@@ -88,8 +86,17 @@ function(orvan_add_test)
         PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${timeout} ENVIRONMENT "${env}")
 endfunction()
 
+# orvan_test_state_steps(<test program>)
 # Links into the test program the step libraries (tests/support/state/) of the layers it links, directly or through
-# other targets; called once every target and link of the project is known.
+# other targets, once every target and link of the project is known. orvan_add_test calls it; a test program made
+# otherwise calls it itself.
+function(orvan_test_state_steps program)
+    # A deferred call reads its arguments when it runs: the name goes in as text.
+    cmake_language(EVAL CODE
+        "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL orvan_link_state_steps [[${program}]])")
+endfunction()
+
+# The deferred part of orvan_test_state_steps.
 function(orvan_link_state_steps program)
     set(seen "")
     set(pending ${program})

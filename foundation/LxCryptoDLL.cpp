@@ -29,3 +29,12 @@ int CryptoLocalPort()
 {
     return localPort.load();
 }
+
+namespace foundation {
+
+void clearCryptoLocalPort()
+{
+    localPort = 0;
+}
+
+} // namespace foundation

@@ -12,5 +12,13 @@
 // Reports nothing itself. Main thread.
 int StartCryptoClient(const QString& Server, int Port, bool Flag);
 
-// The result of the last StartCryptoClient; 0 before the first. Safe from any thread.
+// The result of the last StartCryptoClient since the program's ProgramObjects was made; 0 before it. Safe from any
+// thread.
 int CryptoLocalPort();
+
+namespace foundation {
+
+// Forgets the last start's port, as at a program's beginning; ProgramObjects calls it when it is made.
+void clearCryptoLocalPort();
+
+} // namespace foundation

@@ -1,6 +1,7 @@
 #include "foundation/ProgramObjects.h"
 
 #include "foundation/LxConfig.h"
+#include "foundation/LxCryptoDLL.h"
 #include "foundation/LxDebugUtils.h"
 #include "foundation/LxPaths.h"
 #include "foundation/LxRegistry.h"
@@ -40,6 +41,7 @@ ProgramObjects::ProgramObjects(Program program)
         qFatal("a second ProgramObjects while one runs");
     running = this;
     terminating = false;
+    clearCryptoLocalPort();
 
     m_vendorInfo = std::make_unique<TLxVendor>();
     m_vendorInfo->Load();

@@ -18,6 +18,7 @@ enum class Program { Client, BackupProgram, BackupAgent };
 //   3. ClientConfig, empty (client only);
 //   4. EntityTable;
 //   5. DataFolder, created with its parents (needs the AppName).
+// A program's start also forgets an earlier end request and proxy port (terminateRequested, CryptoLocalPort).
 // Freed: DataFolder cleared, ClientConfig, UserRegistry, VendorInfo last. The entity table is read-only and
 // lives to the end of the process. Each step is traced ("ProgramObjects: ..."), so a start-up can be followed.
 //

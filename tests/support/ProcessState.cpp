@@ -7,11 +7,11 @@
 #include <QDirIterator>
 #include <QEvent>
 #include <QFile>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
 #include <map>
-#include <string>
 #include <vector>
 
 extern char** environ;
@@ -42,12 +42,16 @@ Environment currentEnvironment()
 
 void restoreEnvironment(const Environment& saved)
 {
-    for (const auto& [name, value] : currentEnvironment()) {
+    const Environment current = currentEnvironment();
+    for (const auto& [name, value] : current) {
         if (!saved.contains(name))
             qunsetenv(name.constData());
     }
-    for (const auto& [name, value] : saved)
-        qputenv(name.constData(), value);
+    for (const auto& [name, value] : saved) {
+        const auto now = current.find(name);
+        if (now == current.end() || now->second != value)
+            qputenv(name.constData(), value);
+    }
 }
 
 // A case may leave folders it took the write permission from; they go with the rest.
@@ -74,6 +78,9 @@ public:
     void OnTestStart(const ::testing::TestInfo&) override
     {
         m_environment = currentEnvironment();
+        m_applicationName = QCoreApplication::applicationName();
+        m_organizationName = QCoreApplication::organizationName();
+        m_defaultLocale = QLocale();
         m_caseFolder = m_root + QStringLiteral("/case-") + QString::number(++m_cases);
         pointUserFoldersInto(m_caseFolder);
         for (const auto& step : registeredSteps())
@@ -89,6 +96,9 @@ public:
         for (auto step = steps.rbegin(); step != steps.rend(); ++step)
             (*step)->restore();
         restoreEnvironment(m_environment);
+        QCoreApplication::setApplicationName(m_applicationName);
+        QCoreApplication::setOrganizationName(m_organizationName);
+        QLocale::setDefault(m_defaultLocale);
         removeFolder(m_caseFolder);
     }
 
@@ -97,6 +107,9 @@ private:
     int m_cases = 0;
     QString m_caseFolder;
     Environment m_environment;
+    QString m_applicationName;
+    QString m_organizationName;
+    QLocale m_defaultLocale;
 };
 
 } // namespace

@@ -15,18 +15,25 @@ namespace testsupport {
 // GoogleTest event listener, on the main thread, around each case (inside its suite's SetUpTestSuite and
 // TearDownTestSuite, which therefore see the process's own folders).
 //
-// What it resets, in this order at the start of a case and in reverse at its end:
+// What it resets:
 //   1. the environment: every variable is given back its value from before the case (ORVAN_REGISTRY,
 //      ORVAN_EXE_FOLDER, LANG, DISPLAY and the folders below among them);
 //   2. the files: the case gets fresh, empty HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME and
 //      XDG_RUNTIME_DIR folders of its own under the process's private folder, removed at its end, so the registry
 //      hive, the user's data folder and settings, desktop folders and the private temp folder start empty;
-//   3. the steps that the linked libraries register (below): the in-memory state of their units.
+//   3. Qt's application and organisation names and its default locale;
+//   4. the steps that the linked libraries register (below): the in-memory state of their units. Today: foundation's
+//      FormatSettings::current(), trace sink, installed DialogService and the catalogs a language installed on the
+//      application; the session's AppMonitorTerminated; the client's UserData (a fresh one per case).
+// ClientConfig and DataFolder belong to a ProgramObjects, which a test makes for itself; the registry hive and the
+// user's settings are files in the case's folders; the client's GUI values are read once per program folder, and a
+// test that gives its program files gives it a folder of its own (ProgramFolder): none of them needs a step.
 //
 // How a library registers a step: a step library of a layer (tests/support/state/, e.g. orvan_test_state_client)
 // defines a ProcessStateStep for each unit that keeps process-wide state and registers it with a static
 // ProcessStateRegistration. orvan_add_test links the step library of every layer a test program links, as an
-// object library, so its registrations are always part of the program. Steps are independent of each other: their
+// object library, so its registrations are always part of the program (a test program made without it calls
+// orvan_test_state_steps). Steps are independent of each other: their
 // order among themselves is that of static initialisation.
 class ProcessStateStep
 {

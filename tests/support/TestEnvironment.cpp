@@ -7,17 +7,16 @@ namespace testsupport {
 
 namespace {
 
-    QString processRoot;
+QString processRoot;
 
-    void pointInto(const QString& root, const char* variable, const QString& sub,
-                   QFileDevice::Permissions permissions = {})
-    {
-        const QString path = root + QLatin1Char('/') + sub;
-        QDir().mkpath(path);
-        if (permissions)
-            QFile::setPermissions(path, permissions);
-        qputenv(variable, QFile::encodeName(path));
-    }
+void pointInto(const QString& root, const char* variable, const QString& sub, QFileDevice::Permissions permissions = {})
+{
+    const QString path = root + QLatin1Char('/') + sub;
+    QDir().mkpath(path);
+    if (permissions)
+        QFile::setPermissions(path, permissions);
+    qputenv(variable, QFile::encodeName(path));
+}
 
 } // namespace
 
@@ -29,7 +28,8 @@ QString processFolder()
 void pointUserFoldersInto(const QString& root)
 {
     pointInto(root, "HOME", QStringLiteral("home"));
-    pointInto(root, "XDG_RUNTIME_DIR", QStringLiteral("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    pointInto(root, "XDG_RUNTIME_DIR", QStringLiteral("runtime"),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     pointInto(root, "XDG_CONFIG_HOME", QStringLiteral("home/.config"));
     pointInto(root, "XDG_DATA_HOME", QStringLiteral("home/.local/share"));
     pointInto(root, "XDG_CACHE_HOME", QStringLiteral("home/.cache"));
