@@ -50,10 +50,10 @@ function(orvan_program_record target description)
 endfunction()
 
 # orvan_add_test(NAME <name> SOURCES <files...> [LIBS <libs...>] LABEL core|ui|slow|x11)
-# One GoogleTest executable; every test case becomes its own CTest test, which runs in its own process
-# with private HOME and XDG folders (see tests/support/TestEnvironment). Window tests run offscreen.
-# Every case runs inside the reset of the process-wide state (tests/support/ProcessState.h): the program gets the
-# step library orvan_test_state_<layer> of each layer it links, once all its links are known.
+# One GoogleTest executable, run by CTest as one test: all its cases in one process, with private HOME and XDG
+# folders (see tests/support/TestEnvironment). Every case runs inside the reset of the process-wide state
+# (tests/support/ProcessState.h): the program gets the step library orvan_test_state_<layer> of each layer it links,
+# once all its links are known. Window tests run offscreen.
 # "slow" tests are window-less like "core" ones but stay out of the sanitizer run, where they would take too long.
 # "x11" tests run on a private X server that their main starts (the clipboard between programs); not sanitized.
 function(orvan_add_test)
@@ -62,10 +62,8 @@ function(orvan_add_test)
         message(FATAL_ERROR "orvan_add_test(${ARG_NAME}): LABEL must be core, ui, slow or x11")
     endif()
     set(main ${ARG_LABEL})
-    set(timeout 120)
     if(ARG_LABEL STREQUAL "slow")
         set(main core)
-        set(timeout 600)
     endif()
     add_executable(${ARG_NAME} ${ARG_SOURCES})
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} orvan_test_main_${main} GTest::gtest GTest::gmock)
@@ -75,15 +73,11 @@ function(orvan_add_test)
     endif()
     orvan_include_layers(${ARG_NAME} ALL)
     orvan_test_state_steps(${ARG_NAME})
-    set(env "")
+    add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
+    set_tests_properties(${ARG_NAME} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 900)
     if(ARG_LABEL STREQUAL "ui")
-        set(env "QT_QPA_PLATFORM=offscreen")
+        set_tests_properties(${ARG_NAME} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     endif()
-    gtest_discover_tests(${ARG_NAME}
-        TEST_PREFIX "${ARG_NAME}."
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${timeout} ENVIRONMENT "${env}")
 endfunction()
 
 # orvan_test_state_steps(<test program>)

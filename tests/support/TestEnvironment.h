@@ -6,7 +6,7 @@
 namespace testsupport {
 
 // Gives the test process a private HOME and XDG folders, so that no test touches the real user's files
-// or another test's. CTest runs every test case as its own process and several side by side; each
+// or another test's. CTest runs every test program as one process and several side by side; each
 // process makes its own folder, and each test case gets folders of its own inside it (ProcessState.h).
 // Must be constructed before the Qt application object, and outlive it.
 class TestEnvironment
