@@ -13,14 +13,15 @@ class EmulatorProcess;
 
 // Whose emulator process a fixture serves its test from.
 enum class Emulator {
-    // A process of the fixture's own, stopped with it: for a test that stops or kills the emulator, and for the
-    // emulator's own tests.
+    // A process of the fixture's own, stopped with it: for a test that needs one no earlier test touched (the
+    // emulator's own tests, counts of connections).
     Own,
     // The test suite's process (one per set of start options): started by the suite's first start(), stopped when
     // the suite ends. Each fixture finds it reset to a fresh account from its construction on: an empty served tree
     // with the fixture's config, an empty command log, the kept state (sharing, address books, locks, web links,
-    // stream tokens) as new, the connections of earlier tests closed. So a test may switch any fault: the next
-    // test's fixture undoes it. A second fixture in the same test, while the first one lives, gets its own process.
+    // stream tokens) as new, the connections of earlier tests closed. So a test may switch any fault, and even stop
+    // the process: the next test's fixture undoes it or starts a new one. A second fixture in the same test, while
+    // the first one lives, gets its own process.
     Shared,
 };
 
