@@ -52,6 +52,8 @@ endfunction()
 # orvan_add_test(NAME <name> SOURCES <files...> [LIBS <libs...>] LABEL core|ui|slow|x11)
 # One GoogleTest executable; every test case becomes its own CTest test, which runs in its own process
 # with private HOME and XDG folders (see tests/support/TestEnvironment). Window tests run offscreen.
+# Every case runs inside the reset of the process-wide state (tests/support/ProcessState.h): the program gets the
+# step library orvan_test_state_<layer> of each layer it links, once all its links are known.
 # "slow" tests are window-less like "core" ones but stay out of the sanitizer run, where they would take too long.
 # "x11" tests run on a private X server that their main starts (the clipboard between programs); not sanitized.
 function(orvan_add_test)
@@ -72,6 +74,9 @@ function(orvan_add_test)
         add_dependencies(orvan_core_tests ${ARG_NAME})
     endif()
     orvan_include_layers(${ARG_NAME} ALL)
+    # A deferred call reads its arguments when it runs: the name goes in as text.
+    cmake_language(EVAL CODE
+        "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL orvan_link_state_steps [[${ARG_NAME}]])")
     set(env "")
     if(ARG_LABEL STREQUAL "ui")
         set(env "QT_QPA_PLATFORM=offscreen")
@@ -81,6 +86,42 @@ function(orvan_add_test)
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${timeout} ENVIRONMENT "${env}")
+endfunction()
+
+# Links into the test program the step libraries (tests/support/state/) of the layers it links, directly or through
+# other targets; called once every target and link of the project is known.
+function(orvan_link_state_steps program)
+    set(seen "")
+    set(pending ${program})
+    while(pending)
+        list(POP_FRONT pending item)
+        if(NOT TARGET ${item})
+            continue()
+        endif()
+        get_target_property(aliased ${item} ALIASED_TARGET)
+        if(aliased)
+            set(item ${aliased})
+        endif()
+        get_target_property(imported ${item} IMPORTED)
+        if(item IN_LIST seen OR imported)
+            continue()
+        endif()
+        list(APPEND seen ${item})
+        get_target_property(type ${item} TYPE)
+        if(type STREQUAL "INTERFACE_LIBRARY")
+            get_target_property(links ${item} INTERFACE_LINK_LIBRARIES)
+        else()
+            get_target_property(links ${item} LINK_LIBRARIES)
+        endif()
+        if(links)
+            list(APPEND pending ${links})
+        endif()
+    endwhile()
+    foreach(layer foundation session client)
+        if(orvan_${layer} IN_LIST seen)
+            target_link_libraries(${program} PRIVATE orvan_test_state_${layer})
+        endif()
+    endforeach()
 endfunction()
 
 # orvan_add_benchmark(NAME <name> SOURCES <files...> [LIBS <libs...>])

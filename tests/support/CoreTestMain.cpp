@@ -1,3 +1,4 @@
+#include "tests/support/ProcessState.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -9,5 +10,6 @@ int main(int argc, char** argv)
     testsupport::TestEnvironment environment;
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    testsupport::ProcessState::install(environment.root());
     return RUN_ALL_TESTS();
 }

@@ -4,6 +4,8 @@
 #include "tests/support/DesktopPrograms.h"
 
 #include "tests/support/EventWait.h"
+#include "tests/support/ScopedVariable.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,19 +17,35 @@ namespace testsupport {
 
 namespace {
 
+// GLib reads its folders once per process, so they are the process's own, not a test case's.
+QString glibFolder()
+{
+    return processFolder() + QStringLiteral("/glib");
+}
+
 QString privateSystemFolder()
 {
-    return QDir::homePath() + QStringLiteral("/.orvan-system");
+    return glibFolder() + QStringLiteral("/system");
+}
+
+QString userDataFolder()
+{
+    return glibFolder() + QStringLiteral("/data");
+}
+
+QString userConfigFolder()
+{
+    return glibFolder() + QStringLiteral("/config");
 }
 
 QString userApplicationsFolder()
 {
-    return QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/applications");
+    return userDataFolder() + QStringLiteral("/applications");
 }
 
 QString mimeAppsFile()
 {
-    return QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/mimeapps.list");
+    return userConfigFolder() + QStringLiteral("/mimeapps.list");
 }
 
 // The first folder of the system's data folders that holds the content-type database.
@@ -109,14 +127,20 @@ DesktopPrograms::DesktopPrograms()
     QDir().mkpath(data);
     QDir().mkpath(config);
     QDir().mkpath(userApplicationsFolder());
+    QDir().mkpath(userConfigFolder());
     QFile::link(mime, data + QStringLiteral("/mime"));
     qputenv("XDG_DATA_DIRS", QFile::encodeName(data));
     qputenv("XDG_CONFIG_DIRS", QFile::encodeName(config));
+    // The user's folders only while GLib reads them: the test case keeps its own.
+    const ScopedVariable userData("XDG_DATA_HOME", userDataFolder());
+    const ScopedVariable userConfig("XDG_CONFIG_HOME", userConfigFolder());
 
     const auto only = [](const gchar* const* seen, const QString& folder) {
         return seen[0] && !seen[1] && QString::fromLocal8Bit(seen[0]) == folder;
     };
-    if (!only(g_get_system_data_dirs(), data) || !only(g_get_system_config_dirs(), config))
+    if (!only(g_get_system_data_dirs(), data) || !only(g_get_system_config_dirs(), config)
+        || QString::fromLocal8Bit(g_get_user_data_dir()) != userDataFolder()
+        || QString::fromLocal8Bit(g_get_user_config_dir()) != userConfigFolder())
         m_error = QStringLiteral("GLib read the data folders before they were made private");
 }
 

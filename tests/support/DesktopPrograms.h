@@ -7,8 +7,9 @@
 namespace testsupport {
 
 // Gives the test process a registry of desktop programs of its own, and registers test programs in it as the
-// default for content types, the way a user's desktop does: a desktop entry in $XDG_DATA_HOME/applications and the
-// choice in $XDG_CONFIG_HOME/mimeapps.list (both private under TestEnvironment). While it lives the system's
+// default for content types, the way a user's desktop does: a desktop entry in the user's data folder's
+// "applications" and the choice in the user's config folder's "mimeapps.list", the folders that GLib reads (once per
+// process: they are private folders of the process, processFolder(), not the test case's). While it lives the system's
 // programs are not seen (XDG_DATA_DIRS and XDG_CONFIG_DIRS point at private folders that hold only the system's
 // content-type database), so a type nobody registered has no default program.
 //

@@ -8,13 +8,16 @@ namespace testsupport {
 
 // The recording liborvancrypt.so stand-in of tests/platform/crypto, reached through a handle of its own: a dlopen
 // of the same path gives the library the loader under test gets, so this sees its calls. The test target defines
-// FAKE_ORVANCRYPT_DIR, the folder the library is built in.
+// FAKE_ORVANCRYPT_DIR, the folder the library is built in. The library stays loaded for the life of the process;
+// making this starts its record afresh (no calls, the default result).
 class FakeOrvanCryptLibrary
 {
 public:
     FakeOrvanCryptLibrary()
         : m_handle(::dlopen(FAKE_ORVANCRYPT_DIR "/liborvancrypt.so", RTLD_NOW | RTLD_LOCAL))
     {
+        if (m_handle)
+            reinterpret_cast<void (*)()>(::dlsym(m_handle, "fake_orvancrypt_reset"))();
     }
     ~FakeOrvanCryptLibrary()
     {

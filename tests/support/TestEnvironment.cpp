@@ -3,11 +3,11 @@
 #include <QDir>
 #include <QFile>
 
-#include <cstdlib>
-
 namespace testsupport {
 
 namespace {
+
+    QString processRoot;
 
     void pointInto(const QString& root, const char* variable, const QString& sub,
                    QFileDevice::Permissions permissions = {})
@@ -21,17 +21,27 @@ namespace {
 
 } // namespace
 
-TestEnvironment::TestEnvironment()
-    : m_dir(QDir::tempPath() + QStringLiteral("/orvan-test-XXXXXX"))
+QString processFolder()
 {
-    if (!m_dir.isValid())
-        qFatal("cannot create the private test folder: %s", qPrintable(m_dir.errorString()));
-    const QString root = m_dir.path();
+    return processRoot;
+}
+
+void pointUserFoldersInto(const QString& root)
+{
     pointInto(root, "HOME", QStringLiteral("home"));
     pointInto(root, "XDG_RUNTIME_DIR", QStringLiteral("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     pointInto(root, "XDG_CONFIG_HOME", QStringLiteral("home/.config"));
     pointInto(root, "XDG_DATA_HOME", QStringLiteral("home/.local/share"));
     pointInto(root, "XDG_CACHE_HOME", QStringLiteral("home/.cache"));
+}
+
+TestEnvironment::TestEnvironment()
+    : m_dir(QDir::tempPath() + QStringLiteral("/orvan-test-XXXXXX"))
+{
+    if (!m_dir.isValid())
+        qFatal("cannot create the private test folder: %s", qPrintable(m_dir.errorString()));
+    processRoot = m_dir.path();
+    pointUserFoldersInto(processRoot);
     // Overrides a developer may have set in the shell must not leak into tests.
     qunsetenv("ORVAN_REGISTRY");
     qunsetenv("ORVAN_EXE_FOLDER");

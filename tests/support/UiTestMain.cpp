@@ -1,3 +1,4 @@
+#include "tests/support/ProcessState.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QApplication>
@@ -11,5 +12,6 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    testsupport::ProcessState::install(environment.root());
     return RUN_ALL_TESTS();
 }

@@ -1,3 +1,4 @@
+#include "tests/support/ProcessState.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QApplication>
@@ -108,6 +109,7 @@ int main(int argc, char** argv)
     {
         QApplication app(argc, argv);
         ::testing::InitGoogleTest(&argc, argv);
+        testsupport::ProcessState::install(environment.root());
         result = RUN_ALL_TESTS();
     }
     return result;

@@ -24,6 +24,17 @@ FAKE_EXPORT int startorvancrypt(const char* host, int port, int flag)
     return result;
 }
 
+// Forgets the calls so far and gives the default result again: the library stays loaded for the life of the process
+// (the loader never unloads it), while each test counts its own calls.
+FAKE_EXPORT void fake_orvancrypt_reset()
+{
+    lastHost.clear();
+    lastPort = 0;
+    lastFlag = 0;
+    calls = 0;
+    result = 4321;
+}
+
 // What the next startorvancrypt call returns.
 FAKE_EXPORT void fake_orvancrypt_set_result(int value)
 {
