@@ -70,7 +70,7 @@ public:
     EmulatorProcess(const EmulatorProcess&) = delete;
     EmulatorProcess& operator=(const EmulatorProcess&) = delete;
 
-    bool start(const QJsonObject& config, StartOptions options, QString& error);
+    bool start(const QJsonObject& config, StartOptions wanted, QString& error);
     // EMULATOR-RESET with this config; see Emulator::Shared.
     bool reset(const QJsonObject& config, QString& error);
     bool writeConfig(const QJsonObject& config, QString& error);
