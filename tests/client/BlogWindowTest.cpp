@@ -364,9 +364,7 @@ TEST_F(BlogWindow, NewEntryWithAPictureEditedCommentedAndDeleted)
     ASSERT_NO_FATAL_FAILURE(showBlog());
     EXPECT_EQ(rowTitles(), (QStringList { QStringLiteral("Ideas for the garden"), QStringLiteral("Summer at the beach") }));
     ASSERT_NO_FATAL_FAILURE(saveScreenshot(*window, "blog-view.png"));
-    // The mouse over a tool bar button shows its hint in the top label, until it leaves. It comes from the list, since
-    // an earlier test may have left the cursor on the button, where a move is no enter.
-    QTest::mouseMove(view().LV->viewport());
+    // The mouse over a tool bar button shows its hint in the top label, until it leaves.
     QTest::mouseMove(view().btnNew);
     EXPECT_TRUE(testsupport::processEventsUntil(
         [&] { return view().lblTopStatus->text() == QLatin1String("Create new blog entry"); }, 5s))
