@@ -27,7 +27,7 @@ void bringToFront(QWidget& Window)
 
 } // namespace
 
-TfrmHelp::TfrmHelp(TfrmMain& Main, client::MonotonicClock Clock)
+TfrmHelp::TfrmHelp(TfrmMain& Main, std::shared_ptr<platform::Clock> Clock)
     : QWidget(&Main, Qt::Tool | Qt::FramelessWindowHint)
     , slider(new TLxFormSlider(*this, std::move(Clock), this))
     , FMain(Main)

@@ -25,8 +25,8 @@ class WebPane;
 class TfrmHelp : public QWidget, public client::SlidWindows
 {
 public:
-    // Without a clock the slide runs on a clock of its own.
-    explicit TfrmHelp(TfrmMain& Main, client::MonotonicClock Clock = {});
+    // The slide runs on Clock's monotonic time.
+    explicit TfrmHelp(TfrmMain& Main, std::shared_ptr<platform::Clock> Clock = platform::Clock::system());
 
     TLxFormSlider* slider;
     // The close picture at the panel's top right: slides the panel in (TfrmMain::imgHelpCloseClick).

@@ -1,6 +1,5 @@
 #include "client/LxFormSlider.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <cmath>
@@ -9,19 +8,12 @@ namespace {
 
 constexpr int kTickMs = 20;
 
-client::MonotonicClock ownClock()
-{
-    auto started = std::make_shared<QElapsedTimer>();
-    started->start();
-    return [started] { return started->elapsed(); };
-}
-
 } // namespace
 
-TLxFormSlider::TLxFormSlider(client::SlidWindows& Windows, client::MonotonicClock Clock, QObject* Owner)
+TLxFormSlider::TLxFormSlider(client::SlidWindows& Windows, std::shared_ptr<platform::Clock> Clock, QObject* Owner)
     : QObject(Owner)
     , FWindows(Windows)
-    , FClock(Clock ? std::move(Clock) : ownClock())
+    , FClock(std::move(Clock))
     , FTimer(new QTimer(this))
 {
     FTimer->setInterval(kTickMs);
@@ -40,7 +32,7 @@ void TLxFormSlider::SlideOut()
     FWindows.MovePanel(QPoint(left, main.y() + TopAlign));
     FWindows.ShowPanelBehindMain();
     FState = SlidingOut;
-    FStartTime = FClock();
+    FStartTime = FClock->monotonicMs();
     FTimer->start();
 }
 
@@ -49,7 +41,7 @@ void TLxFormSlider::SlideIn()
     if (FState != Shown)
         return;
     FState = SlidingIn;
-    FStartTime = FClock();
+    FStartTime = FClock->monotonicMs();
     FTimer->start();
 }
 
@@ -75,7 +67,7 @@ void TLxFormSlider::Tick()
 {
     if (!Sliding())
         return;
-    const qint64 elapsed = qMax<qint64>(0, FClock() - FStartTime);
+    const qint64 elapsed = qMax<qint64>(0, FClock->monotonicMs() - FStartTime);
     const qint64 distance = std::llround(double(FSlideSpeed) / 1000.0 * double(elapsed));
     const QRect main = FWindows.MainGeometry();
     const qint64 width = FWindows.PanelSize().width();

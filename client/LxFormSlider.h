@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/clock/Clock.h"
+
 #include <QObject>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 
-#include <functional>
+#include <memory>
 
 class QTimer;
 
@@ -31,9 +33,6 @@ public:
     virtual void BringPanelToFront() = 0;
 };
 
-// Milliseconds of a clock that never goes back.
-using MonotonicClock = std::function<qint64()>;
-
 } // namespace client
 
 enum TSlideDirection { sdLeft, sdRight };
@@ -46,8 +45,9 @@ class TLxFormSlider : public QObject
 public:
     enum : int { Hidden = 0, Shown = 1, SlidingOut = 2, SlidingIn = 3 };
 
-    // Without a clock the slide runs on a monotonic clock of its own.
-    explicit TLxFormSlider(client::SlidWindows& Windows, client::MonotonicClock Clock = {}, QObject* Owner = nullptr);
+    // The slide runs on Clock's monotonic time.
+    explicit TLxFormSlider(client::SlidWindows& Windows,
+        std::shared_ptr<platform::Clock> Clock = platform::Clock::system(), QObject* Owner = nullptr);
 
     // Vertical offset of the panel's top from the main window's top.
     int TopAlign = 0;
@@ -77,7 +77,7 @@ private:
     void Finish(int NewState);
 
     client::SlidWindows& FWindows;
-    client::MonotonicClock FClock;
+    std::shared_ptr<platform::Clock> FClock;
     QTimer* FTimer;
     int FSlideSpeed = 500;
     int FState = Hidden;

@@ -169,7 +169,7 @@ protected:
 
     QString userFile() const { return foundation::userSettingsFile(); }
 
-    FtpFixtureServer emulator;
+    FtpFixtureServer emulator { {}, testsupport::Emulator::Shared };
     ProgramFolder folder;
     ScriptedDialogService dialogs;
     // The welcome view's pane is the engine's only in the web pane's own tests.

@@ -1,7 +1,9 @@
 #include "client/LxFormSlider.h"
+#include "tests/support/TestClock.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -40,14 +42,16 @@ private:
 struct Slide : ::testing::Test
 {
     RecordedWindows windows;
-    qint64 now = 1000;
-    TLxFormSlider slider { windows, [this] { return now; } };
+    std::shared_ptr<testsupport::TestClock> clock = std::make_shared<testsupport::TestClock>();
+    TLxFormSlider slider { windows, clock };
 
     Slide() { slider.TopAlign = 80; }
 
+    qint64 now() const { return clock->monotonicMs(); }
+
     void tickAt(qint64 Elapsed, qint64 Start)
     {
-        now = Start + Elapsed;
+        clock->advance(Start + Elapsed - now());
         slider.Tick();
     }
 };
@@ -68,7 +72,7 @@ TEST_F(Slide, OutAndInBehindTheRightEdgeAtItsSpeed)
         int x;
         int state;
     };
-    const qint64 outStart = now;
+    const qint64 outStart = now();
     for (const Step& s : { Step { 0, 600, TLxFormSlider::SlidingOut }, Step { 300, 750, TLxFormSlider::SlidingOut },
              Step { 600, 900, TLxFormSlider::SlidingOut }, Step { 620, 900, TLxFormSlider::Shown } }) {
         tickAt(s.elapsed, outStart);
@@ -79,10 +83,10 @@ TEST_F(Slide, OutAndInBehindTheRightEdgeAtItsSpeed)
     EXPECT_EQ(windows.events.back(), QStringLiteral("shown@900"));
     EXPECT_NE(std::find(windows.events.begin(), windows.events.end(), QStringLiteral("front")), windows.events.end());
 
-    now += 5000;
+    clock->advance(5000);
     slider.SlideIn();
     EXPECT_EQ(slider.State(), TLxFormSlider::SlidingIn);
-    const qint64 inStart = now;
+    const qint64 inStart = now();
     for (const Step& s : { Step { 100, 850, TLxFormSlider::SlidingIn }, Step { 600, 600, TLxFormSlider::SlidingIn },
              Step { 640, 600, TLxFormSlider::Hidden } }) {
         tickAt(s.elapsed, inStart);
@@ -102,7 +106,7 @@ TEST_F(Slide, OutAndInOnTheLeftSide)
     slider.XOffset = 10;
     slider.SlideOut();
     EXPECT_EQ(windows.at, QPoint(100, 130));
-    const qint64 outStart = now;
+    const qint64 outStart = now();
     tickAt(200, outStart);
     EXPECT_EQ(windows.at.x(), 10); // 100 + 10 - 100
     tickAt(700, outStart);
@@ -110,7 +114,7 @@ TEST_F(Slide, OutAndInOnTheLeftSide)
     EXPECT_EQ(slider.State(), TLxFormSlider::Shown);
 
     slider.SlideIn();
-    const qint64 inStart = now;
+    const qint64 inStart = now();
     tickAt(200, inStart);
     EXPECT_EQ(windows.at.x(), -100); // 100 + 100 - 300
     tickAt(900, inStart);
@@ -122,7 +126,7 @@ TEST_F(Slide, ToggleWhileSlidingChangesNothing)
 {
     slider.Toggle();
     EXPECT_EQ(slider.State(), TLxFormSlider::SlidingOut);
-    const qint64 start = now;
+    const qint64 start = now();
     tickAt(100, start);
     const std::vector<QString> before = windows.events;
     const QPoint at = windows.at;
@@ -136,7 +140,7 @@ TEST_F(Slide, ToggleWhileSlidingChangesNothing)
     tickAt(1000, start);
     slider.Toggle();
     EXPECT_EQ(slider.State(), TLxFormSlider::SlidingIn);
-    tickAt(100, now);
+    tickAt(100, now());
     slider.Toggle();
     slider.SlideOut();
     EXPECT_EQ(slider.State(), TLxFormSlider::SlidingIn);
@@ -148,7 +152,7 @@ TEST_F(Slide, RealignKeepsAShownPanelOnTheMainWindowsEdge)
     EXPECT_FALSE(windows.visible); // hidden: stays hidden
 
     slider.SlideOut();
-    tickAt(5000, now);
+    tickAt(5000, now());
     for (const QRect& main : { QRect(300, 20, 800, 600), QRect(300, 20, 1000, 700), QRect(-50, 400, 640, 480) }) {
         windows.main = main;
         slider.Realign();
@@ -164,9 +168,9 @@ TEST_F(Slide, ASpeedBelowOneStillEnds)
         EXPECT_EQ(slider.SlideSpeed(), 1);
     }
     slider.SlideOut();
-    tickAt(299000, now);
+    tickAt(299000, now());
     EXPECT_EQ(slider.State(), TLxFormSlider::SlidingOut);
-    tickAt(302000, now - 299000);
+    tickAt(302000, now() - 299000);
     EXPECT_EQ(slider.State(), TLxFormSlider::Shown);
 }
 

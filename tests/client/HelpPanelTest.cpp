@@ -8,6 +8,7 @@
 #include "tests/support/RecordingLauncher.h"
 #include "tests/support/RelayedService.h"
 #include "tests/support/ScriptedDialogService.h"
+#include "tests/support/TestClock.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -38,7 +39,7 @@ protected:
             "url.help.logout=http://help.test/%LANG/logout.html\n");
         folder.write("data/gui.Orvan", "controlpanel.width=300\ncontrolpanel.top=80\ncontrolpanel.slidespeed=500\n");
         window = std::make_unique<TfrmMain>();
-        window->frmHelp = new TfrmHelp(*window, [this] { return now; });
+        window->frmHelp = new TfrmHelp(*window, clock);
         window->setGeometry(100, 50, 800, 600);
         window->show();
     }
@@ -59,7 +60,7 @@ protected:
     // Runs the slide to its end, as its timer would.
     void finishSlide()
     {
-        now += 2000;
+        clock->advance(2000);
         help().slider->Tick();
     }
 
@@ -75,7 +76,7 @@ protected:
     testsupport::RecordingLauncher launcher;
     testsupport::FakePaneFactory panes;
     testsupport::FakeProbes probes;
-    qint64 now = 0;
+    std::shared_ptr<testsupport::TestClock> clock = std::make_shared<testsupport::TestClock>();
     std::unique_ptr<TfrmMain> window;
 };
 

@@ -959,6 +959,8 @@ TEST_F(LoggedInWindow, TheTitleStripButtonsCarryTheirHintsAndFollowTheSession)
 
     dialogs.answer(foundation::mrYes);
     QTest::mousePress(titleButton("btnLogout"), Qt::LeftButton);
+    // The click ends, so that no later test in this process starts with the button held.
+    QTest::mouseRelease(titleButton("btnLogout"), Qt::LeftButton);
     EXPECT_FALSE(window->IsLoggedIn());
     for (const char* name : { "btnAppFiles", "btnAppMail", "btnAppMobile", "btnPlayer", "btnLogout" })
         EXPECT_FALSE(titleButton(name)->isEnabled()) << name;
@@ -1084,6 +1086,8 @@ TEST_F(LoggedInWindow, TheWebFilesBlogButtonOpensItsMenuBelowItselfAndClosingItS
     ASSERT_TRUE(shot.save(QStringLiteral(ORVAN_TEST_SCREENSHOT_FOLDER "/main-window-mobile-menu.png")));
 
     window->pmMobile->hide();
+    // The click ends, so that no later test in this process starts with the button held.
+    QTest::mouseRelease(mobile, Qt::LeftButton);
     EXPECT_FALSE(window->MobileMenuOpen);
     EXPECT_TRUE(window->DSF->IsButtonDown(QStringLiteral("btnAppFiles")));
     EXPECT_FALSE(window->DSF->IsButtonDown(QStringLiteral("btnAppMobile")));

@@ -135,6 +135,7 @@ TEST_F(SearchView, TheMenuFollowsTheSelectedHit)
     EXPECT_FALSE(view->miStream->isVisible());
     view->popup->popup(view->lvSearch->mapToGlobal(QPoint(40, 40)));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view->popup));
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral(ORVAN_TEST_SCREENSHOT_FOLDER)));
     ASSERT_TRUE(view->popup->grab().save(QStringLiteral(ORVAN_TEST_SCREENSHOT_FOLDER "/search-view-menu.png")));
     view->popup->close();
 }

@@ -44,20 +44,20 @@ QJsonObject withAccount(QJsonObject config)
     return config;
 }
 
-struct StartOptions
-{
-    bool streamServer = false;
-    bool demo = false;
-
-    auto operator<=>(const StartOptions&) const = default;
-};
-
 } // namespace
 
 // One emulator process with its folder: the served tree, the config, the command log and the process's stderr.
 class EmulatorProcess
 {
 public:
+    struct StartOptions
+    {
+        bool streamServer = false;
+        bool demo = false;
+
+        auto operator<=>(const StartOptions&) const = default;
+    };
+
     EmulatorProcess()
         : m_dir(QDir::tempPath() + QStringLiteral("/orvan-ftpd-XXXXXX"))
     {
@@ -70,7 +70,7 @@ public:
     EmulatorProcess(const EmulatorProcess&) = delete;
     EmulatorProcess& operator=(const EmulatorProcess&) = delete;
 
-    bool start(const QJsonObject& config, StartOptions options, QString& error);
+    bool start(const QJsonObject& config, StartOptions wanted, QString& error);
     // EMULATOR-RESET with this config; see Emulator::Shared.
     bool reset(const QJsonObject& config, QString& error);
     bool writeConfig(const QJsonObject& config, QString& error);
@@ -83,8 +83,9 @@ public:
     QString filePath(const QString& name) const { return m_dir.filePath(name); }
     QString standardError() const;
 
-    // Whether a fixture serves its test from this (shared) process now.
+    // Whether a fixture serves its test from this (shared) process now, and the options the suite keeps it for.
     bool leased = false;
+    StartOptions options;
 
 private:
     QTemporaryDir m_dir;
@@ -93,7 +94,7 @@ private:
     quint16 m_streamPort = 0;
 };
 
-bool EmulatorProcess::start(const QJsonObject& config, StartOptions options, QString& error)
+bool EmulatorProcess::start(const QJsonObject& config, StartOptions wanted, QString& error)
 {
     if (!m_dir.isValid()) {
         error = QStringLiteral("cannot create the emulator's folder: ") + m_dir.errorString();
@@ -107,9 +108,9 @@ bool EmulatorProcess::start(const QJsonObject& config, StartOptions options, QSt
     QStringList arguments { QStringLiteral(ORVAN_FTPD_SCRIPT), QStringLiteral("--root"),
         filePath(QStringLiteral("root")), QStringLiteral("--config"), filePath(configFile), QStringLiteral("--log"),
         filePath(logFile) };
-    if (options.streamServer)
+    if (wanted.streamServer)
         arguments << QStringLiteral("--stream-server");
-    if (options.demo)
+    if (wanted.demo)
         arguments << QStringLiteral("--demo");
     m_process->setArguments(arguments);
     m_process->setWorkingDirectory(m_dir.path());
@@ -122,7 +123,7 @@ bool EmulatorProcess::start(const QJsonObject& config, StartOptions options, QSt
         if (line.startsWith("STREAMPORT "))
             m_streamPort = line.mid(11).toUShort();
     });
-    if (m_port != 0 && (m_streamPort != 0 || !options.streamServer))
+    if (m_port != 0 && (m_streamPort != 0 || !wanted.streamServer))
         return true;
 
     m_port = 0;
@@ -177,6 +178,8 @@ QString EmulatorProcess::standardError() const
 
 namespace {
 
+using StartOptions = EmulatorProcess::StartOptions;
+
 // The shared emulators of the running test suite, one per set of start options. Main thread only.
 class SharedEmulators
 {
@@ -197,6 +200,7 @@ public:
         if (!slot || !slot->running())
             slot = std::make_unique<EmulatorProcess>();
         slot->leased = true;
+        slot->options = options;
         stopWhenTheSuiteEnds();
         return slot.get();
     }
@@ -207,6 +211,7 @@ public:
         std::unique_ptr<EmulatorProcess>& slot = m_emulators[options];
         slot = std::make_unique<EmulatorProcess>();
         slot->leased = true;
+        slot->options = options;
         return slot.get();
     }
 
@@ -249,13 +254,36 @@ FtpFixtureServer::FtpFixtureServer(const QJsonObject& config, Emulator emulator)
     if (m_kind == Emulator::Own) {
         m_own = std::make_unique<EmulatorProcess>();
         m_emulator = m_own.get();
+    } else {
+        m_emulator = take(false, false);
     }
 }
 
 FtpFixtureServer::~FtpFixtureServer()
 {
+    release();
+}
+
+EmulatorProcess* FtpFixtureServer::take(bool streamServer, bool demo)
+{
+    const StartOptions options { streamServer, demo };
+    EmulatorProcess* shared = SharedEmulators::instance().lease(options);
+    if (!shared) {
+        m_own = std::make_unique<EmulatorProcess>();
+        return m_own.get();
+    }
+    if (shared->running() && !shared->reset(m_config, m_error)) {
+        // A test stopped or broke the suite's emulator: the suite gets a new one.
+        return SharedEmulators::instance().renew(options);
+    }
+    return shared;
+}
+
+void FtpFixtureServer::release()
+{
     if (m_emulator && m_emulator != m_own.get())
         m_emulator->leased = false;
+    m_emulator = nullptr;
 }
 
 bool FtpFixtureServer::start()
@@ -266,19 +294,13 @@ bool FtpFixtureServer::start()
     }
     m_started = true;
     const StartOptions options { m_streamServer, m_demo };
-    if (m_kind == Emulator::Shared) {
-        m_emulator = SharedEmulators::instance().lease(options);
-        if (!m_emulator) {
-            m_own = std::make_unique<EmulatorProcess>();
-            m_emulator = m_own.get();
-        }
+    if (m_emulator != m_own.get() && m_emulator->options != options) {
+        release();
+        m_emulator = take(m_streamServer, m_demo);
     }
-    if (m_emulator->running()) {
-        if (m_emulator->reset(m_config, m_error))
-            return true;
-        // A test stopped or broke the suite's emulator: the suite gets a new one.
-        m_emulator = SharedEmulators::instance().renew(options);
-    }
+    // A shared emulator serves already, reset at construction.
+    if (m_emulator->running())
+        return true;
     return m_emulator->start(m_config, options, m_error);
 }
 
@@ -300,18 +322,16 @@ qint64 FtpFixtureServer::processId() const
 bool FtpFixtureServer::setConfig(const QJsonObject& config)
 {
     m_config = withAccount(config);
-    return !m_started || m_emulator->writeConfig(m_config, m_error);
+    return m_emulator->writeConfig(m_config, m_error);
 }
 
 QString FtpFixtureServer::rootPath() const
 {
-    return m_emulator ? m_emulator->filePath(QStringLiteral("root")) : QString();
+    return m_emulator->filePath(QStringLiteral("root"));
 }
 
 QString FtpFixtureServer::homePath(const QString& user) const
 {
-    if (!m_emulator)
-        return {};
     const QJsonArray accounts = m_config.value(QLatin1String("accounts")).toArray();
     for (const QJsonValue& value : accounts) {
         const QJsonObject account = value.toObject();
@@ -326,8 +346,6 @@ QString FtpFixtureServer::homePath(const QString& user) const
 
 QList<QJsonObject> FtpFixtureServer::commandLog() const
 {
-    if (!m_emulator)
-        return {};
     QFile file(m_emulator->filePath(logFile));
     if (!file.open(QIODevice::ReadOnly))
         return {};

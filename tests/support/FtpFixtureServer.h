@@ -13,14 +13,15 @@ class EmulatorProcess;
 
 // Whose emulator process a fixture serves its test from.
 enum class Emulator {
-    // A process of the fixture's own, stopped with it: for a test that stops or kills the emulator, and for the
-    // emulator's own tests.
+    // A process of the fixture's own, stopped with it: for a test that needs one no earlier test touched (the
+    // emulator's own tests, counts of connections).
     Own,
-    // The test suite's process: started by the suite's first start() (one per set of start options), stopped when
-    // the suite ends, and reset by every start() to a fresh account: an empty served tree with the config given,
-    // an empty command log, the kept state (sharing, address books, locks, web links, stream tokens) as new, the
-    // connections of earlier tests closed. So a test may switch any fault: the next test's start() undoes it. A
-    // second fixture in the same test, while the first one still holds the suite's process, gets its own.
+    // The test suite's process (one per set of start options): started by the suite's first start(), stopped when
+    // the suite ends. Each fixture finds it reset to a fresh account from its construction on: an empty served tree
+    // with the fixture's config, an empty command log, the kept state (sharing, address books, locks, web links,
+    // stream tokens) as new, the connections of earlier tests closed. So a test may switch any fault, and even stop
+    // the process: the next test's fixture undoes it or starts a new one. A second fixture in the same test, while
+    // the first one lives, gets its own process.
     Shared,
 };
 
@@ -30,9 +31,9 @@ enum class Emulator {
 // with a config (the JSON keys the emulator's docstring lists), and calls start(), which blocks until
 // the emulator serves on a port of 127.0.0.1 or 15 s have passed; on failure errorString() holds the
 // reason and the emulator's stderr. Each emulator process has a temporary folder holding the served tree,
-// the config file, the command log and the emulator's output. An own emulator (the default) is stopped by
-// its own process id (terminate, then kill) when the fixture goes, and its folder removed; its paths are
-// valid from construction. A shared one's paths are valid from start() on.
+// the config file, the command log and the emulator's output, valid from the fixture's construction, so that a
+// test can lay out the account's files before start(). An own emulator (the default) is stopped by its own process
+// id (terminate, then kill) when the fixture goes, and its folder removed.
 //
 // A config that names no account gets the default one (defaultAccount()). setConfig() replaces the
 // whole config atomically; the running emulator reads it before its next command (and, with the stream
@@ -82,13 +83,17 @@ public:
     QStringList commandLines(const QString& user = {}) const;
 
 private:
+    // The suite's process for these options, reset for this fixture, or an own one while another fixture holds it.
+    EmulatorProcess* take(bool streamServer, bool demo);
+    void release();
+
     QJsonObject m_config;
     Emulator m_kind;
     bool m_streamServer = false;
     bool m_demo = false;
     bool m_started = false;
     std::unique_ptr<EmulatorProcess> m_own;
-    // m_own, or the suite's process while this fixture holds it; null before a shared fixture's start().
+    // m_own, or the suite's process while this fixture holds it.
     EmulatorProcess* m_emulator = nullptr;
     QString m_error;
 };

@@ -12,7 +12,8 @@ namespace testsupport {
 
 // What the client's main window needs around it in a test: its program folder with the program's objects set up
 // in it, scripted dialogs, a recording launcher, fake web panes and network probes, and the emulator behind the
-// relay. A window test's fixture derives from it, so that all of these are made before its window and outlive it.
+// relay (the test suite's, given a fresh account when the test starts it). A window test's fixture derives from it,
+// so that all of these are made before its window and outlive it.
 struct MainWindowSurroundings
 {
     ProgramFolder folder;

@@ -127,7 +127,7 @@ protected:
         processEventsUntil([] { return false; }, duration);
     }
 
-    FtpFixtureServer m_server;
+    FtpFixtureServer m_server { {}, testsupport::Emulator::Shared };
     AudioEngine m_engine;
     QObject m_receiver;
     QElapsedTimer m_clock;

@@ -103,7 +103,7 @@ void resetAndClose(QTcpSocket& socket)
 
 TEST(RelayAbortedUpload, IsAnsweredAsAFailure)
 {
-    testsupport::FtpFixtureServer server;
+    testsupport::FtpFixtureServer server({}, testsupport::Emulator::Shared);
     ASSERT_TRUE(server.start()) << server.errorString().toStdString();
     const int relayPort = startOrvanCrypt(relayFolder, "127.0.0.1:" + QByteArray::number(server.port()), 0, 0);
     ASSERT_GT(relayPort, 0);
@@ -128,6 +128,8 @@ class RelayTransfer : public ::testing::TestWithParam<TransferCase>
 
 TEST_P(RelayTransfer, CarriesControlAndDataConnectionsUnchanged)
 {
+    // An emulator of its own: resetting the shared one would close earlier tests' connections while this one
+    // counts the relay's.
     testsupport::FtpFixtureServer server(GetParam().config);
     ASSERT_TRUE(server.start()) << server.errorString().toStdString();
     const QByteArray target = "127.0.0.1:" + QByteArray::number(server.port());

@@ -120,7 +120,7 @@ protected:
         EXPECT_FALSE(client.Connected());
     }
 
-    FtpFixtureServer server;
+    FtpFixtureServer server { {}, testsupport::Emulator::Shared };
     FtpClient client;
     std::mutex displayMutex;
     QStringList display;

@@ -46,7 +46,7 @@ TEST(Probes, HostAndPortOfAServerAddress)
 
 TEST(Probes, ServerAnswersOnlyWhereSomethingListens)
 {
-    testsupport::FtpFixtureServer emulator;
+    testsupport::FtpFixtureServer emulator({}, testsupport::Emulator::Shared);
     ASSERT_TRUE(emulator.start()) << emulator.errorString().toStdString();
     // A port that was just free and is closed again: nothing listens there.
     QTcpServer closed;
