@@ -72,7 +72,7 @@ class BlogViewCore
 {
 public:
     // UrlWebBlog: the vendor's blog web address when a blog is made (the configuration is read after the view);
-    // Clock: that of every blog it makes.
+    // Clock: that of every blog it makes; the program hands its own in.
     BlogViewCore(session::Session& Core, BlogViewWindow& Window, BlogEntryModel& Rows,
         std::function<QString()> UrlWebBlog, std::shared_ptr<platform::Clock> Clock = platform::Clock::system());
     ~BlogViewCore();

@@ -31,7 +31,7 @@ class TLxBlog
 public:
     // UrlWebBlog: the vendor's blog web address (TLxConfig.UrlWebBlog); its host is the domain below which each
     // user's blog has a host of its own. Without a host no notification is sent. Clock: the local time of the blog's
-    // time stamps.
+    // time stamps; the program hands its own in.
     TLxBlog(session::Session& Core, const QString& UrlWebBlog,
         std::shared_ptr<platform::Clock> Clock = platform::Clock::system());
     ~TLxBlog();

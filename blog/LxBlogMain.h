@@ -43,9 +43,9 @@ class TBlogView : public TLxView, private blog::BlogViewWindow
 
 public:
     // AppName: the product's name for the caption; UrlWebBlog: the vendor's blog web address when a blog is made;
-    // Clock: that of the blogs it makes.
+    // Clock: the program's, that of the blogs it makes.
     TBlogView(TEmbeddedFormPanel* Panel, session::Session& Core, const QString& AppName,
-        std::function<QString()> UrlWebBlog, std::shared_ptr<platform::Clock> Clock = platform::Clock::system());
+        std::function<QString()> UrlWebBlog, std::shared_ptr<platform::Clock> Clock);
     ~TBlogView() override;
 
     // The blog of the current session; null before the first login.

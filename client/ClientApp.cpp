@@ -30,14 +30,14 @@ QTimer* makeTimer(const char* Name, int Interval, QObject* Parent)
 
 } // namespace
 
-ClientApp::ClientApp(ClientUi& Ui, std::function<bool()> FirstInstance)
+ClientApp::ClientApp(ClientUi& Ui, std::function<bool()> FirstInstance, std::shared_ptr<platform::Clock> Clock)
     : FUi(Ui)
     , FFirstInstance(std::move(FirstInstance))
     // FTimers is made after FMain; the session calls none of its peers while it is made.
-    , FMain(session::SessionPeers { *this, *this, FTimers, *this }, FFirstInstance)
+    , FMain(session::SessionPeers { *this, *this, FTimers, *this }, FFirstInstance, std::move(Clock))
     , FFilesModel(new FileListModel(this))
     , FSelection(new QItemSelectionModel(FFilesModel, this))
-    , FListing(FMain.Core(), *FFilesModel, *this)
+    , FListing(FMain.Core(), *FFilesModel, *this, FMain.Clock())
     , FContacts(FMain.Core(), UserData().Contacts)
     , FOperations(FMain.Core(), *FFilesModel, *FSelection, *this, FListing)
 {

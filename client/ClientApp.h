@@ -67,8 +67,10 @@ class ClientApp : public QObject,
     Q_OBJECT
 
 public:
-    // FirstInstance: whether no other client process runs.
-    ClientApp(ClientUi& Ui, std::function<bool()> FirstInstance);
+    // FirstInstance: whether no other client process runs. Clock: the program's (the program hands its own in), handed
+    // to every object of the client that reads the time (Clock()).
+    ClientApp(ClientUi& Ui, std::function<bool()> FirstInstance,
+        std::shared_ptr<platform::Clock> Clock = platform::Clock::system());
     ~ClientApp() override;
 
     // The window-free part of the window's creation: the session's first state, the timers' intervals (the keep-alive
@@ -86,6 +88,7 @@ public:
     void SetMail(mail::MailViewCore* Mail);
 
     MainSession& Main() { return FMain; }
+    const std::shared_ptr<platform::Clock>& Clock() const { return FMain.Clock(); }
     session::Session& Core() { return FMain.Core(); }
     SessionLogin& LoginControl() { return FLogin; }
     SessionTimers& Timers() { return FTimers; }

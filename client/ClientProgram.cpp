@@ -105,11 +105,11 @@ int RunClientProgram(const QStringList& Arguments, const client::StartSeams& Sea
     }
 
     DebugTrace(QStringLiteral("creating main form"));
-    auto frmMain = std::make_unique<TfrmMain>();
+    auto frmMain = std::make_unique<TfrmMain>(platform::Clock::system());
     MainWindowEnd end(*frmMain);
     // The main window owns them: they live as long as it does, and stand beside it.
     frmMain->dmMain = &dmMain;
-    frmMain->frmHelp = new TfrmHelp(*frmMain);
+    frmMain->frmHelp = new TfrmHelp(*frmMain, frmMain->App().Clock());
     frmMain->SetServerCopyWindow(new TfrmServerCopy(frmMain.get()));
     frmMain->frmReconnect = new TfrmReconnect(frmMain->Core(), frmMain.get());
 

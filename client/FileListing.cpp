@@ -12,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QScopeGuard>
 
 namespace client {
@@ -30,14 +29,6 @@ constexpr qint64 kStatusIntervalMs = 200;
 bool inHome(const QString& Path, const QString& Home)
 {
     return !Home.isEmpty() && (Path == Home || Path.startsWith(Home + QLatin1Char('/')));
-}
-
-QElapsedTimer& statusClock()
-{
-    static QElapsedTimer timer;
-    if (!timer.isValid())
-        timer.start();
-    return timer;
 }
 
 } // namespace
@@ -147,10 +138,12 @@ QString ThumbnailFile(const QString& TempFolder, const QString& ServerName)
     return TempFolder + QStringLiteral("/Thumbnail") + name;
 }
 
-FileListing::FileListing(session::Session& Core, FileListModel& Model, FileListView& View)
+FileListing::FileListing(
+    session::Session& Core, FileListModel& Model, FileListView& View, std::shared_ptr<platform::Clock> Clock)
     : FCore(Core)
     , FModel(Model)
     , FView(View)
+    , FClock(std::move(Clock))
 {
 }
 
@@ -248,7 +241,7 @@ void FileListing::ftpDisplayFile(const QString& Line)
         return;
     TLxAppFiles& files = FCore.files;
     ++files.ListCount;
-    const qint64 now = statusClock().elapsed();
+    const qint64 now = FClock->monotonicMs();
     const bool showStatus = now - FLastStatusMs >= kStatusIntervalMs;
     if (showStatus)
         FLastStatusMs = now;

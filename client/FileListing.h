@@ -1,13 +1,14 @@
 #pragma once
 
 #include "client/FileListModel.h"
+#include "platform/clock/Clock.h"
 #include "session/LxListedFiles.h"
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
 
-
+#include <memory>
 
 namespace session {
 class Session;
@@ -67,7 +68,9 @@ public:
 class FileListing
 {
 public:
-    FileListing(session::Session& Core, FileListModel& Model, FileListView& View);
+    // Clock: the program's, which paces the status text of a long listing; the program hands its own in.
+    FileListing(session::Session& Core, FileListModel& Model, FileListView& View,
+        std::shared_ptr<platform::Clock> Clock = platform::Clock::system());
 
     // Lists the folder on show: rows for every entry but the blog's and the web files' hidden folders, ".." outside
     // the home folder, sorted; then the quota check. Not connected: nothing is listed, and the actions stay locked
@@ -112,6 +115,7 @@ private:
     session::Session& FCore;
     FileListModel& FModel;
     FileListView& FView;
+    std::shared_ptr<platform::Clock> FClock;
     // The rows of the running listing, shown at its end.
     std::vector<FileListRow> FPending;
     RowContext FContext;

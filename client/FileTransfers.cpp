@@ -207,7 +207,7 @@ void ExecuteFile(MainSession& Main, const TFileFoundData& Entry, ExecuteMode Mod
     item.DestName = name;
     item.DestFolder = folder;
     item.Direction = tdOpen;
-    auto watch = std::make_unique<TAppMonitorThread>(item);
+    auto watch = std::make_unique<TAppMonitorThread>(item, Main.Clock());
     watch->Setup(core, Main, process, localPath, remotePath);
     Main.MonitorThreads.push_back(std::move(watch));
     // From here the watch owns the lock and releases it when it ends.

@@ -25,7 +25,7 @@ class WebPane;
 class TfrmHelp : public QWidget, public client::SlidWindows
 {
 public:
-    // The slide runs on Clock's monotonic time.
+    // The slide runs on Clock's monotonic time; the program hands its own in.
     explicit TfrmHelp(TfrmMain& Main, std::shared_ptr<platform::Clock> Clock = platform::Clock::system());
 
     TLxFormSlider* slider;

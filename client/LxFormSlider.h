@@ -45,9 +45,8 @@ class TLxFormSlider : public QObject
 public:
     enum : int { Hidden = 0, Shown = 1, SlidingOut = 2, SlidingIn = 3 };
 
-    // The slide runs on Clock's monotonic time.
-    explicit TLxFormSlider(client::SlidWindows& Windows,
-        std::shared_ptr<platform::Clock> Clock = platform::Clock::system(), QObject* Owner = nullptr);
+    // The slide runs on Clock's monotonic time (the program's).
+    TLxFormSlider(client::SlidWindows& Windows, std::shared_ptr<platform::Clock> Clock, QObject* Owner = nullptr);
 
     // Vertical offset of the panel's top from the main window's top.
     int TopAlign = 0;

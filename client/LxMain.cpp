@@ -102,9 +102,10 @@ private:
 
 } // namespace
 
-TfrmMain::TfrmMain(QWidget* Owner)
+TfrmMain::TfrmMain(std::shared_ptr<platform::Clock> Clock, QWidget* Owner)
     : TLxFormOf(QStringLiteral("TfrmMain"), foundation::FormBorder::Sizeable, Owner)
-    , FApp(std::make_unique<client::ClientApp>(*this, [] { return IsFirstInstance(); }))
+    , FApp(std::make_unique<client::ClientApp>(
+          *this, [] { return IsFirstInstance(); }, std::move(Clock)))
 {
     setObjectName(QStringLiteral("frmMain"));
     DebugTrace(QStringLiteral("FormCreate"));
@@ -161,8 +162,9 @@ void TfrmMain::InitMainForm()
     WelcomeView = new TWelcomeView(pnlView, *this);
     SearchView = new TSearchView(
         pnlView, core, core.Services(), *FApp, [this](const client::FileIcon& Icon) { return RowIcon(Icon); });
-    BlogView = new TBlogView(pnlView, core, VendorInfo().AppName, [] { return ClientConfig().UrlWebBlog; });
-    MailView = new TMailView(pnlView, core, UserData(), *FApp);
+    BlogView = new TBlogView(
+        pnlView, core, VendorInfo().AppName, [] { return ClientConfig().UrlWebBlog; }, FApp->Clock());
+    MailView = new TMailView(pnlView, core, UserData(), *FApp, FApp->Clock());
     FApp->SetMail(&MailView->Core());
     for (TLxView* view : std::initializer_list<TLxView*> { SearchView, WelcomeView, BlogView, MailView })
         ViewManager.Add(view);

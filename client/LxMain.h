@@ -65,10 +65,13 @@ class DesktopAlert;
 // (foundation::requestTerminate) and the program block's loop ends at its first turn. The destructor tears the
 // application down (ClientApp::Teardown). Its look comes from the skin's main set, read by the window's own
 // SkinModule. Main thread only.
+//
+// Clock is the program's: the application object holds it and the window hands it to the views that read the time.
+// The program hands its own in.
 class TfrmMain : public foundation::TLxFormOf<QMainWindow>, public client::ClientUi
 {
 public:
-    explicit TfrmMain(QWidget* Owner = nullptr);
+    explicit TfrmMain(std::shared_ptr<platform::Clock> Clock = platform::Clock::system(), QWidget* Owner = nullptr);
     ~TfrmMain() override;
 
     client::ClientApp& App() { return *FApp; }

@@ -88,8 +88,10 @@ void LoadFolderCaptions(session::Session& Core)
         QStringLiteral("_mydropbox_"), QStringLiteral("._myblog_") };
 }
 
-MainSession::MainSession(const session::SessionPeers& Peers, std::function<bool()> FirstInstance)
-    : FCore(std::make_unique<session::Session>(Peers, std::move(FirstInstance)))
+MainSession::MainSession(
+    const session::SessionPeers& Peers, std::function<bool()> FirstInstance, std::shared_ptr<platform::Clock> Clock)
+    : FClock(std::move(Clock))
+    , FCore(std::make_unique<session::Session>(Peers, std::move(FirstInstance)))
     , FPlayer(std::make_unique<PlayerGlue>(*FCore))
 {
 }

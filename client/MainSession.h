@@ -2,6 +2,7 @@
 
 #include "client/PlayerGlue.h"
 #include "foundation/Boss.h"
+#include "platform/clock/Clock.h"
 #include "session/AppMonitor.h"
 #include "session/LxTransfer.h"
 #include "session/Session.h"
@@ -53,8 +54,10 @@ void LoadFolderCaptions(session::Session& Core);
 class MainSession : public session::SaveBack
 {
 public:
-    // FirstInstance: whether no other client process runs (the temp folder is cleaned only then).
-    MainSession(const session::SessionPeers& Peers, std::function<bool()> FirstInstance);
+    // FirstInstance: whether no other client process runs (the temp folder is cleaned only then). Clock: the
+    // program's, which the client's objects read the time on; the program hands its own in.
+    MainSession(const session::SessionPeers& Peers, std::function<bool()> FirstInstance,
+        std::shared_ptr<platform::Clock> Clock = platform::Clock::system());
     // Teardown, when the window has not run it.
     ~MainSession() override;
 
@@ -65,6 +68,7 @@ public:
     // Where selections, search hits and opened ".mp3" files become playlists; the window hands it its player
     // (PlayerGlue::SetPlayer).
     PlayerGlue& Player() { return *FPlayer; }
+    const std::shared_ptr<platform::Clock>& Clock() const { return FClock; }
 
     // The window-free part of the window's creation: the account's quota unknown, the save-back watches allowed to
     // run, and an empty client configuration for ReadConfiguration.
@@ -118,6 +122,7 @@ public:
     bool ConfigLoaded = false;
 
 private:
+    std::shared_ptr<platform::Clock> FClock;
     std::unique_ptr<session::Session> FCore;
     std::unique_ptr<PlayerGlue> FPlayer;
 };

@@ -44,7 +44,8 @@ public:
     using TProgressProc = std::function<void(qint64 Received, qint64 Sent)>;
 
     // The IMAP client takes FtpClient's user name and password; both clients' targets are empty and the ports 0
-    // until SetImapPort and SetSmtpPort. The keep-alive thread is made paused.
+    // until SetImapPort and SetSmtpPort. The keep-alive thread is made paused. Clock times the keep-alive; the program
+    // hands its own in, none is the system clock.
     explicit TLxIMAPIdentity(TLxFtpClient* FtpClient, std::shared_ptr<platform::Clock> Clock = {});
     // Stops the keep-alive thread first; sends nothing.
     ~TLxIMAPIdentity();

@@ -51,9 +51,10 @@ QStringList messageLines(const TLxMessage& Message)
 
 } // namespace
 
-TLxMailClientUser::TLxMailClientUser(TLxFtpClient* FtpClient, bool LoginNow, const IniFile& Ini)
+TLxMailClientUser::TLxMailClientUser(
+    TLxFtpClient* FtpClient, bool LoginNow, const IniFile& Ini, std::shared_ptr<platform::Clock> Clock)
     : FFtpClient(FtpClient)
-    , FIdentity(std::make_unique<TLxIMAPIdentity>(FtpClient))
+    , FIdentity(std::make_unique<TLxIMAPIdentity>(FtpClient, std::move(Clock)))
 {
     LoadFromIni(Ini);
     if (LoginNow)

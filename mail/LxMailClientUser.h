@@ -3,6 +3,7 @@
 #include "mail/LxOffsiteMailIdentityList.h"
 #include "mail/LxOffsiteSMTP.h"
 #include "mail/SmtpSocket.h"
+#include "platform/clock/Clock.h"
 
 #include <QString>
 #include <QStringList>
@@ -33,8 +34,10 @@ class TLxMailClientUser
 public:
     using Event = std::function<void(QObject* Sender)>;
 
-    // Reads Ini; logs the IMAP session in only when LoginNow (the program never asks).
-    TLxMailClientUser(TLxFtpClient* FtpClient, bool LoginNow, const platform::ini::IniFile& Ini);
+    // Reads Ini; logs the IMAP session in only when LoginNow (the program never asks). The identity keeps its IMAP
+    // session alive on Clock; the program hands its own in.
+    TLxMailClientUser(TLxFtpClient* FtpClient, bool LoginNow, const platform::ini::IniFile& Ini,
+        std::shared_ptr<platform::Clock> Clock = platform::Clock::system());
     ~TLxMailClientUser();
     TLxMailClientUser(const TLxMailClientUser&) = delete;
     TLxMailClientUser& operator=(const TLxMailClientUser&) = delete;

@@ -2,6 +2,7 @@
 
 #include "mail/LxContacts.h"
 #include "mail/LxMailClientUser.h"
+#include "platform/clock/Clock.h"
 
 #include <memory>
 
@@ -25,8 +26,10 @@ public:
     MailUserData& operator=(const MailUserData&) = delete;
 
     // Makes MailClientUser from Ini, or, when there is one already, refreshes it with the client and Ini (it
-    // outlives the logins of a program run); it logs in only with LoginNow.
-    void LoadMailClientUser(TLxFtpClient* Client, const platform::ini::IniFile& Ini, bool LoginNow);
+    // outlives the logins of a program run); it logs in only with LoginNow. A new one keeps its IMAP session alive
+    // on Clock.
+    void LoadMailClientUser(
+        TLxFtpClient* Client, const platform::ini::IniFile& Ini, bool LoginNow, std::shared_ptr<platform::Clock> Clock);
 
     // The login used the account's secondary password: no address book, mail, web files, blog or mobile view, and
     // no web upload folder.

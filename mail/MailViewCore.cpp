@@ -58,11 +58,13 @@ private:
 
 } // namespace
 
-MailViewCore::MailViewCore(session::Session& Core, MailUserData& User, MailViewWindow& Window, MailViewFrame& Frame)
+MailViewCore::MailViewCore(session::Session& Core, MailUserData& User, MailViewWindow& Window, MailViewFrame& Frame,
+    std::shared_ptr<platform::Clock> Clock)
     : FCore(Core)
     , FUser(User)
     , FWindow(Window)
     , FFrame(Frame)
+    , FClock(std::move(Clock))
 {
 }
 
@@ -121,7 +123,7 @@ bool MailViewCore::LoadMailConfig()
     }
     if (!ini)
         return false;
-    FUser.LoadMailClientUser(&FCore.ftp(), *ini, false);
+    FUser.LoadMailClientUser(&FCore.ftp(), *ini, false, FClock);
     return true;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/clock/Clock.h"
+
 #include <QString>
 
 #include <atomic>
+#include <memory>
 
 class TLxMailClientUser;
 
@@ -59,7 +62,10 @@ public:
     // How long a transfer of ".mailconfig" waits for a worker's command on the main connection to end.
     static constexpr int kLockWaitMs = 60000;
 
-    MailViewCore(session::Session& Core, MailUserData& User, MailViewWindow& Window, MailViewFrame& Frame);
+    // Clock: the program's, which the mail client user it makes keeps its IMAP session alive on; the program hands
+    // its own in.
+    MailViewCore(session::Session& Core, MailUserData& User, MailViewWindow& Window, MailViewFrame& Frame,
+        std::shared_ptr<platform::Clock> Clock = platform::Clock::system());
     // Unbinds the events it set on the mail client user.
     ~MailViewCore();
     MailViewCore(const MailViewCore&) = delete;
@@ -106,6 +112,7 @@ private:
     MailUserData& FUser;
     MailViewWindow& FWindow;
     MailViewFrame& FFrame;
+    std::shared_ptr<platform::Clock> FClock;
     // The mail client user whose events it set.
     TLxMailClientUser* FBound = nullptr;
 };

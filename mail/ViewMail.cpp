@@ -11,12 +11,12 @@
 #include <QFrame>
 #include <QVBoxLayout>
 
-TMailView::TMailView(
-    TEmbeddedFormPanel* Panel, session::Session& Core, mail::MailUserData& User, mail::MailViewWindow& Window)
+TMailView::TMailView(TEmbeddedFormPanel* Panel, session::Session& Core, mail::MailUserData& User,
+    mail::MailViewWindow& Window, std::shared_ptr<platform::Clock> Clock)
     : TLxView(Panel)
     , pnlClient(new QFrame(this))
     , fmList(new TLxFrameList(pnlClient))
-    , FCore(Core, User, Window, *this)
+    , FCore(Core, User, Window, *this, std::move(Clock))
 {
     setObjectName(QStringLiteral("MailView"));
     TLxFrameWrite::Register();

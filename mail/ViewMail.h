@@ -29,8 +29,9 @@ class TMailView : public TLxView, private mail::MailViewFrame
     Q_OBJECT
 
 public:
-    TMailView(TEmbeddedFormPanel* Panel, session::Session& Core, mail::MailUserData& User,
-        mail::MailViewWindow& Window);
+    // Clock: the program's (see mail::MailViewCore).
+    TMailView(TEmbeddedFormPanel* Panel, session::Session& Core, mail::MailUserData& User, mail::MailViewWindow& Window,
+        std::shared_ptr<platform::Clock> Clock);
     ~TMailView() override;
 
     // The view's work, which follows the main window's session.

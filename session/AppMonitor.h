@@ -58,9 +58,8 @@ class TAppMonitorThread : public QThread
 {
 public:
     // A copy of the open item's names: the remote file's name and folder (source), the local copy's (destination);
-    // AClock times the passes and the hand-over.
-    explicit TAppMonitorThread(
-        const TLxBaseTransferItem& AItem, std::shared_ptr<platform::Clock> AClock = platform::Clock::system());
+    // AClock (the program's) times the passes and the hand-over.
+    TAppMonitorThread(const TLxBaseTransferItem& AItem, std::shared_ptr<platform::Clock> AClock);
     // Ends the watch and waits for it, running its calls to the main thread meanwhile (they do nothing once
     // AppMonitorTerminated is set). Main thread.
     ~TAppMonitorThread() override;

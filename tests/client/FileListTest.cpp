@@ -9,6 +9,7 @@
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/RelayedService.h"
 #include "tests/support/SessionTestHelpers.h"
+#include "tests/support/TestClock.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestPrinters.h"
 #include "tests/support/TraceCapture.h"
@@ -323,6 +324,38 @@ TEST_F(FileList, NotConnectedListsNothingAndKeepsTheActionsLocked)
     EXPECT_FALSE(core.files.Refreshing);
     EXPECT_TRUE(core.files.ActionsLocked);
     EXPECT_TRUE(core.files.ListDone);
+}
+
+TEST_F(FileList, ALongListingsStatusTextChangesAtMostEveryTwoHundredMilliseconds)
+{
+    struct Case
+    {
+        bool quiet;
+        const char* text;
+    };
+    for (const Case& c : { Case { false, "Status Listing, %1 names retrieved" },
+             Case { true, "Status Building list, %1 items found" } }) {
+        SCOPED_TRACE(c.quiet ? "quiet" : "listing");
+        const auto clock = std::make_shared<testsupport::TestClock>();
+        client::FileListing paced { core, model, view, clock };
+        core.files.QuietListing = c.quiet;
+        core.files.ListCount = 0;
+        window.events.clear();
+        const auto line = [&](int Number) {
+            paced.ftpDisplayFile(QStringLiteral("-rw-r--r--   1 alice users 1 Jan 01  2020 f%1.txt").arg(Number));
+        };
+        const auto status = [&](int Count) { return QString::fromLatin1(c.text).arg(Count); };
+
+        line(1);
+        clock->advance(199);
+        line(2);
+        clock->advance(1);
+        line(3);
+        line(4);
+
+        EXPECT_EQ(window.events.filter(QStringLiteral("Status")), (QStringList { status(1), status(3) }));
+        EXPECT_EQ(core.files.ListCount, 4);
+    }
 }
 
 TEST(ThumbnailFiles, StayInsideTheTemporaryFolder)

@@ -448,7 +448,7 @@ TEST_F(Login, DisconnectReleasesTheWatchesLocksBeforeItQuitsBothConnections)
     window.mailLoggedIn = true;
     // A file opened into a program that keeps running.
     QProcess editor;
-    ASSERT_NO_FATAL_FAILURE(testsupport::startWatchedEditor(core, window, main.MonitorThreads, editor));
+    ASSERT_NO_FATAL_FAILURE(testsupport::startWatchedEditor(core, window, main.MonitorThreads, editor, main.Clock()));
     window.events.clear();
 
     login.Disconnect(false);

@@ -298,7 +298,7 @@ TEST(MainSessionTeardown, WaitsForTheKeepAliveJobAndJoinsTheWatchesBeforeTheConn
 
     // The file opened into a program that keeps running.
     QProcess editor;
-    ASSERT_NO_FATAL_FAILURE(testsupport::startWatchedEditor(core, window, main->MonitorThreads, editor));
+    ASSERT_NO_FATAL_FAILURE(testsupport::startWatchedEditor(core, window, main->MonitorThreads, editor, main->Clock()));
 
     // A keep-alive job that is still on its way when the window goes: it asks the main thread for something,
     // then sends its command.
