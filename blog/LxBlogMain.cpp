@@ -98,11 +98,8 @@ void TBlogView::CreateComponents()
     spToolbar->setObjectName(QStringLiteral("spToolbar"));
     spToolbar->setIconSize(QSize(16, 16));
     const auto addButton = [this](const char* Name, QAction* Action) {
-        auto* button = new TLxSkinSpeedButton(spToolbar);
-        button->setObjectName(QLatin1String(Name));
-        button->SetAction(Action);
+        TLxSkinSpeedButton* button = spToolbar->AddButton(QLatin1String(Name), Action);
         button->installEventFilter(this);
-        spToolbar->addWidget(button);
         return button;
     };
     btnNew = addButton("btnNew", AcEntryNew);

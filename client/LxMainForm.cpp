@@ -67,18 +67,10 @@ void TfrmMain::CreateComponents()
     tbFiles = new TLxSkinToolbar(pnlFilesTop);
     tbFiles->setObjectName(QStringLiteral("tbFiles"));
     tbFiles->setIconSize(QSize(16, 16));
-    const auto addButton = [this](const char* Name, QAction* Action) {
-        auto* button = new TLxSkinSpeedButton(tbFiles);
-        button->setObjectName(QLatin1String(Name));
-        if (Action)
-            button->SetAction(Action);
-        tbFiles->addWidget(button);
-        return button;
-    };
-    btnHome = addButton("btnHome", AcHomeDir);
-    btnParentDir = addButton("btnParentDir", AcParentDir);
-    btnRefresh = addButton("btnRefresh", AcRefreshDir);
-    btnViews = addButton("btnViews", nullptr);
+    btnHome = tbFiles->AddButton(QStringLiteral("btnHome"), AcHomeDir);
+    btnParentDir = tbFiles->AddButton(QStringLiteral("btnParentDir"), AcParentDir);
+    btnRefresh = tbFiles->AddButton(QStringLiteral("btnRefresh"), AcRefreshDir);
+    btnViews = tbFiles->AddButton(QStringLiteral("btnViews"), nullptr);
     btnViews->SetCaption(_("View"));
     btnViews->setToolTip(_("View (F4)"));
     btnViews->setIcon(QIcon(SkinModule.SkinPath(QStringLiteral("images/views.png"))));
@@ -88,8 +80,8 @@ void TfrmMain::CreateComponents()
     pmViews->setAccessibleName(_("View"));
     pmViews->addActions({ AcThumbnails, AcFilelistView });
     btnViews->setMenu(pmViews);
-    btnSearch = addButton("btnSearch", AcSearch);
-    btnViewWebFilesInWB = addButton("btnViewWebFilesInWB", acViewWebFilesInWB);
+    btnSearch = tbFiles->AddButton(QStringLiteral("btnSearch"), AcSearch);
+    btnViewWebFilesInWB = tbFiles->AddButton(QStringLiteral("btnViewWebFilesInWB"), acViewWebFilesInWB);
     top->addWidget(tbFiles);
     lblDirectory = new TLxLabel(pnlFilesTop);
     lblDirectory->setObjectName(QStringLiteral("lblDirectory"));

@@ -49,14 +49,19 @@ TLxSkinToolbar::TLxSkinToolbar(QWidget* Parent)
     setFloatable(false);
 }
 
+TLxSkinSpeedButton* TLxSkinToolbar::AddButton(const QString& Name, QAction* Action)
+{
+    auto* button = new TLxSkinSpeedButton(this);
+    button->setObjectName(Name);
+    if (Action)
+        button->SetAction(Action);
+    addWidget(button);
+    return button;
+}
+
 void TLxSkinToolbar::AddActionButtons(std::initializer_list<QAction*> Actions, QLabel* HintLabel)
 {
     auto* relay = new HintRelay(HintLabel);
-    for (QAction* action : Actions) {
-        auto* button = new TLxSkinSpeedButton(this);
-        button->setObjectName(QStringLiteral("btn") + action->objectName().mid(2));
-        button->SetAction(action);
-        button->installEventFilter(relay);
-        addWidget(button);
-    }
+    for (QAction* action : Actions)
+        AddButton(QStringLiteral("btn") + action->objectName().mid(2), action)->installEventFilter(relay);
 }

@@ -108,14 +108,11 @@ TFormLxBackup::TFormLxBackup(const TSkinData* Skin, QWidget* Owner, TLxTaskSched
     };
     for (const auto& [action, pixmap] : buttons) {
         action->setIcon(style()->standardIcon(pixmap));
-        auto* button = new TLxSkinSpeedButton(spToolbar);
-        button->setObjectName(QStringLiteral("sb") + action->objectName().mid(2));
-        button->SetAction(action);
+        TLxSkinSpeedButton* button = spToolbar->AddButton(QStringLiteral("sb") + action->objectName().mid(2), action);
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
         button->SetCaption(QString());
         button->setToolTip(action->toolTip());
         button->installEventFilter(this);
-        spToolbar->addWidget(button);
     }
     layout->addWidget(spToolbar);
 
