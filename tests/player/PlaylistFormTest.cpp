@@ -460,6 +460,9 @@ TEST_F(PlaylistFormTest, AnEnqueueWhilePlayingKeepsTheCurrentTrack)
     core.session.RemoteDir = QStringLiteral("/users/alice/Music");
     glue.PlayFiles({ QStringLiteral("0.mp3"), QStringLiteral("1.mp3") }, core.session.RemoteDir, false);
     EXPECT_TRUE(player->isVisible());
+    // The first track's open must be under way before the second track overtakes it, or the two opens may reach
+    // the audio layer in either order.
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return audio->opens() == 1; }));
     window->SelectTrack(1);
     player->PlayCurrentTrack();
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return audio->opens() == 2; }));
