@@ -2,7 +2,7 @@
 
 #include "agent/StopSignals.h"
 #include "backup/LxBackupDataClasses.h"
-#include "backup/LxBackupRunViews.h"
+#include "backup/RunViews.h"
 #include "backup/LxLogFiles.h"
 #include "backup/LxTaskTriggers.h"
 #include "foundation/DialogService.h"

@@ -1,7 +1,7 @@
 // The backup run of a job: TLxBackup::Run and its steps, the account check and the version text of the log.
 #include "backup/LxBackupDataClasses.h"
 
-#include "backup/LxBackupRunViews.h"
+#include "backup/RunViews.h"
 #include "backup/LxDate.h"
 #include "backup/LxLogFiles.h"
 #include "backup/LxQuotaHandlers.h"

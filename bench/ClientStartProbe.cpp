@@ -1,11 +1,11 @@
 // The client as the program Orvan starts it, for client_start_bench: at the main window's first paint it writes
 // "shown <peak resident KiB>" on standard output and closes the window, which ends the program.
-#include "client/ClientProgram.h"
+#include "client/ui/ClientProgram.h"
 #include "client/LxUserData.h"
 #include "foundation/DialogService.h"
 #include "foundation/LxDebugUtils.h"
 #include "foundation/ProgramObjects.h"
-#include "foundation/QtDialogService.h"
+#include "foundation/ui/QtDialogService.h"
 
 #include <QApplication>
 #include <QFile>

@@ -8,7 +8,7 @@
 // it, sorted by date.
 
 #include "bench/BenchTree.h"
-#include "mail/HeaderListModel.h"
+#include "mail/ui/HeaderListModel.h"
 #include "mail/LxMessage.h"
 #include "mail/LxMessageList.h"
 

@@ -7,8 +7,8 @@
 // with every picture answered from the parts, the layout of the whole document and the paint of the first screen.
 
 #include "bench/BenchTree.h"
-#include "mail/HtmlView.h"
-#include "mail/LxMCReadCore.h"
+#include "mail/ui/HtmlView.h"
+#include "mail/ReadCore.h"
 #include "platform/mime/MimeMessage.h"
 
 #include <QApplication>

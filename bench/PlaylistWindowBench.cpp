@@ -8,7 +8,7 @@
 #include "foundation/LxSkinsGlobal.h"
 #include "foundation/ProgramObjects.h"
 #include "player/LxPlaylist.h"
-#include "player/PlaylistForm.h"
+#include "player/ui/PlaylistForm.h"
 #include "session/Session.h"
 #include "tests/support/FakeSessionWindow.h"
 #include "tests/support/SessionTestHelpers.h"

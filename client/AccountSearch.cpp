@@ -3,7 +3,7 @@
 #include "foundation/Format.h"
 #include "foundation/Translate.h"
 #include "session/LxFtpUtils.h"
-#include "session/LxListedFiles.h"
+#include "session/ListedFiles.h"
 #include "session/Session.h"
 #include "session/SessionServices.h"
 

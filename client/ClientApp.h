@@ -7,7 +7,7 @@
 #include "client/FileListing.h"
 #include "client/FileOperations.h"
 #include "client/FileTransfers.h"
-#include "client/LxLogin.h"
+#include "client/LoginFlow.h"
 #include "client/LxShortcut.h"
 #include "client/MainSession.h"
 #include "client/ServerClipboard.h"

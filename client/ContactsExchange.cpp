@@ -7,7 +7,7 @@
 #include "mail/LxContacts.h"
 #include "platform/net/EventPump.h"
 #include "session/LxFtpUtils.h"
-#include "session/LxLocalFiles.h"
+#include "session/LocalFiles.h"
 #include "session/Session.h"
 #include "session/SingleTransfers.h"
 

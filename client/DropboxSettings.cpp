@@ -1,6 +1,6 @@
 #include "client/DropboxSettings.h"
 
-#include "client/LxMainUtils.h"
+#include "client/MainRoutines.h"
 #include "foundation/DialogService.h"
 #include "foundation/Format.h"
 #include "foundation/LxDebugUtils.h"

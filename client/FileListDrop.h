@@ -1,7 +1,7 @@
 #pragma once
 
 #include "client/FileListDragState.h"
-#include "session/LxListedFiles.h"
+#include "session/ListedFiles.h"
 
 #include <QObject>
 #include <QString>

@@ -5,8 +5,8 @@
 #include "foundation/LxDateUtils.h"
 #include "foundation/LxStrUtils.h"
 #include "foundation/Translate.h"
-#include "session/LxListedFiles.h"
-#include "session/LxServerNames.h"
+#include "session/ListedFiles.h"
+#include "session/ServerNames.h"
 #include "session/Session.h"
 
 #include <QColor>

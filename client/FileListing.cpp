@@ -1,7 +1,7 @@
 #include "client/FileListing.h"
 
-#include "client/LxMainUtils.h"
-#include "client/LxStatus.h"
+#include "client/MainRoutines.h"
+#include "client/AccountUsage.h"
 #include "foundation/Format.h"
 #include "foundation/LxDebugUtils.h"
 #include "foundation/Translate.h"

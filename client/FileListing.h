@@ -2,7 +2,7 @@
 
 #include "client/FileListModel.h"
 #include "platform/clock/Clock.h"
-#include "session/LxListedFiles.h"
+#include "session/ListedFiles.h"
 
 #include <QDate>
 #include <QString>

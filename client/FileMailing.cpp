@@ -1,6 +1,6 @@
 #include "client/FileMailing.h"
 
-#include "client/LxGuiValues.h"
+#include "client/GuiValues.h"
 #include "client/LxUserData.h"
 #include "foundation/DialogService.h"
 #include "foundation/Format.h"
@@ -9,8 +9,8 @@
 #include "foundation/Translate.h"
 #include "session/LxFtpClient.h"
 #include "session/LxFtpUtils.h"
-#include "session/LxLocalFiles.h"
-#include "session/LxServerNames.h"
+#include "session/LocalFiles.h"
+#include "session/ServerNames.h"
 #include "session/Session.h"
 #include "session/SingleTransfers.h"
 

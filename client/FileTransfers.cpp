@@ -1,7 +1,7 @@
 #include "client/FileTransfers.h"
 
-#include "client/LxMainUtils.h"
-#include "client/LxStatus.h"
+#include "client/MainRoutines.h"
+#include "client/AccountUsage.h"
 #include "client/MainSession.h"
 #include "foundation/DialogService.h"
 #include "foundation/Format.h"
@@ -9,9 +9,9 @@
 #include "foundation/Translate.h"
 #include "session/AppMonitor.h"
 #include "session/LxFtpUtils.h"
-#include "session/LxLocalFiles.h"
+#include "session/LocalFiles.h"
 #include "session/LxTransfer.h"
-#include "session/LxWaitWithMessages.h"
+#include "session/WaitWithMessages.h"
 #include "session/Session.h"
 #include "session/SingleTransfers.h"
 

@@ -1,7 +1,7 @@
 #include "client/FilesMenu.h"
 
-#include "session/LxListedFiles.h"
-#include "session/LxServerNames.h"
+#include "session/ListedFiles.h"
+#include "session/ServerNames.h"
 
 #include <algorithm>
 

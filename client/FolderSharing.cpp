@@ -1,11 +1,11 @@
 #include "client/FolderSharing.h"
 
-#include "client/LxMainUtils.h"
+#include "client/MainRoutines.h"
 #include "client/LxUserData.h"
 #include "foundation/DialogService.h"
 #include "foundation/Translate.h"
 #include "session/LxFtpUtils.h"
-#include "session/LxServerNames.h"
+#include "session/ServerNames.h"
 #include "session/Session.h"
 
 #include <utility>

@@ -1,6 +1,6 @@
 #include "client/HelpPages.h"
 
-#include "client/LxGuiValues.h"
+#include "client/GuiValues.h"
 #include "foundation/LxConfig.h"
 #include "platform/web/WebPane.h"
 

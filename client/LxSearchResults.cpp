@@ -5,8 +5,8 @@
 #include "foundation/Translate.h"
 #include "mail/MailConfigValues.h"
 #include "platform/ini/IniFile.h"
-#include "session/LxListedFiles.h"
-#include "session/LxServerNames.h"
+#include "session/ListedFiles.h"
+#include "session/ServerNames.h"
 #include "session/Session.h"
 
 #include <QCollator>

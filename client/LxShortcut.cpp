@@ -7,8 +7,8 @@
 #include "foundation/LxSystemDirs.h"
 #include "foundation/Translate.h"
 #include "platform/ini/IniFile.h"
-#include "session/LxLocalFiles.h"
-#include "session/LxServerNames.h"
+#include "session/LocalFiles.h"
+#include "session/ServerNames.h"
 #include "session/Session.h"
 
 #include <QDir>

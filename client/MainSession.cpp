@@ -11,8 +11,8 @@
 #include "foundation/Translate.h"
 #include "platform/shell/Launcher.h"
 #include "session/LxFtpUtils.h"
-#include "session/LxProcesses.h"
-#include "session/LxWaitWithMessages.h"
+#include "session/Processes.h"
+#include "session/WaitWithMessages.h"
 #include "session/ReplyCodes.h"
 #include "session/SingleTransfers.h"
 

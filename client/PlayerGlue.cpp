@@ -1,6 +1,6 @@
 #include "client/PlayerGlue.h"
 
-#include "client/LxStatus.h"
+#include "client/AccountUsage.h"
 #include "foundation/Translate.h"
 #include "player/LxPlaylist.h"
 #include "player/PlayerControl.h"

@@ -4,7 +4,7 @@
 #include "client/FileListModel.h"
 #include "client/FileListing.h"
 #include "client/FileTransfers.h"
-#include "client/LxStatus.h"
+#include "client/AccountUsage.h"
 #include "client/MainSession.h"
 #include "foundation/DialogService.h"
 #include "foundation/Format.h"
@@ -16,8 +16,8 @@
 #include "platform/clipboard/ClipboardOwner.h"
 #include "platform/net/EventPump.h"
 #include "session/LxFtpUtils.h"
-#include "session/LxLocalFiles.h"
-#include "session/LxServerNames.h"
+#include "session/LocalFiles.h"
+#include "session/ServerNames.h"
 #include "session/Session.h"
 
 #include <QMimeData>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/LxListedFiles.h"
+#include "session/ListedFiles.h"
 
 #include <QMetaObject>
 #include <QString>

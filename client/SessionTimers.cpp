@@ -1,6 +1,6 @@
 #include "client/SessionTimers.h"
 
-#include "client/LxStatus.h"
+#include "client/AccountUsage.h"
 #include "client/MainSession.h"
 #include "foundation/Boss.h"
 #include "foundation/Format.h"

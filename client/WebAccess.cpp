@@ -1,6 +1,6 @@
 #include "client/WebAccess.h"
 
-#include "client/LxMainUtils.h"
+#include "client/MainRoutines.h"
 #include "foundation/DialogService.h"
 #include "foundation/LxDebugUtils.h"
 #include "foundation/LxRegistry.h"
@@ -8,7 +8,7 @@
 #include "foundation/Translate.h"
 #include "session/LxFtpClient.h"
 #include "session/LxFtpUtils.h"
-#include "session/LxServerNames.h"
+#include "session/ServerNames.h"
 #include "session/Session.h"
 
 #include <utility>

@@ -1,7 +1,7 @@
 #include "client/WelcomePage.h"
 
-#include "client/LxGuiValues.h"
-#include "client/LxMainUtils.h"
+#include "client/GuiValues.h"
+#include "client/MainRoutines.h"
 #include "foundation/LxConfig.h"
 #include "foundation/LxDebugUtils.h"
 #include "foundation/LxSessionInfo.h"

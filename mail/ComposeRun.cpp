@@ -2,7 +2,7 @@
 
 #include "mail/LxIMAPIdentity.h"
 #include "mail/LxMCDataClasses.h"
-#include "mail/LxMCWriteCore.h"
+#include "mail/ComposeFields.h"
 #include "mail/LxMailClientUser.h"
 #include "mail/LxMessage.h"
 #include "mail/LxMessageList.h"

@@ -86,7 +86,7 @@ public:
 
     // Open the message in a reading window, or in a compose window by Mode (0 new, 1 edit a draft, 2 reply, 3 reply
     // to all, 4 forward). They make windows, so they belong to the mail windows' library (orvan_mail_ui, in
-    // LxMessageOpeners.cpp); main thread only.
+    // MessageOpeners.cpp); main thread only.
     void OpenForReading(TLxMailClientUser* User);
     void OpenForWriting(quint8 Mode, TLxMailClientUser* User, const QString& ToText);
 

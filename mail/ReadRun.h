@@ -1,7 +1,7 @@
 #pragma once
 
 #include "mail/IdentityWork.h"
-#include "mail/LxMCReadCore.h"
+#include "mail/ReadCore.h"
 #include "mail/LxMCThreads.h"
 
 #include <QObject>

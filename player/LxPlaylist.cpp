@@ -4,7 +4,7 @@
 #include "foundation/LxStrUtils.h"
 #include "platform/ini/IniFile.h"
 #include "session/LxFtpUtils.h"
-#include "session/LxServerNames.h"
+#include "session/ServerNames.h"
 #include "session/Session.h"
 
 #include <limits>

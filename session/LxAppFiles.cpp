@@ -4,8 +4,8 @@
 #include "foundation/LxDebugUtils.h"
 #include "foundation/Translate.h"
 #include "session/LxFtpClient.h"
-#include "session/LxLocalFiles.h"
-#include "session/LxProcesses.h"
+#include "session/LocalFiles.h"
+#include "session/Processes.h"
 #include "session/Session.h"
 
 #include <QDir>

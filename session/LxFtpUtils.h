@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/LxWebLinks.h"
-#include "session/LxListedFiles.h"
+#include "session/ListedFiles.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/DialogService.h"
-#include "session/LxListedFiles.h"
+#include "session/ListedFiles.h"
 #include "session/LxTransferItem.h"
 #include "session/LxTransferList.h"
 #include "session/TransferDisplay.h"

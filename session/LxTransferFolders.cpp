@@ -7,8 +7,8 @@
 #include "foundation/LxStrUtils.h"
 #include "session/LxFtpClient.h"
 #include "session/LxFtpUtils.h"
-#include "session/LxLocalFiles.h"
-#include "session/LxServerNames.h"
+#include "session/LocalFiles.h"
+#include "session/ServerNames.h"
 
 void TLxTransfer::DownloadFolder()
 {

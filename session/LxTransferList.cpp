@@ -4,7 +4,7 @@
 #include "foundation/LxDebugUtils.h"
 #include "foundation/LxStrUtils.h"
 #include "platform/net/EventPump.h"
-#include "session/LxLocalFiles.h"
+#include "session/LocalFiles.h"
 
 #include <QFileInfo>
 

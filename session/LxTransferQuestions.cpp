@@ -6,7 +6,7 @@
 #include "foundation/Format.h"
 #include "foundation/Translate.h"
 #include "session/LxFtpClient.h"
-#include "session/LxServerNames.h"
+#include "session/ServerNames.h"
 #include "session/ReplyCodes.h"
 #include "session/Session.h"
 #include "session/TransferView.h"

@@ -3,7 +3,7 @@
 #include "foundation/LxSessionInfo.h"
 #include "session/LxAppFiles.h"
 #include "session/LxFtpClient.h"
-#include "session/LxListedFiles.h"
+#include "session/ListedFiles.h"
 
 #include <QString>
 #include <QStringList>

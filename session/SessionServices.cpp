@@ -6,7 +6,7 @@
 #include "foundation/Windows1252.h"
 #include "platform/net/EventPump.h"
 #include "session/LxFtpUtils.h"
-#include "session/LxLocalFiles.h"
+#include "session/LocalFiles.h"
 #include "session/Session.h"
 #include "session/SingleTransfers.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/LxForm.h"
+#include "foundation/ui/LxForm.h"
 
 class QCheckBox;
 class QGroupBox;

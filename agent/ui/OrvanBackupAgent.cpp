@@ -1,5 +1,5 @@
 #include "agent/ui/LxBackupAgent.h"
-#include "foundation/QtDialogService.h"
+#include "foundation/ui/QtDialogService.h"
 #include "platform/display/DisplayProbe.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backup/LxBackupRunViews.h"
+#include "backup/RunViews.h"
 
 #include <QIcon>
 #include <QObject>

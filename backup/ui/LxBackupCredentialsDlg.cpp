@@ -1,6 +1,6 @@
 #include "backup/ui/LxBackupCredentialsDlg.h"
 
-#include "foundation/ActionList.h"
+#include "foundation/ui/ActionList.h"
 #include "foundation/DialogService.h"
 #include "foundation/Translate.h"
 #include "platform/shell/Launcher.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "backup/LxBackupRunViews.h"
-#include "foundation/LxForm.h"
+#include "backup/RunViews.h"
+#include "foundation/ui/LxForm.h"
 
 class QAction;
 class QCheckBox;

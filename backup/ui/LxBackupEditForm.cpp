@@ -2,7 +2,7 @@
 
 #include "backup/JobEditRules.h"
 #include "backup/ui/LxBackupEditSchedule.h"
-#include "foundation/ActionList.h"
+#include "foundation/ui/ActionList.h"
 #include "foundation/DialogService.h"
 #include "foundation/Translate.h"
 #include "platform/tasks/TaskStore.h"

@@ -3,7 +3,7 @@
 #include "backup/LxBackupDataClasses.h"
 #include "backup/LxBackupStandardFolders.h"
 #include "backup/LxTasks.h"
-#include "foundation/LxForm.h"
+#include "foundation/ui/LxForm.h"
 
 #include <functional>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "backup/JobEditRules.h"
 #include "backup/LxTaskTriggers.h"
-#include "foundation/LxForm.h"
+#include "foundation/ui/LxForm.h"
 
 class QGroupBox;
 class QListWidget;

@@ -3,7 +3,7 @@
 #include "backup/LxBackupDataClasses.h"
 #include "backup/LxTasks.h"
 #include "backup/ReloadGate.h"
-#include "foundation/LxForm.h"
+#include "foundation/ui/LxForm.h"
 
 #include <QDateTime>
 #include <QMainWindow>

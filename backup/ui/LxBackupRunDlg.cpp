@@ -1,7 +1,7 @@
 #include "backup/ui/LxBackupRunDlg.h"
 
 #include "foundation/Format.h"
-#include "foundation/LxLabel.h"
+#include "foundation/ui/LxLabel.h"
 #include "foundation/Translate.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backup/LxBackupRunViews.h"
+#include "backup/RunViews.h"
 #include "platform/notify/DesktopAlert.h"
 
 // The backup agent's desktop alert: the desktop's notifications, or where the desktop has none, our own alert

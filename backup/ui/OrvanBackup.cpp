@@ -1,5 +1,5 @@
 #include "backup/ui/LxBackup.h"
-#include "foundation/QtDialogService.h"
+#include "foundation/ui/QtDialogService.h"
 
 #include <QApplication>
 

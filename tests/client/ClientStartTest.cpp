@@ -1,4 +1,4 @@
-#include "client/LxClientStart.h"
+#include "client/ClientStart.h"
 #include "foundation/LanguageSetting.h"
 #include "foundation/ProgramObjects.h"
 #include "tests/support/ProgramFolder.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "client/FileListing.h"
-#include "client/LxLogin.h"
+#include "client/LoginFlow.h"
 #include "platform/netstate/NetState.h"
 #include "tests/support/FakeSessionWindow.h"
 

@@ -1,4 +1,4 @@
-#include "client/LxGuiValues.h"
+#include "client/GuiValues.h"
 #include "foundation/LxConfig.h"
 #include "foundation/ProgramObjects.h"
 #include "tests/support/ProgramFolder.h"

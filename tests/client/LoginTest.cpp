@@ -1,5 +1,5 @@
 #include "client/FileListing.h"
-#include "client/LxLogin.h"
+#include "client/LoginFlow.h"
 #include "client/LxUserData.h"
 #include "client/MainSession.h"
 #include "foundation/DateTime.h"

@@ -1,5 +1,5 @@
 #include "client/FileListModel.h"
-#include "client/LxMainUtils.h"
+#include "client/MainRoutines.h"
 #include "client/MailRecipients.h"
 #include "session/FileFoundData.h"
 #include "tests/support/ProgramFolder.h"

@@ -1,4 +1,4 @@
-#include "client/LxMainUtils.h"
+#include "client/MainRoutines.h"
 #include "tests/support/ArgumentProbeReport.h"
 #include "tests/support/DesktopPrograms.h"
 #include "tests/support/RecordingLauncher.h"

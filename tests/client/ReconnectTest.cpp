@@ -1,5 +1,5 @@
 #include "client/ConnectionLoss.h"
-#include "client/LxLogin.h"
+#include "client/LoginFlow.h"
 #include "client/LxUserData.h"
 #include "client/MainSession.h"
 #include "client/ReconnectRun.h"

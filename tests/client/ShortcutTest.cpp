@@ -1,6 +1,6 @@
 #include "client/FileListing.h"
 #include "client/FileTransfers.h"
-#include "client/LxLogin.h"
+#include "client/LoginFlow.h"
 #include "client/LxShortcut.h"
 #include "client/LxUserData.h"
 #include "client/MainSession.h"

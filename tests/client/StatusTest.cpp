@@ -1,4 +1,4 @@
-#include "client/LxStatus.h"
+#include "client/AccountUsage.h"
 #include "client/MainSession.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/ProgramObjects.h"

@@ -1,6 +1,6 @@
 // The compose window's rules without a window: recipient lines, the fields and quote block of replies and forwards
 // made from stored messages, the recipients text the sender splits, and the outgoing message.
-#include "mail/LxMCWriteCore.h"
+#include "mail/ComposeFields.h"
 #include "mail/LxMessage.h"
 #include "mail/MailDomain.h"
 #include "mail/SmtpText.h"

@@ -1,7 +1,7 @@
 // The compose window's work without a window, against a private dovecot and an SMTP sink: the send with its copy in
 // "INBOX.Sent", the draft a sent or saved message replaces, and the fetch of the original with its abort.
 #include "mail/ComposeRun.h"
-#include "mail/LxMCWriteCore.h"
+#include "mail/ComposeFields.h"
 #include "mail/LxMessage.h"
 #include "mail/LxMessageList.h"
 

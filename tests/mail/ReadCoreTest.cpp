@@ -2,7 +2,7 @@
 // attachments, the body given to the HTML view, the routing of picture addresses, the names and bytes attachments
 // are written with, and what a clicked link does.
 #include "foundation/LxSharedUtils.h"
-#include "mail/LxMCReadCore.h"
+#include "mail/ReadCore.h"
 #include "platform/mime/MimeMessage.h"
 #include "tests/support/TestPrinters.h"
 

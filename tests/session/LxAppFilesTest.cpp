@@ -2,8 +2,8 @@
 
 #include "foundation/LxDebugUtils.h"
 #include "session/LxFtpClient.h"
-#include "session/LxLocalFiles.h"
-#include "session/LxProcesses.h"
+#include "session/LocalFiles.h"
+#include "session/Processes.h"
 #include "tests/support/FakeSessionWindow.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/TestFiles.h"

@@ -1,7 +1,7 @@
 #include "session/LxTransfer.h"
 #include "session/LxFtpClient.h"
 #include "session/LxFtpUtils.h"
-#include "session/LxServerNames.h"
+#include "session/ServerNames.h"
 #include "session/TransferView.h"
 #include "tests/support/FakeSessionWindow.h"
 #include "tests/support/RelayedService.h"

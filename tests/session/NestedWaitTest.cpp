@@ -1,7 +1,7 @@
 // Waits that keep events flowing, run inside a posted event, still deliver the events queued before that event.
 
 #include "session/LxTransferList.h"
-#include "session/LxWaitWithMessages.h"
+#include "session/WaitWithMessages.h"
 #include "tests/support/InsideEvent.h"
 #include "tests/support/TestPrinters.h"
 

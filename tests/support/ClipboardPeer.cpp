@@ -5,7 +5,7 @@
 // usage: orvan_clipboard_peer <temp folder> <copy text>
 #include "platform/clipboard/ClipboardData.h"
 #include "platform/clipboard/ClipboardOwner.h"
-#include "platform/clipboard/SystemClipboard.h"
+#include "platform/clipboard/ui/SystemClipboard.h"
 
 #include <QGuiApplication>
 #include <QTimer>

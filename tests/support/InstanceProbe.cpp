@@ -3,7 +3,7 @@
 // after IsFirstInstance, "ignore-term" with "ok" once SIGTERM no longer ends it. It ends when its input
 // closes.
 
-#include "session/LxProcesses.h"
+#include "session/Processes.h"
 
 #include <csignal>
 #include <iostream>

@@ -1,7 +1,0 @@
-#include "foundation/LxMCForms.h"
-
-TLxMCForm::TLxMCForm(const QString& ClassName, foundation::FormBorder Border, QWidget* Owner)
-    : TLxFormOf(ClassName, Border, Owner)
-{
-    SetOwnTaskbarEntry(true);
-}
