@@ -180,7 +180,7 @@ int main(int argc, char** argv)
     takeSizeArgument(&argc, argv);
     QCoreApplication app(argc, argv);
     // The protocol trace would cost more than the transfers.
-    QLoggingCategory::setFilterRules(QStringLiteral("orvan.ftp.debug=false"));
+    QLoggingCategory::setFilterRules(QStringLiteral("orvan.platform.ftp.debug=false"));
     benchmark::Initialize(&argc, argv);
     if (fileSize <= 0) {
         std::fprintf(stderr, "--size_mib must be a positive number\n");

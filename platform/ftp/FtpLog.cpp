@@ -2,6 +2,6 @@
 
 namespace platform::ftp {
 
-Q_LOGGING_CATEGORY(lcFtp, "orvan.ftp")
+Q_LOGGING_CATEGORY(lcFtp, "orvan.platform.ftp")
 
 } // namespace platform::ftp

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-Q_LOGGING_CATEGORY(lcImap, "orvan.imap")
+Q_LOGGING_CATEGORY(lcImap, "orvan.platform.imap")
 
 namespace platform::imap {
 

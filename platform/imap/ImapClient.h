@@ -28,7 +28,7 @@ class ImapStream;
 // read) closes it; later commands then fail until login() connects again.
 //
 // Folder names are given and returned as they read; their modified UTF-7 form on the wire is this class's
-// business. The trace (category "orvan.imap") shows commands and answers, never the password.
+// business. The trace (category "orvan.platform.imap") shows commands and answers, never the password.
 class ImapClient
 {
 public:

@@ -22,7 +22,7 @@
 
 using namespace platform::tasks;
 
-Q_LOGGING_CATEGORY(lcOrvanTaskd, "orvan.taskd")
+Q_LOGGING_CATEGORY(lcOrvanTaskd, "orvan.platform.tasks.taskd")
 
 namespace {
 

@@ -6,17 +6,17 @@
 
 namespace testsupport {
 
-// The trace lines of the IMAP category ("orvan.imap") while it lives, from every thread, in the order they came:
+// The trace lines of the IMAP category ("orvan.platform.imap") while it lives, from every thread, in the order they came:
 // "> " a command sent, "< " bytes received, "= " the result that ended a command. One at a time per process.
 class ImapTrace
 {
 public:
     ImapTrace()
     {
-        QLoggingCategory::setFilterRules(QStringLiteral("orvan.imap.debug=true"));
+        QLoggingCategory::setFilterRules(QStringLiteral("orvan.platform.imap.debug=true"));
         s_lines = &m_lines;
         m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
-            if (qstrcmp(context.category, "orvan.imap") == 0) {
+            if (qstrcmp(context.category, "orvan.platform.imap") == 0) {
                 const QMutexLocker lock(&s_mutex);
                 if (s_lines)
                     s_lines->append(text);

@@ -156,9 +156,9 @@ public:
     {
         s_text = std::move(Text);
         s_action = std::move(Action);
-        QLoggingCategory::setFilterRules(QStringLiteral("orvan.imap.debug=true"));
+        QLoggingCategory::setFilterRules(QStringLiteral("orvan.platform.imap.debug=true"));
         s_previous = qInstallMessageHandler([](QtMsgType Type, const QMessageLogContext& Context, const QString& Line) {
-            if (qstrcmp(Context.category, "orvan.imap") == 0) {
+            if (qstrcmp(Context.category, "orvan.platform.imap") == 0) {
                 if (Line.startsWith(QLatin1String("> ")) && Line.contains(s_text)
                     && QThread::currentThread() == qApp->thread() && s_action)
                     std::exchange(s_action, nullptr)();

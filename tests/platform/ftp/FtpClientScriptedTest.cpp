@@ -762,7 +762,7 @@ void holdIdleWatcherAtTheClose(QtMsgType type, const QMessageLogContext& context
 
 TEST(IdleClose, TheClientCanGoWhileItsWatcherHandlesTheClose)
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("orvan.ftp.info=true"));
+    QLoggingCategory::setFilterRules(QStringLiteral("orvan.platform.ftp.info=true"));
     previousMessageHandler = qInstallMessageHandler(holdIdleWatcherAtTheClose);
     const auto restore = qScopeGuard([] {
         qInstallMessageHandler(previousMessageHandler);
