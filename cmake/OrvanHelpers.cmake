@@ -5,37 +5,94 @@ function(orvan_core_target target)
     target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII)
 endfunction()
 
-# orvan_include_layers(<target> <layer>... | ALL)
-# Every include names its top folder ("platform/ftp/FtpClient.h", "foundation/Boss.h"), and a target finds only
-# the layers it names: its include root is a folder in the build tree holding a link to each of those top folders
-# and nothing else, so that, say, a platform target that includes foundation/ fails to compile. Dependencies point
-# one way; name the target's own layer and the layers it may use:
-#   platform/...     orvan_include_layers(<target> platform)
-#   foundation       orvan_include_layers(<target> platform foundation)
-#   session          orvan_include_layers(<target> platform foundation session)
-#   backup           orvan_include_layers(<target> platform foundation backup)
-#   client           orvan_include_layers(<target> platform foundation session client)
-#   agent            orvan_include_layers(<target> platform foundation backup agent)
-#   mail, blog, player  orvan_include_layers(<target> platform foundation session <area>)
-# Tests, their helpers, fuzz targets and benchmarks see everything (ALL); orvan_add_test and orvan_add_benchmark
-# do that themselves. The root is PUBLIC: whoever links the target can compile its headers.
-function(orvan_include_layers target)
-    if(ARGN STREQUAL "ALL")
-        target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
+# The layers: each row names a top folder and the layers below it that the code in that folder may use. Dependencies
+# point one way, down this table; the code of tests/, bench/ and fuzz/ may use every layer.
+set(ORVAN_LAYERS
+    "text:"
+    "platform: text"
+    "foundation: text platform"
+    "session: text platform foundation"
+    "player: text platform foundation session"
+    "mail: text platform foundation session"
+    "blog: text platform foundation session"
+    "client: text platform foundation session mail player blog"
+    "backup: text platform foundation"
+    "agent: text platform foundation backup")
+set(ORVAN_LAYERS_SEE_ALL tests bench fuzz)
+
+# The layers the code in <folder> (a top folder of the sources) may use, its own among them, into <out>.
+function(orvan_layers_of folder out)
+    set(all "")
+    foreach(row IN LISTS ORVAN_LAYERS)
+        string(REGEX MATCH "^([a-z]+):(.*)$" ignored "${row}")
+        list(APPEND all ${CMAKE_MATCH_1})
+        if(CMAKE_MATCH_1 STREQUAL folder)
+            separate_arguments(below UNIX_COMMAND "${CMAKE_MATCH_2}")
+            set(${out} ${below} ${folder} PARENT_SCOPE)
+            return()
+        endif()
+    endforeach()
+    if(folder IN_LIST ORVAN_LAYERS_SEE_ALL)
+        set(${out} ${all} ${ORVAN_LAYERS_SEE_ALL} PARENT_SCOPE)
         return()
     endif()
-    list(JOIN ARGN "+" key)
-    set(root "${PROJECT_BINARY_DIR}/include-layers/${key}")
-    foreach(layer IN LISTS ARGN)
-        if(NOT IS_DIRECTORY "${PROJECT_SOURCE_DIR}/${layer}")
-            message(FATAL_ERROR "orvan_include_layers(${target}): there is no layer ${layer}")
-        endif()
-        if(NOT EXISTS "${root}/${layer}")
+    message(FATAL_ERROR "The folder ${folder} has no row in the table of layers (cmake/OrvanHelpers.cmake)")
+endfunction()
+
+# orvan_include_layers(<target>)
+# Every include names its top folder ("platform/ftp/FtpClient.h", "foundation/Boss.h"), and a target finds only
+# the layers that the row of its folder allows: its include root is a folder in the build tree holding a link to
+# each of them and nothing else. Once every source of the project is known, the includes of the target's sources
+# (and of the header beside each) are read, and one that names a layer the row does not allow stops the
+# configuration, before anything is compiled. The root is PUBLIC: whoever links the target can compile its headers.
+function(orvan_include_layers target)
+    file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+    string(REGEX REPLACE "/.*" "" folder "${folder}")
+    orvan_layers_of("${folder}" layers)
+    set(root "${PROJECT_BINARY_DIR}/include-layers/${folder}")
+    foreach(layer IN LISTS layers)
+        if(IS_DIRECTORY "${PROJECT_SOURCE_DIR}/${layer}" AND NOT EXISTS "${root}/${layer}")
             file(MAKE_DIRECTORY "${root}")
             file(CREATE_LINK "${PROJECT_SOURCE_DIR}/${layer}" "${root}/${layer}" SYMBOLIC)
         endif()
     endforeach()
     target_include_directories(${target} PUBLIC "${root}")
+    if(NOT folder IN_LIST ORVAN_LAYERS_SEE_ALL)
+        # A deferred call reads its arguments when it runs: the names go in as text.
+        cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL orvan_check_includes
+            [[${target}]] [[${folder}]])")
+    endif()
+endfunction()
+
+# The deferred part of orvan_include_layers: every include of a layer that the row of <folder> does not allow is an
+# error.
+function(orvan_check_includes target folder)
+    orvan_layers_of("${folder}" allowed)
+    orvan_layers_of(tests known)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    set(files "")
+    foreach(source IN LISTS sources)
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${source_dir}" OUTPUT_VARIABLE file)
+        string(REGEX REPLACE "\\.cpp$" ".h" header "${file}")
+        list(APPEND files "${file}" "${header}")
+    endforeach()
+    list(REMOVE_DUPLICATES files)
+    foreach(file IN LISTS files)
+        cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${file}" NORMALIZE in_sources)
+        if(NOT EXISTS "${file}" OR NOT in_sources)
+            continue()
+        endif()
+        file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z]+/")
+        foreach(line IN LISTS includes)
+            string(REGEX MATCH "\"([a-z]+)/[^\"]*\"" included "${line}")
+            if(CMAKE_MATCH_1 IN_LIST known AND NOT CMAKE_MATCH_1 IN_LIST allowed)
+                file(RELATIVE_PATH shown "${PROJECT_SOURCE_DIR}" "${file}")
+                message(SEND_ERROR "${shown}: #include ${included}: the ${folder} layer may not use ${CMAKE_MATCH_1} "
+                    "(the table of layers in cmake/OrvanHelpers.cmake; target ${target})")
+            endif()
+        endforeach()
+    endforeach()
 endfunction()
 
 # orvan_program_record(<target> <description>)
@@ -71,7 +128,7 @@ function(orvan_add_test)
     if(ARG_LABEL STREQUAL "core")
         add_dependencies(orvan_core_tests ${ARG_NAME})
     endif()
-    orvan_include_layers(${ARG_NAME} ALL)
+    orvan_include_layers(${ARG_NAME})
     orvan_test_state_steps(${ARG_NAME})
     add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
     set_tests_properties(${ARG_NAME} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 900)
@@ -133,5 +190,5 @@ function(orvan_add_benchmark)
     add_executable(${ARG_NAME} ${ARG_SOURCES})
     add_dependencies(orvan_benchmarks ${ARG_NAME})
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
-    orvan_include_layers(${ARG_NAME} ALL)
+    orvan_include_layers(${ARG_NAME})
 endfunction()
