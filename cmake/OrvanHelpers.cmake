@@ -10,13 +10,14 @@ endfunction()
 # the layers it names: its include root is a folder in the build tree holding a link to each of those top folders
 # and nothing else, so that, say, a platform target that includes foundation/ fails to compile. Dependencies point
 # one way; name the target's own layer and the layers it may use:
-#   platform/...     orvan_include_layers(<target> platform)
-#   foundation       orvan_include_layers(<target> platform foundation)
-#   session          orvan_include_layers(<target> platform foundation session)
-#   backup           orvan_include_layers(<target> platform foundation backup)
-#   client           orvan_include_layers(<target> platform foundation session client)
-#   agent            orvan_include_layers(<target> platform foundation backup agent)
-#   mail, blog, player  orvan_include_layers(<target> platform foundation session <area>)
+#   text             orvan_include_layers(<target> text)
+#   platform/...     orvan_include_layers(<target> text platform)
+#   foundation       orvan_include_layers(<target> text platform foundation)
+#   session          orvan_include_layers(<target> text platform foundation session)
+#   backup           orvan_include_layers(<target> text platform foundation backup)
+#   client           orvan_include_layers(<target> text platform foundation session client)
+#   agent            orvan_include_layers(<target> text platform foundation backup agent)
+#   mail, blog, player  orvan_include_layers(<target> text platform foundation session <area>)
 # Tests, their helpers, fuzz targets and benchmarks see everything (ALL); orvan_add_test and orvan_add_benchmark
 # do that themselves. The root is PUBLIC: whoever links the target can compile its headers.
 function(orvan_include_layers target)
