@@ -7,11 +7,11 @@
 #include "foundation/FormatSettings.h"
 #include "foundation/LxDateUtils.h"
 #include "foundation/LxPaths.h"
-#include "foundation/Windows1252.h"
 #include "platform/ftp/FtpClient.h"
 #include "platform/ini/IniFile.h"
 #include "platform/tasks/TaskTrigger.h"
 #include "platform/zip/ZipWriter.h"
+#include "text/Windows1252.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,12 +124,12 @@ QString readPassword(const IniFile& ini, const QString& section)
         const QByteArray hexBytes = hex.trimmed().toLatin1();
         const QByteArray bytes = QByteArray::fromHex(hexBytes);
         if (bytes.toHex() == hexBytes.toLower())
-            return foundation::decodeUtf8OrWindows1252(scramble(bytes));
+            return text::decodeUtf8OrWindows1252(scramble(bytes));
     }
     // A file written by the Windows programs holds the scrambled code-page bytes.
     const QString stored = ini.value(section, key("Password"), QString());
-    const foundation::Windows1252Text encoded = foundation::encodeWindows1252(stored);
-    return foundation::decodeUtf8OrWindows1252(scramble(encoded.ok() ? encoded.bytes : stored.toUtf8()));
+    const text::Windows1252Text encoded = text::encodeWindows1252(stored);
+    return text::decodeUtf8OrWindows1252(scramble(encoded.ok() ? encoded.bytes : stored.toUtf8()));
 }
 
 void writeList(IniFile& ini, const QString& section, const QString& name, const QStringList& list)
@@ -200,7 +200,7 @@ bool IsValidBackupNameChar(QChar Ch)
     if (punctuation.contains(Ch))
         return true;
     // The name travels to the server in the code page: a character it cannot carry would fail every backup.
-    return foundation::encodeWindows1252(QString(Ch)).ok() && (Ch.isLetter() || Ch.isDigit());
+    return text::encodeWindows1252(QString(Ch)).ok() && (Ch.isLetter() || Ch.isDigit());
 }
 
 bool IsValidBackupName(const QString& Name)

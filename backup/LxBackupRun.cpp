@@ -14,10 +14,10 @@
 #include "foundation/LxVendor.h"
 #include "foundation/Translate.h"
 #include "foundation/VersInfo.h"
-#include "foundation/Windows1252.h"
 #include "platform/ftp/FtpClient.h"
 #include "platform/zip/ZipOutput.h"
 #include "platform/zip/ZipWriter.h"
+#include "text/Windows1252.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -537,7 +537,7 @@ void TLxBackup::removeLeftovers()
     const bool listed = Ftp->Dir();
     Ftp->SetLocalStream(nullptr);
     if (listed) {
-        const QStringList lines = foundation::decodeWindows1252(listing.data()).split(QLatin1Char('\n'));
+        const QStringList lines = text::decodeWindows1252(listing.data()).split(QLatin1Char('\n'));
         for (QString line : lines) {
             if (line.endsWith(QLatin1Char('\r')))
                 line.chop(1);

@@ -10,10 +10,10 @@
 #include "bench/BenchTree.h"
 #include "blog/LxBlog.h"
 #include "blog/LxBlogEntryList.h"
-#include "foundation/Windows1252.h"
 #include "session/Session.h"
 #include "tests/support/FakeSessionWindow.h"
 #include "tests/support/RelayedService.h"
+#include "text/Windows1252.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,7 +41,7 @@ bool layOutBlog(const QString& Blog)
     for (int i = 0; i < kEntries; ++i) {
         const QByteArray title = QStringLiteral(u"Entry %1 – a title of some length").arg(i).toUtf8();
         // The emulator keeps a name as the Windows-1252 text of its bytes.
-        const QString folder = Blog + QLatin1Char('/') + foundation::decodeWindows1252(title);
+        const QString folder = Blog + QLatin1Char('/') + text::decodeWindows1252(title);
         const QByteArray comments
             = i % 3 ? QByteArray() : QByteArray("1136073600|Anna|a@x|Nice[br]post\r\n").repeated(i % 7 + 1);
         if (!writeBytes(folder + QStringLiteral("/bodyText.txt"), "body\r\n")

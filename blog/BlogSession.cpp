@@ -1,10 +1,10 @@
 #include "blog/BlogSession.h"
 
 #include "foundation/LxDebugUtils.h"
-#include "foundation/Windows1252.h"
 #include "platform/net/EventPump.h"
 #include "session/LxFtpClient.h"
 #include "session/Session.h"
+#include "text/Windows1252.h"
 
 #include <QBuffer>
 
@@ -168,12 +168,12 @@ bool BlogSession::LastFailureWasMissing() const
 
 QString wireName(const QByteArray& Name)
 {
-    return foundation::decodeWindows1252(Name);
+    return text::decodeWindows1252(Name);
 }
 
 QByteArray nameBytes(const QString& WireName)
 {
-    return foundation::encodeWindows1252(WireName).bytes;
+    return text::encodeWindows1252(WireName).bytes;
 }
 
 } // namespace blog

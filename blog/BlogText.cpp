@@ -1,6 +1,6 @@
 #include "blog/BlogText.h"
 
-#include "foundation/Windows1252.h"
+#include "text/Windows1252.h"
 
 #include <QDateTime>
 #include <QIODevice>
@@ -10,7 +10,7 @@
 
 QString DecodeUtf8OrAnsi(const QByteArray& Bytes)
 {
-    return foundation::decodeUtf8OrWindows1252(Bytes);
+    return text::decodeUtf8OrWindows1252(Bytes);
 }
 
 qint64 WriteUtf8Lines(const QStringList& Lines, QIODevice& Stream)

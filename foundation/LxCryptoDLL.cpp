@@ -1,8 +1,8 @@
 #include "foundation/LxCryptoDLL.h"
 
 #include "foundation/LxSharedUtils.h"
-#include "foundation/Windows1252.h"
 #include "platform/crypto/OrvanCryptLoader.h"
+#include "text/Windows1252.h"
 
 #include <atomic>
 
@@ -14,7 +14,7 @@ std::atomic<int> localPort { 0 };
 
 int StartCryptoClient(const QString& Server, int Port, bool Flag)
 {
-    const foundation::Windows1252Text host = foundation::encodeWindows1252(Server);
+    const text::Windows1252Text host = text::encodeWindows1252(Server);
     int port = -1;
     if (host.ok())
         port = platform::crypto::startOrvanCrypt(ExeFolder(), host.bytes, Port, Flag ? 0 : 1);

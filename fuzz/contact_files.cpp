@@ -3,11 +3,11 @@
 // mail programs write them (vCard 2.1 quoted-printable in UTF-8 or Windows-1252, 3.0 and 4.0 folded anywhere, with
 // preferred addresses out of order; Thunderbird and Outlook CSV, quoted or not, with or without a mark) read back
 // as they were, without a problem.
-#include "foundation/Windows1252.h"
 #include "fuzz/FuzzCheck.h"
 #include "mail/ContactCsvReader.h"
 #include "mail/ContactFile.h"
 #include "mail/VCardReader.h"
+#include "text/Windows1252.h"
 
 #include <QString>
 #include <QStringList>
@@ -163,10 +163,9 @@ QByteArray vCard21(const SourceContact& C, size_t Width, bool Western)
     const QString name = escaped(C.LastName) + QLatin1Char(';') + escaped(C.FirstName) + QLatin1String(";;;");
     const QString full = escaped(C.FirstName + QLatin1Char(' ') + C.LastName);
     // Text that fits the Windows code page the way Outlook writes it, else in UTF-8 as phones do.
-    const bool western = Western && foundation::encodeWindows1252(name + full + C.Company).ok();
-    const auto encode = [western](const QString& Text) {
-        return western ? foundation::encodeWindows1252(Text).bytes : Text.toUtf8();
-    };
+    const bool western = Western && text::encodeWindows1252(name + full + C.Company).ok();
+    const auto encode
+        = [western](const QString& Text) { return western ? text::encodeWindows1252(Text).bytes : Text.toUtf8(); };
     const QByteArray charset = western ? "CHARSET=Windows-1252" : "CHARSET=UTF-8";
     QByteArray card = "BEGIN:VCARD\r\nVERSION:2.1\r\n";
     card += "N;" + charset + ";ENCODING=QUOTED-PRINTABLE:" + quotedPrintable(encode(name), Width) + "\r\n";

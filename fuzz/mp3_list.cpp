@@ -1,9 +1,9 @@
 // The MP3 list file that "SITE MP3LIST" leaves in the home folder: any bytes give lines without a line break and
 // never empty, one name per line, each name what follows the folder in its line; a list written the way the server
 // writes it (Windows-1252, CR LF) gives its names back.
-#include "foundation/Windows1252.h"
 #include "fuzz/FuzzCheck.h"
 #include "session/SessionServices.h"
+#include "text/Windows1252.h"
 
 #include <QStringList>
 
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const QStringList lines = session::ReadMp3List(bytes);
-    const QString text = foundation::decodeUtf8OrWindows1252(bytes);
+    const QString text = text::decodeUtf8OrWindows1252(bytes);
     FUZZ_CHECK(lines.size() <= text.count(QLatin1Char('\n')) + 1);
     for (const QString& line : lines) {
         FUZZ_CHECK(!line.isEmpty());
@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QString file;
     for (const QString& name : written)
         file += kFolder + QLatin1Char('/') + name + QStringLiteral("\r\n");
-    const foundation::Windows1252Text encoded = foundation::encodeWindows1252(file);
-    if (encoded.ok() && foundation::decodeUtf8OrWindows1252(encoded.bytes) == file)
+    const text::Windows1252Text encoded = text::encodeWindows1252(file);
+    if (encoded.ok() && text::decodeUtf8OrWindows1252(encoded.bytes) == file)
         FUZZ_CHECK(session::Mp3ListNames(encoded.bytes, kFolder) == written);
     return 0;
 }

@@ -2,7 +2,7 @@
 
 #include "foundation/Format.h"
 #include "foundation/Translate.h"
-#include "foundation/Windows1252.h"
+#include "text/Windows1252.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -20,12 +20,12 @@ using contactfile::ProblemList;
 QString decodeText(const QByteArray& Bytes)
 {
     if (Bytes.startsWith("\xEF\xBB\xBF"))
-        return foundation::decodeUtf8OrWindows1252(Bytes.mid(3));
+        return text::decodeUtf8OrWindows1252(Bytes.mid(3));
     if (Bytes.startsWith("\xFF\xFE"))
         return QStringDecoder(QStringConverter::Utf16LE).decode(Bytes.mid(2));
     if (Bytes.startsWith("\xFE\xFF"))
         return QStringDecoder(QStringConverter::Utf16BE).decode(Bytes.mid(2));
-    return foundation::decodeUtf8OrWindows1252(Bytes);
+    return text::decodeUtf8OrWindows1252(Bytes);
 }
 
 bool isLineBreak(QChar C)

@@ -1,8 +1,8 @@
 #include "mail/ContactWire.h"
 
 #include "foundation/Translate.h"
-#include "foundation/Windows1252.h"
 #include "mail/LxContacts.h"
+#include "text/Windows1252.h"
 
 namespace mail {
 
@@ -35,7 +35,7 @@ QString unsendableContactText(const QString& Text)
         return kSeparator;
     if (Text.contains(QLatin1Char('\r')) || Text.contains(QLatin1Char('\n')) || Text.contains(QChar(0)))
         return _("line break");
-    return foundation::encodeWindows1252(Text).unencodable;
+    return text::encodeWindows1252(Text).unencodable;
 }
 
 } // namespace mail

@@ -1,9 +1,9 @@
 #include "mail/LxContacts.h"
 
 #include "foundation/LxDebugUtils.h"
-#include "foundation/Windows1252.h"
 #include "mail/MailConfigValues.h"
 #include "platform/ini/IniFile.h"
+#include "text/Windows1252.h"
 
 #include <algorithm>
 #include <limits>
@@ -36,14 +36,14 @@ SortKey sortKey(const QString& Text)
 {
     SortKey key;
     key.reserve(size_t(Text.size()));
-    const foundation::Windows1252Text whole = foundation::encodeWindows1252(Text);
+    const text::Windows1252Text whole = text::encodeWindows1252(Text);
     if (whole.ok()) {
         for (const char byte : whole.bytes)
             key.push_back(char32_t(quint8(byte)));
         return key;
     }
     for (const QChar c : Text) {
-        const foundation::Windows1252Text one = foundation::encodeWindows1252(QString(c));
+        const text::Windows1252Text one = text::encodeWindows1252(QString(c));
         key.push_back(one.ok() ? char32_t(quint8(one.bytes.at(0))) : char32_t(0x100 + c.unicode()));
     }
     return key;

@@ -1,13 +1,13 @@
 #include "mail/MailConfigWriter.h"
 
-#include "foundation/Windows1252.h"
+#include "text/Windows1252.h"
 
 namespace mail {
 
 QByteArray settingsFileBytes(const QString& text)
 {
-    const foundation::Windows1252Text ansi = foundation::encodeWindows1252(text);
-    if (ansi.ok() && foundation::decodeUtf8OrWindows1252(ansi.bytes) == text)
+    const text::Windows1252Text ansi = text::encodeWindows1252(text);
+    if (ansi.ok() && text::decodeUtf8OrWindows1252(ansi.bytes) == text)
         return ansi.bytes;
     return text.toUtf8();
 }

@@ -2,7 +2,7 @@
 
 #include "foundation/Format.h"
 #include "foundation/Translate.h"
-#include "foundation/Windows1252.h"
+#include "text/Windows1252.h"
 
 #include <QStringDecoder>
 
@@ -178,16 +178,16 @@ QString decodeText(const QByteArray& Bytes, const QByteArray& Charset, int LineN
 {
     const QByteArray name = Charset.trimmed().toLower();
     if (name.isEmpty() || name == "utf-8" || name == "utf8")
-        return foundation::decodeUtf8OrWindows1252(Bytes);
+        return text::decodeUtf8OrWindows1252(Bytes);
     // Programs that say Latin-1 or ASCII mostly mean their Windows code page, which holds both.
     static const QByteArray westernNames[]
         = { "windows-1252", "cp1252", "iso-8859-1", "iso8859-1", "iso_8859-1", "latin1", "us-ascii", "ascii" };
     if (std::find(std::begin(westernNames), std::end(westernNames), name) != std::end(westernNames))
-        return foundation::decodeWindows1252(Bytes);
+        return text::decodeWindows1252(Bytes);
     QStringDecoder decoder(name.constData());
     if (!decoder.isValid()) {
         Problems.add(Format(_("line %d: unknown character set \"%s\""), { LineNumber, QString::fromLatin1(Charset) }));
-        return foundation::decodeUtf8OrWindows1252(Bytes);
+        return text::decodeUtf8OrWindows1252(Bytes);
     }
     return decoder.decode(Bytes);
 }

@@ -3,9 +3,9 @@
 #include "foundation/CommaText.h"
 #include "foundation/LxDebugUtils.h"
 #include "foundation/LxStrUtils.h"
-#include "foundation/Windows1252.h"
 #include "platform/net/IoWaiter.h"
 #include "session/ReplyWords.h"
+#include "text/Windows1252.h"
 
 #include <QBuffer>
 #include <QRegularExpression>
@@ -246,8 +246,8 @@ bool TLxFtpClient::PutStrings(const QString& RemoteName, const QStringList& List
 {
     QByteArray bytes;
     if (!List.isEmpty()) {
-        const foundation::Windows1252Text encoded
-            = foundation::encodeWindows1252(List.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        const text::Windows1252Text encoded
+            = text::encodeWindows1252(List.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
         if (!encoded.ok()) {
             DebugTrace(QStringLiteral("LxFtpClient.PutStrings: %1 not stored, Windows-1252 cannot hold \"%2\"")
                            .arg(RemoteName, encoded.unencodable));
@@ -277,7 +277,7 @@ bool TLxFtpClient::GetCommaText(const QString& RemoteName, QString& Text)
     SetLocalStream(&stream);
     const bool fetched = Get();
     SetLocalStream(nullptr);
-    Text = foundation::listToCommaText(textLines(foundation::decodeUtf8OrWindows1252(stream.data())));
+    Text = foundation::listToCommaText(textLines(text::decodeUtf8OrWindows1252(stream.data())));
     return fetched;
 }
 

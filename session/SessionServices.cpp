@@ -3,12 +3,12 @@
 #include "foundation/Format.h"
 #include "foundation/LxDebugUtils.h"
 #include "foundation/LxStrUtils.h"
-#include "foundation/Windows1252.h"
 #include "platform/net/EventPump.h"
 #include "session/LxFtpUtils.h"
 #include "session/LocalFiles.h"
 #include "session/Session.h"
 #include "session/SingleTransfers.h"
+#include "text/Windows1252.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -194,7 +194,7 @@ MainConnectionTransfer::~MainConnectionTransfer()
 QStringList ReadMp3List(const QByteArray& Bytes)
 {
     QStringList lines;
-    for (QString line : foundation::decodeUtf8OrWindows1252(Bytes).split(QLatin1Char('\n'))) {
+    for (QString line : text::decodeUtf8OrWindows1252(Bytes).split(QLatin1Char('\n'))) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         if (!line.isEmpty())

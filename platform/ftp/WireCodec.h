@@ -17,9 +17,6 @@ public:
     // holding CR, LF or NUL would let a name inject a second command, and a character outside
     // Windows-1252 would reach the server mangled.
     static std::optional<QByteArray> encodeCommand(const QString& line, QString* error);
-    // The bytes of text, or nothing when Windows-1252 cannot hold it; unencodable (when given) then gets the
-    // characters it cannot hold, each once, in order of appearance.
-    static std::optional<QByteArray> encode(const QString& text, QString* unencodable = nullptr);
 
     static QString decode(QByteArrayView bytes);
 };

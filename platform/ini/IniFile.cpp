@@ -1,10 +1,11 @@
 #include "platform/ini/IniFile.h"
 
+#include "text/Windows1252.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <QStringEncoder>
 
 namespace platform::ini {
@@ -69,14 +70,11 @@ namespace {
         if (decoding == IniFile::Decoding::MarkedUtf8 && *byteOrderMark)
             return QString::fromUtf8(bytes.mid(utf8ByteOrderMark.size()));
         if (decoding == IniFile::Decoding::Guess) {
-            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            const QString text = utf8.decode(bytes);
-            if (!utf8.hasError())
-                return text;
+            if (std::optional<QString> utf8 = text::decodeUtf8(bytes))
+                return *std::move(utf8);
         }
         *byteOrderMark = false;
-        QStringDecoder windows1252("windows-1252");
-        return windows1252.decode(bytes);
+        return text::decodeWindows1252(bytes);
     }
 
 } // namespace
@@ -154,14 +152,13 @@ std::optional<QByteArray> IniFile::toBytes(Encoding encoding) const
     if (encoding == Encoding::Utf8)
         return toBytes();
     const QString all = text();
-    // A high surrogate at the very end waits in an encoder for its other half and would vanish without an error.
-    const bool danglingSurrogate = !all.isEmpty() && all.back().isHighSurrogate();
-    QStringEncoder windows1252("windows-1252");
-    const QByteArray bytes = windows1252(all);
-    if (!windows1252.hasError() && !danglingSurrogate)
-        return bytes;
+    text::Windows1252Text windows1252 = text::encodeWindows1252(all);
+    if (windows1252.ok())
+        return std::move(windows1252.bytes);
     if (encoding == Encoding::Windows1252)
         return std::nullopt;
+    // A high surrogate at the very end waits in an encoder for its other half and would vanish without an error.
+    const bool danglingSurrogate = !all.isEmpty() && all.back().isHighSurrogate();
     QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
     const QByteArray unicode = utf8(all);
     if (utf8.hasError() || danglingSurrogate)

@@ -1,6 +1,5 @@
 #include "platform/mime/GMimeHandles.h"
-
-#include <QStringDecoder>
+#include "text/Windows1252.h"
 
 #include <algorithm>
 
@@ -44,19 +43,6 @@ QByteArray convertedToUtf8(const QByteArray& bytes, const char* charset)
     g_mime_stream_write(filtered.get(), bytes.constData(), size_t(bytes.size()));
     g_mime_stream_flush(filtered.get());
     return memoryBytes(output.get());
-}
-
-// Text that claims to be ASCII or UTF-8, or that no converter could read: UTF-8 when it is valid UTF-8, else
-// Windows-1252, the usual case of mail from Windows programs that name no charset or a wrong one.
-QString utf8OrWindows1252(const QByteArray& bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    // The decoder converts lazily: only taking its text runs it and sets its error.
-    const QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    QStringDecoder windows1252("windows-1252");
-    return windows1252.decode(bytes);
 }
 
 bool isUtf8OrAscii(const char* charset)
@@ -139,9 +125,11 @@ QString MimePart::text() const
         return QString();
     const QByteArray bytes = decodedContent(GMIME_PART(content));
     const char* charset = g_mime_object_get_content_type_parameter(content, "charset");
+    // Text that claims to be ASCII or UTF-8, or that no converter could read, is Windows-1252 when it is not valid
+    // UTF-8: the usual case of mail from Windows programs that name no charset or a wrong one.
     if (!charset || isUtf8OrAscii(charset))
-        return utf8OrWindows1252(bytes);
-    return utf8OrWindows1252(convertedToUtf8(bytes, charset));
+        return text::decodeUtf8OrWindows1252(bytes);
+    return text::decodeUtf8OrWindows1252(convertedToUtf8(bytes, charset));
 }
 
 QByteArray MimePart::bytes() const

@@ -1,12 +1,12 @@
 #include "platform/zip/ZipWriter.h"
 
 #include "platform/zip/ZipOutput.h"
+#include "text/Windows1252.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QLoggingCategory>
-#include <QStringDecoder>
 
 #include <zlib.h>
 
@@ -115,12 +115,9 @@ QPair<quint64, quint64> idKey(const struct stat& status)
 // locale) read as Windows-1252, the code page such names most likely came from.
 QByteArray storedPart(const QByteArray& part)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(part);
-    if (!utf8.hasError())
+    if (text::decodeUtf8(part))
         return part;
-    QStringDecoder legacy("windows-1252");
-    const QByteArray stored = QString(legacy.decode(part)).toUtf8();
+    const QByteArray stored = text::decodeWindows1252(part).toUtf8();
     qCInfo(lcZip) << "Name part" << part.toHex()
                   << "is not UTF-8; stored as Windows-1252:" << QString::fromUtf8(stored);
     return stored;

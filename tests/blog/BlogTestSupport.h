@@ -7,12 +7,12 @@
 #include "blog/LxBlogEntryList.h"
 #include "blog/LxBlogServerNotifier.h"
 #include "blog/NotifyTransport.h"
-#include "foundation/Windows1252.h"
 #include "session/Session.h"
 #include "tests/support/FakeSessionWindow.h"
 #include "tests/support/RelayedService.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/TestFiles.h"
+#include "text/Windows1252.h"
 
 #include <QJsonObject>
 #include <QNetworkProxy>
@@ -50,7 +50,7 @@ private:
 // name as the Windows-1252 text of its bytes.
 inline QString diskName(const QByteArray& Name)
 {
-    return foundation::decodeWindows1252(Name);
+    return text::decodeWindows1252(Name);
 }
 
 class BlogServerTest : public ::testing::Test
