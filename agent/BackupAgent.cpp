@@ -81,7 +81,7 @@ void createDefaultTasks(TLxBackup& Job, const AgentOptions& Options)
 {
     TLxTaskSchedule schedule(Options.StartRunner);
     schedule.Refresh();
-    TLxJobTasks tasks(schedule, Job, Options.Clock);
+    backup::JobTasks tasks(schedule, Job, Options.Clock);
     if (!schedule.TaskExists(Job.GetTaskName(btFull, schedule.UserName())))
         tasks.SetupTask(btFull);
     if (!schedule.TaskExists(Job.GetTaskName(btIncremental, schedule.UserName()))) {

@@ -215,14 +215,16 @@ QDateTime JobNextRunTime(const TLxTaskScheduleBase& Schedule, const QString& Bac
     return full ? *full : incremental.value_or(QDateTime());
 }
 
-TLxJobTasks::TLxJobTasks(TLxTaskScheduleBase& Schedule, TLxBackup& Job, std::shared_ptr<platform::Clock> Clock)
+namespace backup {
+
+JobTasks::JobTasks(TLxTaskScheduleBase& Schedule, TLxBackup& Job, std::shared_ptr<platform::Clock> Clock)
     : FSchedule(Schedule)
     , FJob(Job)
     , FClock(std::move(Clock))
 {
 }
 
-WorkItem* TLxJobTasks::SetupTask(TLxBackupType Type)
+WorkItem* JobTasks::SetupTask(TLxBackupType Type)
 {
     const bool full = Type == btFull;
     const QString name = FJob.GetTaskName(Type, FSchedule.UserName());
@@ -253,12 +255,12 @@ WorkItem* TLxJobTasks::SetupTask(TLxBackupType Type)
     return item;
 }
 
-void TLxJobTasks::ReplaceTaskTrigger(WorkItem& Item, const TLxTaskTrigger& Trigger)
+void JobTasks::ReplaceTaskTrigger(WorkItem& Item, const TLxTaskTrigger& Trigger)
 {
     Item.triggers = { Trigger.GetTaskTrigger() };
 }
 
-bool TLxJobTasks::TasksMatchJob(TLxBackupAutomation& Shown)
+bool JobTasks::TasksMatchJob(TLxBackupAutomation& Shown)
 {
     FSchedule.Refresh();
     const WorkItem* incremental = FSchedule.FindWorkItem(FJob.GetTaskName(btIncremental, FSchedule.UserName()));
@@ -272,3 +274,5 @@ bool TLxJobTasks::TasksMatchJob(TLxBackupAutomation& Shown)
     Shown = match ? FJob.BackupAutomation : baAdvanced;
     return match;
 }
+
+} // namespace backup

@@ -104,13 +104,15 @@ public:
 // shows an invalid time as "Not scheduled". Works on the schedule's snapshot.
 QDateTime JobNextRunTime(const TLxTaskScheduleBase& Schedule, const QString& BackupName, const QDateTime& Now);
 
+namespace backup {
+
 // Sets up and checks the tasks of one job: the job editor with its working copy of the job, the agent with its
 // default job. Neither the schedule nor the job is owned. Main thread.
-class TLxJobTasks
+class JobTasks
 {
 public:
     // Clock gives today's date for the triggers' begin dates.
-    TLxJobTasks(TLxTaskScheduleBase& Schedule, TLxBackup& Job,
+    JobTasks(TLxTaskScheduleBase& Schedule, TLxBackup& Job,
         std::shared_ptr<platform::Clock> Clock = platform::Clock::system());
 
     // The job's task of that type, created and configured to start the agent when it was missing. A new task,
@@ -134,3 +136,5 @@ private:
     std::shared_ptr<platform::Clock> FClock;
     QStringList FCreatedTasksFor;
 };
+
+} // namespace backup

@@ -116,7 +116,7 @@ void AccountSearch::OpenHit(int Row)
     if (!row)
         return;
     // Only a file plays: a folder named like an MP3 file opens as a folder.
-    if (!row->Hit.IsDirectory && IsMp3(row->Hit.FileName))
+    if (!row->Hit.IsDirectory && session::IsMp3(row->Hit.FileName))
         miStreamClick(Row);
     else
         miOpenClick(Row);

@@ -122,19 +122,19 @@ void ClientApp::UpdateRemoteDir()
     client::ShowCurrentDir(Core());
 }
 
-TFileFoundList ClientApp::SelectedRows() const
+session::TFileFoundList ClientApp::SelectedRows() const
 {
     QModelIndexList rows = FSelection->selectedRows(FileListModel::colName);
     std::sort(rows.begin(), rows.end(), [](const QModelIndex& A, const QModelIndex& B) { return A.row() < B.row(); });
-    TFileFoundList entries;
+    session::TFileFoundList entries;
     for (const QModelIndex& index : rows)
         entries.push_back(FFilesModel->Row(index.row()).Entry);
     return entries;
 }
 
-TFileFoundList ClientApp::SelectedEntries() const
+session::TFileFoundList ClientApp::SelectedEntries() const
 {
-    TFileFoundList entries = SelectedRows();
+    session::TFileFoundList entries = SelectedRows();
     std::erase_if(entries, [](const TFileFoundData& Entry) { return Entry.Name() == QLatin1String(".."); });
     return entries;
 }
@@ -150,7 +150,7 @@ std::optional<TFileFoundData> ClientApp::FocusedEntry() const
     return entry;
 }
 
-TFileFoundList ClientApp::EntriesToActOn()
+session::TFileFoundList ClientApp::EntriesToActOn()
 {
     return client::EntriesToActOn(Core().files.SelectionList, *FFilesModel, *FSelection);
 }
@@ -217,7 +217,7 @@ bool ClientApp::DesktopShortcutOffered()
 
 void ClientApp::AcDesktopShortcutExecute()
 {
-    const TFileFoundList rows = SelectedRows();
+    const session::TFileFoundList rows = SelectedRows();
     if (DesktopShortcutEnabled(FViews.ActiveView, rows))
         client::AcDesktopShortcutExecute(Core(), UserData().UserName, rows.front());
 }

@@ -127,13 +127,13 @@ public:
 
     // --- the file list's rows and selection
     // The selected rows' entries in the list's order, ".." among them.
-    TFileFoundList SelectedRows() const;
+    session::TFileFoundList SelectedRows() const;
     // The selected rows' entries in the list's order, without "..".
-    TFileFoundList SelectedEntries() const;
+    session::TFileFoundList SelectedEntries() const;
     // The entry of the row that has the focus; none without one, and for "..".
     std::optional<TFileFoundData> FocusedEntry() const;
     // The rows the popup menu's command acts on (see client::EntriesToActOn).
-    TFileFoundList EntriesToActOn();
+    session::TFileFoundList EntriesToActOn();
     // The rows that the popup menu opened on, recorded for the command it runs.
     void RecordMenuSelection();
     // Opens the focused entry: a folder like a double-click, a file in its program.

@@ -9,6 +9,8 @@
 #include "foundation/ProgramObjects.h"
 #include "foundation/Translate.h"
 
+namespace client {
+
 TCommandLine ParseCommandLine(const QStringList& Arguments)
 {
     const QString open = QStringLiteral("/open");
@@ -91,3 +93,5 @@ void InitCryptoClient()
         foundation::showErrorMessage(_("Failed starting crypto client."));
     }
 }
+
+} // namespace client

@@ -12,6 +12,8 @@
 // in, the start of the encrypting proxy and whether a splash shows. The program block (ClientProgram.h) runs them
 // in order; everything here runs on the main thread while the client's ProgramObjects live.
 
+namespace client {
+
 // What the command line asked for.
 struct TCommandLine
 {
@@ -60,3 +62,5 @@ void InitCryptoClient();
 // DISPLAY set) and QT_QPA_PLATFORM does not choose, since only X11 lets a program place its windows (the help
 // panel beside the main window, the splash, the cascade of a second window); '' leaves the choice to Qt.
 QString ChosenWindowPlatform(const QProcessEnvironment& Environment);
+
+} // namespace client

@@ -39,7 +39,7 @@ QString replyValue(const QString& Reply)
 // folder.
 bool isPlainFileName(const QString& Name)
 {
-    return !IsUnsafeListedName(Name) && !Name.contains(QLatin1Char('\\'));
+    return !session::IsUnsafeListedName(Name) && !Name.contains(QLatin1Char('\\'));
 }
 
 bool replyTaken(int Code)

@@ -121,7 +121,7 @@ QString directSaveFolder(const QUrl& Target)
 
 } // namespace
 
-QStringList DownloadFiles(MainSession& Main, const TFileFoundList& Entries, const QString& DestFolder,
+QStringList DownloadFiles(MainSession& Main, const session::TFileFoundList& Entries, const QString& DestFolder,
     std::optional<std::chrono::milliseconds> TimeLimit)
 {
     session::Session& core = Main.Core();
@@ -155,9 +155,9 @@ QStringList DownloadFiles(MainSession& Main, const TFileFoundList& Entries, cons
     // What this download put into dest, which Esc takes away again; a caller's folder keeps what it held before.
     QStringList made;
     for (const TFileFoundData& entry : Entries) {
-        if (IsUnsafeListedName(entry.Name()))
+        if (session::IsUnsafeListedName(entry.Name()))
             continue;
-        const QString path = JoinLocalPath(entry.Name(), dest);
+        const QString path = session::JoinLocalPath(entry.Name(), dest);
         if (!QFileInfo::exists(path))
             made.append(path);
         core.Single().DownloadItem(entry, dest, session::LocalNames::ServerNames);
@@ -189,7 +189,8 @@ QStringList DownloadFiles(MainSession& Main, const TFileFoundList& Entries, cons
     return paths;
 }
 
-QByteArray DirectSaveFiles(MainSession& Main, const TFileFoundList& Entries, const QString& Folder, const QUrl& Target)
+QByteArray DirectSaveFiles(
+    MainSession& Main, const session::TFileFoundList& Entries, const QString& Folder, const QUrl& Target)
 {
     session::Session& core = Main.Core();
     DebugTrace(QStringLiteral("DirectSaveFiles: ") + Target.toString());
@@ -205,7 +206,7 @@ QByteArray DirectSaveFiles(MainSession& Main, const TFileFoundList& Entries, con
     }
     QStringList names;
     for (const TFileFoundData& entry : Entries) {
-        if (entry.Name() != QLatin1String("..") && !IsUnsafeListedName(entry.Name()))
+        if (entry.Name() != QLatin1String("..") && !session::IsUnsafeListedName(entry.Name()))
             names.append(entry.Name());
     }
     // The queue may ask about files that exist there: not while the target waits for the answer.
@@ -227,8 +228,8 @@ FileListDrop::FileListDrop(MainSession& Main, FileListing& Listing, ServerClipbo
 
 FileListDrop::~FileListDrop() = default;
 
-void FileListDrop::Drop(
-    const QMimeData& Payload, const std::optional<TFileFoundData>& Row, bool Move, const TFileFoundList& Dragged)
+void FileListDrop::Drop(const QMimeData& Payload, const std::optional<TFileFoundData>& Row, bool Move,
+    const session::TFileFoundList& Dragged)
 {
     // A drop of this list's own drag: only a move does something.
     if (FState.Dragging && !Move)
@@ -237,7 +238,7 @@ void FileListDrop::Drop(
     // A move needs nothing of the payload, whose files would be downloaded when asked for.
     FPayload = FMove ? std::make_unique<QMimeData>() : copyPayload(Payload);
     FRow = Row;
-    FDragged = FMove ? Dragged : TFileFoundList {};
+    FDragged = FMove ? Dragged : session::TFileFoundList {};
     FState.DropPending = true;
     tmDropUpload.start();
 }
@@ -250,7 +251,7 @@ void FileListDrop::tmDropUploadTimer()
     FState.DropPending = false;
     const std::unique_ptr<QMimeData> payload = std::move(FPayload);
     const std::optional<TFileFoundData> row = std::exchange(FRow, std::nullopt);
-    const TFileFoundList dragged = std::exchange(FDragged, {});
+    const session::TFileFoundList dragged = std::exchange(FDragged, {});
     if (std::exchange(FMove, false))
         MoveEntries(dragged, row);
     else
@@ -273,7 +274,7 @@ void FileListDrop::FilesDropFilenames(const QMimeData& Payload, const std::optio
     UploadFilesByFolder(FMain, files, DropTargetFolder(core.session.RemoteDir, Row));
 }
 
-bool FileListDrop::MoveEntries(const TFileFoundList& Entries, const std::optional<TFileFoundData>& Target)
+bool FileListDrop::MoveEntries(const session::TFileFoundList& Entries, const std::optional<TFileFoundData>& Target)
 {
     if (!IsFolderTarget(Target))
         return false;
@@ -284,7 +285,7 @@ bool FileListDrop::MoveEntries(const TFileFoundList& Entries, const std::optiona
     QStringList notMoved;
     for (const TFileFoundData& entry : Entries) {
         const QString name = entry.Name();
-        if (IsUnsafeListedName(name) || name == Target->Name() || !IsOrdinaryEntry(core, name)) {
+        if (session::IsUnsafeListedName(name) || name == Target->Name() || !session::IsOrdinaryEntry(core, name)) {
             DebugTrace(QStringLiteral("MoveEntries: not moved: ") + name);
             continue;
         }

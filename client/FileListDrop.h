@@ -59,7 +59,7 @@ QString DropTargetFolder(const QString& ShownFolder, const std::optional<TFileFo
 // runs past TimeLimit (none: no limit), which tells the user to download them with "Download to..." instead (after
 // the request returned); nothing is downloaded from a folder that forbids copying, which says so (once, after the
 // request returned). Names that cannot be local names are left out.
-QStringList DownloadFiles(MainSession& Main, const TFileFoundList& Entries, const QString& DestFolder = {},
+QStringList DownloadFiles(MainSession& Main, const session::TFileFoundList& Entries, const QString& DestFolder = {},
     std::optional<std::chrono::milliseconds> TimeLimit = std::nullopt);
 
 // How long a drop target that takes files waits for them: a Qt program waits 5 s for the data of a drop, and the
@@ -70,7 +70,8 @@ constexpr std::chrono::milliseconds kDropFetchLimit { 4000 };
 // folder Folder) are queued for download into Target's folder on the transfer connection, with its progress window,
 // once the target has its answer. "S" when they were queued; "E", after which the user is told why, when the folder
 // forbids copying, Target is not a file in an existing local folder, or there is no transfer connection (no login).
-QByteArray DirectSaveFiles(MainSession& Main, const TFileFoundList& Entries, const QString& Folder, const QUrl& Target);
+QByteArray DirectSaveFiles(
+    MainSession& Main, const session::TFileFoundList& Entries, const QString& Folder, const QUrl& Target);
 
 // Drops on the file list and moves of entries dragged within it. A drop takes what it needs out of the drop event
 // (a copy of its payload, the row under the pointer, whether it was a move inside the list) and is handled by
@@ -87,7 +88,7 @@ public:
 
     // A drop of Payload onto Row. Dragged holds the entries of a move inside the list (Move), else nothing.
     void Drop(const QMimeData& Payload, const std::optional<TFileFoundData>& Row, bool Move = false,
-        const TFileFoundList& Dragged = {});
+        const session::TFileFoundList& Dragged = {});
     // The drop taken by Drop is handled now.
     void tmDropUploadTimer();
     // The files of Payload are uploaded into the folder of Row, unless the account is full or another window's
@@ -96,7 +97,7 @@ public:
     // Moves Entries (of the folder on show) into the folder Target (a folder row or ".."): a name that exists there
     // is asked about, entries that may not move are left, refused renames are named in one box; the folder on show
     // is listed again. False, and nothing done, without a folder target.
-    bool MoveEntries(const TFileFoundList& Entries, const std::optional<TFileFoundData>& Target);
+    bool MoveEntries(const session::TFileFoundList& Entries, const std::optional<TFileFoundData>& Target);
 
     // Fires once, 250 ms after a drop.
     QTimer tmDropUpload;
@@ -110,7 +111,7 @@ private:
     std::unique_ptr<QMimeData> FPayload;
     std::optional<TFileFoundData> FRow;
     bool FMove = false;
-    TFileFoundList FDragged;
+    session::TFileFoundList FDragged;
 };
 
 } // namespace client

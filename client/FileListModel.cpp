@@ -35,13 +35,13 @@ FileIcon rowIcon(const session::Session& Core, const TFileFoundData& Entry, cons
     const QString& name = Entry.Name();
     if (name == kUp)
         return { FileIcon::Own, kUp };
-    if (!Context.SearchView && (IsGroupFolder(Core, name) || IsSharedFolder(Core, name)))
+    if (!Context.SearchView && (session::IsGroupFolder(Core, name) || session::IsSharedFolder(Core, name)))
         return { FileIcon::Own, QStringLiteral("_XyAQ23__9ui") };
-    if (IsSpecialFolderHere(Core, name))
+    if (session::IsSpecialFolderHere(Core, name))
         return { FileIcon::Own, name };
     if (Entry.IsDirectory())
         return { FileIcon::Folder, QString() };
-    if (IsMp3(name))
+    if (session::IsMp3(name))
         return { FileIcon::Own, QStringLiteral(".mp3") };
     static const QMimeDatabase types;
     return { FileIcon::FileType, types.mimeTypeForFile(name, QMimeDatabase::MatchExtension).name() };
@@ -79,16 +79,16 @@ QVariant ghosted(const QVariant& Picture)
 
 FileListRow MakeListRow(const session::Session& Core, const TFileFoundData& Entry, const RowContext& Context)
 {
-    FileListRow row { Entry, ToDisplayNames(Core, Entry.Name(), true), QString(), QString(), QString(), false,
+    FileListRow row { Entry, session::ToDisplayNames(Core, Entry.Name(), true), QString(), QString(), QString(), false,
         rowIcon(Core, Entry, Context), 0 };
-    row.WebBackground = Context.WebFilesView || HasWebLink(Core, Entry.Name());
+    row.WebBackground = Context.WebFilesView || session::HasWebLink(Core, Entry.Name());
     row.Cut = Core.files.CutList.contains(EntryPath(Core.session.RemoteDir, Entry.Name()));
     if (row.WebBackground)
         row.Mode = _("Web");
     const bool up = Entry.Name() == kUp;
     if (!Entry.IsDirectory() && !up && Entry.Size() >= 0)
         row.SizeText = FormatByteSize(Entry.Size());
-    if (IsGroupFolder(Core, Entry.Name()))
+    if (session::IsGroupFolder(Core, Entry.Name()))
         row.ModifiedText = _("Group Folder");
     else if (!up)
         row.ModifiedText = ServerTimeToLocalText(Entry.Date(), Core.session.ServerTimeDelta);

@@ -181,7 +181,7 @@ void FileListing::RefreshList()
     files.ListDone = false;
     FModel.Clear();
     files.ThumbnailCount = 0;
-    ClearList(FCore.ListedFiles);
+    session::ClearList(FCore.ListedFiles);
     FPending.clear();
 
     TLxFtpClient& ftp = FCore.ftp();
@@ -201,7 +201,7 @@ void FileListing::RefreshList()
     const bool parentWanted = view == 2 || (view == 6 && folder != WebFilesFolder());
     if (parentWanted && !files.QuietListing) {
         const QString at = ftp.HostDirName();
-        if (at != QLatin1String("/") && at != FCore.session.HomeDir && !FindListedFile(FCore.ListedFiles, kUp))
+        if (at != QLatin1String("/") && at != FCore.session.HomeDir && !session::FindListedFile(FCore.ListedFiles, kUp))
             AddListItem(TFileFoundData(kUp, true, 0, 0));
     }
 }
@@ -315,7 +315,7 @@ void FileListing::OpenItem(const TFileFoundData* Entry, const QString& Path)
             return;
         // A copy: playing or opening lets events run, and a listing meanwhile replaces the rows.
         const TFileFoundData entry = *Entry;
-        if (IsMp3(name))
+        if (session::IsMp3(name))
             FView.PlayFiles({ name }, FCore.session.RemoteDir);
         else
             FView.OpenFile(entry);
@@ -330,17 +330,17 @@ void FileListing::OpenItem(const TFileFoundData* Entry, const QString& Path)
             QCoreApplication::processEvents();
             if (FCore.session.LargeIcons) {
                 window.ShowDefaultCursor();
-                LoadThumbnails(TFileFoundList(FCore.ListedFiles));
+                LoadThumbnails(session::TFileFoundList(FCore.ListedFiles));
                 RefreshStatus(FCore);
             }
             FView.FocusList();
         });
-        ClearList(FCore.ListedFiles);
+        session::ClearList(FCore.ListedFiles);
         ProtectedCD(FCore, name);
     }
 }
 
-QStringList FileListing::LoadThumbnails(const TFileFoundList& Entries)
+QStringList FileListing::LoadThumbnails(const session::TFileFoundList& Entries)
 {
     session::SessionWindow& window = FCore.Window();
     const QString status = FCore.files.StatusText;

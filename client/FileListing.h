@@ -82,7 +82,7 @@ public:
     // The thumbnail pass over Entries (image i belongs to entry i): "SITE CREATETHUMB" per plain file by its server
     // name, the thumbnail fetched into the temporary folder and shown. Esc (IsAborting) stops it between files.
     // Returns the server's thumbnail names.
-    QStringList LoadThumbnails(const TFileFoundList& Entries);
+    QStringList LoadThumbnails(const session::TFileFoundList& Entries);
     // The picture File, framed, as image Index; false (and nothing shown) when it cannot be read.
     bool LoadThumbnail(const QString& File, int Index);
 

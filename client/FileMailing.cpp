@@ -125,7 +125,7 @@ void MailFileLinks(
     const bool stored = UploadTextFile(Core, Message, MailMessageFileName());
     const QString script = ExpandUrlMacros(ClientConfig().ScriptMailALink);
     for (const QString& name : FileNames) {
-        if (IsUnsafeListedName(name))
+        if (session::IsUnsafeListedName(name))
             continue;
         const std::optional<QString> line
             = MailALinkLine(script, UserData().UserName, ServerPath(Core, name), Recipients, ClientConfig().Language);
@@ -149,7 +149,7 @@ void MailFileLinks(
 void MailSharingInfo(
     session::Session& Core, const QString& Folder, const QString& Recipients, const QString& Message)
 {
-    const QString displayName = ToDisplayNames(Core, Folder, true);
+    const QString displayName = session::ToDisplayNames(Core, Folder, true);
     const bool stored = UploadTextFile(Core, Message, SharingInfoMessageFileName());
     const std::optional<QString> arguments
         = MarketingArguments(Recipients, ServerPath(Core, Folder), displayName, ClientConfig().Language);

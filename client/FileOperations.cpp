@@ -38,14 +38,14 @@ std::vector<int> RowsToActOn(const QStringList& SelectionList, const FileListMod
     }
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    std::erase_if(rows, [&](int Row) { return IsUnsafeListedName(Model.Row(Row).Entry.Name()); });
+    std::erase_if(rows, [&](int Row) { return session::IsUnsafeListedName(Model.Row(Row).Entry.Name()); });
     return rows;
 }
 
-TFileFoundList EntriesToActOn(const QStringList& SelectionList, const FileListModel& Model,
-    const QItemSelectionModel& Selection)
+session::TFileFoundList EntriesToActOn(
+    const QStringList& SelectionList, const FileListModel& Model, const QItemSelectionModel& Selection)
 {
-    TFileFoundList entries;
+    session::TFileFoundList entries;
     for (int row : RowsToActOn(SelectionList, Model, Selection))
         entries.push_back(Model.Row(row).Entry);
     return entries;
@@ -119,7 +119,7 @@ FileOperations::FileOperations(session::Session& Core, FileListModel& Model, QIt
 {
 }
 
-TFileFoundList FileOperations::Entries() const
+session::TFileFoundList FileOperations::Entries() const
 {
     return EntriesToActOn(FCore.files.SelectionList, FModel, FSelection);
 }
@@ -136,7 +136,7 @@ void FileOperations::miDeleteClick()
     files.QuietListing = true;
     FCore.FIsTransferring = true;
 
-    TFileFoundList entries;
+    session::TFileFoundList entries;
     for (const TFileFoundData& entry : Entries()) {
         if (FCore.IsAborting)
             break;
@@ -156,8 +156,8 @@ void FileOperations::miDeleteClick()
     // A busy connection ends the delete: the session told the user, once.
     for (size_t i = 0; go && i < entries.size() && !FCore.IsAborting && !action.Refused(); ++i) {
         const TFileFoundData& entry = entries[i];
-        QString path = JoinRemoteDir(FCore, entry.Name());
-        const QString shown = ToDisplayNames(FCore, entry.Name(), true);
+        QString path = session::JoinRemoteDir(FCore, entry.Name());
+        const QString shown = session::ToDisplayNames(FCore, entry.Name(), true);
         if (!IsFolderItem(entry)) {
             if (allConfirmed
                 || ask(FCore, _("Are you sure you want to delete the file \"%s\"?"), MsgDlgType::Warning,
@@ -210,16 +210,16 @@ void FileOperations::miDeleteClick()
 
 void FileOperations::miRenameClick()
 {
-    const TFileFoundList entries = Entries();
+    const session::TFileFoundList entries = Entries();
     if (entries.size() != 1)
         return;
     const QString name = entries.front().Name();
     // Group and shared folders, special folders and published entries are known to the server by their names.
-    if (!IsOrdinaryEntry(FCore, name))
+    if (!session::IsOrdinaryEntry(FCore, name))
         return;
     const session::Session::UserAction action(FCore);
     session::SessionWindow& window = FCore.Window();
-    const QString display = ToDisplayNames(FCore, name, true);
+    const QString display = session::ToDisplayNames(FCore, name, true);
     FCore.FIsTransferring = true;
     const auto idle = qScopeGuard([&] { FCore.FIsTransferring = false; });
     QString newName;
@@ -234,14 +234,14 @@ void FileOperations::miRenameClick()
         }
         bool exists = false;
         if (const auto lock = FCore.LockCommand(); lock.owns_lock())
-            exists = RemotePathExists(FCore.ftp(), JoinRemoteDir(FCore, newName));
+            exists = RemotePathExists(FCore.ftp(), session::JoinRemoteDir(FCore, newName));
         if (action.Refused())
             return;
         if (!exists)
             break;
         showError(FCore, _("A file with the name \"%s\" already exists, please choose another name."), newName);
     }
-    RenameRemoteFile(FCore, JoinRemoteDir(FCore, name), JoinRemoteDir(FCore, newName));
+    RenameRemoteFile(FCore, session::JoinRemoteDir(FCore, name), session::JoinRemoteDir(FCore, newName));
     FListing.AcRefreshDirExecute();
     window.ShowDefaultCursor();
 }
@@ -269,11 +269,11 @@ void FileOperations::miNewDirectoryClick()
 
 void FileOperations::acCalcFolderSizeExecute()
 {
-    const TFileFoundList entries = Entries();
+    const session::TFileFoundList entries = Entries();
     if (entries.size() != 1 || !IsFolderItem(entries.front()))
         return;
     const QString name = entries.front().Name();
-    const QString shown = ToDisplayNames(FCore, name, true);
+    const QString shown = session::ToDisplayNames(FCore, name, true);
     session::SessionWindow& window = FCore.Window();
     const session::Session::UserAction action(FCore);
     window.ShowBusyCursor();

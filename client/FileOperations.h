@@ -25,8 +25,8 @@ class FileListing;
 std::vector<int> RowsToActOn(const QStringList& SelectionList, const FileListModel& Model,
     const QItemSelectionModel& Selection);
 // The entries of RowsToActOn, as values (a listing replaces the rows).
-TFileFoundList EntriesToActOn(const QStringList& SelectionList, const FileListModel& Model,
-    const QItemSelectionModel& Selection);
+session::TFileFoundList EntriesToActOn(
+    const QStringList& SelectionList, const FileListModel& Model, const QItemSelectionModel& Selection);
 
 // The file list's operations on the server that need no transfer engine: delete, rename, new folder, the size of a
 // folder and select all. They work on the session's main connection, each command under CommandLock, as a user's
@@ -50,7 +50,7 @@ public:
     void miSelectAllClick();
 
 private:
-    TFileFoundList Entries() const;
+    session::TFileFoundList Entries() const;
 
     session::Session& FCore;
     FileListModel& FModel;

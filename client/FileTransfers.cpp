@@ -37,7 +37,7 @@ foundation::DialogService& dialogs(MainSession& Main)
 } // namespace
 
 void StartTransfer(MainSession& Main, const QStringList& Names, const QString& SourceFolder, int Options,
-    TLxTransferDirection Direction, const QString& DestFolder, const TFileFoundList& Entries)
+    TLxTransferDirection Direction, const QString& DestFolder, const session::TFileFoundList& Entries)
 {
     if (!Main.BulkTransfer) {
         DebugTrace(QStringLiteral("StartTransfer: no transfer engine (not logged in)"));
@@ -50,8 +50,8 @@ void UploadFiles(MainSession& Main, const QStringList& LocalPaths)
 {
     if (LocalPaths.isEmpty())
         return;
-    StartTransfer(Main, ExtractFileNames(LocalPaths), QFileInfo(LocalPaths.first()).absolutePath(), kQueueOptions,
-        tdUpload, Main.Core().session.RemoteDir);
+    StartTransfer(Main, session::ExtractFileNames(LocalPaths), QFileInfo(LocalPaths.first()).absolutePath(),
+        kQueueOptions, tdUpload, Main.Core().session.RemoteDir);
 }
 
 void UploadFilesByFolder(MainSession& Main, const QStringList& LocalPaths, const QString& TargetFolder)
@@ -85,7 +85,7 @@ void acUploadFolderExecute(MainSession& Main, QObject* Parent)
         UploadFiles(Main, { folder });
 }
 
-void miDownloadClick(MainSession& Main, const TFileFoundList& Selected, QObject* Parent)
+void miDownloadClick(MainSession& Main, const session::TFileFoundList& Selected, QObject* Parent)
 {
     session::Session& core = Main.Core();
     if (CheckQuotaExceeded(core))
@@ -134,14 +134,14 @@ void ExecuteFile(MainSession& Main, const TFileFoundData& Entry, ExecuteMode Mod
     if (CheckQuotaExceeded(core))
         return;
     // The player is an MP3 file's own program; a program chosen for it takes the file like any other.
-    if (IsMp3(name) && Mode == emOpen) {
+    if (session::IsMp3(name) && Mode == emOpen) {
         Main.Player().PlayFile(name, core.session.RemoteDir);
         return;
     }
     // The name comes from the server: as a local name it must stay inside its temporary folder.
-    if (IsUnsafeListedName(name) || Entry.IsDirectory())
+    if (session::IsUnsafeListedName(name) || Entry.IsDirectory())
         return;
-    const QString remotePath = JoinRemotePath(name, core.session.RemoteDir);
+    const QString remotePath = session::JoinRemotePath(name, core.session.RemoteDir);
     // The lock questions wait for a keep-alive; a busy connection is told once, as such.
     const session::Session::UserAction action(core);
     core.Alive().SetAliveTimerEnabled(false);
@@ -172,7 +172,7 @@ void ExecuteFile(MainSession& Main, const TFileFoundData& Entry, ExecuteMode Mod
     }
     if (cancelled)
         return;
-    const QString localPath = JoinLocalPath(name, folder);
+    const QString localPath = session::JoinLocalPath(name, folder);
     if (folder.isEmpty() || !QFileInfo(localPath).isFile()) {
         window.Dialogs().messageDialog(nullptr, _("The download was not successful, please try again."),
             MsgDlgType::Error, { MsgDlgBtn::OK }, QString(), QString());
@@ -180,7 +180,7 @@ void ExecuteFile(MainSession& Main, const TFileFoundData& Entry, ExecuteMode Mod
     }
     // Another operation on the main connection may have begun while the download's window was open.
     while (core.FIsTransferring)
-        WaitWithMessages(10);
+        session::WaitWithMessages(10);
     const std::optional<platform::shell::Launch> launch = OpenLocalFile(localPath, Mode == emChooseProgram);
     if (!launch)
         return;

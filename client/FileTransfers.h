@@ -35,7 +35,7 @@ enum ExecuteMode : quint8 {
 // downloads of the entries among Entries (a value list, looked up by name) from the server folder SourceFolder, into
 // DestFolder.
 void StartTransfer(MainSession& Main, const QStringList& Names, const QString& SourceFolder, int Options,
-    TLxTransferDirection Direction, const QString& DestFolder, const TFileFoundList& Entries = {});
+    TLxTransferDirection Direction, const QString& DestFolder, const session::TFileFoundList& Entries = {});
 // Uploads the local files and folders (all of one folder) into the folder on show.
 void UploadFiles(MainSession& Main, const QStringList& LocalPaths);
 // Uploads the local files and folders LocalPaths, which may lie in several folders, into the server folder
@@ -47,7 +47,7 @@ void miUploadClick(MainSession& Main, QObject* Parent);
 void acUploadFolderExecute(MainSession& Main, QObject* Parent);
 // The download menu: unless the account is over its quota, the Selected entries (without "." and "..") go into
 // the local folder the user chooses.
-void miDownloadClick(MainSession& Main, const TFileFoundList& Selected, QObject* Parent);
+void miDownloadClick(MainSession& Main, const session::TFileFoundList& Selected, QObject* Parent);
 // Where a drop on the list goes: into the folder entry it was dropped on, else into the folder on show.
 QString GetFilesTargetDir(const session::Session& Core, const std::optional<TFileFoundData>& Target);
 

@@ -61,7 +61,7 @@ FilesMenuState DecideFilesMenu(const FilesMenuInput& Input)
                 s[fmSendSharingInfo].Enabled = folder && single.Shared;
             }
             for (const FilesMenuRow& row : Input.Selected) {
-                if (IsMp3(row.Name) || row.IsFolder) {
+                if (session::IsMp3(row.Name) || row.IsFolder) {
                     s[fmStreamFile].Enabled = true;
                     if (!row.IsFolder)
                         s[fmStreamFile].Default = true;
@@ -109,8 +109,8 @@ FilesMenuState DecideFilesMenu(const FilesMenuInput& Input)
 
 FilesMenuRow FilesMenuRowOf(const session::Session& Core, const QString& Name, bool IsFolder)
 {
-    return { Name, IsFolder, IsSharedFolder(Core, Name), IsGroupFolder(Core, Name), IsSpecialFolderHere(Core, Name),
-        HasWebLink(Core, Name) };
+    return { Name, IsFolder, session::IsSharedFolder(Core, Name), session::IsGroupFolder(Core, Name),
+        session::IsSpecialFolderHere(Core, Name), session::HasWebLink(Core, Name) };
 }
 
 } // namespace client

@@ -31,7 +31,7 @@ FolderSharing::FolderSharing(session::Session& Core, State Initial)
 
 QString FolderSharing::Caption() const
 {
-    return _("Sharing for \"%s\"").replace(QStringLiteral("%s"), ToDisplayNames(FCore, FState.Folder, false));
+    return _("Sharing for \"%s\"").replace(QStringLiteral("%s"), session::ToDisplayNames(FCore, FState.Folder, false));
 }
 
 int FolderSharing::InitialPermission() const

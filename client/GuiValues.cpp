@@ -14,6 +14,8 @@
 
 #include <limits>
 
+namespace client {
+
 namespace {
 
 const QLatin1String guiFileName("data/gui.Orvan");
@@ -115,3 +117,5 @@ void ReportMissingDataFile(const QString& FileName, bool EndProgram, bool MainWi
 {
     ClientConfig().ReportMissingFile(FileName, EndProgram, MainWindowText);
 }
+
+} // namespace client

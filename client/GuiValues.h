@@ -7,6 +7,8 @@
 // a missing file is reported once (ReportMissingDataFile, which asks the program to end) and every value is then
 // empty. Main thread of the client, inside its ProgramObjects.
 
+namespace client {
+
 // The value of Name with "$APPNAME" expanded; '' when the file has no such name, which is traced when
 // TraceMissing is set.
 QString GetGuiValue(const QString& Name, bool TraceMissing = true);
@@ -25,3 +27,5 @@ QString ExpandUrlMacros(const QString& Text);
 // main window "The file "%s" couldn't be found.", otherwise the text that asks for a reinstallation); with
 // EndProgram closes the main window and asks the program to end.
 void ReportMissingDataFile(const QString& FileName, bool EndProgram, bool MainWindowText);
+
+} // namespace client

@@ -93,7 +93,7 @@ SearchHitTexts SearchHitDisplay(const session::Session& Core, const TLxSearchRes
         texts.Icon = { FileIcon::Own, iconName };
     else if (Hit.IsDirectory)
         texts.Icon = { FileIcon::Folder, QString() };
-    else if (IsMp3(iconName))
+    else if (session::IsMp3(iconName))
         texts.Icon = { FileIcon::Own, QStringLiteral(".mp3") };
     else {
         static const QMimeDatabase types;
@@ -103,9 +103,9 @@ SearchHitTexts SearchHitDisplay(const session::Session& Core, const TLxSearchRes
     QString folder = Hit.Path;
     if (topLevel) {
         const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
-        folder = folder.left(slash) + QLatin1Char('/') + ToDisplayNames(Core, folder.mid(slash + 1), true);
+        folder = folder.left(slash) + QLatin1Char('/') + session::ToDisplayNames(Core, folder.mid(slash + 1), true);
     }
-    folder = ToDisplayNames(Core, folder, true);
+    folder = session::ToDisplayNames(Core, folder, true);
     texts.Caption = Hit.FileName;
     if (Hit.IsDirectory) {
         const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));

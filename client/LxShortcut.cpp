@@ -81,7 +81,7 @@ QString shortcutOpenFolder(const QString& Path)
     if (segments.contains(QStringLiteral("..")))
         return QString();
     if (!segments.isEmpty())
-        segments.first() = SpecialFolderOfCaption(specialFolderCaptions(), segments.first());
+        segments.first() = session::SpecialFolderOfCaption(specialFolderCaptions(), segments.first());
     return QLatin1Char('/') + segments.join(QLatin1Char('/'));
 }
 
@@ -97,10 +97,10 @@ QString shortcutPath(const QString& HomeDir, const QString& RemoteDir)
 
 bool isShortcutName(const QString& Name)
 {
-    return !IsUnsafeListedName(Name);
+    return !session::IsUnsafeListedName(Name);
 }
 
-bool DesktopShortcutEnabled(quint8 ActiveView, const TFileFoundList& SelectedRows)
+bool DesktopShortcutEnabled(quint8 ActiveView, const session::TFileFoundList& SelectedRows)
 {
     return ActiveView == 2 && SelectedRows.size() == 1 && SelectedRows.front().IsPlainFile()
         && isShortcutName(SelectedRows.front().Name());

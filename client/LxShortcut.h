@@ -56,7 +56,7 @@ bool isShortcutName(const QString& Name);
 
 // Whether the file list offers "Create desktop shortcut": in the file list view (2), with exactly one selected row
 // (".." counted), a plain file with a name isShortcutName takes.
-bool DesktopShortcutEnabled(quint8 ActiveView, const TFileFoundList& SelectedRows);
+bool DesktopShortcutEnabled(quint8 ActiveView, const session::TFileFoundList& SelectedRows);
 
 // The action: writes "<desktop>/<Entry's name>.nsc" for the file Entry of the folder on show, the desktop folder
 // made first when missing. The written file's path, or '' when nothing was written (the failure was shown).

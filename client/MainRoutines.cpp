@@ -17,6 +17,8 @@
 
 #include <optional>
 
+namespace client {
+
 namespace {
 
 // Asks the user which of Programs (the default first) is to open FileName; the chosen one's index, none when the
@@ -43,11 +45,11 @@ bool IsFolderItem(const TFileFoundData& Entry)
     return !Entry.IsPlainFile();
 }
 
-std::vector<TLxAppFiles::ItemName> ListItemsToStrings(const std::vector<client::FileListRow>& Rows)
+std::vector<TLxAppFiles::ItemName> ListItemsToStrings(const std::vector<FileListRow>& Rows)
 {
     std::vector<TLxAppFiles::ItemName> names;
     names.reserve(Rows.size());
-    for (const client::FileListRow& row : Rows)
+    for (const FileListRow& row : Rows)
         names.push_back({ row.Caption, row.Entry.IsPlainFile() });
     return names;
 }
@@ -106,7 +108,7 @@ QString GetTempFolder()
 
 bool ForceLocalFolders(const QString& Folder)
 {
-    return ForceLocalDirectory(Folder);
+    return session::ForceLocalDirectory(Folder);
 }
 
 bool IsValidPassword(const QString& Password, bool AllowEmpty)
@@ -123,3 +125,5 @@ bool IsValidPassword(const QString& Password, bool AllowEmpty)
     }
     return true;
 }
+
+} // namespace client

@@ -11,18 +11,18 @@
 
 class TFileFoundData;
 
-namespace client {
-struct FileListRow;
-}
-
 // Small routines that the main window and its dialogs share. Plain functions; IsValidPassword (through the dialog
 // service) and OpenLocalFile run on the main thread, the others on any thread.
+
+namespace client {
+
+struct FileListRow;
 
 // The file list's row entry is a folder (".." among them).
 bool IsFolderItem(const TFileFoundData& Entry);
 
 // Every row's caption with whether its entry is a plain file, in row order.
-std::vector<TLxAppFiles::ItemName> ListItemsToStrings(const std::vector<client::FileListRow>& Rows);
+std::vector<TLxAppFiles::ItemName> ListItemsToStrings(const std::vector<FileListRow>& Rows);
 
 // Opens the local file FileName in its program: the desktop's default program for the file's type, or with
 // ChooseProgram the one the user chooses among the programs the desktop has registered for the type, started with
@@ -55,3 +55,5 @@ constexpr bool IsWindowsNT()
 {
     return true;
 }
+
+} // namespace client

@@ -62,7 +62,7 @@ bool startDefaultBackupJob(const TLxConfig& Config, const TLxRegistry& Registry)
 void KillCryptoClientProcess(bool FirstInstance)
 {
     if (FirstInstance)
-        KillProcesses(VendorInfo().CryptoClientFn);
+        session::KillProcesses(VendorInfo().CryptoClientFn);
 }
 
 void QuitMainConnection(session::Session& Core)
@@ -158,7 +158,7 @@ void MainSession::ReleaseFileLock(const QString& Name)
     const QDeadlineTimer limit(kAbortWaitMs);
     while (FCore->files.AbortState != TLxAppFiles::asReady && !limit.hasExpired()) {
         DebugTrace(QStringLiteral("ReleaseFileLock: waiting for transfer to be aborted...."));
-        WaitWithMessages(100);
+        session::WaitWithMessages(100);
     }
     QString reply;
     if (session::classifyReply(SendSiteCommand(*FCore, FCore->ftp(), QStringLiteral("rellock"), Name, reply))

@@ -39,7 +39,7 @@ PlayerGlue::PlayerGlue(session::Session& Core, player::PlayerControl& Player)
 {
 }
 
-void PlayerGlue::StreamSelection(const TFileFoundList& Selected, bool Enqueue)
+void PlayerGlue::StreamSelection(const session::TFileFoundList& Selected, bool Enqueue)
 {
     session::SessionWindow& window = FCore.Window();
     window.ShowBusyCursor();
@@ -72,7 +72,7 @@ void PlayerGlue::PlayFiles(const QStringList& Names, const QString& Folder, bool
     int added = 0;
     for (const QString& name : Names) {
         const bool isFolder = name.endsWith(kFolderMark);
-        if (!isFolder && !IsMp3(name))
+        if (!isFolder && !session::IsMp3(name))
             continue;
         TLxPlaylistItem item;
         item.FileName = collapseSlashes(Folder + QLatin1Char('/') + name);

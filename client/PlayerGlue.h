@@ -32,7 +32,7 @@ public:
 
     // The Selected entries of the folder on show as a playlist: a folder gives its MP3 files and sub-folders, a
     // file itself. Played at once, or added to the player's list with Enqueue.
-    void StreamSelection(const TFileFoundList& Selected, bool Enqueue);
+    void StreamSelection(const session::TFileFoundList& Selected, bool Enqueue);
     // Names of the server folder Folder ("?Dir" marking a folder) as a playlist: the folders and ".mp3" files
     // become its tracks, the rest is skipped. Nothing without a player, when the account is over its quota or no
     // track results. With Enqueue and the player on show or in the notification area the tracks go at the end of

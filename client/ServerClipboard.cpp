@@ -75,7 +75,7 @@ ServerClipboard::~ServerClipboard()
     QObject::disconnect(FCutPastedConnection);
 }
 
-void ServerClipboard::miCopyClick(const TFileFoundList& Entries)
+void ServerClipboard::miCopyClick(const session::TFileFoundList& Entries)
 {
     session::Session& core = FMain.Core();
     core.files.CutList.clear();
@@ -92,7 +92,7 @@ void ServerClipboard::miCopyClick(const TFileFoundList& Entries)
     ShowCutMarks();
 }
 
-void ServerClipboard::miCutClick(const TFileFoundList& Entries)
+void ServerClipboard::miCutClick(const session::TFileFoundList& Entries)
 {
     session::Session& core = FMain.Core();
     const QString base = core.session.RemoteDir;
@@ -174,7 +174,7 @@ void ServerClipboard::PasteFromCopyFile(const QMimeData& Payload, const std::opt
         return;
     session::Session& core = FMain.Core();
     const QString shown = core.session.RemoteDir;
-    const bool intoFolder = Row && Row->IsDirectory() && !IsUnsafeListedName(Row->Name());
+    const bool intoFolder = Row && Row->IsDirectory() && !session::IsUnsafeListedName(Row->Name());
     const session::Session::UserAction action(core);
 
     FDeniedShown = false;
@@ -233,7 +233,7 @@ int ServerClipboard::AskOverwrite(const QString& Name, bool WithAll)
         : foundation::MsgDlgButtons { MsgDlgBtn::Yes, MsgDlgBtn::No };
     return core.Window().Dialogs().messageDialog(nullptr,
         _("The file \"%s\" already exists. Do you want to overwrite it?"), MsgDlgType::Warning, buttons,
-        GetDisplayPath(core, Name), QString());
+        session::GetDisplayPath(core, Name), QString());
 }
 
 ServerClipboard::PasteOffer ServerClipboard::PasteState() const
@@ -268,7 +268,7 @@ void ServerClipboard::PasteCopyText(const QString& Text, QStringList& NotPasted)
         // A special folder of the home folder is copied under its display name: its server name is the home
         // folder's own.
         const bool special = fromHome && entry.IsFolder && core.SpecialFolders.contains(name);
-        const QString shown = special ? ToDisplayNames(core, name, true) : name;
+        const QString shown = special ? session::ToDisplayNames(core, name, true) : name;
         bool copied = false;
         FLastCopyDenied = false;
         if (!sameFolder(content.BaseDir, target)) {

@@ -57,9 +57,9 @@ public:
 
     // Copy: Entries (of the folder on show) go to the clipboard under the copy format and into "copy.dat"; the cut
     // marks go.
-    void miCopyClick(const TFileFoundList& Entries);
+    void miCopyClick(const session::TFileFoundList& Entries);
     // Cut: Entries are marked cut (their rows ghosted) and go to the clipboard under the cut format.
-    void miCutClick(const TFileFoundList& Entries);
+    void miCutClick(const session::TFileFoundList& Entries);
     // Paste into the folder on show, unless the account is full: file-manager files, copied entries and this window's
     // cut entries, in the clipboard's order. A paste that handled something empties the clipboard and the cut marks,
     // tells the window that copied the entries and lists the folder again. Another window's cut entries, and a

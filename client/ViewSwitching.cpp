@@ -142,7 +142,7 @@ bool ViewSwitching::OpenFolder(const QString& Path, OpenFolderMode Mode)
     FCore.Progress().SetDirectoryCaption(QString());
     if (Mode == ofShow && !showsFileList(ActiveView))
         SetActiveView(2);
-    ClearList(FCore.ListedFiles);
+    session::ClearList(FCore.ListedFiles);
     ProtectedCD(FCore, Path);
     const bool there = FCore.session.RemoteDir == target;
     FCore.Client().RefreshList();

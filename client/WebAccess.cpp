@@ -61,7 +61,8 @@ void WebAccess::LoadPassword()
 
 QString WebAccess::Caption() const
 {
-    return _("Web Access Settings for \"%s\"").replace(QStringLiteral("%s"), ToDisplayNames(FCore, FItemName, false));
+    return _("Web Access Settings for \"%s\"")
+        .replace(QStringLiteral("%s"), session::ToDisplayNames(FCore, FItemName, false));
 }
 
 QString WebAccess::Description(const QString& DescriptionFormat) const

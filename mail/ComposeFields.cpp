@@ -16,6 +16,8 @@ using platform::mime::MimeMessage;
 using platform::mime::MimePart;
 using platform::mime::MimePrimary;
 
+namespace mail {
+
 bool IsBadRecipientLine(const QString& Line)
 {
     const qsizetype at = Line.indexOf(QLatin1Char('@'));
@@ -53,7 +55,7 @@ namespace {
 
 const QLatin1String CrLf("\r\n");
 
-QString attachedMessageName(const MimePart& Part, TLxOriginalContent& Content)
+QString attachedMessageName(const MimePart& Part, OriginalContent& Content)
 {
     const QString fileName = Part.fileName();
     if (!fileName.isEmpty()) {
@@ -86,7 +88,7 @@ QStringList messageIds(const QString& Field)
 }
 
 // What threads a reply under Original.
-void threadUnder(const TLxMessage& Original, TLxComposeFields& Fields)
+void threadUnder(const TLxMessage& Original, ComposeFields& Fields)
 {
     QStringList references = messageIds(Original.header(QStringLiteral("References")));
     if (references.isEmpty()) {
@@ -130,9 +132,9 @@ QStringList trimmedLines(const QStringList& Lines)
 
 } // namespace
 
-TLxOriginalContent CollectOriginalParts(const MimeMessage& Original, quint8 Mode)
+OriginalContent CollectOriginalParts(const MimeMessage& Original, quint8 Mode)
 {
-    TLxOriginalContent content;
+    OriginalContent content;
     // A forward passes the original's attachments on; a draft opened again keeps its own.
     const bool keepsAttachments = Mode == cmForward || Mode == cmEditDraft;
     for (const MimePart& part : Original.parts()) {
@@ -162,7 +164,7 @@ TLxOriginalContent CollectOriginalParts(const MimeMessage& Original, quint8 Mode
     return content;
 }
 
-QString OriginalBodyText(const TLxOriginalContent& Content)
+QString OriginalBodyText(const OriginalContent& Content)
 {
     if (!Content.PlainText.isEmpty())
         return Content.PlainText;
@@ -171,9 +173,9 @@ QString OriginalBodyText(const TLxOriginalContent& Content)
     return QString();
 }
 
-TLxComposeFields ComposeFieldsFor(const TLxMessage& Original, quint8 Mode, const QString& OwnAddress)
+ComposeFields ComposeFieldsFor(const TLxMessage& Original, quint8 Mode, const QString& OwnAddress)
 {
-    TLxComposeFields fields;
+    ComposeFields fields;
     const QString replyAddress = Original.replyTo().isEmpty() ? Original.from() : Original.replyTo();
     switch (Mode) {
     case cmEditDraft:
@@ -255,7 +257,7 @@ QString NewMessageId(const QString& From)
     return id + QLatin1Char('@') + domain;
 }
 
-bool PrepareOutgoingMessage(TLxMessage& Outgoing, const TLxOutgoingFields& Fields, QString& Recipients, QString& Error,
+bool PrepareOutgoingMessage(TLxMessage& Outgoing, const OutgoingFields& Fields, QString& Recipients, QString& Error,
     const std::function<void(int Number, int Count)>& OnAttachment)
 {
     // Built aside, so that a failure leaves the outgoing message as it was.
@@ -273,7 +275,7 @@ bool PrepareOutgoingMessage(TLxMessage& Outgoing, const TLxOutgoingFields& Field
     message.composeText(Fields.Body);
     const int count = int(Fields.Attachments.size());
     for (int n = 0; n < count; ++n) {
-        const TLxComposeAttachment& attachment = Fields.Attachments.at(n);
+        const ComposeAttachment& attachment = Fields.Attachments.at(n);
         if (OnAttachment)
             OnAttachment(n + 1, count);
         if (attachment.Part.isNull()) {
@@ -315,3 +317,5 @@ int TransferPercent(qint64 Done, qint64 Total)
         return 100;
     return int((Done * 100 + Total - 1) / Total);
 }
+
+} // namespace mail

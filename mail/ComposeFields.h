@@ -26,6 +26,8 @@ enum TLxComposeMode : quint8 {
     cmForward = 4,
 };
 
+namespace mail {
+
 // A recipient line that does not hold exactly one address: two addresses on the line, or a blank after the address.
 // A line without "@" is not bad (it is still being typed); "Name <a@b>" and a bare address pass.
 bool IsBadRecipientLine(const QString& Line);
@@ -38,7 +40,8 @@ bool SubjectGiven(const QString& Subject);
 
 // One attachment of a compose window: a forwarded part of the original (Part not null, shown under Caption), or a
 // local file (Part null, FilePath its full path, Caption its file name).
-struct TLxComposeAttachment {
+struct ComposeAttachment
+{
     QString Caption;
     QString FilePath;
     platform::mime::MimePart Part;
@@ -46,10 +49,11 @@ struct TLxComposeAttachment {
 
 // What the original's parts give a compose window: its plain-text and HTML parts collected, and, when forwarding,
 // its attached messages and named binary parts as attachments.
-struct TLxOriginalContent {
+struct OriginalContent
+{
     QString PlainText;
     QString HtmlText;
-    QList<TLxComposeAttachment> Attachments;
+    QList<ComposeAttachment> Attachments;
     // Numbers the forwarded messages that have neither file name nor description.
     int AttachedMessageCount = 0;
 };
@@ -57,12 +61,13 @@ struct TLxOriginalContent {
 // Walks every part of Original (not into an attached message) for a compose window in Mode. A forward and a draft
 // opened again take the original's attachments: attached messages, binary parts with a name and text parts that
 // are attachments with a name.
-TLxOriginalContent CollectOriginalParts(const platform::mime::MimeMessage& Original, quint8 Mode);
+OriginalContent CollectOriginalParts(const platform::mime::MimeMessage& Original, quint8 Mode);
 // The body a compose window starts with: the plain text, else the HTML as plain text, else empty.
-QString OriginalBodyText(const TLxOriginalContent& Content);
+QString OriginalBodyText(const OriginalContent& Content);
 
 // The recipients and subject a compose window starts with, and the message ids that place it in its thread.
-struct TLxComposeFields {
+struct ComposeFields
+{
     QStringList To;
     QStringList Cc;
     QString Subject;
@@ -78,7 +83,7 @@ struct TLxComposeFields {
 // everywhere; "Fwd: " for a forward. A reply is In-Reply-To the original's Message-ID, and its References are the
 // original's References (or, without them, the original's In-Reply-To when that names one message) followed by the
 // original's Message-ID. Empty for a new message.
-TLxComposeFields ComposeFieldsFor(const TLxMessage& Original, quint8 Mode, const QString& OwnAddress);
+ComposeFields ComposeFieldsFor(const TLxMessage& Original, quint8 Mode, const QString& OwnAddress);
 // The block put in front of the body of a reply or forward, CR LF line ends: the original's From, RFC date, To and
 // Cc (each only when there are any) and subject under "------ Original Message ------".
 QString QuoteBlockText(const TLxMessage& Original);
@@ -88,14 +93,15 @@ QString QuoteBlockText(const TLxMessage& Original);
 QString RecipientsCommaText(const QStringList& To, const QStringList& Cc);
 
 // What the compose window's fields hold when the message is built.
-struct TLxOutgoingFields {
+struct OutgoingFields
+{
     QString From;
     QStringList To;
     QStringList Cc;
     QString Subject;
     QString Body;
-    QList<TLxComposeAttachment> Attachments;
-    // As TLxComposeFields has them; left out of the message when empty.
+    QList<ComposeAttachment> Attachments;
+    // As ComposeFields has them; left out of the message when empty.
     QString InReplyTo;
     QString References;
 };
@@ -111,9 +117,11 @@ QString NewMessageId(const QString& From);
 // n of m (from 1). A local file is read now; a part of the original goes as it stands (an attached message as a
 // message under its caption). Recipients receives RecipientsCommaText. Fails with Error naming the cause (an
 // attachment file that cannot be read is named) and leaves Outgoing and Recipients as they were.
-bool PrepareOutgoingMessage(TLxMessage& Outgoing, const TLxOutgoingFields& Fields, QString& Recipients, QString& Error,
+bool PrepareOutgoingMessage(TLxMessage& Outgoing, const OutgoingFields& Fields, QString& Recipients, QString& Error,
     const std::function<void(int Number, int Count)>& OnAttachment = {});
 
 // The percent a compose window's gauge shows for Done bytes of Total: rounded up, never past 100 (a send writes its
 // commands besides the message), 0 without a Total.
 int TransferPercent(qint64 Done, qint64 Total);
+
+} // namespace mail

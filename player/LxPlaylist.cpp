@@ -49,7 +49,7 @@ QString TLxPlaylistItem::DisplayText(const session::Session& Core, bool WithDura
     if (!Artist.isEmpty() && !Title.isEmpty()) {
         text = Artist + QStringLiteral(" - ") + Title;
     } else {
-        text = GetDisplayName(Core, FileName);
+        text = session::GetDisplayName(Core, FileName);
         const qsizetype extension = text.indexOf(QStringLiteral(".mp3"));
         if (extension >= 0)
             text.truncate(extension);

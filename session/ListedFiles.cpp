@@ -2,6 +2,8 @@
 
 #include "foundation/LxStrUtils.h"
 
+namespace session {
+
 bool IsMp3(const QString& Name)
 {
     return LowerFileExt(Name) == QLatin1String(".mp3");
@@ -51,3 +53,5 @@ void FreeList(TFileFoundList& List)
 {
     TFileFoundList().swap(List);
 }
+
+} // namespace session

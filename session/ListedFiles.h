@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace session {
+
 // The entries of a listed folder, in listing order. Entries are plain values: a copy of the list is a
 // snapshot that later listings do not touch.
 using TFileFoundList = std::vector<TFileFoundData>;
@@ -25,3 +27,5 @@ TFileFoundList GetFFDList(const QStringList& Names, const TFileFoundList& List);
 void ClearList(TFileFoundList& List);
 // Empties the list and gives its storage back.
 void FreeList(TFileFoundList& List);
+
+} // namespace session

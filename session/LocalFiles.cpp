@@ -13,6 +13,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace session {
+
 namespace {
 
 // The signal that the kernel sends when another program opens the file for writing during the instant we
@@ -113,3 +115,5 @@ QStringList ListLocalFolder(const QString& Folder, bool FullPaths)
         paths.append(joinPath(name, Folder));
     return paths;
 }
+
+} // namespace session

@@ -6,6 +6,8 @@
 // Routines for local files and paths that the transfer engine, the save-back and the main window share.
 // Local paths use "/". Plain functions without state, safe from any thread (IsFileNotInUse see there).
 
+namespace session {
+
 // True when the file can be opened for reading and no process has it open for writing. Linux has no share
 // modes, so a read lease stands in for "open denying others write": the kernel refuses it while any process
 // (this one included) holds the file open for writing. Where no lease can be taken (a file the user does not
@@ -39,3 +41,5 @@ QStringList ExtractFileNames(const QStringList& List);
 // order the file system gives them; each joined to Folder when FullPaths, else the bare name. Symbolic links
 // are listed as entries and never followed. Empty for a missing or unreadable folder.
 QStringList ListLocalFolder(const QString& Folder, bool FullPaths);
+
+} // namespace session

@@ -118,7 +118,7 @@ void cleanFolder(const QString& Folder, const QSet<QString>& Protected)
         if (entry.isDir() && !entry.isSymLink())
             cleanFolder(path, Protected);
         else
-            DeleteLocalFile(path);
+            session::DeleteLocalFile(path);
     }
 }
 
@@ -126,7 +126,7 @@ void cleanFolder(const QString& Folder, const QSet<QString>& Protected)
 
 TLxAppFiles::TLxAppFiles(session::Session& AOwner, std::function<bool()> FirstInstance)
     : Owner(AOwner)
-    , FFirstInstance(FirstInstance ? std::move(FirstInstance) : std::function<bool()>(IsFirstInstance))
+    , FFirstInstance(FirstInstance ? std::move(FirstInstance) : std::function<bool()>(session::IsFirstInstance))
 {
 }
 
@@ -134,7 +134,7 @@ QString TLxAppFiles::NewTempFolder()
 {
     TLxFtpClient& ftp = Owner.ftp();
     ftp.SetTag(ftp.Tag() + 1);
-    const QString folder = JoinLocalPath(
+    const QString folder = session::JoinLocalPath(
         Format(QStringLiteral("%d_%d"), { qint64(::getpid()), ftp.Tag() }), QDir::cleanPath(TempFolder));
     if (!CreateTempFolder())
         return QString();

@@ -258,7 +258,7 @@ bool RenameRemoteFile(session::Session& Core, const QString& OldPath, const QStr
 bool MakeHomeFolder(session::Session& Core, TLxFtpClient& Client, const QString& Name)
 {
     ProtectedConnect(Core);
-    const QString path = JoinRemoteDir(Core, Name);
+    const QString path = session::JoinRemoteDir(Core, Name);
     const auto lock = Core.LockCommand();
     if (!lock.owns_lock()) {
         traceBusy(QStringLiteral("MKD"));
@@ -296,7 +296,7 @@ bool DeleteRemoteFile(session::Session& Core, const QString& Path, bool Silent)
     // A busy connection was told by the session.
     if (taken || refused)
         return taken;
-    const QString shown = GetRelativeDisplayPath(Core, Path);
+    const QString shown = session::GetRelativeDisplayPath(Core, Path);
     switch (code) {
     case 550:
         showMessage(Core, _("The file \"%s\" does not exist!"), MsgDlgType::Error, { MsgDlgBtn::OK }, shown);
@@ -340,7 +340,7 @@ void ParseWebLinks(const QString& MultiResponse, TLxWebLinks& Links)
 
 bool CreateWebLink(session::Session& Core, TLxFtpClient& Client, const QString& Path, const QString& WebName)
 {
-    const QString name = ToDisplayNames(Core, WebName, false);
+    const QString name = session::ToDisplayNames(Core, WebName, false);
     QString reply;
     const int code = SendSiteCommand(Core, Client, QStringLiteral("WEBLINK"),
         QStringLiteral("fname=") + Path + QStringLiteral(" lname=") + name, reply);
@@ -400,7 +400,7 @@ void CurrentRemoteDir(session::Session& Core, QString& Text)
     const qsizetype slash = folder.indexOf(QLatin1Char('/'));
     if (slash >= 0)
         folder.remove(slash, 1);
-    Text = ToDisplayNames(Core, folder, true);
+    Text = session::ToDisplayNames(Core, folder, true);
 }
 
 void AbortTransfer(session::Session& Core, TLxFtpClient& Client, std::chrono::milliseconds WaitLimit)
@@ -419,7 +419,7 @@ void AbortTransfer(session::Session& Core, TLxFtpClient& Client, std::chrono::mi
         }
         if (!Client.Connected())
             break;
-        WaitWithMessages(1);
+        session::WaitWithMessages(1);
     }
     DebugTrace(QStringLiteral("Transfer aborted."));
     // The transfer engine aborts its own connection too; the flag belongs to the main connection.
@@ -434,7 +434,7 @@ void QuitIfConnected(TLxFtpClient& Client)
         Client.Quit();
 }
 
-bool ListFolderEntries(TLxFtpClient& Client, TFileFoundList& Entries)
+bool ListFolderEntries(TLxFtpClient& Client, session::TFileFoundList& Entries)
 {
     Entries.clear();
     // LIST sends HostFileName as its argument and writes into the local stream: neither may be left from a file.

@@ -96,6 +96,6 @@ void AbortTransfer(
 void QuitIfConnected(TLxFtpClient& Client);
 // The entries of Client's current folder (TYPE A, LIST, TYPE I) into Entries, each line that parses and names
 // something; the caller holds what serialises the client. Whether LIST succeeded.
-bool ListFolderEntries(TLxFtpClient& Client, TFileFoundList& Entries);
+bool ListFolderEntries(TLxFtpClient& Client, session::TFileFoundList& Entries);
 // SIZE of Path: true for a size of 0 or more.
 bool RemotePathExists(TLxFtpClient& Client, const QString& Path);

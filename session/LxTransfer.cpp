@@ -146,7 +146,7 @@ QObject* TLxTransfer::DialogOwner() const
 // --- runs
 
 void TLxTransfer::StartTransfer(const QStringList& Names, const QString& SourceFolder, const QString& DestFolder,
-    const TFileFoundList& ListedFiles, TLxTransferDirection Direction, TLxTransferOptions Options)
+    const session::TFileFoundList& ListedFiles, TLxTransferDirection Direction, TLxTransferOptions Options)
 {
     FUploadedCount = 0;
     FChangedFolders.clear();
@@ -196,12 +196,12 @@ void TLxTransfer::TransferItem()
         break;
     case tdDownload:
         DebugTrace(QStringLiteral("TransferItem - download"));
-        if (IsUnsafeListedName(FItem.DestName)) {
+        if (session::IsUnsafeListedName(FItem.DestName)) {
             DebugTrace(QStringLiteral("TransferItem: skipping the listed name ") + FItem.DestName);
             SkipItem();
             return;
         }
-        if (!ForceLocalDirectory(FItem.DestFolder)) {
+        if (!session::ForceLocalDirectory(FItem.DestFolder)) {
             LocalFolderFailed(FItem.DestFolder);
             return;
         }
@@ -212,12 +212,12 @@ void TLxTransfer::TransferItem()
         break;
     case tdOpen: {
         DebugTrace(QStringLiteral("TransferItem - open"));
-        if (!ForceLocalDirectory(FItem.DestFolder)) {
+        if (!session::ForceLocalDirectory(FItem.DestFolder)) {
             LocalFolderFailed(FItem.DestFolder);
             return;
         }
         // The listing's size when it has one; else the size the server gave when the open began.
-        const qint64 listed = GetListedFileSize(FItem.SourceName, FSession.ListedFiles);
+        const qint64 listed = session::GetListedFileSize(FItem.SourceName, FSession.ListedFiles);
         if (listed >= 0)
             FItem.FileSize = listed;
         break;
@@ -264,7 +264,7 @@ void TLxTransfer::TransferFile()
         // Gone since it was queued: GetOrPutFile reports it as not found, rather than as open elsewhere.
         if (!FItem.ToStream && !QFileInfo::exists(FItem.SourcePath()))
             FItem.FileSize = -1;
-        if (FItem.FileSize >= 0 && !IsFileNotInUse(FItem.SourcePath())) {
+        if (FItem.FileSize >= 0 && !session::IsFileNotInUse(FItem.SourcePath())) {
             const bool anyway = AskUploadInUse();
             if (!run->GoesOn())
                 return;
@@ -433,7 +433,7 @@ void TLxTransfer::WaitForCall(const std::shared_ptr<TransferJob>& Job)
     const int limitMs = (FFtp ? FFtp->Timeout() * 1000 : 0) + kCallEndMarginMs;
     const QDeadlineTimer deadline(limitMs);
     while (!Job->CallEnded && !deadline.hasExpired())
-        WaitWithMessages(5);
+        session::WaitWithMessages(5);
     if (!Job->CallEnded) {
         // The handler stays: it writes into the job alone, and swapping it while the call runs would race.
         DebugTrace(QStringLiteral("TLxTransfer: the transfer call did not end in time"));
@@ -662,7 +662,7 @@ void TLxTransfer::RemoveFailedUpload(bool Complete)
         return;
     DebugTrace(Format(QStringLiteral("TLxTransfer: removing %s failed: %s"), { path, FFtp->LastResponse() }));
     ShowMessage(_("Couldn't delete the file \"%s\"."), MsgDlgType::Information, { MsgDlgBtn::OK },
-        GetDisplayPath(FSession, path));
+        session::GetDisplayPath(FSession, path));
 }
 
 bool TLxTransfer::ChangeDir(const QString& Folder)
@@ -730,7 +730,7 @@ bool TLxTransfer::UploadFile(
     FUploadedCount = 0;
     BeginSingleTransfer(tdUpload, taSavingChanges, Name, Name, LocalFolder, RemoteFolder);
     FItem.OverwriteSilently = true;
-    FItem.FileSize = LocalFileSize(FItem.SourcePath());
+    FItem.FileSize = session::LocalFileSize(FItem.SourcePath());
     TransferItem();
     ShowModalWindow();
     // Declining the retry of a failed upload ends the run like a cancel, yet the file was not saved.
@@ -834,12 +834,12 @@ qint64 TLxTransfer::SecondsLeft() const
 
 QString TLxTransfer::SourceDisplayPath() const
 {
-    return FItem.IsDownload() ? GetDisplayPath(FSession, FItem.SourcePath()) : FItem.SourcePath();
+    return FItem.IsDownload() ? session::GetDisplayPath(FSession, FItem.SourcePath()) : FItem.SourcePath();
 }
 
 QString TLxTransfer::DestDisplayPath() const
 {
-    return FItem.IsUpload() ? GetDisplayPath(FSession, FItem.DestPath()) : FItem.DestPath();
+    return FItem.IsUpload() ? session::GetDisplayPath(FSession, FItem.DestPath()) : FItem.DestPath();
 }
 
 session::TransferSnapshot TLxTransfer::Snapshot() const

@@ -115,7 +115,7 @@ public:
 
     // Queues one item per name and starts the run when none is going on; a run going on takes them in turn.
     void StartTransfer(const QStringList& Names, const QString& SourceFolder, const QString& DestFolder,
-        const TFileFoundList& ListedFiles, TLxTransferDirection Direction, TLxTransferOptions Options);
+        const session::TFileFoundList& ListedFiles, TLxTransferDirection Direction, TLxTransferOptions Options);
     // One modal download for opening; true when it was cancelled.
     bool OpenFile(
         const QString& SourceName, const QString& DestName, const QString& SourceFolder, const QString& DestFolder);
@@ -147,7 +147,7 @@ public:
     TLxOverwriteMode OverwriteMode() const { return FOverwriteMode; }
     // The current item's failure waits until the main window has reconnected.
     bool Failed() const { return FHeldFailure.has_value(); }
-    const TFileFoundList& RemoteListing() const { return FRemoteListing; }
+    const session::TFileFoundList& RemoteListing() const { return FRemoteListing; }
 
     // Derived from the current item and the elapsed time.
     qint64 Elapsed() const;
@@ -231,7 +231,7 @@ private:
     session::Session& FSession;
     QPointer<TLxFtpClient> FFtp;
     qint64 FElapsed = 0;
-    TFileFoundList FRemoteListing;
+    session::TFileFoundList FRemoteListing;
     // Never null: the run going on, or the one that ended last.
     RunRef FRun;
     TLxTransferList FQueue;

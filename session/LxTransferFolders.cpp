@@ -14,7 +14,7 @@ void TLxTransfer::DownloadFolder()
 {
     const RunRef run = FRun;
     const QString keptFolder = FItem.SourceFolder;
-    if (!ForceLocalDirectory(FItem.DestPath())) {
+    if (!session::ForceLocalDirectory(FItem.DestPath())) {
         LocalFolderFailed(FItem.DestPath());
         return;
     }
@@ -27,8 +27,8 @@ void TLxTransfer::DownloadFolder()
     if (!run->GoesOn())
         return;
     QStringList names;
-    for (const QString& name : GetListedFileNames(FRemoteListing)) {
-        if (IsUnsafeListedName(name))
+    for (const QString& name : session::GetListedFileNames(FRemoteListing)) {
+        if (session::IsUnsafeListedName(name))
             DebugTrace(QStringLiteral("DownloadFolder: skipping the listed name ") + name);
         else
             names.append(name);
@@ -66,8 +66,8 @@ void TLxTransfer::UploadFolder()
     }
     if (!run->GoesOn())
         return;
-    FQueue.Add(tdUpload, ListLocalFolder(FItem.SourcePath(), false), FItem.SourcePath(), FItem.DestPath(),
-        TFileFoundList(), 0);
+    FQueue.Add(tdUpload, session::ListLocalFolder(FItem.SourcePath(), false), FItem.SourcePath(), FItem.DestPath(),
+        session::TFileFoundList(), 0);
     FItem.Succeeded = true;
     ItemDone();
 }

@@ -9,7 +9,7 @@
 #include <QFileInfo>
 
 void TLxTransferList::Add(TLxTransferDirection Direction, const QStringList& Names, const QString& SourceFolder,
-    const QString& DestFolder, const TFileFoundList& ListedFiles, TLxTransferOptions Options)
+    const QString& DestFolder, const session::TFileFoundList& ListedFiles, TLxTransferOptions Options)
 {
     QString sourceFolder = StripTrailingSlashes(SourceFolder);
     // Stripping the root folder to nothing would make every source path relative.
@@ -26,15 +26,15 @@ void TLxTransferList::Add(TLxTransferDirection Direction, const QStringList& Nam
         item->ToStream = (Options & session::transferToStream) != 0;
         item->OverwriteSilently = (Options & session::transferOverwriteSilently) != 0;
         if (Direction == tdUpload) {
-            const QString path = JoinLocalPath(name, sourceFolder);
+            const QString path = session::JoinLocalPath(name, sourceFolder);
             const QFileInfo info(path);
-            item->FileSize = LocalFileSize(path);
+            item->FileSize = session::LocalFileSize(path);
             item->IsFolder = info.isDir() && !info.isSymLink();
             item->Activity = taUploading;
         } else {
-            item->FileSize = GetListedFileSize(name, ListedFiles);
+            item->FileSize = session::GetListedFileSize(name, ListedFiles);
             item->IsFolder = GetIsDirectory(name, ListedFiles);
-            item->Unlisted = !FindListedFile(ListedFiles, name);
+            item->Unlisted = !session::FindListedFile(ListedFiles, name);
             item->Activity = taDownloading;
         }
         platform::net::processQueuedEvents(QEventLoop::ExcludeUserInputEvents);
@@ -67,9 +67,9 @@ void TLxTransferList::Clear()
     FItems.clear();
 }
 
-bool TLxTransferList::GetIsDirectory(const QString& Name, const TFileFoundList& Listing)
+bool TLxTransferList::GetIsDirectory(const QString& Name, const session::TFileFoundList& Listing)
 {
-    if (const TFileFoundData* entry = FindListedFile(Listing, Name))
+    if (const TFileFoundData* entry = session::FindListedFile(Listing, Name))
         return entry->IsDirectory();
     DebugTrace(QStringLiteral("GetIsDirectory: file not found in ffd"));
     return false;

@@ -30,7 +30,7 @@ public:
     // handler that calls it) are dispatched between items so that the window keeps painting; user input waits until the
     // whole list is queued, so that nothing typed or clicked meanwhile can act on a half-built queue.
     void Add(TLxTransferDirection Direction, const QStringList& Names, const QString& SourceFolder,
-        const QString& DestFolder, const TFileFoundList& ListedFiles, TLxTransferOptions Options);
+        const QString& DestFolder, const session::TFileFoundList& ListedFiles, TLxTransferOptions Options);
     int Count() const { return int(FItems.size()); }
     // Null unless 0 <= Index < Count.
     TLxTransferItem* GetItem(int Index) const;
@@ -41,7 +41,7 @@ public:
     void Clear();
     // Whether the entry named Name in Listing is a folder; false, with the trace "GetIsDirectory: file not
     // found in ffd", when there is none.
-    static bool GetIsDirectory(const QString& Name, const TFileFoundList& Listing);
+    static bool GetIsDirectory(const QString& Name, const session::TFileFoundList& Listing);
 
 private:
     std::deque<std::unique_ptr<TLxTransferItem>> FItems;

@@ -41,7 +41,7 @@ int TLxTransfer::ShowMessage(
 
 bool TLxTransfer::AskOverwrite(const QString& Path)
 {
-    const QString shown = FItem.IsUpload() ? GetDisplayPath(FSession, Path) : Path;
+    const QString shown = FItem.IsUpload() ? session::GetDisplayPath(FSession, Path) : Path;
     const int answer
         = ShowMessage(_("The file \"%s\" already exists. Do you want to overwrite it?"), MsgDlgType::Warning,
             { MsgDlgBtn::Yes, MsgDlgBtn::No, MsgDlgBtn::Cancel, MsgDlgBtn::NoToAll, MsgDlgBtn::YesToAll }, shown);
@@ -73,7 +73,7 @@ bool TLxTransfer::CheckFreeSpace()
     if (freeKB >= FItem.FileSize / 1024)
         return true;
     ShowMessage(_("You don't have enough free space on your account to upload the file \"%s\". "), MsgDlgType::Error,
-        { MsgDlgBtn::OK }, GetDisplayName(FSession, FItem.DestPath()));
+        { MsgDlgBtn::OK }, session::GetDisplayName(FSession, FItem.DestPath()));
     return false;
 }
 

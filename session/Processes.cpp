@@ -14,6 +14,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+namespace session {
+
 namespace {
 
 // Through syscall(): Debian 12's C library declares the wrappers without C linkage.
@@ -152,3 +154,5 @@ bool KillProcesses(const QString& FileName)
         ::close(fd);
     return allSignalled && allEnded;
 }
+
+} // namespace session

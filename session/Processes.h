@@ -6,6 +6,8 @@
 // its executable, or the executable's whole path, equals the name in any case (the kernel's 15-character
 // process name is not used). Processes of other users are never counted or touched. Any thread.
 
+namespace session {
+
 // No other process of this program runs. A program named "LxClient" counts "Orvan" processes as its own.
 bool IsFirstInstance();
 // The running processes of FileName, this one included.
@@ -13,3 +15,5 @@ int CountProcesses(const QString& FileName);
 // Ends every other process of FileName: SIGTERM, then SIGKILL for those still running after a grace
 // period. True when at least one matched and all that matched have ended.
 bool KillProcesses(const QString& FileName);
+
+} // namespace session

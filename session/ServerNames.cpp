@@ -6,6 +6,8 @@
 
 #include <array>
 
+namespace session {
+
 namespace {
 
 // The folder of shares from other users, as the server names it.
@@ -42,7 +44,7 @@ QString withoutLeadingSlash(const QString& text)
 
 } // namespace
 
-QString ToDisplayNames(const session::Session& Core, const QString& Path, bool Force)
+QString ToDisplayNames(const Session& Core, const QString& Path, bool Force)
 {
     if (Path.isEmpty() || Path == QLatin1String("/"))
         return Path;
@@ -66,7 +68,7 @@ QString SpecialFolderOfCaption(const QStringList& Captions, const QString& Name)
     return at >= 0 && at < qsizetype(kCaptionedFolders.size()) ? kCaptionedFolders.at(at) : Name;
 }
 
-QString GetDisplayPath(const session::Session& Core, const QString& ServerPath)
+QString GetDisplayPath(const Session& Core, const QString& ServerPath)
 {
     QString path = ServerPath;
     const QString homePrefix = Core.session.HomeDir + QLatin1Char('/');
@@ -79,12 +81,12 @@ QString GetDisplayPath(const session::Session& Core, const QString& ServerPath)
     return path;
 }
 
-QString GetDisplayName(const session::Session& Core, const QString& ServerPath)
+QString GetDisplayName(const Session& Core, const QString& ServerPath)
 {
     return TextAfterLast(QStringLiteral("/"), GetDisplayPath(Core, ServerPath));
 }
 
-QString GetRelativeDisplayPath(const session::Session& Core, const QString& ServerPath)
+QString GetRelativeDisplayPath(const Session& Core, const QString& ServerPath)
 {
     QString path = textAfter(GetDisplayPath(Core, ServerPath), Core.session.RemoteDir);
     if (path.isEmpty())
@@ -92,7 +94,7 @@ QString GetRelativeDisplayPath(const session::Session& Core, const QString& Serv
     return withoutLeadingSlash(path);
 }
 
-QString DisplayLastSegment(const session::Session& Core, const QString& ServerPath)
+QString DisplayLastSegment(const Session& Core, const QString& ServerPath)
 {
     const qsizetype slash = ServerPath.lastIndexOf(QLatin1Char('/'));
     if (slash < 0)
@@ -110,7 +112,7 @@ QString RelativeServerPath(const QString& Path, const QString& Base)
     return withoutLeadingSlash(path);
 }
 
-void SplitHomePath(const session::Session& Core, const QString& ServerPath, QString& Name, QString& Folder)
+void SplitHomePath(const Session& Core, const QString& ServerPath, QString& Name, QString& Folder)
 {
     const QString rest
         = Core.session.HomeDir.isEmpty() ? QString() : textAfter(ServerPath, Core.session.HomeDir + QLatin1Char('/'));
@@ -118,34 +120,36 @@ void SplitHomePath(const session::Session& Core, const QString& ServerPath, QStr
     Name = TextAfterLast(QStringLiteral("/"), rest);
 }
 
-QString JoinRemoteDir(const session::Session& Core, const QString& Name)
+QString JoinRemoteDir(const Session& Core, const QString& Name)
 {
     return Core.session.RemoteDir + QLatin1Char('/') + Name;
 }
 
-bool IsGroupFolder(const session::Session& Core, const QString& Name)
+bool IsGroupFolder(const Session& Core, const QString& Name)
 {
     return Core.GroupFolders.contains(Name);
 }
 
-bool IsSharedFolder(const session::Session& Core, const QString& Name)
+bool IsSharedFolder(const Session& Core, const QString& Name)
 {
     return Core.SharedFolders.contains(Name);
 }
 
-bool IsSpecialFolderHere(const session::Session& Core, const QString& Name)
+bool IsSpecialFolderHere(const Session& Core, const QString& Name)
 {
     return Core.SpecialFolders.contains(Name) && Core.InHomeFolder();
 }
 
-bool HasWebLink(const session::Session& Core, const QString& Name)
+bool HasWebLink(const Session& Core, const QString& Name)
 {
     // The server names linked items by their whole path.
     return Core.session.WebLinks.HasLink(JoinRemoteDir(Core, Name));
 }
 
-bool IsOrdinaryEntry(const session::Session& Core, const QString& Name)
+bool IsOrdinaryEntry(const Session& Core, const QString& Name)
 {
     return !IsSpecialFolderHere(Core, Name) && !IsSharedFolder(Core, Name) && !IsGroupFolder(Core, Name)
         && !HasWebLink(Core, Name);
 }
+
+} // namespace session

@@ -2,6 +2,8 @@
 
 #include "platform/net/EventPump.h"
 
+namespace session {
+
 void WaitWithMessages(int Milliseconds)
 {
     if (Milliseconds <= 0) {
@@ -10,3 +12,5 @@ void WaitWithMessages(int Milliseconds)
     }
     platform::net::processEventsUntil({}, QDeadlineTimer(Milliseconds, Qt::PreciseTimer));
 }
+
+} // namespace session

@@ -114,7 +114,7 @@ TfrmEditBackup::TfrmEditBackup(QWidget* Owner, JobNameCheck JobNameExists, TLxTa
     , FJobNameExists(std::move(JobNameExists))
 {
     setObjectName(QStringLiteral("frmEditBackup"));
-    FJobTasks = std::make_unique<TLxJobTasks>(*Schedule, *WorkJob, std::move(Clock));
+    FJobTasks = std::make_unique<backup::JobTasks>(*Schedule, *WorkJob, std::move(Clock));
 
     ActionList = new foundation::ActionList(this);
     ActionList->setObjectName(QStringLiteral("ActionList"));

@@ -120,7 +120,7 @@ private:
     void showError(const QString& Text, const QString& Arg = QString());
 
     JobNameCheck FJobNameExists;
-    std::unique_ptr<TLxJobTasks> FJobTasks;
+    std::unique_ptr<backup::JobTasks> FJobTasks;
     // The name the job had when the editor opened; '' for a new job.
     QString FOriginalName;
     // The job names whose tasks this editor created and that still exist.

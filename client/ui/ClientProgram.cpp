@@ -73,9 +73,9 @@ void holdSplash(TSplash&, int Milliseconds)
 
 int RunClientProgram(const QStringList& Arguments, const client::StartSeams& Seams)
 {
-    const TCommandLine commandLine = ParseCommandLine(Arguments);
+    const client::TCommandLine commandLine = client::ParseCommandLine(Arguments);
 
-    const std::optional<QString> language = GetStartLanguage(SelectLanguage);
+    const std::optional<QString> language = client::GetStartLanguage(SelectLanguage);
     if (!language)
         return 0;
     InitLanguage(*language);
@@ -83,9 +83,10 @@ int RunClientProgram(const QStringList& Arguments, const client::StartSeams& Sea
     // Only the main window's close ends the program, as other windows (the player's among them) may stay open.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    InitCryptoClient();
+    client::InitCryptoClient();
 
-    const bool splashShown = SplashWanted(commandLine, Seams.FirstInstance ? Seams.FirstInstance : IsFirstInstance);
+    const bool splashShown
+        = client::SplashWanted(commandLine, Seams.FirstInstance ? Seams.FirstInstance : session::IsFirstInstance);
 
     TdmMain dmMain;
     TSkinModule SkinModule;

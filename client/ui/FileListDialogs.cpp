@@ -18,7 +18,7 @@ namespace client {
 
 void miSharingClick(ClientApp& App, QWidget* Parent)
 {
-    const TFileFoundList selected = App.EntriesToActOn();
+    const session::TFileFoundList selected = App.EntriesToActOn();
     if (selected.empty())
         return;
     session::Session& core = App.Core();
@@ -43,7 +43,7 @@ void miSharingClick(ClientApp& App, QWidget* Parent)
 
 void acWebAccessExecute(ClientApp& App, QWidget* Parent)
 {
-    const TFileFoundList selected = App.EntriesToActOn();
+    const session::TFileFoundList selected = App.EntriesToActOn();
     if (selected.empty())
         return;
     session::Session& core = App.Core();
@@ -78,7 +78,7 @@ void miMailFilesToClick(ClientApp& App, QWidget* Parent)
 
 void miSendSharingInfoClick(ClientApp& App, QWidget* Parent)
 {
-    const TFileFoundList selected = App.EntriesToActOn();
+    const session::TFileFoundList selected = App.EntriesToActOn();
     if (selected.empty() || CheckQuotaExceeded(App.Core()))
         return;
     SendSharingInfo(App, selected.front().Name(), Parent);
@@ -87,7 +87,7 @@ void miSendSharingInfoClick(ClientApp& App, QWidget* Parent)
 void SendSharingInfo(ClientApp& App, const QString& FolderName, QWidget* Parent)
 {
     TdlgMailSharedFolderInfo dialog(Parent);
-    dialog.FolderName = ToDisplayNames(App.Core(), FolderName, true);
+    dialog.FolderName = session::ToDisplayNames(App.Core(), FolderName, true);
     if (dialog.exec() != foundation::mrOk)
         return;
     MailSharingInfo(App.Core(), FolderName, dialog.Recipients, dialog.Message);

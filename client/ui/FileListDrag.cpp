@@ -139,7 +139,7 @@ DropEffect FileListDrag::DragOverEffectAt(const QAbstractItemView& View, const Q
     input.Row = RowAt(View, Pos);
     for (const TFileFoundData& entry : FDragged) {
         input.Dragged.append(entry.Name());
-        input.DraggedMovable = input.DraggedMovable && IsOrdinaryEntry(FApp.Core(), entry.Name());
+        input.DraggedMovable = input.DraggedMovable && session::IsOrdinaryEntry(FApp.Core(), entry.Name());
     }
     return DragOverEffect(input);
 }
@@ -200,7 +200,7 @@ void FileListDrag::lvFilesStartDrag(QAbstractItemView& View)
     SetDropHighlight(-1);
 }
 
-std::unique_ptr<platform::clipboard::DragPayload> FileListDrag::MakeDragPayload(const TFileFoundList& Entries)
+std::unique_ptr<platform::clipboard::DragPayload> FileListDrag::MakeDragPayload(const session::TFileFoundList& Entries)
 {
     session::Session& core = FApp.Core();
     // Entries of a folder that forbids copying travel without the copy text another window would paste.

@@ -40,7 +40,7 @@ public:
     // window. Returns when the drag ended.
     void lvFilesStartDrag(QAbstractItemView& View);
     // The data of a drag of Entries (of the folder on show), as lvFilesStartDrag hands it to the drag.
-    std::unique_ptr<platform::clipboard::DragPayload> MakeDragPayload(const TFileFoundList& Entries);
+    std::unique_ptr<platform::clipboard::DragPayload> MakeDragPayload(const session::TFileFoundList& Entries);
     // The row of the list that shows the drop mark; -1 for none.
     int DropHighlightRow() const;
     // The drop mark over the row of Option: its rectangle ANDed with "movefile.color", and a focus rectangle.
@@ -57,7 +57,7 @@ private:
     QAbstractItemView& FDetails;
     QAbstractItemView& FThumbnails;
     // The entries of the running drag out of the list and where the mouse button went down.
-    TFileFoundList FDragged;
+    session::TFileFoundList FDragged;
     std::optional<QPoint> FPressPos;
     // A selected row pressed among others: the selection stays for a drag, and is that row after a mere click.
     QPersistentModelIndex FPressedSelected;

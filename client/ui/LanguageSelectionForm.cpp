@@ -52,9 +52,9 @@ void TfrmLanguageSelection::showEvent(QShowEvent* event)
 
 void TfrmLanguageSelection::FormShow()
 {
-    Languages = ParseTranslations(TLxConfig().GetTranslations());
+    Languages = client::ParseTranslations(TLxConfig().GetTranslations());
     cbLanguages->clear();
-    for (const TLanguageData& language : Languages)
+    for (const client::TLanguageData& language : Languages)
         cbLanguages->addItem(language.DisplayName);
     cbLanguages->setCurrentIndex(Languages.empty() ? -1 : 0);
 }

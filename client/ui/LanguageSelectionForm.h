@@ -23,7 +23,7 @@ public:
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
 
-    std::vector<TLanguageData> Languages; // the rows of cbLanguages, in order
+    std::vector<client::TLanguageData> Languages; // the rows of cbLanguages, in order
     QString LanguageCode; // the code chosen with OK; '' when there was nothing to choose
 
 protected:

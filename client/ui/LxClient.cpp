@@ -17,7 +17,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("LxClient"));
     // Wayland matches the windows to the installed desktop entry by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("orvan"));
-    const QString platform = ChosenWindowPlatform(QProcessEnvironment::systemEnvironment());
+    const QString platform = client::ChosenWindowPlatform(QProcessEnvironment::systemEnvironment());
     if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform.toLatin1());
     QApplication application(argc, argv);

@@ -105,7 +105,7 @@ private:
 TfrmMain::TfrmMain(std::shared_ptr<platform::Clock> Clock, QWidget* Owner)
     : TLxFormOf(QStringLiteral("TfrmMain"), foundation::FormBorder::Sizeable, Owner)
     , FApp(std::make_unique<client::ClientApp>(
-          *this, [] { return IsFirstInstance(); }, std::move(Clock)))
+          *this, [] { return session::IsFirstInstance(); }, std::move(Clock)))
 {
     setObjectName(QStringLiteral("frmMain"));
     DebugTrace(QStringLiteral("FormCreate"));
@@ -155,7 +155,7 @@ void TfrmMain::InitMainForm()
 
     session::Session& core = Core();
     frmPlayer = std::make_unique<TfrmPlayer>(core, SkinModule);
-    frmPlaylist = std::make_unique<TfrmPlaylist>(core, SkinModule.sdPlaylist, GetGuiInteger);
+    frmPlaylist = std::make_unique<TfrmPlaylist>(core, SkinModule.sdPlaylist, client::GetGuiInteger);
     frmPlaylist->SetPlayer(frmPlayer.get());
     frmPlayer->SetPlaylistWindow(frmPlaylist.get());
     FApp->Main().Player().SetPlayer(*frmPlayer);
@@ -259,7 +259,7 @@ void TfrmMain::LoadUI()
 
 void TfrmMain::SetupFileListLook()
 {
-    ApplyListViewStyle(*lvFiles);
+    client::ApplyListViewStyle(*lvFiles);
     pnlFilesTop->setFixedHeight(lblDirectory->sizeHint().height() + tbFiles->sizeHint().height());
     lvFiles->setColumnHidden(colMode, true);
     QHeaderView* header = lvFiles->header();
@@ -318,7 +318,7 @@ void TfrmMain::FormShow()
 
 void TfrmMain::CascadeIfNotFirst()
 {
-    move(client::cascadedPosition(pos(), IsFirstInstance()));
+    move(client::cascadedPosition(pos(), session::IsFirstInstance()));
 }
 
 void TfrmMain::ShowView(quint8 View)
@@ -848,7 +848,7 @@ client::FilesMenuInput TfrmMain::FilesMenuInputNow()
     client::FilesMenuInput input;
     const session::Session& core = Core();
     for (const TFileFoundData& entry : FApp->SelectedRows())
-        input.Selected.push_back(client::FilesMenuRowOf(core, entry.Name(), IsFolderItem(entry)));
+        input.Selected.push_back(client::FilesMenuRowOf(core, entry.Name(), client::IsFolderItem(entry)));
     input.RowCount = FApp->FilesModel().rowCount();
     input.Connected = core.IsFtpConnected();
     input.CanWrite = core.session.CanWrite;

@@ -19,7 +19,7 @@ TdlgWebSharingWarning::TdlgWebSharingWarning(QWidget* Owner)
     memLongWarning->setReadOnly(true);
     memLongWarning->setFocusPolicy(Qt::NoFocus);
     memLongWarning->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    memLongWarning->setPlainText(ExpandAppName(_(
+    memLongWarning->setPlainText(client::ExpandAppName(_(
         "I, as a $APPNAME user, have when registering for $APPNAME been informed and accept (through the User "
         "Agreement) that it is illegal to share any copyright protected material such as for example music files, "
         "movies and computer programs etc. I have been informed and accept that if I share such copyright protected "

@@ -11,10 +11,11 @@
 TdlgMailSharedFolderInfo::TdlgMailSharedFolderInfo(QWidget* Owner)
     : MailDialog(Owner, QStringLiteral("TdlgMailSharedFolderInfo"))
 {
-    lblDescription = new QLabel(ExpandAppName(_("This sends an email with the username and password required to "
-                                                "access this folder. The email will also include a download link "
-                                                "for the $APPNAME client.")),
-        gbOuter);
+    lblDescription
+        = new QLabel(client::ExpandAppName(_("This sends an email with the username and password required to "
+                                             "access this folder. The email will also include a download link "
+                                             "for the $APPNAME client.")),
+            gbOuter);
     lblDescription->setObjectName(QStringLiteral("lblDescription"));
     lblDescription->setWordWrap(true);
     body->insertWidget(0, lblDescription);

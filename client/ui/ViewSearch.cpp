@@ -41,7 +41,7 @@ TSearchView::TSearchView(TEmbeddedFormPanel* Panel, session::Session& Core, sess
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    QHBoxLayout* strip = AddViewStrip(*pnlSearch, *column, pnlTop, pnlLogin);
+    QHBoxLayout* strip = client::AddViewStrip(*pnlSearch, *column, pnlTop, pnlLogin);
 
     lblUsername = new TLxLabel(pnlLogin);
     lblUsername->setObjectName(QStringLiteral("lblUsername"));
@@ -87,7 +87,7 @@ TSearchView::TSearchView(TEmbeddedFormPanel* Panel, session::Session& Core, sess
     lvSearch->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvSearch->setSelectionMode(QAbstractItemView::SingleSelection);
     lvSearch->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ApplyListViewStyle(*lvSearch);
+    client::ApplyListViewStyle(*lvSearch);
     lvSearch->setContextMenuPolicy(Qt::CustomContextMenu);
     lvSearch->setHeaderLabels({ _("Name"), _("Folder"), _("Size"), _("Modified") });
     QHeaderView* header = lvSearch->header();
@@ -101,7 +101,7 @@ TSearchView::TSearchView(TEmbeddedFormPanel* Panel, session::Session& Core, sess
     lvSearch->headerItem()->setTextAlignment(client::scSize, Qt::AlignRight | Qt::AlignVCenter);
     column->addWidget(lvSearch, 1);
 
-    sbSearch = AddViewStatusBar(
+    sbSearch = client::AddViewStatusBar(
         *pnlSearch, *column, QStringLiteral("sbSearch"), QStringLiteral("spSearchStatusText"), spSearchStatusText);
 
     popup = new QMenu(this);
@@ -186,7 +186,7 @@ void TSearchView::acStartSearchExecute()
 
 int TSearchView::SelectedRow() const
 {
-    const QVariant row = SelectedItemData(*lvSearch);
+    const QVariant row = client::SelectedItemData(*lvSearch);
     return row.isValid() ? row.toInt() : -1;
 }
 

@@ -35,7 +35,7 @@ TWelcomeView::TWelcomeView(TEmbeddedFormPanel* Panel, TfrmMain& Main)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    QHBoxLayout* strip = AddViewStrip(*this, *column, pnlTop, pnlLogin);
+    QHBoxLayout* strip = client::AddViewStrip(*this, *column, pnlTop, pnlLogin);
 
     const auto makeLabel = [this](const char* Name, const QString& Caption) {
         auto* label = new TLxLabel(pnlLogin);
@@ -81,8 +81,8 @@ TWelcomeView::TWelcomeView(TEmbeddedFormPanel* Panel, TfrmMain& Main)
     browser->setContentsMargins(0, 0, 0, 0);
     column->addWidget(WebBrowser, 1);
 
-    sbWelcome = AddViewStatusBar(*this, *column, QStringLiteral("sbWelcome"), QStringLiteral("spStatusText"),
-        spStatusText);
+    sbWelcome = client::AddViewStatusBar(
+        *this, *column, QStringLiteral("sbWelcome"), QStringLiteral("spStatusText"), spStatusText);
 
     connect(edUsername, &QLineEdit::returnPressed, this, [this] { edUsernameKeyDown(); });
     connect(edPassword, &QLineEdit::returnPressed, this, [this] { edPasswordKeyDown(); });

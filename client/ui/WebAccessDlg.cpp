@@ -24,8 +24,9 @@ TfrmWebAccess::TfrmWebAccess(session::Session& Core, QWidget* Owner)
     lblDescription = new QLabel(FDescriptionFormat, this);
     lblDescription->setObjectName(QStringLiteral("lblDescription"));
     lblDescription->setWordWrap(true);
-    lblWarning = new QLabel(ExpandAppName(_("Warning: You must not use $APPNAME to share copyright protected materials "
-                                            "without permit or license!")),
+    lblWarning = new QLabel(
+        client::ExpandAppName(_("Warning: You must not use $APPNAME to share copyright protected materials "
+                                "without permit or license!")),
         this);
     lblWarning->setObjectName(QStringLiteral("lblWarning"));
     lblWarning->setWordWrap(true);

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 
+namespace client {
+
 void ApplyFontStyleFlags(QFont& Font, int Flags)
 {
     if (Flags & 1)
@@ -105,3 +107,5 @@ void ReplaceImageColor(QImage& Image, const QColor& Colour, const QColor& NewCol
         }
     }
 }
+
+} // namespace client

@@ -17,6 +17,8 @@ class TLxSkinStatusbar;
 
 // Helpers for the look of the client's windows. Main thread only.
 
+namespace client {
+
 // Adds bold for bit 1, italic for bit 2, underline for bit 4 and strike-out for bit 8 of Flags; never removes a
 // style.
 void ApplyFontStyleFlags(QFont& Font, int Flags);
@@ -55,3 +57,5 @@ template <class TForm> void FreeFormIfAssigned(QPointer<TForm>& Form)
     delete Form.data();
     Form.clear();
 }
+
+} // namespace client

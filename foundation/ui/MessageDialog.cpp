@@ -11,13 +11,14 @@
 #include <QLabel>
 #include <QPushButton>
 
+namespace foundation {
+
 namespace {
 
 constexpr int wrapColumn = 65;
 
-QString buttonCaption(foundation::MsgDlgBtn button)
+QString buttonCaption(MsgDlgBtn button)
 {
-    using foundation::MsgDlgBtn;
     switch (button) {
     case MsgDlgBtn::Yes:
         return _("&Yes");
@@ -46,9 +47,8 @@ QString buttonCaption(foundation::MsgDlgBtn button)
 }
 
 // The role only places the button the way the desktop expects; the result comes from our own table.
-QMessageBox::ButtonRole placementRole(foundation::MsgDlgBtn button)
+QMessageBox::ButtonRole placementRole(MsgDlgBtn button)
 {
-    using foundation::MsgDlgBtn;
     switch (button) {
     case MsgDlgBtn::Yes:
     case MsgDlgBtn::All:
@@ -70,9 +70,8 @@ QMessageBox::ButtonRole placementRole(foundation::MsgDlgBtn button)
     return QMessageBox::AcceptRole;
 }
 
-QString dialogCaption(foundation::MsgDlgType dlgType)
+QString dialogCaption(MsgDlgType dlgType)
 {
-    using foundation::MsgDlgType;
     switch (dlgType) {
     case MsgDlgType::Warning:
         return _("Warning");
@@ -88,9 +87,8 @@ QString dialogCaption(foundation::MsgDlgType dlgType)
     return QGuiApplication::applicationDisplayName();
 }
 
-QMessageBox::Icon dialogIcon(foundation::MsgDlgType dlgType)
+QMessageBox::Icon dialogIcon(MsgDlgType dlgType)
 {
-    using foundation::MsgDlgType;
     switch (dlgType) {
     case MsgDlgType::Warning:
         return QMessageBox::Warning;
@@ -117,21 +115,19 @@ QString MessageDialogText(const QString& Msg, const QString& Arg1, const QString
     return WrapText(text, QStringLiteral("\n"), QStringLiteral(" -\t"), wrapColumn);
 }
 
-int ShowMessageDialogOn(QWidget* Parent, const QString& Msg, foundation::MsgDlgType DlgType,
-    foundation::MsgDlgButtons Buttons, const QString& Arg1, const QString& Arg2)
+int ShowMessageDialogOn(QWidget* Parent, const QString& Msg, MsgDlgType DlgType, MsgDlgButtons Buttons,
+    const QString& Arg1, const QString& Arg2)
 {
-    foundation::MessageDialog dialog(MessageDialogText(Msg, Arg1, Arg2), DlgType, Buttons);
+    MessageDialog dialog(MessageDialogText(Msg, Arg1, Arg2), DlgType, Buttons);
     dialog.centreOn(Parent);
     return dialog.execute();
 }
 
-int ShowMessageDialog(const QString& Msg, foundation::MsgDlgType DlgType, foundation::MsgDlgButtons Buttons,
-    const QString& Arg1, const QString& Arg2)
+int ShowMessageDialog(
+    const QString& Msg, MsgDlgType DlgType, MsgDlgButtons Buttons, const QString& Arg1, const QString& Arg2)
 {
     return ShowMessageDialogOn(QApplication::activeWindow(), Msg, DlgType, Buttons, Arg1, Arg2);
 }
-
-namespace foundation {
 
 MessageDialog::MessageDialog(const QString& text, MsgDlgType dlgType, MsgDlgButtons buttons)
 {

@@ -13,6 +13,8 @@ class QPushButton;
 // The message dialog of the three programs. Main thread only; every call is modal. Nothing but the Qt
 // DialogService calls these: logic code asks the installed service.
 
+namespace foundation {
+
 // The text a message dialog shows: Msg formatted with both arguments (a specifier that cannot be filled stays
 // as written), "\n" written as the two characters or as a line feed breaking the line, each line wrapped at 65
 // columns. Lines are separated by line feeds.
@@ -20,13 +22,11 @@ QString MessageDialogText(const QString& Msg, const QString& Arg1, const QString
 
 // Shows Msg (MessageDialogText) centred on the window of Parent, or where the window system puts it when Parent
 // is null, and returns the modal result of the button pressed.
-int ShowMessageDialogOn(QWidget* Parent, const QString& Msg, foundation::MsgDlgType DlgType,
-    foundation::MsgDlgButtons Buttons, const QString& Arg1, const QString& Arg2);
-// ShowMessageDialogOn over the active window of the program.
-int ShowMessageDialog(const QString& Msg, foundation::MsgDlgType DlgType, foundation::MsgDlgButtons Buttons,
+int ShowMessageDialogOn(QWidget* Parent, const QString& Msg, MsgDlgType DlgType, MsgDlgButtons Buttons,
     const QString& Arg1, const QString& Arg2);
-
-namespace foundation {
+// ShowMessageDialogOn over the active window of the program.
+int ShowMessageDialog(
+    const QString& Msg, MsgDlgType DlgType, MsgDlgButtons Buttons, const QString& Arg1, const QString& Arg2);
 
 // A stay-on-top message box whose buttons give the modal results of MsgDlgBtn, with captions from our own
 // catalog. The default (Enter) button is OK, else Yes, else the first; Escape and closing the window give

@@ -314,7 +314,7 @@ bool TLxFrameWrite::eventFilter(QObject* Watched, QEvent* Event)
     if (Watched == FMoTo || Watched == FMoCC) {
         const QString typed = key.text();
         // One address per line: a separator typed between two addresses starts the next line instead.
-        if (typed.size() == 1 && IsRecipientSeparator(typed.at(0))) {
+        if (typed.size() == 1 && mail::IsRecipientSeparator(typed.at(0))) {
             static_cast<QPlainTextEdit*>(Watched)->insertPlainText(QStringLiteral("\n"));
             return true;
         }

@@ -172,7 +172,7 @@ void TLxFrameWrite::AddAttachmentFiles(const QStringList& Files)
         Modified = true;
 }
 
-void TLxFrameWrite::AddAttachment(const TLxComposeAttachment& Attachment, const QIcon& Icon)
+void TLxFrameWrite::AddAttachment(const mail::ComposeAttachment& Attachment, const QIcon& Icon)
 {
     auto* item = new QListWidgetItem(Icon, Attachment.Caption, LvAttach);
     item->setToolTip(Attachment.FilePath.isEmpty() ? Attachment.Caption : Attachment.FilePath);
@@ -196,7 +196,7 @@ bool TLxFrameWrite::CheckRecipients()
     if (Downloading())
         return true;
     const auto check = [](QPlainTextEdit* Memo) {
-        const bool valid = RecipientLinesValid(Memo->toPlainText().split(QLatin1Char('\n')));
+        const bool valid = mail::RecipientLinesValid(Memo->toPlainText().split(QLatin1Char('\n')));
         QPalette colours = Memo->palette();
         const QColor wanted = valid ? QApplication::palette().color(QPalette::Text) : QColor(Qt::red);
         if (colours.color(QPalette::Text) != wanted) {
@@ -308,7 +308,7 @@ void TLxFrameWrite::OriginalDownloaded(bool Fetched, const QString& Result)
 void TLxFrameWrite::OnReceive(qint64 Received, qint64 Size)
 {
     ShowStatus(Format(_("Downloading message... Received %s."), { FormatByteSize(Received) }));
-    Gauge->setValue(TransferPercent(Received, Size));
+    Gauge->setValue(mail::TransferPercent(Received, Size));
 }
 
 void TLxFrameWrite::AbortDownload()
@@ -329,12 +329,12 @@ void TLxFrameWrite::ShowOriginal()
     Gauge->hide();
     const quint8 mode = Mode();
     if (TLxMessage* original = Original(); original && mode != cmNew) {
-        const TLxOriginalContent content = CollectOriginalParts(*original, mode);
+        const mail::OriginalContent content = mail::CollectOriginalParts(*original, mode);
         QFileIconProvider icons;
-        for (const TLxComposeAttachment& attachment : content.Attachments)
+        for (const mail::ComposeAttachment& attachment : content.Attachments)
             AddAttachment(attachment, icons.icon(QFileIconProvider::File));
-        const TLxComposeFields fields = ComposeFieldsFor(*original, mode, Run->FromText());
-        QString body = OriginalBodyText(content);
+        const mail::ComposeFields fields = mail::ComposeFieldsFor(*original, mode, Run->FromText());
+        QString body = mail::OriginalBodyText(content);
         if (mode == cmEditDraft || mode == cmReply || mode == cmReplyAll) {
             FMoTo->setPlainText(fields.To.join(QLatin1Char('\n')));
             FMoCC->setPlainText(fields.Cc.join(QLatin1Char('\n')));
@@ -343,7 +343,7 @@ void TLxFrameWrite::ShowOriginal()
         InReplyTo = fields.InReplyTo;
         References = fields.References;
         if (mode != cmEditDraft)
-            body.prepend(QuoteBlockText(*original));
+            body.prepend(mail::QuoteBlockText(*original));
         FMoMessage->setPlainText(body);
         FMoMessage->moveCursor(QTextCursor::Start);
     }
@@ -352,7 +352,7 @@ void TLxFrameWrite::ShowOriginal()
 
 bool TLxFrameWrite::PrepareMessage(TLxMessage& Outgoing, QString& Recipients)
 {
-    TLxOutgoingFields fields;
+    mail::OutgoingFields fields;
     fields.From = CbFrom->currentText();
     fields.To = FMoTo->toPlainText().split(QLatin1Char('\n'));
     fields.Cc = FMoCC->toPlainText().split(QLatin1Char('\n'));
@@ -362,9 +362,10 @@ bool TLxFrameWrite::PrepareMessage(TLxMessage& Outgoing, QString& Recipients)
     fields.InReplyTo = InReplyTo;
     fields.References = References;
     QString error;
-    const bool prepared = PrepareOutgoingMessage(Outgoing, fields, Recipients, error, [this](int Number, int Count) {
-        ShowStatus(Format(_("Adding attachment %d of %d..."), { Number, Count }));
-    });
+    const bool prepared
+        = mail::PrepareOutgoingMessage(Outgoing, fields, Recipients, error, [this](int Number, int Count) {
+              ShowStatus(Format(_("Adding attachment %d of %d..."), { Number, Count }));
+          });
     if (!prepared)
         errorBox(this, QStringLiteral("%s"), error);
     return prepared;

@@ -106,8 +106,8 @@ public:
     bool ToValid = true;
     bool CcValid = true;
     // The attachments, in the order of the list: local files and parts of the original.
-    QList<TLxComposeAttachment> Attachments;
-    // The thread the message belongs to (a reply's, or an edited draft's own), as TLxComposeFields has it.
+    QList<mail::ComposeAttachment> Attachments;
+    // The thread the message belongs to (a reply's, or an edited draft's own), as mail::ComposeFields has it.
     QString InReplyTo;
     QString References;
     TLxMailClientUser* MailClientUser = nullptr;
@@ -149,7 +149,7 @@ private:
     void CreateActions();
     void CreateComponents();
     void FillFromList();
-    void AddAttachment(const TLxComposeAttachment& Attachment, const QIcon& Icon);
+    void AddAttachment(const mail::ComposeAttachment& Attachment, const QIcon& Icon);
     void AddContacts(QPlainTextEdit* Memo, bool OnlySelected);
     void ALUpdate();
     // Shows a send's step: the connection being made, or Done bytes of Total sent or stored.

@@ -43,7 +43,7 @@ bool TLxFrameWrite::CheckMessage()
         Field->setFocus();
         return false;
     };
-    if (!SubjectGiven(EdSubject->text()))
+    if (!mail::SubjectGiven(EdSubject->text()))
         return refuse(_("Message needs a subject."), EdSubject);
     // Blank lines alone name nobody; the sender would be asked to deliver to no one.
     if (!hasNonBlankLine(MoTo()))
@@ -111,7 +111,7 @@ void TLxFrameWrite::ShowSendProgress(mail::ComposeStep Step, qint64 Done, qint64
     ShowStatus(Format(
         Step == mail::ComposeStep::Sending ? _("Sending message. Sent %s.") : _("Storing sent message. Stored %s."),
         { FormatByteSize(Done) }));
-    Gauge->setValue(TransferPercent(Done, Total));
+    Gauge->setValue(mail::TransferPercent(Done, Total));
     // The store blocks without running events itself; the user's input waits until it has ended.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

@@ -74,7 +74,7 @@ protected:
         user1 };
     TaskStore store { TaskStoreFolder() };
     TLxBackup job;
-    TLxJobTasks tasks { schedule, job, std::make_shared<testsupport::TestClock>(wednesday) };
+    backup::JobTasks tasks { schedule, job, std::make_shared<testsupport::TestClock>(wednesday) };
 };
 
 } // namespace

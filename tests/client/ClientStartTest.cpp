@@ -54,7 +54,7 @@ TEST(ClientStart, CommandLine)
         { "other arguments are ignored", texts({ "-x", "/nosplash", "file" }), false, "", true },
     };
     for (const Case& c : cases) {
-        const TCommandLine state = ParseCommandLine(c.arguments);
+        const client::TCommandLine state = client::ParseCommandLine(c.arguments);
         EXPECT_EQ(state.CmdOpen, c.open) << c.name;
         EXPECT_EQ(state.CmdOpenFile, QString::fromUtf8(c.openFile)) << c.name;
         EXPECT_EQ(state.CmdNoSplash, c.noSplash) << c.name;
@@ -64,7 +64,7 @@ TEST(ClientStart, CommandLine)
 TEST(ClientStart, TranslationsEntries)
 {
     const QStringList entries = texts({ "English:en", "Norsk_bokmål:nb", "English_US:en_US", "Klingon", "a:b:c", ":x" });
-    const std::vector<TLanguageData> expected = {
+    const std::vector<client::TLanguageData> expected = {
         { QStringLiteral("English"), QStringLiteral("en") },
         { QStringLiteral("Norsk bokmål"), QStringLiteral("nb") },
         // The list spells a blank as "_", in the code as well.
@@ -73,8 +73,8 @@ TEST(ClientStart, TranslationsEntries)
         { QStringLiteral("a"), QStringLiteral("b:c") }, // the first ":" parts them
         { QString(), QStringLiteral("x") },
     };
-    EXPECT_EQ(ParseTranslations(entries), expected);
-    EXPECT_TRUE(ParseTranslations({}).empty());
+    EXPECT_EQ(client::ParseTranslations(entries), expected);
+    EXPECT_TRUE(client::ParseTranslations({}).empty());
 }
 
 TEST(ClientStart, WindowPlatformChoice)
@@ -100,7 +100,7 @@ TEST(ClientStart, WindowPlatformChoice)
         QProcessEnvironment environment;
         for (const QString& variable : c.variables)
             environment.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
-        EXPECT_EQ(ChosenWindowPlatform(environment), QString::fromUtf8(c.platform)) << c.name;
+        EXPECT_EQ(client::ChosenWindowPlatform(environment), QString::fromUtf8(c.platform)) << c.name;
     }
 }
 
@@ -124,7 +124,7 @@ TEST(ClientStart, SplashDecision)
     };
     for (const Case& c : cases) {
         int asked = 0;
-        const bool shown = SplashWanted(ParseCommandLine(c.arguments), [&] {
+        const bool shown = client::SplashWanted(client::ParseCommandLine(c.arguments), [&] {
             ++asked;
             return c.firstInstance;
         });
@@ -148,7 +148,7 @@ protected:
     // Runs GetStartLanguage with Answer as the user's answer to the question, counting the questions.
     std::optional<QString> start(std::optional<QString> Answer)
     {
-        return GetStartLanguage([this, Answer] {
+        return client::GetStartLanguage([this, Answer] {
             ++questions;
             return Answer;
         });

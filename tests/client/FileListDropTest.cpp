@@ -428,7 +428,7 @@ TEST_F(FileListDropTest, ADragsFilesAreDownloadedOnceIntoANewTempFolderWhenATarg
 {
     ASSERT_NO_FATAL_FAILURE(start());
     showFolder(QStringLiteral("a"));
-    const TFileFoundList dragged { fileRow("x.txt"), folderRow("d") };
+    const session::TFileFoundList dragged { fileRow("x.txt"), folderRow("d") };
     platform::clipboard::DragPayload payload(
         [&] { return client::DownloadFiles(main, dragged); }, QStringLiteral("a copy text"), owner->id());
     EXPECT_EQ(platform::clipboard::ownerId(payload), owner->id());
@@ -493,7 +493,7 @@ TEST_F(FileListDropTest, EscDuringTheDownloadDeliversNothingAndLeavesNoFile)
             esc.stop();
         }
     });
-    const TFileFoundList dragged { fileRow("x.txt"), fileRow("big.bin"), fileRow("y.txt") };
+    const session::TFileFoundList dragged { fileRow("x.txt"), fileRow("big.bin"), fileRow("y.txt") };
 
     esc.start(20);
     EXPECT_EQ(client::DownloadFiles(main, dragged), QStringList());

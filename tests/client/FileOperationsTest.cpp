@@ -62,7 +62,7 @@ TEST(EntriesToActOn, TakesThePopupsRowsElseTheSelectedOnesAndNeverUnsafeNames)
         for (int row : c.selected)
             selection.select(model.index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         EXPECT_EQ(client::RowsToActOn(c.selectionList, model, selection), c.expected) << c.what;
-        const TFileFoundList entries = client::EntriesToActOn(c.selectionList, model, selection);
+        const session::TFileFoundList entries = client::EntriesToActOn(c.selectionList, model, selection);
         ASSERT_EQ(entries.size(), c.expected.size()) << c.what;
         for (size_t i = 0; i < entries.size(); ++i)
             EXPECT_EQ(entries[i].Name(), model.Row(c.expected[i]).Entry.Name()) << c.what;

@@ -118,7 +118,7 @@ TEST_F(FileTransfersTest, TheSelectedEntriesComeDownIntoTheChosenFolder)
     ASSERT_NO_FATAL_FAILURE(start());
     const QByteArray content = QByteArray(300000, 'r');
     ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(served(QStringLiteral("report.bin")), content));
-    const TFileFoundList selected { file(QStringLiteral("report.bin"), content.size()),
+    const session::TFileFoundList selected { file(QStringLiteral("report.bin"), content.size()),
         TFileFoundData(QStringLiteral(".."), true, -1, 0) };
     window.dialogs.cancelFolder();
     window.dialogs.answerFolder(local(QStringLiteral("down")));

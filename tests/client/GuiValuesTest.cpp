@@ -52,9 +52,9 @@ TEST(GuiValues, ValuesAsTextAndAsNumbers)
     };
     for (const Case& c : cases) {
         const QString name = QString::fromUtf8(c.name);
-        EXPECT_EQ(GetGuiValue(name, false), QString::fromUtf8(c.value)) << c.name;
-        EXPECT_EQ(GetView(name), c.view) << c.name;
-        EXPECT_EQ(GetGuiInteger(name, 5), c.integerOrFive) << c.name;
+        EXPECT_EQ(client::GetGuiValue(name, false), QString::fromUtf8(c.value)) << c.name;
+        EXPECT_EQ(client::GetView(name), c.view) << c.name;
+        EXPECT_EQ(client::GetGuiInteger(name, 5), c.integerOrFive) << c.name;
     }
     EXPECT_TRUE(dialogs.calls().empty());
     EXPECT_FALSE(foundation::terminateRequested());
@@ -66,9 +66,9 @@ TEST(GuiValues, OnlyAMissingValueIsTracedAndOnlyWhenAsked)
     folder.write("data/gui.Orvan", "present=1\n");
     ProgramObjects objects(Program::Client);
     TraceCapture capture;
-    GetGuiValue(QStringLiteral("present"));
-    GetGuiValue(QStringLiteral("quiet"), false);
-    GetView(QStringLiteral("absent"));
+    client::GetGuiValue(QStringLiteral("present"));
+    client::GetGuiValue(QStringLiteral("quiet"), false);
+    client::GetView(QStringLiteral("absent"));
     EXPECT_EQ(capture.linesStartingWith(QStringLiteral("Can't find")),
         QStringList { QStringLiteral("Can't find \"absent\" in data/gui.Orvan") });
 }
@@ -80,9 +80,9 @@ TEST(GuiValues, AMissingFileIsReportedOnceAndEndsTheProgram)
     ScriptedDialogService dialogs;
     dialogs.answer(foundation::mrOk);
 
-    EXPECT_EQ(GetGuiValue(QStringLiteral("movefile.color")), QString());
-    EXPECT_EQ(GetView(QStringLiteral("movefile.color")), -1);
-    EXPECT_EQ(GetGuiInteger(QStringLiteral("movefile.color"), 9), 9);
+    EXPECT_EQ(client::GetGuiValue(QStringLiteral("movefile.color")), QString());
+    EXPECT_EQ(client::GetView(QStringLiteral("movefile.color")), -1);
+    EXPECT_EQ(client::GetGuiInteger(QStringLiteral("movefile.color"), 9), 9);
 
     ASSERT_EQ(dialogs.calls().size(), 1u);
     EXPECT_EQ(dialogs.calls()[0].text, QStringLiteral("The file \"%s\" is missing! Try reinstalling the program."));
@@ -100,9 +100,9 @@ TEST(GuiValues, UrlMacrosTakeTheLanguageThenTheFourPartVersion)
     QStringList version = QStringLiteral(ORVAN_TEST_PROJECT_VERSION).split(QLatin1Char('.'));
     while (version.size() < 4)
         version.append(QStringLiteral("0"));
-    EXPECT_EQ(ExpandUrlMacros(QStringLiteral("https://h/%LANG/help.html?v=%VERSION&l=%LANG")),
+    EXPECT_EQ(client::ExpandUrlMacros(QStringLiteral("https://h/%LANG/help.html?v=%VERSION&l=%LANG")),
         QStringLiteral("https://h/sv/help.html?v=") + version.join(QLatin1Char('.')) + QStringLiteral("&l=sv"));
-    EXPECT_EQ(ExpandUrlMacros(QStringLiteral("%lang %version")), QStringLiteral("%lang %version"));
+    EXPECT_EQ(client::ExpandUrlMacros(QStringLiteral("%lang %version")), QStringLiteral("%lang %version"));
 }
 
 } // namespace

@@ -22,7 +22,7 @@ TEST(MainUtils, LocalFileUrlBelowAProgramFolderWithABlank)
     const QString folder = dir.path() + QStringLiteral("/Program Files/");
     ScopedVariable exeFolder("ORVAN_EXE_FOLDER", folder);
 
-    const QUrl url = LocalFileUrl(QStringLiteral("data/welcome/start page.html"));
+    const QUrl url = client::LocalFileUrl(QStringLiteral("data/welcome/start page.html"));
     EXPECT_TRUE(url.isLocalFile());
     EXPECT_EQ(url.toLocalFile(), folder + QStringLiteral("data/welcome/start page.html"));
     EXPECT_TRUE(url.toEncoded().startsWith("file:///"));
@@ -34,7 +34,7 @@ TEST(MainUtils, TempFolderIsTheSystemsWithASlash)
 {
     QTemporaryDir dir;
     ScopedVariable tmp("TMPDIR", dir.path());
-    EXPECT_EQ(GetTempFolder(), dir.path() + QLatin1Char('/'));
+    EXPECT_EQ(client::GetTempFolder(), dir.path() + QLatin1Char('/'));
 }
 
 TEST(MainUtils, PasswordRule)
@@ -62,7 +62,7 @@ TEST(MainUtils, PasswordRule)
         ScriptedDialogService dialogs;
         if (!c.message.isEmpty())
             dialogs.answer(foundation::mrOk);
-        EXPECT_EQ(IsValidPassword(QString::fromUtf8(c.password), c.allowEmpty), c.valid) << c.password;
+        EXPECT_EQ(client::IsValidPassword(QString::fromUtf8(c.password), c.allowEmpty), c.valid) << c.password;
         if (c.message.isEmpty()) {
             EXPECT_TRUE(dialogs.calls().empty()) << c.password;
         } else {
@@ -80,14 +80,14 @@ TEST(MainUtils, FolderRowsAndPlainFileFlags)
     // The listing may not mark ".." as a folder; it is one all the same.
     const TFileFoundData up(QStringLiteral(".."), false, 0, TDateTime());
 
-    EXPECT_FALSE(IsFolderItem(file));
-    EXPECT_TRUE(IsFolderItem(folder));
-    EXPECT_TRUE(IsFolderItem(up));
+    EXPECT_FALSE(client::IsFolderItem(file));
+    EXPECT_TRUE(client::IsFolderItem(folder));
+    EXPECT_TRUE(client::IsFolderItem(up));
 
     const auto row = [](const char* Caption, const TFileFoundData& Entry) {
         return client::FileListRow { Entry, QLatin1String(Caption), {}, {}, {}, false, {}, 0 };
     };
-    const std::vector<TLxAppFiles::ItemName> names = ListItemsToStrings({
+    const std::vector<TLxAppFiles::ItemName> names = client::ListItemsToStrings({
         row("a.txt", file),
         row("My Photos", folder),
         row("Up one directory", up),

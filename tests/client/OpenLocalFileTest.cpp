@@ -60,7 +60,7 @@ TEST_F(OpenLocalFileTest, TheDefaultProgramGetsTheFileAsOneArgumentAndItsPidIsRe
     const QString file = awkwardFile();
     UrlCatcher desktop;
 
-    const std::optional<Launch> launch = OpenLocalFile(file, false);
+    const std::optional<Launch> launch = client::OpenLocalFile(file, false);
     ASSERT_TRUE(launch);
     const qint64 pid = launch->pid;
 
@@ -81,7 +81,7 @@ TEST_F(OpenLocalFileTest, WithoutADefaultProgramTheCallerIsToldAndTheDesktopNotA
     const QString file = awkwardFile();
     UrlCatcher desktop;
 
-    const std::optional<Launch> launch = OpenLocalFile(file, false);
+    const std::optional<Launch> launch = client::OpenLocalFile(file, false);
     ASSERT_TRUE(launch);
     EXPECT_EQ(launch->outcome, Launch::Outcome::NoDefaultProgram);
     EXPECT_EQ(launch->pid, 0);
@@ -105,7 +105,7 @@ TEST(OpenLocalFileChoices, TheChosenProgramOpensTheFile)
         launcher.programsAnswer = programs;
         testsupport::ScriptedDialogService dialogs;
         dialogs.answerChoice(1);
-        const std::optional<Launch> launch = OpenLocalFile(file, true);
+        const std::optional<Launch> launch = client::OpenLocalFile(file, true);
         ASSERT_TRUE(launch);
         EXPECT_TRUE(launch->started());
         EXPECT_EQ(launch->pid, 4713);
@@ -127,7 +127,7 @@ TEST(OpenLocalFileChoices, TheChosenProgramOpensTheFile)
         launcher.programsAnswer = programs;
         testsupport::ScriptedDialogService dialogs;
         dialogs.cancelChoice();
-        EXPECT_FALSE(OpenLocalFile(file, true));
+        EXPECT_FALSE(client::OpenLocalFile(file, true));
         const Calls expected { { .kind = Kind::ProgramsFor, .filePath = file } };
         EXPECT_EQ(launcher.calls(), expected);
     }
@@ -135,7 +135,7 @@ TEST(OpenLocalFileChoices, TheChosenProgramOpensTheFile)
         RecordingLauncher launcher;
         launcher.openUrlAnswer = desktopTakesIt;
         testsupport::ScriptedDialogService dialogs;
-        const std::optional<Launch> launch = OpenLocalFile(file, true);
+        const std::optional<Launch> launch = client::OpenLocalFile(file, true);
         ASSERT_TRUE(launch);
         EXPECT_EQ(launch->outcome, desktopTakesIt ? Launch::Outcome::Started : Launch::Outcome::Failed);
         EXPECT_EQ(launch->pid, 0);
@@ -154,7 +154,7 @@ TEST(OpenLocalFileChoices, AFailedStartOpensNothing)
         RecordingLauncher launcher;
         launcher.defaultProgramAnswer
             = { Launch::Outcome::Failed, 0, QStringLiteral("editor %f"), QStringLiteral("no such file") };
-        const std::optional<Launch> launch = OpenLocalFile(file, false);
+        const std::optional<Launch> launch = client::OpenLocalFile(file, false);
         ASSERT_TRUE(launch);
         EXPECT_EQ(launch->outcome, Launch::Outcome::Failed);
         EXPECT_EQ(launch->pid, 0);
@@ -167,7 +167,7 @@ TEST(OpenLocalFileChoices, AFailedStartOpensNothing)
         launcher.programAnswer = { Launch::Outcome::Failed, 0, QStringLiteral("viewer %f"), QStringLiteral("gone") };
         testsupport::ScriptedDialogService dialogs;
         dialogs.answerChoice(0);
-        const std::optional<Launch> launch = OpenLocalFile(file, true);
+        const std::optional<Launch> launch = client::OpenLocalFile(file, true);
         ASSERT_TRUE(launch);
         EXPECT_EQ(launch->outcome, Launch::Outcome::Failed);
         EXPECT_EQ(launcher.calls().size(), 2u);

@@ -68,9 +68,9 @@ struct Pane
         ADD_FAILURE() << "not listed: " << Name.toStdString();
         return TFileFoundData(Name, false, 0, 0);
     }
-    TFileFoundList entries(const QStringList& Names) const
+    session::TFileFoundList entries(const QStringList& Names) const
     {
-        TFileFoundList found;
+        session::TFileFoundList found;
         for (const QString& name : Names)
             found.push_back(listed(name));
         return found;

@@ -219,7 +219,7 @@ TEST(DesktopShortcutEnabled, OnlyForOnePlainFileInTheFileList)
     {
         const char* name;
         quint8 view;
-        TFileFoundList rows;
+        session::TFileFoundList rows;
         bool enabled;
     } cases[] = {
         { "one file", 2, { file }, true },

@@ -71,18 +71,18 @@ TEST(RecipientLines, OneAddressPerLine)
         { "\"john@home\" <john@example.org>, x@y", true },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(IsBadRecipientLine(QString::fromUtf8(c.line)), c.bad) << c.line;
+        EXPECT_EQ(mail::IsBadRecipientLine(QString::fromUtf8(c.line)), c.bad) << c.line;
 
-    EXPECT_TRUE(RecipientLinesValid({ QStringLiteral("a@x.org"), QStringLiteral("B <b@x.org>") }));
-    EXPECT_FALSE(RecipientLinesValid({ QStringLiteral("a@x.org"), QStringLiteral("b@x.org c@x.org") }));
+    EXPECT_TRUE(mail::RecipientLinesValid({ QStringLiteral("a@x.org"), QStringLiteral("B <b@x.org>") }));
+    EXPECT_FALSE(mail::RecipientLinesValid({ QStringLiteral("a@x.org"), QStringLiteral("b@x.org c@x.org") }));
 
-    EXPECT_TRUE(IsRecipientSeparator(QLatin1Char(',')));
-    EXPECT_TRUE(IsRecipientSeparator(QLatin1Char(';')));
-    EXPECT_FALSE(IsRecipientSeparator(QLatin1Char(' ')));
-    EXPECT_FALSE(IsRecipientSeparator(QLatin1Char('@')));
+    EXPECT_TRUE(mail::IsRecipientSeparator(QLatin1Char(',')));
+    EXPECT_TRUE(mail::IsRecipientSeparator(QLatin1Char(';')));
+    EXPECT_FALSE(mail::IsRecipientSeparator(QLatin1Char(' ')));
+    EXPECT_FALSE(mail::IsRecipientSeparator(QLatin1Char('@')));
 
-    EXPECT_TRUE(SubjectGiven(QStringLiteral("  ")));
-    EXPECT_FALSE(SubjectGiven(QString()));
+    EXPECT_TRUE(mail::SubjectGiven(QStringLiteral("  ")));
+    EXPECT_FALSE(mail::SubjectGiven(QString()));
 }
 
 TEST_F(ComposeRules, FieldsPerMode)
@@ -120,7 +120,7 @@ TEST_F(ComposeRules, FieldsPerMode)
         { &toMany, cmEditDraft, Own, toMany.to(), toMany.cc(), QStringLiteral("Plans") },
     };
     for (const Case& c : cases) {
-        const TLxComposeFields fields = ComposeFieldsFor(*c.original, c.mode, c.own);
+        const mail::ComposeFields fields = mail::ComposeFieldsFor(*c.original, c.mode, c.own);
         const std::string label = c.original->subject().toStdString() + " mode " + std::to_string(c.mode);
         EXPECT_EQ(fields.To, c.to) << label;
         EXPECT_EQ(fields.Cc, c.cc) << label;
@@ -132,7 +132,7 @@ TEST_F(ComposeRules, QuoteBlockNamesToAndCcOnlyWhenPresent)
 {
     TLxMessage toMany;
     load(toMany, "to_many.eml");
-    EXPECT_EQ(QuoteBlockText(toMany),
+    EXPECT_EQ(mail::QuoteBlockText(toMany),
         QStringLiteral("\r\n\r\n------ Original Message ------\r\n"
                        "From: Carl Berg <carl@example.org>\r\n"
                        "Date: Tue, 5 Mar 2024 14:03:07 +0100\r\n"
@@ -142,7 +142,7 @@ TEST_F(ComposeRules, QuoteBlockNamesToAndCcOnlyWhenPresent)
 
     TLxMessage forward;
     load(forward, "forward.eml");
-    EXPECT_EQ(QuoteBlockText(forward),
+    EXPECT_EQ(mail::QuoteBlockText(forward),
         QStringLiteral("\r\n\r\n------ Original Message ------\r\n"
                        "From: anna@example.org\r\n"
                        "Date: Tue, 5 Mar 2024 14:03:07 +0100\r\n"
@@ -153,15 +153,15 @@ TEST_F(ComposeRules, OriginalPartsForTheBodyAndTheForwardedAttachments)
 {
     TLxMessage forward;
     load(forward, "forward.eml");
-    const TLxOriginalContent forwarded = CollectOriginalParts(forward, cmForward);
+    const mail::OriginalContent forwarded = mail::CollectOriginalParts(forward, cmForward);
     // Later plain parts join only when inline; every HTML part joins.
     EXPECT_EQ(forwarded.PlainText,
         QStringLiteral("First text.\r\n") + QString(67, QLatin1Char('=')) + QStringLiteral("\r\nSecond text."));
     EXPECT_EQ(forwarded.HtmlText, QStringLiteral("<p>one</p><hr>\r\n<p>two</p>"));
-    EXPECT_EQ(OriginalBodyText(forwarded), forwarded.PlainText);
+    EXPECT_EQ(mail::OriginalBodyText(forwarded), forwarded.PlainText);
 
     QStringList captions;
-    for (const TLxComposeAttachment& attachment : forwarded.Attachments) {
+    for (const mail::ComposeAttachment& attachment : forwarded.Attachments) {
         captions.append(attachment.Caption);
         EXPECT_FALSE(attachment.Part.isNull());
         EXPECT_TRUE(attachment.FilePath.isEmpty());
@@ -174,13 +174,13 @@ TEST_F(ComposeRules, OriginalPartsForTheBodyAndTheForwardedAttachments)
     EXPECT_EQ(forwarded.AttachedMessageCount, 2);
 
     // Only a forward takes the original's attachments.
-    EXPECT_TRUE(CollectOriginalParts(forward, cmReply).Attachments.isEmpty());
+    EXPECT_TRUE(mail::CollectOriginalParts(forward, cmReply).Attachments.isEmpty());
 
     TLxMessage html;
     load(html, "reply_to.eml");
-    const TLxOriginalContent htmlOnly = CollectOriginalParts(html, cmReply);
+    const mail::OriginalContent htmlOnly = mail::CollectOriginalParts(html, cmReply);
     EXPECT_TRUE(htmlOnly.PlainText.isEmpty());
-    EXPECT_EQ(OriginalBodyText(htmlOnly).trimmed(), QStringLiteral("Digest body"));
+    EXPECT_EQ(mail::OriginalBodyText(htmlOnly).trimmed(), QStringLiteral("Digest body"));
 }
 
 TEST(RecipientsText, SplitBackByTheSenderIntoTheSameAddresses)
@@ -201,7 +201,7 @@ TEST(RecipientsText, SplitBackByTheSenderIntoTheSameAddresses)
         { { QStringLiteral(" ") }, { QStringLiteral("c@x.org") }, { QStringLiteral("c@x.org") } },
     };
     for (const Case& c : cases) {
-        const QString text = RecipientsCommaText(c.to, c.cc);
+        const QString text = mail::RecipientsCommaText(c.to, c.cc);
         EXPECT_EQ(mail::recipientAddresses(text), c.addresses) << text.toStdString();
         EXPECT_FALSE(text.startsWith(QLatin1Char(','))) << text.toStdString();
     }
@@ -210,9 +210,9 @@ TEST(RecipientsText, SplitBackByTheSenderIntoTheSameAddresses)
 class OutgoingMessage : public ComposeRules
 {
 protected:
-    TLxOutgoingFields fields() const
+    mail::OutgoingFields fields() const
     {
-        TLxOutgoingFields f;
+        mail::OutgoingFields f;
         f.From = QStringLiteral("Me <me@orvan.example>");
         f.To = { QStringLiteral("\"Doe, John\" <john@example.org>"), QStringLiteral(" ann@example.org ") };
         f.Cc = { QStringLiteral("c@example.org") };
@@ -224,11 +224,11 @@ protected:
 
 TEST_F(OutgoingMessage, WithoutAttachmentsOneTextPart)
 {
-    const TLxOutgoingFields f = fields();
+    const mail::OutgoingFields f = fields();
     TLxMessage outgoing;
     outgoing.UID = 42;
     QString recipients, error;
-    ASSERT_TRUE(PrepareOutgoingMessage(outgoing, f, recipients, error)) << error.toStdString();
+    ASSERT_TRUE(mail::PrepareOutgoingMessage(outgoing, f, recipients, error)) << error.toStdString();
 
     MimeMessage read;
     ASSERT_TRUE(read.parse(outgoing.lines()));
@@ -248,7 +248,7 @@ TEST_F(OutgoingMessage, AttachmentsMakeAMixedMessageAndAnUnreadableFileFailsByNa
 {
     TLxMessage original;
     load(original, "forward.eml");
-    const TLxOriginalContent forwarded = CollectOriginalParts(original, cmForward);
+    const mail::OriginalContent forwarded = mail::CollectOriginalParts(original, cmForward);
     ASSERT_EQ(forwarded.Attachments.size(), 6);
 
     QTemporaryDir dir;
@@ -259,14 +259,14 @@ TEST_F(OutgoingMessage, AttachmentsMakeAMixedMessageAndAnUnreadableFileFailsByNa
     file.write("local bytes");
     file.close();
 
-    TLxOutgoingFields f = fields();
+    mail::OutgoingFields f = fields();
     f.Attachments.append({ QStringLiteral("local.txt"), local, MimePart() });
     f.Attachments.append(forwarded.Attachments.at(1)); // data.bin
     f.Attachments.append(forwarded.Attachments.at(2)); // the nameless message
     QList<std::pair<int, int>> progress;
     TLxMessage outgoing;
     QString recipients, error;
-    ASSERT_TRUE(PrepareOutgoingMessage(outgoing, f, recipients, error, [&](int n, int m) {
+    ASSERT_TRUE(mail::PrepareOutgoingMessage(outgoing, f, recipients, error, [&](int n, int m) {
         progress.append({ n, m });
     })) << error.toStdString();
     EXPECT_EQ(progress, (QList<std::pair<int, int>> { { 1, 3 }, { 2, 3 }, { 3, 3 } }));
@@ -292,7 +292,7 @@ TEST_F(OutgoingMessage, AttachmentsMakeAMixedMessageAndAnUnreadableFileFailsByNa
     const QByteArray before = outgoing.lines();
     f.Attachments.append({ QStringLiteral("gone.bin"), dir.filePath(QStringLiteral("gone.bin")), MimePart() });
     f.To = { QStringLiteral("other@example.org") };
-    ASSERT_FALSE(PrepareOutgoingMessage(outgoing, f, recipients, error));
+    ASSERT_FALSE(mail::PrepareOutgoingMessage(outgoing, f, recipients, error));
     EXPECT_TRUE(error.contains(dir.filePath(QStringLiteral("gone.bin")))) << error.toStdString();
     EXPECT_EQ(outgoing.lines(), before);
     EXPECT_FALSE(recipients.contains(QStringLiteral("other@")));
@@ -305,23 +305,23 @@ TEST_F(OutgoingMessage, DraftOpenedAgainKeepsEveryAttachmentAsItStands)
 {
     TLxMessage draft;
     load(draft, "draft_attachments.eml");
-    const TLxOriginalContent content = CollectOriginalParts(draft, cmEditDraft);
-    EXPECT_EQ(OriginalBodyText(content).trimmed(), QStringLiteral("Draft body"));
+    const mail::OriginalContent content = mail::CollectOriginalParts(draft, cmEditDraft);
+    EXPECT_EQ(mail::OriginalBodyText(content).trimmed(), QStringLiteral("Draft body"));
     QStringList captions;
-    for (const TLxComposeAttachment& attachment : content.Attachments)
+    for (const mail::ComposeAttachment& attachment : content.Attachments)
         captions.append(attachment.Caption);
     ASSERT_EQ(
         captions, QStringList({ QStringLiteral("notes.txt"), QStringLiteral("scan"), QStringLiteral("minutes.eml") }));
 
-    const TLxOriginalContent reply = CollectOriginalParts(draft, cmReply);
+    const mail::OriginalContent reply = mail::CollectOriginalParts(draft, cmReply);
     EXPECT_TRUE(reply.Attachments.isEmpty());
-    EXPECT_EQ(OriginalBodyText(reply).trimmed(), QStringLiteral("Draft body"));
+    EXPECT_EQ(mail::OriginalBodyText(reply).trimmed(), QStringLiteral("Draft body"));
 
-    TLxOutgoingFields f = fields();
+    mail::OutgoingFields f = fields();
     f.Attachments = content.Attachments;
     TLxMessage outgoing;
     QString recipients, error;
-    ASSERT_TRUE(PrepareOutgoingMessage(outgoing, f, recipients, error)) << error.toStdString();
+    ASSERT_TRUE(mail::PrepareOutgoingMessage(outgoing, f, recipients, error)) << error.toStdString();
     MimeMessage read;
     ASSERT_TRUE(read.parse(outgoing.lines()));
     EXPECT_TRUE(read.problems().isEmpty()) << read.problems().join(QLatin1Char('\n')).toStdString();
@@ -348,13 +348,13 @@ TEST_F(OutgoingMessage, DraftOpenedAgainKeepsEveryAttachmentAsItStands)
 // Every message built gets a Message-ID of its own: present, unique in a thousand, in the sender's domain.
 TEST_F(OutgoingMessage, EveryMessageHasAMessageIdOfItsOwn)
 {
-    const TLxOutgoingFields f = fields();
+    const mail::OutgoingFields f = fields();
     const QRegularExpression form(QStringLiteral("^[0-9a-f]{32}@orvan\\.example$"));
     QSet<QString> ids;
     for (int i = 0; i < 1000; ++i) {
         TLxMessage outgoing;
         QString recipients, error;
-        ASSERT_TRUE(PrepareOutgoingMessage(outgoing, f, recipients, error)) << error.toStdString();
+        ASSERT_TRUE(mail::PrepareOutgoingMessage(outgoing, f, recipients, error)) << error.toStdString();
         MimeMessage read;
         ASSERT_TRUE(read.parse(outgoing.lines()));
         const QString id = read.messageId();
@@ -380,7 +380,7 @@ TEST_F(OutgoingMessage, EveryMessageHasAMessageIdOfItsOwn)
         { "Ann <ann@bad domain>", "orvan.example" },
     };
     for (const Case& c : cases) {
-        const QString id = NewMessageId(QString::fromUtf8(c.from));
+        const QString id = mail::NewMessageId(QString::fromUtf8(c.from));
         EXPECT_EQ(id.section(QLatin1Char('@'), 1), QString::fromUtf8(c.domain)) << c.from;
         EXPECT_EQ(id.count(QLatin1Char('@')), 1) << c.from;
     }
@@ -420,15 +420,15 @@ TEST_F(ComposeRules, RepliesThreadUnderTheirOriginal)
     };
     for (const Case& c : cases) {
         const auto original = parsed(c.headers);
-        const TLxComposeFields fields = ComposeFieldsFor(*original, c.mode, Own);
+        const mail::ComposeFields fields = mail::ComposeFieldsFor(*original, c.mode, Own);
         EXPECT_EQ(fields.InReplyTo, QString::fromLatin1(c.inReplyTo)) << c.name;
         EXPECT_EQ(fields.References, QString::fromLatin1(c.references)) << c.name;
     }
 
     // The ids reach the message built, which has a Message-ID of its own.
     const auto original = parsed("Message-ID: <p@x.org>\r\nReferences: <r@x.org>\r\n");
-    const TLxComposeFields reply = ComposeFieldsFor(*original, cmReply, Own);
-    TLxOutgoingFields f;
+    const mail::ComposeFields reply = mail::ComposeFieldsFor(*original, cmReply, Own);
+    mail::OutgoingFields f;
     f.From = Own;
     f.To = reply.To;
     f.Subject = reply.Subject;
@@ -436,7 +436,7 @@ TEST_F(ComposeRules, RepliesThreadUnderTheirOriginal)
     f.References = reply.References;
     TLxMessage outgoing;
     QString recipients, error;
-    ASSERT_TRUE(PrepareOutgoingMessage(outgoing, f, recipients, error)) << error.toStdString();
+    ASSERT_TRUE(mail::PrepareOutgoingMessage(outgoing, f, recipients, error)) << error.toStdString();
     MimeMessage read;
     ASSERT_TRUE(read.parse(outgoing.lines()));
     EXPECT_EQ(read.header(QStringLiteral("In-Reply-To")), QLatin1Char('<') + original->messageId() + QLatin1Char('>'));
@@ -462,7 +462,7 @@ TEST(TransferPercent, RoundsUpAndStopsAtAHundred)
         { -3, 200, 0 },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TransferPercent(c.done, c.total), c.percent) << c.done << " of " << c.total;
+        EXPECT_EQ(mail::TransferPercent(c.done, c.total), c.percent) << c.done << " of " << c.total;
 }
 
 } // namespace

@@ -101,13 +101,13 @@ protected:
     {
         return [this, To, Subject](TLxMessage& Outgoing, QString& Recipients) {
             ++m_prepared;
-            TLxOutgoingFields fields;
+            mail::OutgoingFields fields;
             fields.From = identity().FromText();
             fields.To = To;
             fields.Subject = Subject;
             fields.Body = QStringLiteral("Meet at ten.\n");
             QString error;
-            return PrepareOutgoingMessage(Outgoing, fields, Recipients, error);
+            return mail::PrepareOutgoingMessage(Outgoing, fields, Recipients, error);
         };
     }
 

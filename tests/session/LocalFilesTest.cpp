@@ -31,11 +31,13 @@ TEST(LocalFiles, PathsAreJoinedWithOneSlash)
     };
     for (const Case& c : { Case { "a.txt", "/home/u", "/home/u/a.txt" }, Case { "a.txt", "/home/u/", "/home/u/a.txt" },
              Case { "a.txt", "/", "/a.txt" }, Case { "a.txt", "", "a.txt" } }) {
-        EXPECT_EQ(JoinLocalPath(QLatin1String(c.name), QLatin1String(c.folder)), QLatin1String(c.joined)) << c.folder;
-        EXPECT_EQ(JoinRemotePath(QLatin1String(c.name), QLatin1String(c.folder)), QLatin1String(c.joined)) << c.folder;
+        EXPECT_EQ(session::JoinLocalPath(QLatin1String(c.name), QLatin1String(c.folder)), QLatin1String(c.joined))
+            << c.folder;
+        EXPECT_EQ(session::JoinRemotePath(QLatin1String(c.name), QLatin1String(c.folder)), QLatin1String(c.joined))
+            << c.folder;
     }
     EXPECT_EQ(TLxAppFiles::JoinLocal(QStringLiteral("/tmp/"), QStringLiteral("a")), QStringLiteral("/tmp//a"));
-    EXPECT_EQ(ExtractFileNames({ QStringLiteral("/a/b.txt"), QStringLiteral("c.txt"), QStringLiteral("/d/") }),
+    EXPECT_EQ(session::ExtractFileNames({ QStringLiteral("/a/b.txt"), QStringLiteral("c.txt"), QStringLiteral("/d/") }),
         QStringList({ QStringLiteral("b.txt"), QStringLiteral("c.txt"), QString() }));
     EXPECT_EQ(
         SelectedFileNames({ QStringLiteral(".."), QStringLiteral("a"), QStringLiteral("."), QStringLiteral("..b") }),
@@ -50,12 +52,12 @@ TEST(LocalFiles, SizeIsReadFromExactlyThatPath)
     writeFile(big, 5'000'000'000);
     writeFile(folder.filePath(QStringLiteral("big.img.bak")), 3);
     ASSERT_TRUE(QFile::link(big, folder.filePath(QStringLiteral("link.img"))));
-    EXPECT_EQ(LocalFileSize(big), 5'000'000'000);
-    EXPECT_EQ(LocalFileSize(folder.filePath(QStringLiteral("link.img"))), 5'000'000'000);
+    EXPECT_EQ(session::LocalFileSize(big), 5'000'000'000);
+    EXPECT_EQ(session::LocalFileSize(folder.filePath(QStringLiteral("link.img"))), 5'000'000'000);
     // No wildcard search: "big.im?" and a missing name are nothing.
-    EXPECT_EQ(LocalFileSize(folder.filePath(QStringLiteral("big.im?"))), 0);
-    EXPECT_EQ(LocalFileSize(folder.filePath(QStringLiteral("missing"))), 0);
-    EXPECT_EQ(LocalFileSize(folder.path()), 0);
+    EXPECT_EQ(session::LocalFileSize(folder.filePath(QStringLiteral("big.im?"))), 0);
+    EXPECT_EQ(session::LocalFileSize(folder.filePath(QStringLiteral("missing"))), 0);
+    EXPECT_EQ(session::LocalFileSize(folder.path()), 0);
 }
 
 TEST(LocalFiles, FolderListingShowsEveryEntryAndFollowsNoLink)
@@ -63,20 +65,20 @@ TEST(LocalFiles, FolderListingShowsEveryEntryAndFollowsNoLink)
     QTemporaryDir folder;
     const QString root = folder.filePath(QStringLiteral("list"));
     ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/empty")));
-    EXPECT_TRUE(ListLocalFolder(root + QStringLiteral("/empty"), true).isEmpty());
-    EXPECT_TRUE(ListLocalFolder(root + QStringLiteral("/missing"), false).isEmpty());
-    EXPECT_TRUE(ListLocalFolder(QString(), false).isEmpty());
+    EXPECT_TRUE(session::ListLocalFolder(root + QStringLiteral("/empty"), true).isEmpty());
+    EXPECT_TRUE(session::ListLocalFolder(root + QStringLiteral("/missing"), false).isEmpty());
+    EXPECT_TRUE(session::ListLocalFolder(QString(), false).isEmpty());
 
     writeFile(root + QStringLiteral("/.hidden"), 1);
     writeFile(root + QStringLiteral("/plain.txt"), 1);
     ASSERT_TRUE(QFile::link(folder.path(), root + QStringLiteral("/up")));
     ASSERT_TRUE(QFile::link(root + QStringLiteral("/gone"), root + QStringLiteral("/dangling")));
-    QStringList names = ListLocalFolder(root, false);
+    QStringList names = session::ListLocalFolder(root, false);
     names.sort();
     const QStringList expected { QStringLiteral(".hidden"), QStringLiteral("dangling"), QStringLiteral("empty"),
         QStringLiteral("plain.txt"), QStringLiteral("up") };
     EXPECT_EQ(names, expected);
-    QStringList paths = ListLocalFolder(root + QStringLiteral("/"), true);
+    QStringList paths = session::ListLocalFolder(root + QStringLiteral("/"), true);
     paths.sort();
     QStringList expectedPaths;
     for (const QString& name : expected)
@@ -88,22 +90,22 @@ TEST(LocalFiles, FoldersAreForcedAndFailuresTraced)
 {
     QTemporaryDir folder;
     TraceCapture trace;
-    EXPECT_TRUE(ForceLocalDirectory(folder.filePath(QStringLiteral("a/b/c"))));
+    EXPECT_TRUE(session::ForceLocalDirectory(folder.filePath(QStringLiteral("a/b/c"))));
     EXPECT_TRUE(QFileInfo(folder.filePath(QStringLiteral("a/b/c"))).isDir());
-    EXPECT_TRUE(ForceLocalDirectory(folder.filePath(QStringLiteral("a/b/c"))));
+    EXPECT_TRUE(session::ForceLocalDirectory(folder.filePath(QStringLiteral("a/b/c"))));
     EXPECT_TRUE(trace.lines().isEmpty());
 
-    EXPECT_FALSE(ForceLocalDirectory(QString()));
+    EXPECT_FALSE(session::ForceLocalDirectory(QString()));
     writeFile(folder.filePath(QStringLiteral("file")), 1);
     const QString blocked = folder.filePath(QStringLiteral("file/sub"));
-    EXPECT_FALSE(ForceLocalDirectory(blocked));
+    EXPECT_FALSE(session::ForceLocalDirectory(blocked));
     EXPECT_EQ(trace.lines(),
         QStringList({ QStringLiteral("CreateDirectory: LocalPath is empty!"),
             QStringLiteral("Couldn't create local directory \"") + blocked + QStringLiteral("\"!") }));
 
-    EXPECT_TRUE(DeleteLocalFile(folder.filePath(QStringLiteral("file"))));
-    EXPECT_FALSE(DeleteLocalFile(folder.filePath(QStringLiteral("file"))));
-    EXPECT_FALSE(DeleteLocalFile(folder.filePath(QStringLiteral("a"))));
+    EXPECT_TRUE(session::DeleteLocalFile(folder.filePath(QStringLiteral("file"))));
+    EXPECT_FALSE(session::DeleteLocalFile(folder.filePath(QStringLiteral("file"))));
+    EXPECT_FALSE(session::DeleteLocalFile(folder.filePath(QStringLiteral("a"))));
 }
 
 } // namespace

@@ -239,7 +239,7 @@ TEST(AppFilesInstances, CleaningWaitsUntilNoOtherClientRuns)
 {
     const QString name = QStringLiteral("orvanclean") + QString::number(::getpid());
     testsupport::FakeSessionWindow window;
-    session::Session core(window, [&name] { return CountProcesses(name) < 2; });
+    session::Session core(window, [&name] { return session::CountProcesses(name) < 2; });
     TLxAppFiles& files = core.files;
     files.TempFolder = DefaultTempFolder();
     const QString document = files.TempFileName(QStringLiteral("open.doc"));
@@ -288,7 +288,7 @@ TEST_P(FileInUse, IsToldFromTheOpenDescriptors)
         ASSERT_TRUE(holder.waitForReadyRead(5000));
         ASSERT_EQ(holder.readLine().trimmed(), "ready");
     }
-    EXPECT_EQ(IsFileNotInUse(path), c.expected);
+    EXPECT_EQ(session::IsFileNotInUse(path), c.expected);
     if (*c.redirection) {
         holder.closeWriteChannel();
         ASSERT_TRUE(holder.waitForFinished(5000));

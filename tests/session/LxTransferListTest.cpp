@@ -69,7 +69,7 @@ TEST(TransferList, UploadsTakeSizeAndKindFromTheLocalDisk)
 
 TEST(TransferList, DownloadsTakeSizeAndKindFromTheListing)
 {
-    const TFileFoundList listing { TFileFoundData(QStringLiteral("disk.iso"), false, 5'000'000'000, 0),
+    const session::TFileFoundList listing { TFileFoundData(QStringLiteral("disk.iso"), false, 5'000'000'000, 0),
         TFileFoundData(QStringLiteral("docs"), true, 0, 0), TFileFoundData(QStringLiteral("odd"), false, -1, 0) };
     TraceCapture trace;
 

@@ -177,7 +177,7 @@ protected:
     {
         engine->StartTransfer(names, folder.isEmpty() ? localDir.path() : folder, kHome, {}, tdUpload, 1);
     }
-    void download(const QStringList& names, const TFileFoundList& listing, const QString& into)
+    void download(const QStringList& names, const session::TFileFoundList& listing, const QString& into)
     {
         engine->StartTransfer(names, kHome, into, listing, tdDownload, 1);
     }
@@ -233,7 +233,7 @@ TEST_F(LxTransferTest, UploadsAndDownloadsThreeFiles)
             QStringLiteral("SITE SETSTORESIZE size=%1 fname=%2").arg(contents[size_t(i)].size()).arg(names[i]));
     }
 
-    const TFileFoundList listing { entry(names[0], 0), entry(names[1], 1500), entry(names[2], 300000) };
+    const session::TFileFoundList listing { entry(names[0], 0), entry(names[1], 1500), entry(names[2], 300000) };
     download(names, listing, local(QStringLiteral("down")));
     ASSERT_TRUE(runEnds());
     for (int i = 0; i < 3; ++i)
@@ -601,7 +601,7 @@ TEST_F(LxTransferTest, ADownloadIntoAFullDiskNamesTheCause)
     EXPECT_EQ(question.text,
         QStringLiteral("Failed downloading \"%1\"!\nCannot write the local file \"%2\": No space left on device\nWant "
                        "to retry?")
-            .arg(GetDisplayPath(core, kHome + QStringLiteral("/big.bin")), target));
+            .arg(session::GetDisplayPath(core, kHome + QStringLiteral("/big.bin")), target));
     EXPECT_EQ(readFile(target), "older");
     EXPECT_EQ(entriesOf(folder), QStringList { QStringLiteral("big.bin") });
 }
@@ -774,7 +774,8 @@ TEST_F(ThrottledTransferTest, ACancelKeepsTheFileTheUserChoseToOverwrite)
     ASSERT_NO_FATAL_FAILURE(writeFile(served(QStringLiteral("next.txt")), "next"));
     ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("down/big.bin")), "the user's own"));
     window.dialogs.answer(foundation::mrYes);
-    const TFileFoundList listing { entry(QStringLiteral("big.bin"), 512 * 1024), entry(QStringLiteral("next.txt"), 4) };
+    const session::TFileFoundList listing { entry(QStringLiteral("big.bin"), 512 * 1024),
+        entry(QStringLiteral("next.txt"), 4) };
     // The main connection's own single transfer is none of this engine's business.
     core.FIsTransferring = true;
 
@@ -867,7 +868,7 @@ TEST_P(DownloadOverwrite, AnswersHoldAsGiven)
     const OverwriteCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(start());
     const QStringList names { QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt") };
-    TFileFoundList listing;
+    session::TFileFoundList listing;
     for (const QString& name : names) {
         ASSERT_NO_FATAL_FAILURE(writeFile(served(name), "new " + name.toUtf8()));
         ASSERT_NO_FATAL_FAILURE(writeFile(local(QStringLiteral("down/") + name), "old " + name.toUtf8()));

@@ -44,15 +44,15 @@ INSTANTIATE_TEST_SUITE_P(Session, NestedWait,
                           [] {
                               QElapsedTimer waited;
                               waited.start();
-                              WaitWithMessages(50);
+                              session::WaitWithMessages(50);
                               EXPECT_GE(waited.elapsed(), 50);
                           } },
-        NestedWaitCase { "wait_with_messages_zero", [] { WaitWithMessages(0); } },
+        NestedWaitCase { "wait_with_messages_zero", [] { session::WaitWithMessages(0); } },
         NestedWaitCase { "transfer_list_add",
             [] {
                 TLxTransferList list;
                 list.Add(tdDownload, { QStringLiteral("a.txt") }, QStringLiteral("/users/alice"),
-                    QStringLiteral("/tmp"), TFileFoundList(), 0);
+                    QStringLiteral("/tmp"), session::TFileFoundList(), 0);
             } }),
     [](const auto& instance) { return std::string(instance.param.name); });
 

@@ -81,21 +81,21 @@ TEST_F(LxProcessesTest, FirstInstanceUntilASecondOneRuns)
 
 TEST_F(LxProcessesTest, CountsAndEndsTheProgramsProcesses)
 {
-    EXPECT_EQ(CountProcesses(name), 0);
-    EXPECT_FALSE(KillProcesses(name));
+    EXPECT_EQ(session::CountProcesses(name), 0);
+    EXPECT_FALSE(session::KillProcesses(name));
     std::vector<QProcess*> probes { &launch(), &launch(), &launch() };
 
-    EXPECT_EQ(CountProcesses(name), 3);
-    EXPECT_EQ(CountProcesses(name.toUpper()), 3);
-    EXPECT_EQ(CountProcesses(path), 3);
-    EXPECT_EQ(CountProcesses(name.left(15)), 0);
+    EXPECT_EQ(session::CountProcesses(name), 3);
+    EXPECT_EQ(session::CountProcesses(name.toUpper()), 3);
+    EXPECT_EQ(session::CountProcesses(path), 3);
+    EXPECT_EQ(session::CountProcesses(name.left(15)), 0);
 
-    EXPECT_TRUE(KillProcesses(name));
+    EXPECT_TRUE(session::KillProcesses(name));
     for (QProcess* probe : probes) {
         ASSERT_TRUE(probe->waitForFinished(5000));
         EXPECT_EQ(probe->exitStatus(), QProcess::CrashExit);
     }
-    EXPECT_EQ(CountProcesses(name), 0);
+    EXPECT_EQ(session::CountProcesses(name), 0);
 }
 
 TEST_F(LxProcessesTest, AProcessThatIgnoresTheRequestIsKilled)
@@ -103,7 +103,7 @@ TEST_F(LxProcessesTest, AProcessThatIgnoresTheRequestIsKilled)
     QProcess& stubborn = launch();
     ASSERT_EQ(ask(stubborn, "ignore-term"), QStringLiteral("ok"));
 
-    EXPECT_TRUE(KillProcesses(name));
+    EXPECT_TRUE(session::KillProcesses(name));
     ASSERT_TRUE(stubborn.waitForFinished(5000));
     EXPECT_EQ(stubborn.exitStatus(), QProcess::CrashExit);
 }

@@ -52,7 +52,7 @@ TEST_F(LxServerNamesTest, ToDisplayNames)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         core.files.InHomeFolder = c.inHome;
-        EXPECT_EQ(ToDisplayNames(core, c.path, c.force), c.shown);
+        EXPECT_EQ(session::ToDisplayNames(core, c.path, c.force), c.shown);
     }
 }
 
@@ -84,16 +84,16 @@ TEST_F(LxServerNamesTest, DisplayPaths)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(GetDisplayPath(core, c.serverPath), c.path);
-        EXPECT_EQ(GetDisplayName(core, c.serverPath), c.name);
+        EXPECT_EQ(session::GetDisplayPath(core, c.serverPath), c.path);
+        EXPECT_EQ(session::GetDisplayName(core, c.serverPath), c.name);
     }
-    EXPECT_EQ(
-        GetRelativeDisplayPath(core, QStringLiteral("/users/alice/_mymusic_/song.mp3")), QStringLiteral("song.mp3"));
-    EXPECT_EQ(
-        DisplayLastSegment(core, QStringLiteral("/users/alice/_mymusic_")), QStringLiteral("/users/alice/My Music"));
-    EXPECT_EQ(DisplayLastSegment(core, QStringLiteral("/users/alice/_mymusic_/x")),
+    EXPECT_EQ(session::GetRelativeDisplayPath(core, QStringLiteral("/users/alice/_mymusic_/song.mp3")),
+        QStringLiteral("song.mp3"));
+    EXPECT_EQ(session::DisplayLastSegment(core, QStringLiteral("/users/alice/_mymusic_")),
+        QStringLiteral("/users/alice/My Music"));
+    EXPECT_EQ(session::DisplayLastSegment(core, QStringLiteral("/users/alice/_mymusic_/x")),
         QStringLiteral("/users/alice/_mymusic_/x"));
-    EXPECT_EQ(DisplayLastSegment(core, QStringLiteral("_mybackups_")), QStringLiteral("My Backups"));
+    EXPECT_EQ(session::DisplayLastSegment(core, QStringLiteral("_mybackups_")), QStringLiteral("My Backups"));
 }
 
 TEST_F(LxServerNamesTest, RelativeServerPath)
@@ -118,7 +118,7 @@ TEST_F(LxServerNamesTest, RelativeServerPath)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(RelativeServerPath(c.path, c.base), c.relative);
+        EXPECT_EQ(session::RelativeServerPath(c.path, c.base), c.relative);
     }
 }
 
@@ -144,11 +144,11 @@ TEST_F(LxServerNamesTest, SplitHomePath)
         SCOPED_TRACE(c.why);
         QString name = QStringLiteral("stale");
         QString folder = QStringLiteral("stale");
-        SplitHomePath(core, c.serverPath, name, folder);
+        session::SplitHomePath(core, c.serverPath, name, folder);
         EXPECT_EQ(name, c.name);
         EXPECT_EQ(folder, c.folder);
     }
-    EXPECT_EQ(JoinRemoteDir(core, QStringLiteral("a b.txt")), QStringLiteral("/users/alice/a b.txt"));
+    EXPECT_EQ(session::JoinRemoteDir(core, QStringLiteral("a b.txt")), QStringLiteral("/users/alice/a b.txt"));
 }
 
 TEST_F(LxServerNamesTest, OrdinaryEntries)
@@ -177,13 +177,13 @@ TEST_F(LxServerNamesTest, OrdinaryEntries)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         core.files.InHomeFolder = c.inHome;
-        EXPECT_EQ(IsOrdinaryEntry(core, c.name), c.ordinary);
+        EXPECT_EQ(session::IsOrdinaryEntry(core, c.name), c.ordinary);
     }
     core.files.InHomeFolder = true;
-    EXPECT_TRUE(IsSpecialFolderHere(core, QStringLiteral("._myblog_")));
-    EXPECT_TRUE(IsSharedFolder(core, QStringLiteral("Team")));
-    EXPECT_TRUE(IsGroupFolder(core, QStringLiteral("Group")));
-    EXPECT_TRUE(HasWebLink(core, QStringLiteral("Pub")));
+    EXPECT_TRUE(session::IsSpecialFolderHere(core, QStringLiteral("._myblog_")));
+    EXPECT_TRUE(session::IsSharedFolder(core, QStringLiteral("Team")));
+    EXPECT_TRUE(session::IsGroupFolder(core, QStringLiteral("Group")));
+    EXPECT_TRUE(session::HasWebLink(core, QStringLiteral("Pub")));
 }
 
 } // namespace

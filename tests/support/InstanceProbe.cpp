@@ -14,7 +14,7 @@ int main()
     std::string line;
     while (std::getline(std::cin, line)) {
         if (line == "first") {
-            std::cout << (IsFirstInstance() ? "yes" : "no") << std::endl;
+            std::cout << (session::IsFirstInstance() ? "yes" : "no") << std::endl;
         } else if (line == "ignore-term") {
             std::signal(SIGTERM, SIG_IGN);
             std::cout << "ok" << std::endl;

@@ -84,7 +84,7 @@ protected:
     void storeTasksOf(TLxBackup& job)
     {
         TLxTaskSchedule schedule(testsupport::noRunner());
-        TLxJobTasks tasks(schedule, job);
+        backup::JobTasks tasks(schedule, job);
         tasks.SetupTask(btIncremental);
         tasks.SetupTask(btFull);
     }
@@ -230,7 +230,7 @@ TEST_F(BackupEditor, SaveSetsUpTheTasksOfTheMode)
     TLxBackup& disabled = addJob(baDisabled, QStringLiteral("Old"));
     {
         TLxTaskSchedule schedule(testsupport::noRunner());
-        TLxJobTasks(schedule, disabled).SetupTask(btFull);
+        backup::JobTasks(schedule, disabled).SetupTask(btFull);
     }
     ASSERT_TRUE(edit(disabled, [](TfrmEditBackup& editor) {
         EXPECT_TRUE(editor.rbDisabled->isChecked());

@@ -56,7 +56,7 @@ protected:
         job.IncTrigger->SetStartHour(12);
         job.FullTrigger->SetStartHour(12);
         TLxTaskSchedule schedule(testsupport::noRunner());
-        TLxJobTasks tasks(schedule, job, m_clock);
+        backup::JobTasks tasks(schedule, job, m_clock);
         tasks.SetupTask(btIncremental);
         tasks.SetupTask(btFull);
         schedule.SetJobTasksFlag(name, platform::tasks::TaskFlag::Disabled, false);

@@ -165,7 +165,8 @@ TEST_F(ClientWindows, ServerCopyWindowShortensItsStatus)
 // What a user's action says when a keep-alive holds the connection for longer than it waits.
 TEST_F(ClientWindows, TheBusyConnectionMessage)
 {
-    foundation::MessageDialog box(MessageDialogText(session::Session::ConnectionBusyText(), QString(), QString()),
+    foundation::MessageDialog box(
+        foundation::MessageDialogText(session::Session::ConnectionBusyText(), QString(), QString()),
         foundation::MsgDlgType::Warning, { foundation::MsgDlgBtn::OK });
     box.show();
     EXPECT_TRUE(box.text().contains(QStringLiteral("busy")));
@@ -211,7 +212,7 @@ TEST(GuiHelpers, FontStyleFlagsOnlyAdd)
     };
     for (const Case& c : cases) {
         QFont font;
-        ApplyFontStyleFlags(font, c.flags);
+        client::ApplyFontStyleFlags(font, c.flags);
         EXPECT_EQ(font.bold(), c.bold) << c.flags;
         EXPECT_EQ(font.italic(), c.italic) << c.flags;
         EXPECT_EQ(font.underline(), c.underline) << c.flags;
@@ -219,7 +220,7 @@ TEST(GuiHelpers, FontStyleFlagsOnlyAdd)
     }
     QFont italic;
     italic.setItalic(true);
-    ApplyFontStyleFlags(italic, 1);
+    client::ApplyFontStyleFlags(italic, 1);
     EXPECT_TRUE(italic.italic());
     EXPECT_TRUE(italic.bold());
 }
@@ -231,7 +232,7 @@ TEST(GuiHelpers, ReplaceImageColorKeepsAlphaAndOtherColours)
         image.setPixelColor(0, 0, QColor(255, 0, 255));
         image.setPixelColor(1, 0, QColor(255, 0, 254));
         image.setPixelColor(2, 0, QColor(255, 0, 255, image.hasAlphaChannel() ? 128 : 255));
-        ReplaceImageColor(image, QColor(255, 0, 255), Qt::black);
+        client::ReplaceImageColor(image, QColor(255, 0, 255), Qt::black);
         EXPECT_EQ(image.pixelColor(0, 0), QColor(0, 0, 0)) << format;
         EXPECT_EQ(image.pixelColor(1, 0), QColor(255, 0, 254)) << format;
         EXPECT_EQ(image.pixelColor(2, 0).rgb(), QColor(0, 0, 0).rgb()) << format;
@@ -250,10 +251,10 @@ TEST(GuiHelpers, SelectedItemDataOfTheFirstSelectedRow)
     QListView view;
     view.setModel(&model);
     view.setSelectionMode(QAbstractItemView::ExtendedSelection);
-    EXPECT_FALSE(SelectedItemData(view).isValid());
+    EXPECT_FALSE(client::SelectedItemData(view).isValid());
     view.selectionModel()->select(model.index(2, 0), QItemSelectionModel::Select);
     view.selectionModel()->select(model.index(1, 0), QItemSelectionModel::Select);
-    EXPECT_EQ(SelectedItemData(view), QVariant(10));
+    EXPECT_EQ(client::SelectedItemData(view), QVariant(10));
 }
 
 TEST(GuiHelpers, MakeTopmostKeepsPlaceAndSize)
@@ -261,7 +262,7 @@ TEST(GuiHelpers, MakeTopmostKeepsPlaceAndSize)
     QWidget window;
     window.setGeometry(120, 80, 300, 200);
     window.show();
-    MakeTopmost(window);
+    client::MakeTopmost(window);
     EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.geometry(), QRect(120, 80, 300, 200));
@@ -271,10 +272,10 @@ TEST(GuiHelpers, FreeFormIfAssignedClearsTheVariable)
 {
     QPointer<QWidget> form = new QWidget;
     QPointer<QWidget> watch = form;
-    FreeFormIfAssigned(form);
+    client::FreeFormIfAssigned(form);
     EXPECT_TRUE(form.isNull());
     EXPECT_TRUE(watch.isNull());
-    FreeFormIfAssigned(form);
+    client::FreeFormIfAssigned(form);
 }
 
 } // namespace

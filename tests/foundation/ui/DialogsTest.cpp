@@ -76,7 +76,7 @@ class MessageText : public ::testing::TestWithParam<TextCase>
 TEST_P(MessageText, IsFormattedBrokenAndWrapped)
 {
     const TextCase& row = GetParam();
-    EXPECT_EQ(MessageDialogText(row.msg, row.arg1, row.arg2), row.expected);
+    EXPECT_EQ(foundation::MessageDialogText(row.msg, row.arg1, row.arg2), row.expected);
 }
 
 const QString hundredLetters = repeated(QStringLiteral("a"), 100);
@@ -159,7 +159,7 @@ TEST_P(MessageButtons, GiveTheClassLibrarysResults)
             break;
         }
     });
-    EXPECT_EQ(ShowMessageDialogOn(
+    EXPECT_EQ(foundation::ShowMessageDialogOn(
                   nullptr, QStringLiteral("Question"), MsgDlgType::Confirmation, row.buttons, QString(), QString()),
         row.expected);
 }
@@ -204,8 +204,8 @@ TEST(MessageDialog, EscapeAndCloseWaitForAnAnswerWithoutCancelNoOrOK)
         EXPECT_TRUE(dialog->isVisible());
         click(dialog, QStringLiteral("&Ignore"));
     });
-    EXPECT_EQ(
-        ShowMessageDialogOn(nullptr, QStringLiteral("Question"), MsgDlgType::Error, retryIgnore, QString(), QString()),
+    EXPECT_EQ(foundation::ShowMessageDialogOn(
+                  nullptr, QStringLiteral("Question"), MsgDlgType::Error, retryIgnore, QString(), QString()),
         mrIgnore);
 }
 
@@ -226,7 +226,7 @@ TEST(MessageDialog, StaysOnTopAndShowsThePreparedTextAsPlainText)
         EXPECT_EQ(box->icon(), QMessageBox::Question);
         click(dialog, QStringLiteral("&No"));
     });
-    EXPECT_EQ(ShowMessageDialogOn(nullptr,
+    EXPECT_EQ(foundation::ShowMessageDialogOn(nullptr,
                   QStringLiteral("Delete %s?\\nIt cannot be undone, and every copy on the server "
                                  "goes with it."),
                   MsgDlgType::Confirmation, yesNo, QStringLiteral("<b>x</b>"), QString()),
@@ -281,7 +281,9 @@ TEST(MessageDialog, ShowMessageDialogCentresOnTheActiveWindow)
         EXPECT_EQ(dialog->pos(), CentredOn(form.frameGeometry(), dialog->frameGeometry().size()));
         click(dialog, QStringLiteral("OK"));
     });
-    EXPECT_EQ(ShowMessageDialog(QStringLiteral("Saved."), MsgDlgType::Information, okOnly, QString(), QString()), mrOk);
+    EXPECT_EQ(
+        foundation::ShowMessageDialog(QStringLiteral("Saved."), MsgDlgType::Information, okOnly, QString(), QString()),
+        mrOk);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -39,7 +39,7 @@ protected:
                 captions << button->text();
             QTest::keyClick(dialog, Qt::Key_Escape);
         });
-        ShowMessageDialogOn(
+        foundation::ShowMessageDialogOn(
             nullptr, QStringLiteral("Question"), MsgDlgType::Confirmation, buttons, QString(), QString());
         return captions;
     }

@@ -124,7 +124,8 @@ TEST_F(TransferDlgTest, ARunningTransferInTheDefaultSkinAndEscCancels)
     TLxTransfer engine(core, transferFtp);
     window().SetTransfer(&engine);
 
-    const TFileFoundList listing { TFileFoundData(QStringLiteral("Tram 28 at Graca.jpg"), false, 4 * 1024 * 1024, 0),
+    const session::TFileFoundList listing { TFileFoundData(
+                                                QStringLiteral("Tram 28 at Graca.jpg"), false, 4 * 1024 * 1024, 0),
         TFileFoundData(QStringLiteral("Alfama.jpg"), false, 1000, 0) };
     engine.StartTransfer({ QStringLiteral("Tram 28 at Graca.jpg"), QStringLiteral("Alfama.jpg") },
         kHome + QStringLiteral("/Holiday photos/2024 Lisbon"), local.path() + QStringLiteral("/Pictures/Lisbon"),
