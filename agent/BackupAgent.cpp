@@ -2,9 +2,9 @@
 
 #include "agent/StopSignals.h"
 #include "backup/LxBackupDataClasses.h"
-#include "backup/RunViews.h"
 #include "backup/LxLogFiles.h"
 #include "backup/LxTaskTriggers.h"
+#include "backup/RunViews.h"
 #include "foundation/DialogService.h"
 #include "foundation/Format.h"
 #include "foundation/LxDebugUtils.h"
@@ -105,8 +105,8 @@ int createDefaultJob(AgentViews* Views, const AgentOptions& Options)
     if (list.FindByName(name))
         return ExitSuccess;
     if (!Views) {
-        tell(Views, _("There is no display to offer the default backup job on; it was not created."),
-            MsgDlgType::Error, { MsgDlgBtn::OK });
+        tell(Views, _("There is no display to offer the default backup job on; it was not created."), MsgDlgType::Error,
+            { MsgDlgBtn::OK });
         return ExitFailure;
     }
     if (!Views->ConfirmDefaultJob())
@@ -158,7 +158,8 @@ int runJob(const QString& Name, const QString& Type, AgentViews* Views, const Ag
     list.Load();
     TLxBackup* job = list.FindByName(Name);
     if (!job) {
-        const QString text = Format(_("Backup name \"%s\" not found - no backup to start!"), { backup::loggedName(Name) });
+        const QString text
+            = Format(_("Backup name \"%s\" not found - no backup to start!"), { backup::loggedName(Name) });
         TLxLogFile(backup::logFileName(), true).Add(text);
         tell(Views, text, MsgDlgType::Error, { MsgDlgBtn::OK });
         return ExitFailure;

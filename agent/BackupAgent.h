@@ -9,7 +9,7 @@ namespace backup {
 class CredentialsDialog;
 class RunAlert;
 class RunTrayIcon;
-}
+} // namespace backup
 
 namespace agent {
 

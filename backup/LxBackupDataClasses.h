@@ -23,13 +23,13 @@ class IniFile;
 namespace platform::zip {
 class ZipWriter;
 struct ZipFileInfo;
-}
+} // namespace platform::zip
 namespace backup {
 class CredentialsDialog;
 class RunAlert;
 class RunDialog;
 class RunTrayIcon;
-}
+} // namespace backup
 
 class TLxBackupList;
 class TLxLogFile;

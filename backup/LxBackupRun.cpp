@@ -1,10 +1,10 @@
 // The backup run of a job: TLxBackup::Run and its steps, the account check and the version text of the log.
 #include "backup/LxBackupDataClasses.h"
 
-#include "backup/RunViews.h"
 #include "backup/LxDate.h"
 #include "backup/LxLogFiles.h"
 #include "backup/LxQuotaHandlers.h"
+#include "backup/RunViews.h"
 #include "foundation/Exception.h"
 #include "foundation/Format.h"
 #include "foundation/LxConfig.h"
@@ -59,9 +59,9 @@ QString& proxyPortText()
 
 // The titles that an archive of any job can have (day and month names in any language), followed by ".zip" and
 // the temporary suffix. No "/" or "\": a name read from a listing must not lead out of the job's folder.
-const QString temporaryArchivePattern = QStringLiteral(
-    "(Unscheduled Full Backup \\([^/\\\\]*\\)|Weekday-[^/\\\\]+, (?:Full Backup|Changes Only)"
-    "|Custom-(?:Full|Incremental) \\([^/\\\\]*\\))\\.zip\\.part");
+const QString temporaryArchivePattern
+    = QStringLiteral("(Unscheduled Full Backup \\([^/\\\\]*\\)|Weekday-[^/\\\\]+, (?:Full Backup|Changes Only)"
+                     "|Custom-(?:Full|Incremental) \\([^/\\\\]*\\))\\.zip\\.part");
 
 bool isRefusedLogon(int code)
 {
@@ -183,8 +183,8 @@ QString GetVersionText()
 
 // --- run
 
-bool TLxBackup::Run(bool ManualRun, TLxBackupType RunType, backup::RunAlert* AlertView,
-    backup::RunTrayIcon* TrayIconView)
+bool TLxBackup::Run(
+    bool ManualRun, TLxBackupType RunType, backup::RunAlert* AlertView, backup::RunTrayIcon* TrayIconView)
 {
     Alert = AlertView;
     TrayIcon = TrayIconView;
@@ -210,8 +210,9 @@ bool TLxBackup::Run(bool ManualRun, TLxBackupType RunType, backup::RunAlert* Ale
 bool TLxBackup::runSteps()
 {
     if (!CollectFiles()) {
-        const QString text = Format(QStringLiteral("Error: %d item(s) specified to be backed up in backup job could not be found!"),
-            { int(MissingItems.size()) });
+        const QString text
+            = Format(QStringLiteral("Error: %d item(s) specified to be backed up in backup job could not be found!"),
+                { int(MissingItems.size()) });
         log(text);
         finalStatus(Format(_("Error: %d item(s) specified to be backed up in backup job could not be found!"),
             { int(MissingItems.size()) }));
@@ -263,7 +264,8 @@ bool TLxBackup::runSteps()
     }
 
     if (!ChangeToBackupFolder()) {
-        log(Format(QStringLiteral("Error - Could not find or create the directory %s"), { backup::loggedName(BackupName) }));
+        log(Format(
+            QStringLiteral("Error - Could not find or create the directory %s"), { backup::loggedName(BackupName) }));
         finalStatus(Format(_("Could not find or create the directory %s"), { BackupName }));
         EndSession(true);
         return false;
@@ -401,8 +403,9 @@ void TLxBackup::MakeZipName()
                                             : QStringLiteral("Weekday-%s, Changes Only"),
             { LongDayName(StartTime) });
     else
-        title = Format(BackupType == btFull ? QStringLiteral("Custom-Full %s") : QStringLiteral("Custom-Incremental %s"),
-            { date });
+        title
+            = Format(BackupType == btFull ? QStringLiteral("Custom-Full %s") : QStringLiteral("Custom-Incremental %s"),
+                { date });
     ZipFileName = Format(QStringLiteral("%s%s-%s.zip"), { WorkPath, BackupName, title });
 }
 
@@ -529,7 +532,8 @@ void TLxBackup::removeLeftovers()
     }
 
     // Every name in the job's folder belongs to this job.
-    static const QRegularExpression listedName(QStringLiteral("(?:^|\\s)") + temporaryArchivePattern + QLatin1Char('$'));
+    static const QRegularExpression listedName(
+        QStringLiteral("(?:^|\\s)") + temporaryArchivePattern + QLatin1Char('$'));
     QBuffer listing;
     listing.open(QIODevice::ReadWrite);
     Ftp->SetHostFileName(QString());
@@ -548,14 +552,16 @@ void TLxBackup::removeLeftovers()
             if (Ftp->Dele())
                 ++removed;
             else
-                DebugTrace(QStringLiteral("TLxBackup: cannot remove the leftover ") + Ftp->HostFileName() + QStringLiteral(": ") + replyText());
+                DebugTrace(QStringLiteral("TLxBackup: cannot remove the leftover ") + Ftp->HostFileName()
+                    + QStringLiteral(": ") + replyText());
         }
     }
     Ftp->SetHostFileName(QString());
 
     if (removed > 0 && !FLeftoversReported) {
         FLeftoversReported = true;
-        log(QStringLiteral("Warning - The previous backup of this job was interrupted; its leftover files were removed."));
+        log(QStringLiteral(
+            "Warning - The previous backup of this job was interrupted; its leftover files were removed."));
     }
 }
 
@@ -602,8 +608,8 @@ bool TLxBackup::CreateZip()
         constexpr qint64 nsPerMs = 1000000;
         const QDateTime since = DateTimeToQDateTime(LastScheduledBackup);
         const qint64 ms = since.isValid() ? since.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
-        FChangedSinceNs = std::clamp(ms, std::numeric_limits<qint64>::min() / nsPerMs,
-                              std::numeric_limits<qint64>::max() / nsPerMs)
+        FChangedSinceNs
+            = std::clamp(ms, std::numeric_limits<qint64>::min() / nsPerMs, std::numeric_limits<qint64>::max() / nsPerMs)
             * nsPerMs;
     }
     ZipEventsOfJob events(*this);
@@ -755,7 +761,8 @@ bool TLxBackup::UploadZip()
     const qint64 uploadedSize = Ftp->SizeResult();
     log(Format(QStringLiteral("Size command completed with statuscode %d"), { Ftp->StatusCode() }));
     log(Format(QStringLiteral("Size of local file is %d bytes (%s)."), { ZipSize, FormatByteSize(ZipSize) }));
-    log(Format(QStringLiteral("Size of uploaded file is %d bytes (%s)."), { uploadedSize, FormatByteSize(uploadedSize) }));
+    log(Format(
+        QStringLiteral("Size of uploaded file is %d bytes (%s)."), { uploadedSize, FormatByteSize(uploadedSize) }));
     if (uploadedSize != ZipSize) {
         FUploadReply = replyText();
         log(QStringLiteral("Error: File sizes do not match!"));
@@ -799,7 +806,8 @@ void TLxBackup::discardUpload()
 
 void TLxBackup::FtpProgress(qint64 Count, bool& Abort)
 {
-    UploadPercent = ZipSize > 0 ? int(std::lround(double(std::clamp<qint64>(Count, 0, ZipSize)) * 100 / double(ZipSize))) : 0;
+    UploadPercent
+        = ZipSize > 0 ? int(std::lround(double(std::clamp<qint64>(Count, 0, ZipSize)) * 100 / double(ZipSize))) : 0;
     ShowUploadProgressHint();
     if (stopHere(UploadPercent, _("Uploading backup to server...")))
         Abort = true;

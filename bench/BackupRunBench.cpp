@@ -145,7 +145,8 @@ int main(int argc, char** argv)
     server = &emulator;
     QDir().mkpath(program.filePath(QStringLiteral("data")));
     QFile configuration(program.filePath(QStringLiteral("data/Orvan.ini")));
-    if (!QFile::link(QStringLiteral(ORVANCRYPT_DIR "/liborvancrypt.so"), program.filePath(QStringLiteral("liborvancrypt.so")))
+    if (!QFile::link(
+            QStringLiteral(ORVANCRYPT_DIR "/liborvancrypt.so"), program.filePath(QStringLiteral("liborvancrypt.so")))
         || !configuration.open(QIODevice::WriteOnly)
         || configuration.write("[configuration]\nserver=127.0.0.1:" + QByteArray::number(emulator.port()) + '\n') < 0) {
         std::fprintf(stderr, "cannot make the program's folder\n");

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "session/Session.h"
-#include "tests/support/RelayedService.h"
 #include "tests/support/FakeSessionWindow.h"
+#include "tests/support/RelayedService.h"
 
 // What the benchmarks that talk to the service emulator start from.
 namespace benchsession {

@@ -20,7 +20,8 @@ namespace benchtree {
 // packed files) and a quarter are structured records. 100 files to a folder, 25 folders to a folder above.
 // Content::Random makes files of equal size, all of random bytes: photos, videos and archives, which do not compress.
 enum class Content { Mixed, Random };
-bool makeTree(const QString& treeFolder, qint64 totalSize, int fileCount, QString* error, Content content = Content::Mixed);
+bool makeTree(
+    const QString& treeFolder, qint64 totalSize, int fileCount, QString* error, Content content = Content::Mixed);
 
 // VmHWM of this process, in MiB, and its reset, so that the peak of one phase can be read.
 double peakMiB();

@@ -1,7 +1,7 @@
 // The client as the program Orvan starts it, for client_start_bench: at the main window's first paint it writes
 // "shown <peak resident KiB>" on standard output and closes the window, which ends the program.
-#include "client/ui/ClientProgram.h"
 #include "client/LxUserData.h"
+#include "client/ui/ClientProgram.h"
 #include "foundation/DialogService.h"
 #include "foundation/LxDebugUtils.h"
 #include "foundation/ProgramObjects.h"

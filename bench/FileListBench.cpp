@@ -83,7 +83,7 @@ void listEntries(benchmark::State& state)
     {
         TLxFtpClient& ftp = core.ftp();
         ftp.SetDisplayFileFlag(true);
-        ftp.OnDisplayFile = [](platform::ftp::FtpClient&, const QString&) { };
+        ftp.OnDisplayFile = [](platform::ftp::FtpClient&, const QString&) {};
         QElapsedTimer bare;
         bare.start();
         const bool listed = ftp.Dir();
@@ -103,7 +103,8 @@ void listEntries(benchmark::State& state)
         QCoreApplication::processEvents();
         clientMs += benchtree::threadCpuMs() - started;
         if (model.rowCount() != kEntries + 1) {
-            state.SkipWithError(QStringLiteral("the folder listed %1 rows").arg(model.rowCount()).toStdString().c_str());
+            state.SkipWithError(
+                QStringLiteral("the folder listed %1 rows").arg(model.rowCount()).toStdString().c_str());
             return;
         }
     }

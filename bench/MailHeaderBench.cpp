@@ -37,7 +37,8 @@ QByteArray message(int i)
         + QByteArray::number(1 + i % 28) + " Nov 2026 10:00:00 +0100\r\nMessage-ID: <" + n
         + ".bench@example.org>\r\nFrom: Sender " + n + " <sender" + n + "@example.org>\r\nTo: ann@orvan.example\r\n"
         + "Subject: =?UTF-8?Q?Gr=C3=BC=C3=9Fe_number_" + n + "?=\r\nDate: " + QByteArray::number(1 + i % 28) + " "
-        + QByteArrayList { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" }.at(i % 12)
+        + QByteArrayList { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" }.at(
+            i % 12)
         + " 2026 " + QByteArray::number(i % 24) + ":" + QByteArray::number(10 + i % 50) + ":00 +0100\r\n"
         + "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nThe body of message " + n + ".\r\n";
 }
@@ -148,7 +149,8 @@ void decodeHeaders(benchmark::State& state)
         benchtree::resetPeak();
         TLxMessageList list;
         for (int batch = 0; batch < answers.size(); ++batch) {
-            if (!TLxIMAPIdentity::ParseFetchResponse(answers.at(batch), batch * 25 + 1, batch * 25 + 25, list).isEmpty()) {
+            if (!TLxIMAPIdentity::ParseFetchResponse(answers.at(batch), batch * 25 + 1, batch * 25 + 25, list)
+                     .isEmpty()) {
                 state.SkipWithError("an answer could not be read");
                 return;
             }

@@ -8,9 +8,9 @@
 // it, sorted by date.
 
 #include "bench/BenchTree.h"
-#include "mail/ui/HeaderListModel.h"
 #include "mail/LxMessage.h"
 #include "mail/LxMessageList.h"
+#include "mail/ui/HeaderListModel.h"
 
 #include <QApplication>
 
@@ -27,7 +27,8 @@ QByteArray header(int i)
     return "From: \"Sender " + QByteArray::number((i * 7919) % kMessages) + "\" <sender" + n
         + "@example.org>\r\nTo: ann@orvan.example\r\nSubject: =?UTF-8?Q?Gr=C3=BC=C3=9Fe_number_"
         + QByteArray::number((i * 104729) % kMessages) + "?=\r\nDate: " + QByteArray::number(1 + i % 28) + " "
-        + QByteArrayList { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" }.at(i % 12)
+        + QByteArrayList { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" }.at(
+            i % 12)
         + " 2026 " + QByteArray::number(i % 24) + ":" + QByteArray::number(10 + i % 50)
         + ":00 +0100\r\nMIME-Version: 1.0\r\nContent-Type: " + (i % 5 ? "text/plain" : "multipart/mixed; boundary=x")
         + "\r\n\r\n";
@@ -35,8 +36,8 @@ QByteArray header(int i)
 
 void sortByColumn(benchmark::State& state)
 {
-    static const quint8 keys[] = { TLxMessageList::skSubject, TLxMessageList::skFrom, TLxMessageList::skDate,
-        TLxMessageList::skSize };
+    static const quint8 keys[]
+        = { TLxMessageList::skSubject, TLxMessageList::skFrom, TLxMessageList::skDate, TLxMessageList::skSize };
     const int column = int(state.range(0));
     TLxMessageList list;
     list.Updating = true;

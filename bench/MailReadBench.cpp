@@ -7,8 +7,8 @@
 // with every picture answered from the parts, the layout of the whole document and the paint of the first screen.
 
 #include "bench/BenchTree.h"
-#include "mail/ui/HtmlView.h"
 #include "mail/ReadCore.h"
+#include "mail/ui/HtmlView.h"
 #include "platform/mime/MimeMessage.h"
 
 #include <QApplication>
@@ -55,11 +55,14 @@ QByteArray htmlBody()
         if (picture < kPictures && html.size() >= picture * (kHtmlBytes / kPictures))
             html += "<p><img src=\"cid:picture" + QByteArray::number(picture++) + "@bench.example\"></p>\r\n";
         ++paragraph;
-        html += "<p>Paragraph " + QByteArray::number(paragraph) + " of the <b>monthly</b> letter, with <a href=\"https://www.example.org/item/" + QByteArray::number(paragraph)
+        html += "<p>Paragraph " + QByteArray::number(paragraph)
+            + " of the <b>monthly</b> letter, with <a href=\"https://www.example.org/item/"
+            + QByteArray::number(paragraph)
             + "\">a link</a> and some <i>words</i> that run on for a line or two so that the layout has something to "
               "break: the quick brown fox jumps over the lazy dog.</p>\r\n";
         if (paragraph % 50 == 0)
-            html += "<table border=\"1\"><tr><td>Item</td><td>Price</td></tr><tr><td>Fox</td><td>12.00</td></tr></table>\r\n";
+            html += "<table "
+                    "border=\"1\"><tr><td>Item</td><td>Price</td></tr><tr><td>Fox</td><td>12.00</td></tr></table>\r\n";
     }
     return html + "</body></html>\r\n";
 }

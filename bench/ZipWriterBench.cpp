@@ -73,8 +73,8 @@ void packTree(benchmark::State& state)
         QFile::remove(ours);
         QFile::remove(theirs);
         std::string error;
-        const double writer = turns.run([&] { return throughWriter(ours); },
-            [&] { return benchtree::zipWithTool(treeFolder, theirs); }, &error);
+        const double writer = turns.run(
+            [&] { return throughWriter(ours); }, [&] { return benchtree::zipWithTool(treeFolder, theirs); }, &error);
         if (!error.empty()) {
             state.SkipWithError(error.c_str());
             return;

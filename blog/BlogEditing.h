@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QColor>
-#include <QVariant>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <optional>
 
@@ -46,8 +46,8 @@ struct EntryEditorState
     bool AddEnabled = false;
     bool RemoveEnabled = false;
 };
-EntryEditorState entryEditorState(int TitleCheck, const QString& TitleText, const QString& Body, bool Busy,
-    int SelectedPictures);
+EntryEditorState entryEditorState(
+    int TitleCheck, const QString& TitleText, const QString& Body, bool Busy, int SelectedPictures);
 
 // The comments dialog's actions for the number of selected rows.
 struct CommentActions

@@ -47,8 +47,7 @@ void BlogSession::Enter()
     // A keep-alive job may have claimed the connection just before (it holds the flag for a command or two, and
     // tells this thread when it lets go): the span waits for it, serving events, so that the blog's commands do not
     // find the lock taken. The flag is only cleared at the end by the span that set it, never over another claim.
-    platform::net::processEventsUntil(
-        [this] { return !FCore.FIsTransferring; }, QDeadlineTimer(kForeignClaimWaitMs));
+    platform::net::processEventsUntil([this] { return !FCore.FIsTransferring; }, QDeadlineTimer(kForeignClaimWaitMs));
     FOwnsTransferring = !FCore.FIsTransferring.exchange(true);
     FSavedActionsLocked = std::exchange(FCore.files.ActionsLocked, true);
     if (!OnBusyChanged)

@@ -2,8 +2,8 @@
 
 #include "foundation/Format.h"
 #include "foundation/Translate.h"
-#include "session/LxFtpUtils.h"
 #include "session/ListedFiles.h"
+#include "session/LxFtpUtils.h"
 #include "session/Session.h"
 #include "session/SessionServices.h"
 
@@ -84,8 +84,7 @@ void AccountSearch::ListHits(const TLxSearchResults& Hits, const QString& Text)
     }
     SortSearchRows(Rows, SortColumn, SortAscending);
     FDisplay.ShowHits();
-    FDisplay.SetSearchStatus(
-        Format(_("%d files and %d directories matching \"%s\" found."), { files, folders, Text }));
+    FDisplay.SetSearchStatus(Format(_("%d files and %d directories matching \"%s\" found."), { files, folders, Text }));
 }
 
 void AccountSearch::ClearSearch()

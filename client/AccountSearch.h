@@ -50,8 +50,8 @@ public:
 class AccountSearch
 {
 public:
-    AccountSearch(session::Session& Core, session::SessionServices& Services, SearchWindow& Window,
-        SearchDisplay& Display);
+    AccountSearch(
+        session::Session& Core, session::SessionServices& Services, SearchWindow& Window, SearchDisplay& Display);
 
     // A search runs (Cancel clears it early); the window's Files action and F3 wait meanwhile.
     bool IsSearching = false;

@@ -66,8 +66,8 @@ std::optional<QString> GetStartLanguage(const std::function<std::optional<QStrin
         return std::nullopt;
     language = *chosen;
     if (!language.isEmpty() && !ClientConfig().SetLanguage(language))
-        DebugTrace(QStringLiteral("GetStartLanguage: the language could not be stored in ")
-            + foundation::userSettingsFile());
+        DebugTrace(
+            QStringLiteral("GetStartLanguage: the language could not be stored in ") + foundation::userSettingsFile());
     return language;
 }
 

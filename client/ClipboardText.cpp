@@ -70,8 +70,8 @@ ClipboardContent ParseClipboardText(const QString& Text)
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     const QStringList lines = text.split(QLatin1Char('\n'));
 
-    const auto baseLine = std::find_if(
-        lines.begin(), lines.end(), [](const QString& Line) { return Line.startsWith(kBaseDirKey); });
+    const auto baseLine
+        = std::find_if(lines.begin(), lines.end(), [](const QString& Line) { return Line.startsWith(kBaseDirKey); });
     if (baseLine == lines.end())
         return {};
     ClipboardContent content;

@@ -1,7 +1,7 @@
 #include "client/ConnectionLoss.h"
 
-#include "client/LoginFlow.h"
 #include "client/AccountUsage.h"
+#include "client/LoginFlow.h"
 #include "client/MainSession.h"
 #include "foundation/DialogService.h"
 #include "foundation/Format.h"

@@ -6,8 +6,8 @@
 #include "mail/ContactWire.h"
 #include "mail/LxContacts.h"
 #include "platform/net/EventPump.h"
-#include "session/LxFtpUtils.h"
 #include "session/LocalFiles.h"
+#include "session/LxFtpUtils.h"
 #include "session/Session.h"
 #include "session/SingleTransfers.h"
 

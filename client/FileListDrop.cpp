@@ -1,9 +1,9 @@
 #include "client/FileListDrop.h"
 
+#include "client/AccountUsage.h"
 #include "client/ClipboardText.h"
 #include "client/FileListing.h"
 #include "client/FileTransfers.h"
-#include "client/AccountUsage.h"
 #include "client/MainSession.h"
 #include "client/ServerClipboard.h"
 #include "foundation/DialogService.h"
@@ -11,8 +11,8 @@
 #include "foundation/LxStrUtils.h"
 #include "foundation/Translate.h"
 #include "platform/clipboard/ClipboardData.h"
-#include "session/LxFtpUtils.h"
 #include "session/LocalFiles.h"
+#include "session/LxFtpUtils.h"
 #include "session/ServerNames.h"
 #include "session/Session.h"
 #include "session/SingleTransfers.h"
@@ -215,7 +215,8 @@ QByteArray DirectSaveFiles(
     return "S";
 }
 
-FileListDrop::FileListDrop(MainSession& Main, FileListing& Listing, ServerClipboard& Clipboard, FileListDragState& State)
+FileListDrop::FileListDrop(
+    MainSession& Main, FileListing& Listing, ServerClipboard& Clipboard, FileListDragState& State)
     : FMain(Main)
     , FListing(Listing)
     , FClipboard(Clipboard)

@@ -12,9 +12,9 @@
 #include <QColor>
 #include <QHash>
 #include <QIcon>
-#include <QPixmap>
 #include <QMimeDatabase>
 #include <QPainter>
+#include <QPixmap>
 
 #include <algorithm>
 #include <numeric>

@@ -1,7 +1,7 @@
 #include "client/FileListing.h"
 
-#include "client/MainRoutines.h"
 #include "client/AccountUsage.h"
+#include "client/MainRoutines.h"
 #include "foundation/Format.h"
 #include "foundation/LxDebugUtils.h"
 #include "foundation/Translate.h"
@@ -67,8 +67,8 @@ bool UpdateRemoteDir(session::Session& Core)
     if (answered) {
         const QString folder = Core.ftp().DirResult();
         if (folder.size() < Core.session.HomeDir.size()) {
-            DebugTrace(QStringLiteral(
-                "ftpd bug! New remote dir is shorten than home dir! Changing dir to home dir..."));
+            DebugTrace(
+                QStringLiteral("ftpd bug! New remote dir is shorten than home dir! Changing dir to home dir..."));
             ProtectedCD(Core, Core.session.HomeDir);
             return true;
         }

@@ -7,9 +7,9 @@
 #include "foundation/LxConfig.h"
 #include "foundation/LxDebugUtils.h"
 #include "foundation/Translate.h"
+#include "session/LocalFiles.h"
 #include "session/LxFtpClient.h"
 #include "session/LxFtpUtils.h"
-#include "session/LocalFiles.h"
 #include "session/ServerNames.h"
 #include "session/Session.h"
 #include "session/SingleTransfers.h"
@@ -36,8 +36,8 @@ bool HoldsSeparator(const QStringList& Values)
     return false;
 }
 
-void Tell(session::Session& Core, const QString& Text, MsgDlgType Type, const QString& Arg1 = {},
-    const QString& Arg2 = {})
+void Tell(
+    session::Session& Core, const QString& Text, MsgDlgType Type, const QString& Arg1 = {}, const QString& Arg2 = {})
 {
     Core.Window().Dialogs().messageDialog(nullptr, Text, Type, { MsgDlgBtn::OK }, Arg1, Arg2);
 }
@@ -59,8 +59,8 @@ QString SharingInfoMessageFileName()
     return QStringLiteral(".shared_folder_info_message");
 }
 
-std::optional<QString> MailALinkLine(const QString& Script, const QString& User, const QString& Path,
-    const QString& Recipients, const QString& Language)
+std::optional<QString> MailALinkLine(
+    const QString& Script, const QString& User, const QString& Path, const QString& Recipients, const QString& Language)
 {
     if (HoldsSeparator({ User, Path, Recipients, Language }))
         return std::nullopt;
@@ -78,8 +78,8 @@ std::optional<QString> MarketingArguments(
 {
     if (HoldsSeparator({ Recipients, Path, DisplayName, Language }))
         return std::nullopt;
-    return Format(QStringLiteral("email=%s\\&path=%s\\&fname=%s\\&lang=%s"),
-        { Recipients, Path, DisplayName, Language });
+    return Format(
+        QStringLiteral("email=%s\\&path=%s\\&fname=%s\\&lang=%s"), { Recipients, Path, DisplayName, Language });
 }
 
 QString RecipientLines(const QString& Recipients)
@@ -137,17 +137,18 @@ void MailFileLinks(
         }
         if (reply.Code == 200)
             Tell(Core,
-                _("A link to the file \"%s\" has been sent to: \\n%s\\n\\nPlease do not move or delete this file until it "
+                _("A link to the file \"%s\" has been sent to: \\n%s\\n\\nPlease do not move or delete this file until "
+                  "it "
                   "has been downloaded by the recipients."),
                 MsgDlgType::Information, name, RecipientLines(Recipients));
         else
-            Tell(Core, _("Couldn't mail a link to the file \"%s\".\\n\\nPlease contact support if the problem persists."),
+            Tell(Core,
+                _("Couldn't mail a link to the file \"%s\".\\n\\nPlease contact support if the problem persists."),
                 MsgDlgType::Error, name);
     }
 }
 
-void MailSharingInfo(
-    session::Session& Core, const QString& Folder, const QString& Recipients, const QString& Message)
+void MailSharingInfo(session::Session& Core, const QString& Folder, const QString& Recipients, const QString& Message)
 {
     const QString displayName = session::ToDisplayNames(Core, Folder, true);
     const bool stored = UploadTextFile(Core, Message, SharingInfoMessageFileName());
@@ -161,8 +162,7 @@ void MailSharingInfo(
     QString reply;
     const int code = SendSiteCommand(Core, Core.ftp(), QStringLiteral("MARKETING"), *arguments, reply);
     if (code == 200)
-        Tell(Core,
-            _("An e-mail with the username and password to the shared folder \"%s\" has been sent to:\\n%s"),
+        Tell(Core, _("An e-mail with the username and password to the shared folder \"%s\" has been sent to:\\n%s"),
             MsgDlgType::Information, displayName, RecipientLines(Recipients));
     else if (code == 201)
         Tell(Core, _("Failed to send e-mail, please try again later."), MsgDlgType::Information);

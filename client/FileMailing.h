@@ -42,7 +42,6 @@ void MailFileLinks(
     session::Session& Core, const QStringList& FileNames, const QString& Recipients, const QString& Message);
 // Mails the login information of the shared folder Folder (of the folder on show) to Recipients with Message and
 // tells the outcome; a stored message is the condition for sending, as above.
-void MailSharingInfo(
-    session::Session& Core, const QString& Folder, const QString& Recipients, const QString& Message);
+void MailSharingInfo(session::Session& Core, const QString& Folder, const QString& Recipients, const QString& Message);
 
 } // namespace client

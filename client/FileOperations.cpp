@@ -1,17 +1,17 @@
 #include "client/FileOperations.h"
 
+#include "client/AccountUsage.h"
 #include "client/FileListing.h"
 #include "client/MainRoutines.h"
-#include "client/AccountUsage.h"
 #include "foundation/DialogService.h"
 #include "foundation/Format.h"
 #include "foundation/LxDebugUtils.h"
 #include "foundation/LxStrUtils.h"
 #include "foundation/Translate.h"
-#include "session/LxFtpUtils.h"
 #include "session/LocalFiles.h"
-#include "session/ServerNames.h"
+#include "session/LxFtpUtils.h"
 #include "session/ReplyCodes.h"
+#include "session/ServerNames.h"
 #include "session/Session.h"
 
 #include <QItemSelectionModel>
@@ -21,8 +21,8 @@
 
 namespace client {
 
-std::vector<int> RowsToActOn(const QStringList& SelectionList, const FileListModel& Model,
-    const QItemSelectionModel& Selection)
+std::vector<int> RowsToActOn(
+    const QStringList& SelectionList, const FileListModel& Model, const QItemSelectionModel& Selection)
 {
     std::vector<int> rows;
     if (!SelectionList.isEmpty()) {
@@ -287,8 +287,8 @@ void FileOperations::acCalcFolderSizeExecute()
         ask(FCore, Format(_("The size of \"%s\" is %s."), { shown, FormatByteSize(size) }), MsgDlgType::Information,
             { MsgDlgBtn::OK });
     else
-        showError(FCore, _("Failed calculating the size of \"%s\". Please contact support if the problem persists."),
-            shown);
+        showError(
+            FCore, _("Failed calculating the size of \"%s\". Please contact support if the problem persists."), shown);
 }
 
 void FileOperations::miSelectAllClick()

@@ -22,8 +22,8 @@ class FileListing;
 // The rows a command of the file list acts on, in row order: the rows whose indexes SelectionList holds when the
 // popup menu's command filled it (indexes beyond the list's end skipped), else the rows selected now. A row whose
 // entry name is empty, ".", ".." or holds "/" is never among them.
-std::vector<int> RowsToActOn(const QStringList& SelectionList, const FileListModel& Model,
-    const QItemSelectionModel& Selection);
+std::vector<int> RowsToActOn(
+    const QStringList& SelectionList, const FileListModel& Model, const QItemSelectionModel& Selection);
 // The entries of RowsToActOn, as values (a listing replaces the rows).
 session::TFileFoundList EntriesToActOn(
     const QStringList& SelectionList, const FileListModel& Model, const QItemSelectionModel& Selection);

@@ -1,19 +1,19 @@
 #include "client/FileTransfers.h"
 
-#include "client/MainRoutines.h"
 #include "client/AccountUsage.h"
+#include "client/MainRoutines.h"
 #include "client/MainSession.h"
 #include "foundation/DialogService.h"
 #include "foundation/Format.h"
 #include "foundation/LxDebugUtils.h"
 #include "foundation/Translate.h"
 #include "session/AppMonitor.h"
-#include "session/LxFtpUtils.h"
 #include "session/LocalFiles.h"
+#include "session/LxFtpUtils.h"
 #include "session/LxTransfer.h"
-#include "session/WaitWithMessages.h"
 #include "session/Session.h"
 #include "session/SingleTransfers.h"
+#include "session/WaitWithMessages.h"
 
 #include <QFileInfo>
 #include <QHash>

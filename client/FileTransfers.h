@@ -1,7 +1,7 @@
 #pragma once
 
-#include "session/LxBaseTransferItem.h"
 #include "session/ListedFiles.h"
+#include "session/LxBaseTransferItem.h"
 
 #include <QString>
 #include <QStringList>

@@ -56,8 +56,8 @@ FilesMenuState DecideFilesMenu(const FilesMenuInput& Input)
 
         if (some) {
             if (!Input.SecondaryLogin) {
-                s[fmMailFilesTo].Enabled = std::none_of(Input.Selected.begin(), Input.Selected.end(),
-                    [](const FilesMenuRow& Row) { return Row.IsFolder; });
+                s[fmMailFilesTo].Enabled = std::none_of(
+                    Input.Selected.begin(), Input.Selected.end(), [](const FilesMenuRow& Row) { return Row.IsFolder; });
                 s[fmSendSharingInfo].Enabled = folder && single.Shared;
             }
             for (const FilesMenuRow& row : Input.Selected) {

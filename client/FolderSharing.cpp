@@ -1,7 +1,7 @@
 #include "client/FolderSharing.h"
 
-#include "client/MainRoutines.h"
 #include "client/LxUserData.h"
+#include "client/MainRoutines.h"
 #include "foundation/DialogService.h"
 #include "foundation/Translate.h"
 #include "session/LxFtpUtils.h"
@@ -182,7 +182,8 @@ void ShowFolderPassword(session::Session& Core, const QString& FolderPassword)
         || typed.isEmpty())
         return;
     if (typed != UserData().Password) {
-        dialogs.messageDialog(nullptr, _("Wrong password!"), MsgDlgType::Error, { MsgDlgBtn::OK }, QString(), QString());
+        dialogs.messageDialog(
+            nullptr, _("Wrong password!"), MsgDlgType::Error, { MsgDlgBtn::OK }, QString(), QString());
         return;
     }
     dialogs.messageDialog(nullptr, _("The password for this folder is:\\n%s"), MsgDlgType::Information,

@@ -16,7 +16,12 @@ enum class DialogOutcome { Ok, Cancel, StayOpen };
 void ShowFolderPassword(session::Session& Core, const QString& FolderPassword);
 
 // The permission items of the sharing dialog, in the order they are listed; NoPermission when none is selected.
-enum SharingPermission : int { NoPermission = -1, FullPermission = 0, ReadOnlyPermission = 1, StreamOnlyPermission = 2 };
+enum SharingPermission : int {
+    NoPermission = -1,
+    FullPermission = 0,
+    ReadOnlyPermission = 1,
+    StreamOnlyPermission = 2
+};
 
 // What the sharing dialog does with one folder of the folder on show: it reads the folder's state as the caller
 // found it, and on OK changes the server's sharing step by step (permission, password, removal of the share)

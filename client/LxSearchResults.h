@@ -61,7 +61,6 @@ SearchHitTexts SearchHitDisplay(const session::Session& Core, const TLxSearchRes
 // The search list's columns.
 enum SearchColumn : int { scName = 0, scFolder = 1, scSize = 2, scModified = 3 };
 
-
 // One row of the search list: its hit and what it shows.
 struct SearchRow
 {

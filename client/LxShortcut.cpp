@@ -29,8 +29,8 @@ void showPlainMessage(const QString& Text, const QString& FileName)
         DebugTrace(Format(Text, { FileName }));
         return;
     }
-    dialogs->messageDialog(nullptr, Text, foundation::MsgDlgType::Custom, { foundation::MsgDlgBtn::OK }, FileName,
-        QString());
+    dialogs->messageDialog(
+        nullptr, Text, foundation::MsgDlgType::Custom, { foundation::MsgDlgBtn::OK }, FileName, QString());
 }
 
 QString withSlash(const QString& Folder)
@@ -148,8 +148,8 @@ bool LoginFromShortcut(client::ShortcutWindow& Window, const QString& FileName)
     foundation::DialogService* dialogs = foundation::DialogService::instance();
     QString password;
     if (!dialogs
-        || !dialogs->inputQuery(itemName, Format(_("Enter password for account \"%s\""), { userName }), password,
-            QLatin1Char('*'))
+        || !dialogs->inputQuery(
+            itemName, Format(_("Enter password for account \"%s\""), { userName }), password, QLatin1Char('*'))
         || password.isEmpty())
         return false;
 

@@ -12,9 +12,9 @@
 #include "platform/shell/Launcher.h"
 #include "session/LxFtpUtils.h"
 #include "session/Processes.h"
-#include "session/WaitWithMessages.h"
 #include "session/ReplyCodes.h"
 #include "session/SingleTransfers.h"
+#include "session/WaitWithMessages.h"
 
 #include <QDeadlineTimer>
 #include <QPointer>

@@ -41,8 +41,8 @@ public:
     void PlayFiles(const QStringList& Names, const QString& Folder, bool Enqueue);
     // One file of Folder played at once.
     void PlayFile(const QString& Name, const QString& Folder) { PlayFiles({ Name }, Folder, false); }
-    // Shows the player (nothing without one). Tag 0 (the user asked for it) with the player neither on show nor in the notification
-    // area: it first loads the playlist saved on the server and plays its current track.
+    // Shows the player (nothing without one). Tag 0 (the user asked for it) with the player neither on show nor in the
+    // notification area: it first loads the playlist saved on the server and plays its current track.
     void acPlayerExecute(int Tag = 0);
 
 private:

@@ -1,22 +1,22 @@
 #include "client/ServerClipboard.h"
 
+#include "client/AccountUsage.h"
 #include "client/ClipboardText.h"
 #include "client/FileListModel.h"
 #include "client/FileListing.h"
 #include "client/FileTransfers.h"
-#include "client/AccountUsage.h"
 #include "client/MainSession.h"
 #include "foundation/DialogService.h"
 #include "foundation/Format.h"
-#include "foundation/LxStrUtils.h"
 #include "foundation/LxDebugUtils.h"
+#include "foundation/LxStrUtils.h"
 #include "foundation/Translate.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/clipboard/ClipboardData.h"
 #include "platform/clipboard/ClipboardOwner.h"
 #include "platform/net/EventPump.h"
-#include "session/LxFtpUtils.h"
 #include "session/LocalFiles.h"
+#include "session/LxFtpUtils.h"
 #include "session/ServerNames.h"
 #include "session/Session.h"
 
@@ -66,8 +66,9 @@ ServerClipboard::ServerClipboard(MainSession& Main, FileListing& Listing, FileLi
     , FOwner(Owner)
 {
     // Queued, as a posted message: the listing lets events run, which must not happen inside the channel's reading.
-    FCutPastedConnection = QObject::connect(&Owner, &platform::clipboard::ClipboardOwner::cutPasted, &Owner,
-        [this] { WMCutPasted(); }, Qt::QueuedConnection);
+    FCutPastedConnection = QObject::connect(
+        &Owner, &platform::clipboard::ClipboardOwner::cutPasted, &Owner, [this] { WMCutPasted(); },
+        Qt::QueuedConnection);
 }
 
 ServerClipboard::~ServerClipboard()
@@ -87,7 +88,8 @@ void ServerClipboard::miCopyClick(const session::TFileFoundList& Entries)
     DebugTrace(QStringLiteral("copy clear"));
     core.files.SelectionList.clear();
     if (!SaveCopyFile(core.files.TempFolder, text))
-        DebugTrace(QStringLiteral("miCopyClick: could not write ") + core.files.TempFolder + QStringLiteral("/copy.dat"));
+        DebugTrace(
+            QStringLiteral("miCopyClick: could not write ") + core.files.TempFolder + QStringLiteral("/copy.dat"));
     FOwner.setFormatText(platform::clipboard::copyFormat(), text);
     ShowCutMarks();
 }

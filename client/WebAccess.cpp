@@ -153,8 +153,8 @@ void WebAccess::SetWebPassword(const QString& Password)
         stored = FCore.ftp().PutString(PasswordPath(), Password);
     if (!stored && !FCore.CommandRefused())
         FCore.Window().Dialogs().messageDialog(nullptr,
-            _("Failed setting web access password! Please contact support if the problem persists."),
-            MsgDlgType::Error, { MsgDlgBtn::OK }, QString(), QString());
+            _("Failed setting web access password! Please contact support if the problem persists."), MsgDlgType::Error,
+            { MsgDlgBtn::OK }, QString(), QString());
 }
 
 } // namespace client

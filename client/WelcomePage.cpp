@@ -15,17 +15,16 @@ namespace client {
 
 QUrl WelcomePageUrl(const QString& Name, bool WithLanguage)
 {
-    const QString relative = ExpandUrlMacros(
-        ClientConfig().WelcomeFolder + Name + (WithLanguage ? QStringLiteral(".%LANG") : QString())
-        + QStringLiteral(".html"));
+    const QString relative = ExpandUrlMacros(ClientConfig().WelcomeFolder + Name
+        + (WithLanguage ? QStringLiteral(".%LANG") : QString()) + QStringLiteral(".html"));
     const QString path = ExeFolder() + relative;
     if (!QFileInfo(path).isFile())
         ReportMissingDataFile(path, false, true);
     return LocalFileUrl(relative);
 }
 
-WelcomePage::WelcomePage(platform::web::WebPane& Pane, platform::netstate::Probes& Probes,
-    const TLxSessionInfo& Session, QObject* Parent)
+WelcomePage::WelcomePage(
+    platform::web::WebPane& Pane, platform::netstate::Probes& Probes, const TLxSessionInfo& Session, QObject* Parent)
     : QObject(Parent)
     , FPane(Pane)
     , FProbes(Probes)

@@ -24,8 +24,8 @@ qint64 dayZero()
 
 } // namespace
 
-bool TryEncodeDateTime(int Year, int Month, int Day, int Hour, int Minute, int Second, int MilliSecond,
-                       TDateTime& Value)
+bool TryEncodeDateTime(
+    int Year, int Month, int Day, int Hour, int Minute, int Second, int MilliSecond, TDateTime& Value)
 {
     if (Year < 1 || Year > 9999 || !QDate::isValid(Year, Month, Day))
         return false;
@@ -80,8 +80,8 @@ DecodedDateTime DecodeDateTime(TDateTime Value)
 QDateTime DateTimeToQDateTime(TDateTime Value)
 {
     const DecodedDateTime parts = DecodeDateTime(Value);
-    return QDateTime(QDate(parts.Year, parts.Month, parts.Day),
-                     QTime(parts.Hour, parts.Minute, parts.Second, parts.MilliSecond));
+    return QDateTime(
+        QDate(parts.Year, parts.Month, parts.Day), QTime(parts.Hour, parts.Minute, parts.Second, parts.MilliSecond));
 }
 
 TDateTime QDateTimeToDateTime(const QDateTime& Value)
@@ -89,7 +89,7 @@ TDateTime QDateTimeToDateTime(const QDateTime& Value)
     const QDate date = Value.date();
     const QTime time = Value.time();
     TDateTime result = 0;
-    TryEncodeDateTime(date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second(), time.msec(),
-                      result);
+    TryEncodeDateTime(
+        date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second(), time.msec(), result);
     return result;
 }

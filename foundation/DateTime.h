@@ -20,8 +20,8 @@ struct DecodedDateTime
 
 // False (and Value untouched) for a date outside the years 1 to 9999 or a time outside 00:00:00.000 to
 // 23:59:59.999.
-bool TryEncodeDateTime(int Year, int Month, int Day, int Hour, int Minute, int Second, int MilliSecond,
-                       TDateTime& Value);
+bool TryEncodeDateTime(
+    int Year, int Month, int Day, int Hour, int Minute, int Second, int MilliSecond, TDateTime& Value);
 // Raises EConvertError where TryEncodeDateTime gives False.
 TDateTime EncodeDateTime(int Year, int Month, int Day, int Hour, int Minute, int Second, int MilliSecond);
 // The parts, the time rounded to the nearest millisecond. A value before the year 1 gives its first moment, one

@@ -77,7 +77,7 @@ public:
     // characters) breaks a line. Parent is the window to centre on, or null for the active window.
     // Returns the modal result of the button pressed.
     virtual int messageDialog(QObject* Parent, const QString& Msg, MsgDlgType DlgType, MsgDlgButtons Buttons,
-                              const QString& Arg1, const QString& Arg2)
+        const QString& Arg1, const QString& Arg2)
         = 0;
 
     // An input dialog for one line of text, shown hidden behind PasswordChar unless that is null. OK:
@@ -87,8 +87,8 @@ public:
     // A message dialog that presses its default button (an index of MsgDlgBtn) by itself once Seconds
     // have passed, counting down on the button; no countdown for Seconds of 0 or less. Text is shown as
     // it is. Returns the modal result.
-    virtual int autoDialog(QObject* Form, const QString& Text, MsgDlgType DlgType, MsgDlgButtons Buttons,
-                           int DefaultButton, int Seconds)
+    virtual int autoDialog(
+        QObject* Form, const QString& Text, MsgDlgType DlgType, MsgDlgButtons Buttons, int DefaultButton, int Seconds)
         = 0;
 
     // A chooser of one existing local folder, starting at StartFolder (none: the chooser's own start). The
@@ -107,8 +107,8 @@ public:
     // chooseFiles; DefaultSuffix (no dot) is added to a typed name without one. It does not ask about an existing
     // file: the caller does. Confirmed: FileName becomes the absolute path and the result is true. Cancelled:
     // FileName is unchanged and the result false.
-    virtual bool chooseSaveFile(QObject* Parent, const QString& Caption, const QString& Filter,
-        const QString& DefaultSuffix, QString& FileName)
+    virtual bool chooseSaveFile(
+        QObject* Parent, const QString& Caption, const QString& Filter, const QString& DefaultSuffix, QString& FileName)
         = 0;
 
     // A chooser of one of Items, under Caption with Prompt (shown as it is) above the list; the entry Index is

@@ -52,8 +52,8 @@ QString zeroPadded(const QString& digits, int precision)
     return digits.rightJustified(precision, QLatin1Char('0'));
 }
 
-std::optional<QString> render(QChar type, const QVariant& value, std::optional<int> precision,
-                              const QString& decimalSeparator)
+std::optional<QString> render(
+    QChar type, const QVariant& value, std::optional<int> precision, const QString& decimalSeparator)
 {
     switch (type.toLatin1()) {
     case 's':
@@ -77,7 +77,8 @@ std::optional<QString> render(QChar type, const QVariant& value, std::optional<i
     case 'x':
     case 'X': {
         quint64 bits = 0;
-        if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::Short || value.typeId() == QMetaType::SChar)
+        if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::Short
+            || value.typeId() == QMetaType::SChar)
             bits = quint32(value.toInt());
         else if (isSignedInteger(value) || isUnsignedInteger(value))
             bits = value.toULongLong();

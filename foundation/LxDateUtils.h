@@ -14,8 +14,8 @@
 // format, or format left after S, is ignored. Raises EConvertError when S does not match: the text is
 // "On format: " with the rest of the format, " string: " and the rest of S (both upper-cased); a
 // number without any digit, or an impossible date or time, raise it with the conversion's own text.
-TDateTime StrToDateTimeFmt(const QString& Format, const QString& S,
-                           const FormatSettings& Settings = FormatSettings::current());
+TDateTime StrToDateTimeFmt(
+    const QString& Format, const QString& S, const FormatSettings& Settings = FormatSettings::current());
 
 // A "yyyy-mm-dd hh:nn:ss" text of the server (separators fixed, whatever the user's locale) moved by
 // Delta into local time and rounded to the minute; 0 when S cannot be read.
@@ -32,11 +32,11 @@ TDateTime LocalToServerTime(TDateTime LocalTime, TDateTime Delta);
 
 // ServerTime moved by Delta into local time, as the short date, a blank and the short time of Settings
 // (the date alone at exactly midnight); '' for a ServerTime of 0.
-QString ServerTimeToLocalText(TDateTime ServerTime, TDateTime Delta,
-                              const FormatSettings& Settings = FormatSettings::current());
+QString ServerTimeToLocalText(
+    TDateTime ServerTime, TDateTime Delta, const FormatSettings& Settings = FormatSettings::current());
 
 // Value written by Format. "h" and "hh" count hours 1 to 12 when the format holds an AM/PM token; "c"
 // writes the short date and, unless the time is midnight, a blank and the long time; "t" and "tt" the
 // short and the long time; "ddddd" and "dddddd" the short and the long date.
-QString FormatDateTime(const QString& Format, TDateTime Value,
-                       const FormatSettings& Settings = FormatSettings::current());
+QString FormatDateTime(
+    const QString& Format, TDateTime Value, const FormatSettings& Settings = FormatSettings::current());

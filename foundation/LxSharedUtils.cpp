@@ -71,8 +71,8 @@ bool InitLanguage(const QString& Language)
         return false;
     }
     // Qt's own texts (the context menu of a text field, the buttons of its standard dialogs) in the same language.
-    installedQtCatalog = installCatalog(QStringLiteral("qt_") + Language,
-        QLibraryInfo::path(QLibraryInfo::TranslationsPath), *application);
+    installedQtCatalog = installCatalog(
+        QStringLiteral("qt_") + Language, QLibraryInfo::path(QLibraryInfo::TranslationsPath), *application);
     installedCatalog = installCatalog(Language, ExeFolder() + QStringLiteral("data/locale"), *application);
     return installedCatalog != nullptr;
 }

@@ -25,10 +25,10 @@ const char sectionName[] = "orvan_version";
 // A record beyond this size is no record of ours.
 constexpr quint64 maxRecordSize = 64 * 1024;
 
-template <typename T>
-bool readAt(QFile& file, quint64 offset, T& value)
+template <typename T> bool readAt(QFile& file, quint64 offset, T& value)
 {
-    return file.seek(qint64(offset)) && file.read(reinterpret_cast<char*>(&value), sizeof value) == qint64(sizeof value);
+    return file.seek(qint64(offset))
+        && file.read(reinterpret_cast<char*>(&value), sizeof value) == qint64(sizeof value);
 }
 
 // The bytes of the version section; nothing when the file is no ELF file of this machine or has no
@@ -122,6 +122,5 @@ QString TSMVersionInfo::VersionString(const QString& name) const
     const int codePage = translation.at(1).toInt(&codePageOk, 16);
     if (!languageOk || !codePageOk)
         return QString();
-    return m_values.value(
-        Format(QStringLiteral("\\StringFileInfo\\%.4x%.4x\\%s"), { language, codePage, name }));
+    return m_values.value(Format(QStringLiteral("\\StringFileInfo\\%.4x%.4x\\%s"), { language, codePage, name }));
 }

@@ -7,9 +7,8 @@ namespace {
 QString wrapOneLine(const QString& line, const QString& breakStr, const QString& breakChars, int maxCol)
 {
     const auto isBreak = [&](qsizetype index) { return breakChars.contains(line.at(index)); };
-    const auto isBlank = [&](qsizetype index) {
-        return line.at(index) == QLatin1Char(' ') || line.at(index) == QLatin1Char('\t');
-    };
+    const auto isBlank
+        = [&](qsizetype index) { return line.at(index) == QLatin1Char(' ') || line.at(index) == QLatin1Char('\t'); };
 
     QString result;
     qsizetype start = 0;

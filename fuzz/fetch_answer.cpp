@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string_view bytes = input.rest();
 
     TLxMessageList list;
-    const QString error = TLxIMAPIdentity::ParseFetchResponse(
-        QByteArray(bytes.data(), qsizetype(bytes.size())), first, last, list);
+    const QString error
+        = TLxIMAPIdentity::ParseFetchResponse(QByteArray(bytes.data(), qsizetype(bytes.size())), first, last, list);
     static const QRegularExpression known(QStringLiteral("^Fetch error (10|[1-9])$"));
     FUZZ_CHECK(error.isEmpty() || known.match(error).hasMatch());
     FUZZ_CHECK(list.Count() <= int(last - first + 1));

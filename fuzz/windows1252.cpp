@@ -1,7 +1,7 @@
 // Names and commands in Windows-1252: bytes from a server survive a round trip, and text from the user
 // either encodes to bytes that decode to it again or is refused.
-#include "fuzz/FuzzCheck.h"
 #include "text/Windows1252.h"
+#include "fuzz/FuzzCheck.h"
 
 #include <cstring>
 

@@ -188,7 +188,7 @@ ComposeFields ComposeFieldsFor(const TLxMessage& Original, quint8 Mode, const QS
         break;
     case cmReply:
         fields.Subject = QStringLiteral("Re: %1").arg(Original.subject());
-        fields.To = QStringList{replyAddress};
+        fields.To = QStringList { replyAddress };
         threadUnder(Original, fields);
         break;
     case cmReplyAll: {

@@ -1,8 +1,8 @@
 #include "mail/ComposeRun.h"
 
+#include "mail/ComposeFields.h"
 #include "mail/LxIMAPIdentity.h"
 #include "mail/LxMCDataClasses.h"
-#include "mail/ComposeFields.h"
 #include "mail/LxMailClientUser.h"
 #include "mail/LxMessage.h"
 #include "mail/LxMessageList.h"

@@ -50,7 +50,8 @@ public:
                 ++section;
             else if (c == ']' && section > 0)
                 --section;
-            else if (section == 0 && (c == ' ' || c == '(' || c == ')' || c == '\r' || c == '\n' || c == '"' || c == '{'))
+            else if (section == 0
+                && (c == ' ' || c == '(' || c == ')' || c == '\r' || c == '\n' || c == '"' || c == '{'))
                 break;
             ++m_at;
         }

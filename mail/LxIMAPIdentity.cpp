@@ -195,8 +195,7 @@ void TLxIMAPIdentity::RecordResult(bool Ok, const QString& Text)
     }
 }
 
-template <typename Command>
-bool TLxIMAPIdentity::paused(Command&& command)
+template <typename Command> bool TLxIMAPIdentity::paused(Command&& command)
 {
     m_aliveThread->Suspend();
     const bool ok = command();
@@ -466,8 +465,8 @@ QString TLxIMAPIdentity::ParseFetchResponse(
             continue;
         std::unique_ptr<TLxMessage> message;
         try {
-            message = std::make_unique<TLxMessage>(QString::fromLatin1(items->uid.value), &Into, flags,
-                QString::fromLatin1(items->size.value));
+            message = std::make_unique<TLxMessage>(
+                QString::fromLatin1(items->uid.value), &Into, flags, QString::fromLatin1(items->size.value));
         } catch (const EConvertError&) {
             return QStringLiteral("Fetch error 6");
         }

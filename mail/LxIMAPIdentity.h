@@ -165,8 +165,7 @@ public:
 
 private:
     // Runs Command with the keep-alive paused around it.
-    template <typename Command>
-    bool paused(Command&& command);
+    template <typename Command> bool paused(Command&& command);
     void RecordResult(bool Ok);
     void RecordResult(bool Ok, const QString& Text);
     void status(const QString& Text) const;

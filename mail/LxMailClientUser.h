@@ -53,9 +53,10 @@ public:
     void SetContacts(TLxContacts* Value) { FContacts = Value; }
 
     // Sends the message's lines to Recipients (comma-separated) through the service's SMTP server (by the local
-    // proxy), or through the external one in TLS when OffsiteSMTP says so, with the identity's FromText as sender; ResultText, OnStatus and
-    // Rejected as SendMailMessage takes them. Whatever the outcome, the IMAP session is probed once afterwards
-    // (sending takes long enough for the server to have dropped an idle session). The result is SendMailMessage's.
+    // proxy), or through the external one in TLS when OffsiteSMTP says so, with the identity's FromText as sender;
+    // ResultText, OnStatus and Rejected as SendMailMessage takes them. Whatever the outcome, the IMAP session is probed
+    // once afterwards (sending takes long enough for the server to have dropped an idle session). The result is
+    // SendMailMessage's.
     bool SendMessage(const TLxMessage& Message, const QString& Recipients, QString& ResultText,
         THookSocketStatus OnStatus, QStringList* Rejected);
 

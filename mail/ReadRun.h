@@ -1,8 +1,8 @@
 #pragma once
 
 #include "mail/IdentityWork.h"
-#include "mail/ReadCore.h"
 #include "mail/LxMCThreads.h"
+#include "mail/ReadCore.h"
 
 #include <QObject>
 #include <QPointer>

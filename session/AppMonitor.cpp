@@ -152,7 +152,9 @@ bool TAppMonitorThread::Pause(qint64 Ms)
 
 std::optional<TAppMonitorThread::FileStamp> TAppMonitorThread::GetFileAge(const QString& Path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat(QFile::encodeName(Path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
     return FileStamp { qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec, qint64(info.st_size) };
@@ -340,8 +342,8 @@ void TAppMonitorThread::ShowSaveLater()
 void TAppMonitorThread::ShowSaveFailed()
 {
     FMainForm->Window().Dialogs().messageDialog(nullptr,
-        _("The changes to \"%s\" could not be saved to the server. The file is kept in \"%s\"."),
-        MsgDlgType::Error, { MsgDlgBtn::OK }, FileNameOf(FLocalPath), FLocalPath);
+        _("The changes to \"%s\" could not be saved to the server. The file is kept in \"%s\"."), MsgDlgType::Error,
+        { MsgDlgBtn::OK }, FileNameOf(FLocalPath), FLocalPath);
 }
 
 void TAppMonitorThread::Leave(WatchState To)

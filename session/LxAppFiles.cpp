@@ -3,8 +3,8 @@
 #include "foundation/Format.h"
 #include "foundation/LxDebugUtils.h"
 #include "foundation/Translate.h"
-#include "session/LxFtpClient.h"
 #include "session/LocalFiles.h"
+#include "session/LxFtpClient.h"
 #include "session/Processes.h"
 #include "session/Session.h"
 

@@ -7,11 +7,11 @@
 #include "foundation/LxStrUtils.h"
 #include "foundation/Translate.h"
 #include "session/LxFtpClient.h"
-#include "session/ServerNames.h"
-#include "session/WaitWithMessages.h"
 #include "session/ReplyCodes.h"
 #include "session/ReplyWords.h"
+#include "session/ServerNames.h"
 #include "session/Session.h"
+#include "session/WaitWithMessages.h"
 #include "session/ftp_parse.h"
 
 #include <QDateTime>
@@ -108,8 +108,7 @@ void ProtectedConnect(session::Session& Core)
     if (!ftp.Connected()) {
         const auto lock = Core.LockCommand();
         // The main window's reconnect logs the connection in itself, on its own worker.
-        if (lock.owns_lock() && !ftp.Connected() && !Core.FIsTransferring && !Core.IsAborting
-            && !Core.IsReconnecting) {
+        if (lock.owns_lock() && !ftp.Connected() && !Core.FIsTransferring && !Core.IsAborting && !Core.IsReconnecting) {
             DebugTrace(QStringLiteral("ProtectedConnect: Reconnecting..."));
             ftp.Reconnect(Core.session.HomeDir);
         }
@@ -447,8 +446,7 @@ bool ListFolderEntries(TLxFtpClient& Client, session::TFileFoundList& Entries)
         TFtpParse parsed;
         if (ParseFtpListLine(parsed, Line, today) != 1 || parsed.Name.isEmpty())
             return;
-        Entries.emplace_back(
-            parsed.Name, parsed.IsDir, parsed.Size, QDateTimeToDateTime(QDateTime::currentDateTime()));
+        Entries.emplace_back(parsed.Name, parsed.IsDir, parsed.Size, QDateTimeToDateTime(QDateTime::currentDateTime()));
         DebugTrace(parsed.Name);
     };
     Client.SetBinary(false);

@@ -5,14 +5,14 @@
 #include "foundation/LxDebugUtils.h"
 #include "foundation/LxStrUtils.h"
 #include "foundation/Translate.h"
+#include "session/LocalFiles.h"
 #include "session/LxFtpClient.h"
 #include "session/LxFtpUtils.h"
-#include "session/LocalFiles.h"
-#include "session/ServerNames.h"
-#include "session/WaitWithMessages.h"
 #include "session/ReplyCodes.h"
+#include "session/ServerNames.h"
 #include "session/Session.h"
 #include "session/TransferView.h"
+#include "session/WaitWithMessages.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -91,12 +91,12 @@ TLxTransfer::TLxTransfer(session::Session& Core, TLxFtpClient& Ftp, QObject* Own
 {
     FItem.Clear();
     FSavedBgException = Ftp.OnBgException;
-    Ftp.OnBgException = [saved = FSavedBgException](
-                            platform::ftp::FtpClient& Sender, const std::exception& Error, bool& CanClose) {
-        DebugTrace(QStringLiteral("FtpOnBgException:") + QString::fromLocal8Bit(Error.what()));
-        if (saved)
-            saved(Sender, Error, CanClose);
-    };
+    Ftp.OnBgException
+        = [saved = FSavedBgException](platform::ftp::FtpClient& Sender, const std::exception& Error, bool& CanClose) {
+              DebugTrace(QStringLiteral("FtpOnBgException:") + QString::fromLocal8Bit(Error.what()));
+              if (saved)
+                  saved(Sender, Error, CanClose);
+          };
     if (!IsMainConnection())
         Ftp.OnSessionClosed = [this](platform::ftp::FtpClient&, int) { OnFtpSessionClosed(); };
     FTimer->setInterval(1000);

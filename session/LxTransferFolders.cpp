@@ -5,9 +5,9 @@
 
 #include "foundation/LxDebugUtils.h"
 #include "foundation/LxStrUtils.h"
+#include "session/LocalFiles.h"
 #include "session/LxFtpClient.h"
 #include "session/LxFtpUtils.h"
-#include "session/LocalFiles.h"
 #include "session/ServerNames.h"
 
 void TLxTransfer::DownloadFolder()

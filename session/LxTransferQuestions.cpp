@@ -6,8 +6,8 @@
 #include "foundation/Format.h"
 #include "foundation/Translate.h"
 #include "session/LxFtpClient.h"
-#include "session/ServerNames.h"
 #include "session/ReplyCodes.h"
+#include "session/ServerNames.h"
 #include "session/Session.h"
 #include "session/TransferView.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "foundation/LxSessionInfo.h"
+#include "session/ListedFiles.h"
 #include "session/LxAppFiles.h"
 #include "session/LxFtpClient.h"
-#include "session/ListedFiles.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,7 +19,7 @@ class TAppMonitorThread;
 namespace session {
 class SessionServices;
 class SingleTransfers;
-}
+} // namespace session
 
 namespace foundation {
 class DialogService;

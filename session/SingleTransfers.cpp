@@ -5,9 +5,9 @@
 #include "foundation/LxDebugUtils.h"
 #include "foundation/LxStrUtils.h"
 #include "foundation/Translate.h"
+#include "session/LocalFiles.h"
 #include "session/LxFtpClient.h"
 #include "session/LxFtpUtils.h"
-#include "session/LocalFiles.h"
 #include "session/ServerNames.h"
 #include "session/Session.h"
 
@@ -174,8 +174,8 @@ void SingleTransfers::DownloadItem(const TFileFoundData& Entry, const QString& L
     DownloadEntry(Entry, FCore.session.RemoteDir, LocalFolder, Names, 0);
 }
 
-void SingleTransfers::DownloadEntry(const TFileFoundData& Entry, const QString& RemoteFolder,
-    const QString& LocalFolder, LocalNames Names, int Depth)
+void SingleTransfers::DownloadEntry(
+    const TFileFoundData& Entry, const QString& RemoteFolder, const QString& LocalFolder, LocalNames Names, int Depth)
 {
     const QString& name = Entry.Name();
     if (FCore.IsAborting || IsUnsafeListedName(name))
@@ -361,8 +361,8 @@ void SingleTransfers::TransferProgress()
         return;
     ShowTransfer = false;
     FShownCount = done;
-    FCore.Window().SetStatusText(Format(_("%s of %s sent/received (Press Esc to cancel)"),
-        { FormatByteSize(done), FormatByteSize(size) }));
+    FCore.Window().SetStatusText(
+        Format(_("%s of %s sent/received (Press Esc to cancel)"), { FormatByteSize(done), FormatByteSize(size) }));
 }
 
 } // namespace session

@@ -96,8 +96,8 @@ private:
         LocalNames Names, int Depth);
     // The folder Name of RemoteFolder with everything below it into LocalFolder; a folder that cannot be entered or
     // listed is skipped.
-    void DownloadFolderRecursive(const QString& Name, const QString& RemoteFolder, const QString& LocalFolder,
-        LocalNames Names, int Depth);
+    void DownloadFolderRecursive(
+        const QString& Name, const QString& RemoteFolder, const QString& LocalFolder, LocalNames Names, int Depth);
     // CWD on `ftp` (reconnecting first when it dropped); false when refused or busy.
     bool EnterFolder(const QString& Folder);
     // The entries of `ftp`'s current folder, without the hidden folders of the blog and the web files.

@@ -1,8 +1,8 @@
 #include "backup/ui/LxBackupCredentialsDlg.h"
 
-#include "foundation/ui/ActionList.h"
 #include "foundation/DialogService.h"
 #include "foundation/Translate.h"
+#include "foundation/ui/ActionList.h"
 #include "platform/shell/Launcher.h"
 
 #include <QAction>

@@ -2,9 +2,9 @@
 
 #include "backup/JobEditRules.h"
 #include "backup/ui/LxBackupEditSchedule.h"
-#include "foundation/ui/ActionList.h"
 #include "foundation/DialogService.h"
 #include "foundation/Translate.h"
+#include "foundation/ui/ActionList.h"
 #include "platform/tasks/TaskStore.h"
 #include "platform/tasks/ui/TaskScheduleDialog.h"
 
@@ -64,8 +64,8 @@ QPushButton* buttonFor(QWidget* parent, const char* name, QAction* action)
 }
 
 // A group with its title and the line that explains it.
-QGroupBox* newGroup(QWidget* parent, const char* name, const QString& title, const QString& description,
-    QVBoxLayout*& layout)
+QGroupBox* newGroup(
+    QWidget* parent, const char* name, const QString& title, const QString& description, QVBoxLayout*& layout)
 {
     auto* group = new QGroupBox(title, parent);
     group->setObjectName(QString::fromLatin1(name));
@@ -139,8 +139,8 @@ TfrmEditBackup::TfrmEditBackup(QWidget* Owner, JobNameCheck JobNameExists, TLxTa
     edBackupName->installEventFilter(this);
     box->addWidget(edBackupName);
 
-    gbFiles = newGroup(this, "gbFiles", _("Folders to backup"),
-        _("Drag and drop folders here or click add to select a folder."), box);
+    gbFiles = newGroup(
+        this, "gbFiles", _("Folders to backup"), _("Drag and drop folders here or click add to select a folder."), box);
     lbFolders = new QListWidget(gbFiles);
     lbFolders->setObjectName(QStringLiteral("lbFolders"));
     lbFolders->setAcceptDrops(true);
@@ -499,9 +499,8 @@ void TfrmEditBackup::btnCheckAccountClick()
 void TfrmEditBackup::acToggleStorePasswordExecute()
 {
     if (cbStorePassword->isChecked()) {
-        const int answer = DialogService::instance()->messageDialog(this,
-            _("Store password on your user account?"), MsgDlgType::Confirmation,
-            { MsgDlgBtn::OK, MsgDlgBtn::Cancel }, QString(), QString());
+        const int answer = DialogService::instance()->messageDialog(this, _("Store password on your user account?"),
+            MsgDlgType::Confirmation, { MsgDlgBtn::OK, MsgDlgBtn::Cancel }, QString(), QString());
         if (answer != foundation::mrOk)
             cbStorePassword->setChecked(false);
     } else if (!rbDisabled->isChecked()) {
@@ -663,8 +662,8 @@ void TfrmEditBackup::done(int Result)
     TLxForm::done(Result);
 }
 
-bool EditBackupJob(
-    TLxBackup& Job, QWidget* Owner, TfrmEditBackup::JobNameCheck JobNameExists, TLxTaskScheduleBase::StartRunner Starter)
+bool EditBackupJob(TLxBackup& Job, QWidget* Owner, TfrmEditBackup::JobNameCheck JobNameExists,
+    TLxTaskScheduleBase::StartRunner Starter)
 {
     TfrmEditBackup editor(Owner, std::move(JobNameExists), std::move(Starter), Job.GetClock());
     return editor.Execute(Job);

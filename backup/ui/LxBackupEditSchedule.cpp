@@ -34,8 +34,7 @@ TfrmEditSchedule::TfrmEditSchedule(QWidget* Owner)
     gbFull = makeGroup(QStringLiteral("gbFull"), _("Full Backup"), _("Backups all files every time."), cbWeekDaysFull,
         dtpFull, QStringLiteral("cbWeekDaysFull"), QStringLiteral("dtpFull"));
 
-    const QString format
-        = backup::qtPickerFormat(backup::pickerFormat(FormatSettings::current().ShortTimeFormat));
+    const QString format = backup::qtPickerFormat(backup::pickerFormat(FormatSettings::current().ShortTimeFormat));
     for (QTimeEdit* picker : { dtpIncremental, dtpFull })
         picker->setDisplayFormat(format);
 

@@ -6,15 +6,15 @@
 #include "backup/ui/LxBackupCredentialsDlg.h"
 #include "backup/ui/LxBackupEditForm.h"
 #include "backup/ui/LxBackupRunDlg.h"
-#include "foundation/ui/ActionList.h"
 #include "foundation/DialogService.h"
 #include "foundation/Format.h"
-#include "foundation/ui/LxSkinSpeedButton.h"
-#include "foundation/ui/LxSkinStatusbar.h"
-#include "foundation/ui/LxSkinToolbars.h"
 #include "foundation/LxSkinsGlobal.h"
 #include "foundation/LxVendor.h"
 #include "foundation/Translate.h"
+#include "foundation/ui/ActionList.h"
+#include "foundation/ui/LxSkinSpeedButton.h"
+#include "foundation/ui/LxSkinStatusbar.h"
+#include "foundation/ui/LxSkinToolbars.h"
 
 #include <QAction>
 #include <QEvent>

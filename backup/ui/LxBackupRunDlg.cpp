@@ -1,14 +1,14 @@
 #include "backup/ui/LxBackupRunDlg.h"
 
 #include "foundation/Format.h"
-#include "foundation/ui/LxLabel.h"
 #include "foundation/Translate.h"
+#include "foundation/ui/LxLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
-#include <QScreen>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>

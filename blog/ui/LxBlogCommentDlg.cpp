@@ -1,8 +1,8 @@
 #include "blog/ui/LxBlogCommentDlg.h"
 
+#include "foundation/Format.h"
 #include "foundation/LxDateUtils.h"
 #include "foundation/LxVendor.h"
-#include "foundation/Format.h"
 #include "foundation/Translate.h"
 
 #include <QGridLayout>

@@ -2,9 +2,9 @@
 
 #include "blog/BlogEditing.h"
 #include "blog/LxBlogComment.h"
-#include "blog/ui/LxBlogCommentDlg.h"
 #include "blog/LxBlogEntry.h"
 #include "blog/LxBlogTime.h"
+#include "blog/ui/LxBlogCommentDlg.h"
 #include "foundation/Format.h"
 #include "foundation/LxDateUtils.h"
 #include "foundation/LxVendor.h"
@@ -141,8 +141,8 @@ void TDlgComments::FillRows()
         QString text = comment.GetText();
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         // Item views draw their texts as plain text: whatever a visitor wrote shows as written.
-        new QTreeWidgetItem(Lv,
-            { comment.Name, comment.EMail, FormatDateTime(QStringLiteral("ddddd"), comment.LocalTime()), text });
+        new QTreeWidgetItem(
+            Lv, { comment.Name, comment.EMail, FormatDateTime(QStringLiteral("ddddd"), comment.LocalTime()), text });
     }
     if (current >= 0 && current < Lv->topLevelItemCount())
         Lv->setCurrentItem(Lv->topLevelItem(current));

@@ -2,17 +2,17 @@
 
 #include "blog/BlogEntryModel.h"
 #include "blog/LxBlog.h"
-#include "blog/ui/LxBlogCommentsDlg.h"
 #include "blog/LxBlogEntry.h"
+#include "blog/ui/LxBlogCommentsDlg.h"
 #include "blog/ui/LxBlogEntryDlg.h"
 #include "blog/ui/LxBlogSettingsDlg.h"
-#include "foundation/ui/ActionList.h"
 #include "foundation/Format.h"
+#include "foundation/Translate.h"
+#include "foundation/ui/ActionList.h"
 #include "foundation/ui/LxLabel.h"
 #include "foundation/ui/LxSkinSpeedButton.h"
 #include "foundation/ui/LxSkinStatusbar.h"
 #include "foundation/ui/LxSkinToolbars.h"
-#include "foundation/Translate.h"
 
 #include <QAction>
 #include <QEvent>

@@ -1,11 +1,11 @@
 #include "client/ui/ClientProgram.h"
 
+#include "client/ClientStart.h"
+#include "client/LxShortcut.h"
 #include "client/ui/DataModuleMain.h"
 #include "client/ui/HelpForm.h"
 #include "client/ui/LanguageSelectionForm.h"
-#include "client/ClientStart.h"
 #include "client/ui/LxMain.h"
-#include "client/LxShortcut.h"
 #include "client/ui/ReconnectDlg.h"
 #include "client/ui/ServerCopyDlg.h"
 #include "client/ui/SplashForm.h"

@@ -1,10 +1,10 @@
 #include "client/ui/FileListDialogs.h"
 
+#include "client/AccountUsage.h"
 #include "client/ClientApp.h"
-#include "client/ui/DropboxSettingsDlg.h"
 #include "client/FileMailing.h"
 #include "client/MainRoutines.h"
-#include "client/AccountUsage.h"
+#include "client/ui/DropboxSettingsDlg.h"
 #include "client/ui/MailLinkDlg.h"
 #include "client/ui/MailSharedFolderInfoDlg.h"
 #include "client/ui/SharingDlgNew.h"

@@ -7,8 +7,8 @@
 #include "foundation/LxDebugUtils.h"
 #include "platform/clipboard/ClipboardData.h"
 #include "platform/clipboard/ClipboardOwner.h"
-#include "platform/clipboard/ui/DirectSave.h"
 #include "platform/clipboard/DragPayload.h"
+#include "platform/clipboard/ui/DirectSave.h"
 #include "session/ServerNames.h"
 
 #include <QAbstractItemView>

@@ -1,8 +1,8 @@
 #include "client/ui/HelpForm.h"
 
 #include "client/HelpPages.h"
-#include "client/ui/LxMain.h"
 #include "client/LxUserData.h"
+#include "client/ui/LxMain.h"
 #include "foundation/Translate.h"
 #include "platform/web/DeferredWebPane.h"
 #include "platform/web/ui/EngineWebPane.h"
@@ -32,7 +32,8 @@ TfrmHelp::TfrmHelp(TfrmMain& Main, std::shared_ptr<platform::Clock> Clock)
     , slider(new TLxFormSlider(*this, std::move(Clock), this))
     , FMain(Main)
     , FPane(new platform::web::DeferredWebPane(this))
-    , FPages(new client::HelpPages(*FPane, [&Main] { Main.acHelpExecute(); }, this))
+    , FPages(new client::HelpPages(
+          *FPane, [&Main] { Main.acHelpExecute(); }, this))
 {
     setObjectName(QStringLiteral("frmHelp"));
     // Frameless, the panel's edge comes from the skin's help set, drawn around the page.

@@ -1,6 +1,6 @@
-#include "client/ui/ClientProgram.h"
 #include "client/ClientStart.h"
 #include "client/LxUserData.h"
+#include "client/ui/ClientProgram.h"
 #include "foundation/DialogService.h"
 #include "foundation/LxDebugUtils.h"
 #include "foundation/ProgramObjects.h"

@@ -1,20 +1,19 @@
 #include "client/ui/LxMain.h"
 #include "blog/ui/LxBlogMain.h"
 
-#include "client/ui/DataModuleMain.h"
+#include "client/AccountUsage.h"
 #include "client/FileListModel.h"
 #include "client/FileTransfers.h"
 #include "client/FilesMenu.h"
-#include "client/ui/HelpForm.h"
-#include "client/ui/WindowLook.h"
 #include "client/GuiValues.h"
-#include "client/AccountUsage.h"
 #include "client/LxUserData.h"
+#include "client/ui/DataModuleMain.h"
+#include "client/ui/HelpForm.h"
 #include "client/ui/ReconnectDlg.h"
 #include "client/ui/ServerCopyDlg.h"
 #include "client/ui/ViewSearch.h"
 #include "client/ui/ViewWelcome.h"
-#include "foundation/ui/ActionList.h"
+#include "client/ui/WindowLook.h"
 #include "foundation/BgrColor.h"
 #include "foundation/DateTime.h"
 #include "foundation/DialogService.h"
@@ -22,17 +21,18 @@
 #include "foundation/LxConfig.h"
 #include "foundation/LxDateUtils.h"
 #include "foundation/LxDebugUtils.h"
-#include "foundation/ui/LxLabel.h"
 #include "foundation/LxSharedUtils.h"
+#include "foundation/LxVendor.h"
+#include "foundation/ProgramObjects.h"
+#include "foundation/Translate.h"
+#include "foundation/ui/ActionList.h"
+#include "foundation/ui/LxLabel.h"
 #include "foundation/ui/LxSkinSpeedButton.h"
 #include "foundation/ui/LxSkinStatusbar.h"
 #include "foundation/ui/LxSkinToolbars.h"
-#include "foundation/LxVendor.h"
-#include "foundation/ProgramObjects.h"
 #include "foundation/ui/QtDialogService.h"
 #include "foundation/ui/SkinFrame.h"
 #include "foundation/ui/SkinObjects.h"
-#include "foundation/Translate.h"
 #include "mail/ui/ContactsForm.h"
 #include "mail/ui/ViewMail.h"
 #include "platform/clipboard/ui/SystemClipboard.h"
@@ -288,11 +288,10 @@ void TfrmMain::SetupFileListLook()
 
 void TfrmMain::LoadFolderIcons()
 {
-    const std::pair<const char*, const char*> icons[] = { { "..", "folder-up" },
-        { "_XyAQ23__9ui", "folder-shared" }, { ".mp3", "file-mp3" }, { "_mybackups_", "folder-backups" },
-        { "_mymusic_", "folder-music" }, { "_myphotoalbum_", "folder-photos" }, { "_myvideos_", "folder-videos" },
-        { "_myworkfiles_", "folder-work" }, { "_mydropbox_", "folder-postslot" }, { "folder", "folder" },
-        { "file", "file" } };
+    const std::pair<const char*, const char*> icons[] = { { "..", "folder-up" }, { "_XyAQ23__9ui", "folder-shared" },
+        { ".mp3", "file-mp3" }, { "_mybackups_", "folder-backups" }, { "_mymusic_", "folder-music" },
+        { "_myphotoalbum_", "folder-photos" }, { "_myvideos_", "folder-videos" }, { "_myworkfiles_", "folder-work" },
+        { "_mydropbox_", "folder-postslot" }, { "folder", "folder" }, { "file", "file" } };
     for (const auto& [name, file] : icons)
         FolderIcons.insert(QLatin1String(name),
             QIcon(SkinModule.SkinPath(QStringLiteral("images/") + QLatin1String(file) + QStringLiteral(".png"))));
@@ -756,10 +755,13 @@ void TfrmMain::SetupFileListViews()
     connect(lvFiles->header(), &QHeaderView::sectionClicked, this, [this](int Column) {
         FApp->Listing().lvFilesColumnClick(Column);
         const TLxAppFiles& files = Core().files;
-        lvFiles->header()->setSortIndicator(files.SortColumn, files.SortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        lvFiles->header()->setSortIndicator(
+            files.SortColumn, files.SortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
     });
-    for (QAbstractItemView* view : { static_cast<QAbstractItemView*>(lvFiles), static_cast<QAbstractItemView*>(lvThumbnails) })
-        connect(view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& Index) { lvFilesDblClick(Index); });
+    for (QAbstractItemView* view :
+        { static_cast<QAbstractItemView*>(lvFiles), static_cast<QAbstractItemView*>(lvThumbnails) })
+        connect(view, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& Index) { lvFilesDblClick(Index); });
 }
 
 QIcon TfrmMain::RowIcon(const client::FileIcon& Icon)

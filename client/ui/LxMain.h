@@ -2,10 +2,10 @@
 
 #include "client/ClientApp.h"
 #include "client/ClientUi.h"
-#include "client/ui/FileListDrag.h"
 #include "client/FilesMenu.h"
-#include "foundation/ui/LxForm.h"
+#include "client/ui/FileListDrag.h"
 #include "foundation/LxSkinsGlobal.h"
+#include "foundation/ui/LxForm.h"
 #include "foundation/ui/LxViews.h"
 
 #include <QHash>

@@ -1,6 +1,7 @@
 #include "client/ui/LxMain.h"
 
 #include "client/ui/FileListDialogs.h"
+#include "foundation/Translate.h"
 #include "foundation/ui/ActionList.h"
 #include "foundation/ui/EmbeddedPanelUnit.h"
 #include "foundation/ui/LxLabel.h"
@@ -9,7 +10,6 @@
 #include "foundation/ui/LxSkinToolbars.h"
 #include "foundation/ui/SkinFrame.h"
 #include "foundation/ui/SkinObjects.h"
-#include "foundation/Translate.h"
 
 #include <QAction>
 #include <QFileInfo>

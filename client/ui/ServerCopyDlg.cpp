@@ -1,7 +1,7 @@
 #include "client/ui/ServerCopyDlg.h"
 
-#include "foundation/ui/LxLabel.h"
 #include "foundation/LxVendor.h"
+#include "foundation/ui/LxLabel.h"
 
 #include <QVBoxLayout>
 

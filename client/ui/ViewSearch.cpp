@@ -1,11 +1,11 @@
 #include "client/ui/ViewSearch.h"
 
 #include "client/ui/WindowLook.h"
+#include "foundation/Translate.h"
 #include "foundation/ui/ActionList.h"
 #include "foundation/ui/LxLabel.h"
 #include "foundation/ui/LxSkinSpeedButton.h"
 #include "foundation/ui/LxSkinStatusbar.h"
-#include "foundation/Translate.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -159,8 +159,8 @@ void TSearchView::ShowHits()
     items.reserve(qsizetype(FSearch.Rows.size()));
     for (size_t i = 0; i < FSearch.Rows.size(); ++i) {
         const client::SearchHitTexts& texts = FSearch.Rows[i].Texts;
-        auto* item = new QTreeWidgetItem(
-            QStringList { texts.Caption, texts.Folder, texts.SizeText, texts.ModifiedText });
+        auto* item
+            = new QTreeWidgetItem(QStringList { texts.Caption, texts.Folder, texts.SizeText, texts.ModifiedText });
         item->setTextAlignment(client::scSize, Qt::AlignRight | Qt::AlignVCenter);
         if (FIconOf)
             item->setIcon(client::scName, FIconOf(texts.Icon));

@@ -56,8 +56,8 @@ QHBoxLayout* AddViewStrip(QWidget& View, QVBoxLayout& Column, QWidget*& pnlTop, 
     return strip;
 }
 
-TLxSkinStatusbar* AddViewStatusBar(QWidget& View, QVBoxLayout& Column, const QString& Name, const QString& TextName,
-    QLabel*& Text)
+TLxSkinStatusbar* AddViewStatusBar(
+    QWidget& View, QVBoxLayout& Column, const QString& Name, const QString& TextName, QLabel*& Text)
 {
     auto* bar = new TLxSkinStatusbar(&View);
     bar->setObjectName(Name);

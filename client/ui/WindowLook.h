@@ -33,8 +33,8 @@ inline void DoubleBufferAll(QWidget&) { }
 // skin draws its gradient. The strip's row comes back for its controls.
 QHBoxLayout* AddViewStrip(QWidget& View, QVBoxLayout& Column, QWidget*& pnlTop, QWidget*& pnlLogin);
 // A view's status bar Name with its one text panel TextName, added to the view's Column.
-TLxSkinStatusbar* AddViewStatusBar(QWidget& View, QVBoxLayout& Column, const QString& Name, const QString& TextName,
-    QLabel*& Text);
+TLxSkinStatusbar* AddViewStatusBar(
+    QWidget& View, QVBoxLayout& Column, const QString& Name, const QString& TextName, QLabel*& Text);
 
 // Keeps Window above the others without moving or sizing it.
 void MakeTopmost(QWidget& Window);

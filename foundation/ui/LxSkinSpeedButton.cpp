@@ -1,7 +1,7 @@
 #include "foundation/ui/LxSkinSpeedButton.h"
 
-#include "foundation/ui/LxSkinToolbars.h"
 #include "foundation/SkinText.h"
+#include "foundation/ui/LxSkinToolbars.h"
 
 #include <QAccessibleWidget>
 #include <QActionEvent>

@@ -1,10 +1,10 @@
 #include "foundation/ui/QtDialogService.h"
 
+#include "foundation/Translate.h"
 #include "foundation/ui/ListChooser.h"
 #include "foundation/ui/LxAutoDialogs.h"
 #include "foundation/ui/LxInputQuery.h"
 #include "foundation/ui/MessageDialog.h"
-#include "foundation/Translate.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -36,8 +36,8 @@ public:
         if (folder.isEmpty())
             return;
         if (!QFileInfo(folder).isDir()) {
-            m_messages.messageDialog(this, _("\"%s\" not found!"), MsgDlgType::Error,
-                { MsgDlgBtn::OK }, QDir::toNativeSeparators(folder), QString());
+            m_messages.messageDialog(this, _("\"%s\" not found!"), MsgDlgType::Error, { MsgDlgBtn::OK },
+                QDir::toNativeSeparators(folder), QString());
             return;
         }
         QFileDialog::accept();

@@ -1,8 +1,8 @@
 #include "mail/ui/ContactsForm.h"
 
-#include "foundation/ui/ActionList.h"
 #include "foundation/DialogService.h"
 #include "foundation/Translate.h"
+#include "foundation/ui/ActionList.h"
 #include "mail/ui/ContactEditDlg.h"
 #include "mail/ui/LxContactsImportForms.h"
 
@@ -73,8 +73,8 @@ TfrmContacts::TfrmContacts(QWidget* Owner)
     lvContacts->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvContacts->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lvContacts->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvContacts->setHeaderLabels({ _("First Name"), _("Last Name"), _("Organization"), _("Email address"), _("Work"),
-        _("Home "), _("Mobile") });
+    lvContacts->setHeaderLabels(
+        { _("First Name"), _("Last Name"), _("Organization"), _("Email address"), _("Work"), _("Home "), _("Mobile") });
     const int widths[] = { 95, 110, 90, 160, 90, 90, 90 };
     for (int column = 0; column < 7; ++column)
         lvContacts->setColumnWidth(column, widths[column]);
@@ -83,16 +83,17 @@ TfrmContacts::TfrmContacts(QWidget* Owner)
     lvContacts->header()->setSectionsClickable(true);
 
     AL = new foundation::ActionList(this);
-    const auto action = [this](const char* Name, const QString& Text, QKeySequence Key, void (TfrmContacts::*Handler)()) {
-        auto* result = new QAction(Text, this);
-        result->setObjectName(QString::fromLatin1(Name));
-        if (!Key.isEmpty()) {
-            result->setShortcut(Key);
-            addAction(result);
-        }
-        AL->OnExecute(result, [this, Handler] { (this->*Handler)(); });
-        return result;
-    };
+    const auto action
+        = [this](const char* Name, const QString& Text, QKeySequence Key, void (TfrmContacts::*Handler)()) {
+              auto* result = new QAction(Text, this);
+              result->setObjectName(QString::fromLatin1(Name));
+              if (!Key.isEmpty()) {
+                  result->setShortcut(Key);
+                  addAction(result);
+              }
+              AL->OnExecute(result, [this, Handler] { (this->*Handler)(); });
+              return result;
+          };
     AcNew = action("AcNew", _("&New..."), QKeySequence(Qt::CTRL | Qt::Key_N), &TfrmContacts::AcNewExecute);
     AcEdit = action("AcEdit", _("&Edit..."), {}, &TfrmContacts::AcEditExecute);
     AcRemove = action("AcRemove", _("&Remove"), QKeySequence(Qt::Key_Delete), &TfrmContacts::AcRemoveExecute);

@@ -7,8 +7,8 @@
 #include "foundation/Translate.h"
 
 #include <QDataStream>
-#include <QIODevice>
 #include <QFont>
+#include <QIODevice>
 #include <QMimeData>
 #include <QSet>
 

@@ -53,8 +53,8 @@ TLxContactsImportForm::TLxContactsImportForm(QWidget* Owner)
     Lv->setAllColumnsShowFocus(true);
     Lv->setSelectionBehavior(QAbstractItemView::SelectRows);
     Lv->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Lv->setHeaderLabels({ _("First Name"), _("Last Name"), _("Organization"), _("Email Address"), _("Work"), _("Home"),
-        _("Mobile") });
+    Lv->setHeaderLabels(
+        { _("First Name"), _("Last Name"), _("Organization"), _("Email Address"), _("Work"), _("Home"), _("Mobile") });
     const int widths[] = { 100, 120, 100, 160, 90, 90, 90 };
     for (int column = 0; column < 7; ++column)
         Lv->setColumnWidth(column, widths[column]);
@@ -155,7 +155,8 @@ void TLxContactsImportForm::AcContactsFindExecute()
     std::vector<mail::ImportRow> rows;
     bool aborted = false;
     try {
-        aborted = mail::findContacts(*FSource, *Contacts, Callback, [] { QApplication::processEvents(); }, rows);
+        aborted = mail::findContacts(
+            *FSource, *Contacts, Callback, [] { QApplication::processEvents(); }, rows);
     } catch (...) {
         // A source that fails halfway leaves the contacts found so far.
     }

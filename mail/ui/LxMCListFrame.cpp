@@ -1,21 +1,21 @@
 #include "mail/ui/LxMCListFrame.h"
 
-#include "mail/ui/ContactsForm.h"
 #include "mail/FolderActions.h"
-#include "mail/ui/HeaderListModel.h"
 #include "mail/LxContacts.h"
 #include "mail/LxMCDataClasses.h"
-#include "mail/ui/LxMCSettingsDlg.h"
 #include "mail/LxMailClientUser.h"
 #include "mail/LxMessage.h"
 #include "mail/LxMessageList.h"
 #include "mail/MessageActions.h"
+#include "mail/ui/ContactsForm.h"
+#include "mail/ui/HeaderListModel.h"
+#include "mail/ui/LxMCSettingsDlg.h"
 #include "mail/ui/PathTreeView.h"
 
-#include "foundation/ui/ActionList.h"
 #include "foundation/LxDebugUtils.h"
-#include "foundation/ui/LxSkinToolbars.h"
 #include "foundation/Translate.h"
+#include "foundation/ui/ActionList.h"
+#include "foundation/ui/LxSkinToolbars.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

@@ -1,9 +1,9 @@
 #include "mail/ui/LxMCListFrame.h"
 
 #include "mail/FolderActions.h"
-#include "mail/ui/HeaderListModel.h"
 #include "mail/LxMCDataClasses.h"
 #include "mail/LxMailClientUser.h"
+#include "mail/ui/HeaderListModel.h"
 #include "mail/ui/PathTreeView.h"
 
 #include "foundation/DialogService.h"

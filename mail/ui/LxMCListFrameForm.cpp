@@ -1,18 +1,18 @@
 #include "mail/ui/LxMCListFrame.h"
 
 #include "mail/FolderActions.h"
-#include "mail/ui/FrameTop.h"
-#include "mail/ui/HeaderListModel.h"
 #include "mail/ListFrameRules.h"
 #include "mail/LxMCDataClasses.h"
 #include "mail/LxMessage.h"
+#include "mail/ui/FrameTop.h"
+#include "mail/ui/HeaderListModel.h"
 #include "mail/ui/PathTreeView.h"
 
+#include "foundation/Translate.h"
 #include "foundation/ui/ActionList.h"
 #include "foundation/ui/LxLabel.h"
 #include "foundation/ui/LxSkinStatusbar.h"
 #include "foundation/ui/LxSkinToolbars.h"
-#include "foundation/Translate.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,17 +1,17 @@
 #include "mail/ui/LxMCReadFrame.h"
 
-#include "mail/ui/HtmlView.h"
-#include "mail/ReadCore.h"
 #include "mail/LxMessage.h"
+#include "mail/ReadCore.h"
+#include "mail/ReadRun.h"
+#include "mail/ui/HtmlView.h"
 #include "mail/ui/MessageOpeners.h"
 #include "mail/ui/ReadAttachments.h"
-#include "mail/ReadRun.h"
 
-#include "foundation/ui/ActionList.h"
 #include "foundation/DialogService.h"
 #include "foundation/Format.h"
 #include "foundation/LxStrUtils.h"
 #include "foundation/Translate.h"
+#include "foundation/ui/ActionList.h"
 #include "platform/shell/Launcher.h"
 
 #include <QAction>

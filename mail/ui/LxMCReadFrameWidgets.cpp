@@ -2,19 +2,19 @@
 // the attachments.
 #include "mail/ui/LxMCReadFrame.h"
 
+#include "mail/LxMailClientUser.h"
+#include "mail/ReadRun.h"
 #include "mail/ui/FrameTop.h"
 #include "mail/ui/HtmlView.h"
-#include "mail/LxMailClientUser.h"
 #include "mail/ui/ReadAttachments.h"
-#include "mail/ReadRun.h"
 
-#include "foundation/ui/ActionList.h"
 #include "foundation/Format.h"
+#include "foundation/LxVendor.h"
+#include "foundation/Translate.h"
+#include "foundation/ui/ActionList.h"
 #include "foundation/ui/LxLabel.h"
 #include "foundation/ui/LxSkinStatusbar.h"
 #include "foundation/ui/LxSkinToolbars.h"
-#include "foundation/LxVendor.h"
-#include "foundation/Translate.h"
 
 #include <QAction>
 #include <QFrame>

@@ -1,10 +1,10 @@
 #include "mail/ui/LxMCSettingsDlg.h"
 
-#include "foundation/ui/ActionList.h"
 #include "foundation/DialogService.h"
 #include "foundation/Format.h"
 #include "foundation/LxVendor.h"
 #include "foundation/Translate.h"
+#include "foundation/ui/ActionList.h"
 #include "mail/LxIMAPIdentity.h"
 #include "mail/LxMailClientUser.h"
 #include "mail/MailDomain.h"

@@ -4,13 +4,13 @@
 
 #include "mail/ui/FrameTop.h"
 
-#include "foundation/ui/ActionList.h"
 #include "foundation/Format.h"
+#include "foundation/LxVendor.h"
+#include "foundation/Translate.h"
+#include "foundation/ui/ActionList.h"
 #include "foundation/ui/LxLabel.h"
 #include "foundation/ui/LxSkinStatusbar.h"
 #include "foundation/ui/LxSkinToolbars.h"
-#include "foundation/LxVendor.h"
-#include "foundation/Translate.h"
 #include "mail/ComposeFields.h"
 #include "mail/LxMailClientUser.h"
 

@@ -1,13 +1,13 @@
 #include "mail/ui/LxMCWriteFrame.h"
-#include "foundation/ui/ActionList.h"
 #include "foundation/DialogService.h"
 #include "foundation/Format.h"
-#include "foundation/ui/MessageDialog.h"
 #include "foundation/LxStrUtils.h"
 #include "foundation/Translate.h"
+#include "foundation/ui/ActionList.h"
+#include "foundation/ui/MessageDialog.h"
+#include "mail/ComposeFields.h"
 #include "mail/ComposeRun.h"
 #include "mail/LxContacts.h"
-#include "mail/ComposeFields.h"
 #include "mail/LxMailClientUser.h"
 #include "mail/LxMessage.h"
 #include "mail/ui/MessageOpeners.h"
@@ -240,8 +240,8 @@ bool TLxFrameWrite::OnParentCloseQueryEvent()
         AbortDownload();
     if (!Modified || Sent() || (FMoMessage->toPlainText().isEmpty() && EdSubject->text().isEmpty()))
         return true;
-    const int answer = foundation::DialogService::instance()->messageDialog(this,
-        _("Message not sent. Save as draft?"), MsgDlgType::Warning, { MsgDlgBtn::Yes, MsgDlgBtn::No }, {}, {});
+    const int answer = foundation::DialogService::instance()->messageDialog(
+        this, _("Message not sent. Save as draft?"), MsgDlgType::Warning, { MsgDlgBtn::Yes, MsgDlgBtn::No }, {}, {});
     if (answer == foundation::mrNo)
         return true;
     return answer == foundation::mrYes && SaveDraft();

@@ -1,7 +1,7 @@
 #include "mail/ui/ReadAttachments.h"
 
-#include "mail/ReadCore.h"
 #include "mail/LxMailClientUser.h"
+#include "mail/ReadCore.h"
 #include "mail/ReadRun.h"
 
 #include "foundation/DialogService.h"

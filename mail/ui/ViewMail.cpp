@@ -3,9 +3,9 @@
 
 #include "foundation/ui/ActionList.h"
 #include "mail/LxIMAPIdentity.h"
+#include "mail/LxMailClientUser.h"
 #include "mail/ui/LxMCListFrame.h"
 #include "mail/ui/LxMCReadFrame.h"
-#include "mail/LxMailClientUser.h"
 #include "mail/ui/MessageOpeners.h"
 
 #include <QFrame>

@@ -9,19 +9,19 @@ namespace platform {
 
 namespace {
 
-    class SystemClock final : public Clock
-    {
-    public:
-        SystemClock() { m_started.start(); }
-        QDateTime now() const override { return QDateTime::currentDateTime(); }
-        qint64 monotonicMs() const override { return m_started.elapsed(); }
+class SystemClock final : public Clock
+{
+public:
+    SystemClock() { m_started.start(); }
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
+    qint64 monotonicMs() const override { return m_started.elapsed(); }
 
-    private:
-        QElapsedTimer m_started;
-    };
+private:
+    QElapsedTimer m_started;
+};
 
-    // A waiter reads the time again at least this often, so that a clock moved without wake() is followed within it.
-    constexpr qint64 kLongestNap = 1000;
+// A waiter reads the time again at least this often, so that a clock moved without wake() is followed within it.
+constexpr qint64 kLongestNap = 1000;
 
 } // namespace
 

@@ -21,18 +21,15 @@ namespace platform::imap {
 namespace {
 
 // libetpan's caller-owned objects, each freed once by its own function.
-template <auto Free>
-struct FreeWith
+template <auto Free> struct FreeWith
 {
-    template <typename T>
-    void operator()(T* object) const
+    template <typename T> void operator()(T* object) const
     {
         if (object)
             Free(object);
     }
 };
-template <typename T, auto Free>
-using Owned = std::unique_ptr<T, FreeWith<Free>>;
+template <typename T, auto Free> using Owned = std::unique_ptr<T, FreeWith<Free>>;
 
 using OwnedSet = Owned<mailimap_set, mailimap_set_free>;
 using OwnedFetchType = Owned<mailimap_fetch_type, mailimap_fetch_type_free>;
@@ -130,7 +127,8 @@ OwnedFlagList flagList(const QString& flags)
     OwnedFlagList list(mailimap_flag_list_new_empty());
     for (const QString& word : words) {
         mailimap_flag* flag = nullptr;
-        const auto is = [&word](const char* name) { return word.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
+        const auto is
+            = [&word](const char* name) { return word.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
         if (is("\\Answered"))
             flag = mailimap_flag_new_answered();
         else if (is("\\Flagged"))
@@ -200,7 +198,8 @@ public:
         m_client.m_callThread = std::thread::id();
         m_client.m_callLock.unlock();
         if (m_client.m_mainThreadWaiting > 0 && QCoreApplication::instance())
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [] { }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
     }
     CallScope(const CallScope&) = delete;
     CallScope& operator=(const CallScope&) = delete;
@@ -276,7 +275,8 @@ bool ImapClient::run(const std::function<int(Session*)>& command, bool needsConn
     const CallScope scope(*this);
     if (!scope.entered()) {
         qCInfo(lcImap) << "refused a command called while another one runs on this thread";
-        threadOutcomes = { m_serial, { false, QStringLiteral("Refused: another command runs on this thread."), {}, 0 } };
+        threadOutcomes
+            = { m_serial, { false, QStringLiteral("Refused: another command runs on this thread."), {}, 0 } };
         return false;
     }
     m_stream->clearAbort();
@@ -419,9 +419,8 @@ bool ImapClient::capability(QStringList* capabilities)
                     ? capability->cap_data.cap_name
                     : capability->cap_data.cap_auth_type;
                 if (name)
-                    capabilities->append((capability->cap_type == MAILIMAP_CAPABILITY_AUTH_TYPE
-                                             ? QStringLiteral("AUTH=")
-                                             : QString())
+                    capabilities->append(
+                        (capability->cap_type == MAILIMAP_CAPABILITY_AUTH_TYPE ? QStringLiteral("AUTH=") : QString())
                         + QString::fromUtf8(name));
             }
         }
@@ -568,9 +567,8 @@ bool ImapClient::storeFlags(quint32 uid, StoreMode mode, const QString& flags)
         if (!set || !list)
             return kOutOfMemory;
         mailimap_flag_list* handedOver = list.release();
-        const OwnedStoreFlags store(mode == StoreMode::Add
-                ? mailimap_store_att_flags_new_add_flags_silent(handedOver)
-                : mailimap_store_att_flags_new_set_flags_silent(handedOver));
+        const OwnedStoreFlags store(mode == StoreMode::Add ? mailimap_store_att_flags_new_add_flags_silent(handedOver)
+                                                           : mailimap_store_att_flags_new_set_flags_silent(handedOver));
         if (!store) {
             mailimap_flag_list_free(handedOver);
             return kOutOfMemory;
@@ -593,8 +591,8 @@ bool ImapClient::append(const QString& folder, const QByteArray& message, const 
 {
     return run([&](Session* session) {
         const OwnedFlagList list = flagList(flags);
-        return mailimap_append(session->imap.get(), wireName(folder).c_str(), list.get(), nullptr,
-            message.constData(), size_t(message.size()));
+        return mailimap_append(session->imap.get(), wireName(folder).c_str(), list.get(), nullptr, message.constData(),
+            size_t(message.size()));
     });
 }
 

@@ -14,68 +14,74 @@ Q_LOGGING_CATEGORY(lcIni, "orvan.platform.ini")
 
 namespace {
 
-    const QByteArray utf8ByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
+const QByteArray utf8ByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
 
-    bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
-    bool isComment(const QString& trimmed) { return trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')); }
+bool isComment(const QString& trimmed)
+{
+    return trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';'));
+}
 
-    std::optional<QString> sectionHeaderName(const QString& text)
-    {
-        const QString trimmed = text.trimmed();
-        if (trimmed.size() < 2 || !trimmed.startsWith(QLatin1Char('[')) || !trimmed.endsWith(QLatin1Char(']')))
-            return std::nullopt;
-        return trimmed.mid(1, trimmed.size() - 2).trimmed();
+std::optional<QString> sectionHeaderName(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.size() < 2 || !trimmed.startsWith(QLatin1Char('[')) || !trimmed.endsWith(QLatin1Char(']')))
+        return std::nullopt;
+    return trimmed.mid(1, trimmed.size() - 2).trimmed();
+}
+
+// Where the key of a line ends (its first "="), or -1 when the line holds no key.
+qsizetype keySeparator(const QString& text)
+{
+    if (isComment(text.trimmed()) || sectionHeaderName(text))
+        return -1;
+    const qsizetype separator = text.indexOf(QLatin1Char('='));
+    if (separator < 0 || text.left(separator).trimmed().isEmpty())
+        return -1;
+    return separator;
+}
+
+std::optional<QString> keyOf(const QString& text)
+{
+    const qsizetype separator = keySeparator(text);
+    if (separator < 0)
+        return std::nullopt;
+    return text.left(separator).trimmed();
+}
+
+bool hasLineBreak(const QString& text)
+{
+    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+}
+
+bool isWritableSectionName(const QString& section)
+{
+    return !section.trimmed().isEmpty() && !hasLineBreak(section);
+}
+
+bool isWritableKey(const QString& key)
+{
+    const QString trimmed = key.trimmed();
+    return !trimmed.isEmpty() && !hasLineBreak(key) && !key.contains(QLatin1Char('='))
+        && !trimmed.startsWith(QLatin1Char('[')) && !trimmed.startsWith(QLatin1Char(';'));
+}
+
+QString decode(const QByteArray& bytes, IniFile::Decoding decoding, bool* byteOrderMark)
+{
+    *byteOrderMark = bytes.startsWith(utf8ByteOrderMark);
+    if (decoding == IniFile::Decoding::MarkedUtf8 && *byteOrderMark)
+        return QString::fromUtf8(bytes.mid(utf8ByteOrderMark.size()));
+    if (decoding == IniFile::Decoding::Guess) {
+        if (std::optional<QString> utf8 = text::decodeUtf8(bytes))
+            return *std::move(utf8);
     }
-
-    // Where the key of a line ends (its first "="), or -1 when the line holds no key.
-    qsizetype keySeparator(const QString& text)
-    {
-        if (isComment(text.trimmed()) || sectionHeaderName(text))
-            return -1;
-        const qsizetype separator = text.indexOf(QLatin1Char('='));
-        if (separator < 0 || text.left(separator).trimmed().isEmpty())
-            return -1;
-        return separator;
-    }
-
-    std::optional<QString> keyOf(const QString& text)
-    {
-        const qsizetype separator = keySeparator(text);
-        if (separator < 0)
-            return std::nullopt;
-        return text.left(separator).trimmed();
-    }
-
-    bool hasLineBreak(const QString& text)
-    {
-        return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
-    }
-
-    bool isWritableSectionName(const QString& section)
-    {
-        return !section.trimmed().isEmpty() && !hasLineBreak(section);
-    }
-
-    bool isWritableKey(const QString& key)
-    {
-        const QString trimmed = key.trimmed();
-        return !trimmed.isEmpty() && !hasLineBreak(key) && !key.contains(QLatin1Char('='))
-            && !trimmed.startsWith(QLatin1Char('[')) && !trimmed.startsWith(QLatin1Char(';'));
-    }
-
-    QString decode(const QByteArray& bytes, IniFile::Decoding decoding, bool* byteOrderMark)
-    {
-        *byteOrderMark = bytes.startsWith(utf8ByteOrderMark);
-        if (decoding == IniFile::Decoding::MarkedUtf8 && *byteOrderMark)
-            return QString::fromUtf8(bytes.mid(utf8ByteOrderMark.size()));
-        if (decoding == IniFile::Decoding::Guess) {
-            if (std::optional<QString> utf8 = text::decodeUtf8(bytes))
-                return *std::move(utf8);
-        }
-        *byteOrderMark = false;
-        return text::decodeWindows1252(bytes);
-    }
+    *byteOrderMark = false;
+    return text::decodeWindows1252(bytes);
+}
 
 } // namespace
 

@@ -46,9 +46,9 @@ QString SystemNetState::ftpProxy()
 QString ftpProxyFromSetting(const QString& Setting)
 {
     const QUrl url(Setting.trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().compare(QStringLiteral("ftp"), Qt::CaseInsensitive) != 0
-        || url.host().isEmpty() || url.port() <= 0 || !url.userInfo().isEmpty() || url.hasQuery()
-        || url.hasFragment() || (!url.path().isEmpty() && url.path() != QStringLiteral("/")))
+    if (!url.isValid() || url.scheme().compare(QStringLiteral("ftp"), Qt::CaseInsensitive) != 0 || url.host().isEmpty()
+        || url.port() <= 0 || !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment()
+        || (!url.path().isEmpty() && url.path() != QStringLiteral("/")))
         return QString();
     return url.host() + QLatin1Char(':') + QString::number(url.port());
 }

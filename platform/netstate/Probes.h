@@ -24,7 +24,8 @@ public:
     // than ConnectTimeout, an answer that takes longer than ReadTimeout, any network error and any error status
     // count as no answer.
     virtual bool pageAnswers(
-        const QUrl& Url, std::chrono::milliseconds ConnectTimeout, std::chrono::milliseconds ReadTimeout) = 0;
+        const QUrl& Url, std::chrono::milliseconds ConnectTimeout, std::chrono::milliseconds ReadTimeout)
+        = 0;
 
     // The installed probes; the system's while none are installed.
     static Probes& instance();

@@ -14,57 +14,56 @@ Q_LOGGING_CATEGORY(lcRegistry, "orvan.platform.registry")
 
 namespace {
 
-    using platform::ini::IniFile;
+using platform::ini::IniFile;
 
-    // Writers hold the lock only for one read-change-write of a small file; waiting longer means a program hangs.
-    constexpr int lockTimeoutMs = 5000;
+// Writers hold the lock only for one read-change-write of a small file; waiting longer means a program hangs.
+constexpr int lockTimeoutMs = 5000;
 
-    QString normalizedKey(const QString& keyPath)
-    {
-        QString key = keyPath.trimmed();
-        while (key.startsWith(QLatin1Char('\\')))
-            key.remove(0, 1);
-        while (key.endsWith(QLatin1Char('\\')))
-            key.chop(1);
-        return key;
+QString normalizedKey(const QString& keyPath)
+{
+    QString key = keyPath.trimmed();
+    while (key.startsWith(QLatin1Char('\\')))
+        key.remove(0, 1);
+    while (key.endsWith(QLatin1Char('\\')))
+        key.chop(1);
+    return key;
+}
+
+enum class Change { None, Made, Refused };
+
+std::optional<IniFile> readHive(const QString& path)
+{
+    IniFile hive;
+    if (hive.load(path) == IniFile::LoadResult::Failed)
+        return std::nullopt;
+    return hive;
+}
+
+template <typename Edit> bool changeHive(const QString& path, Edit edit)
+{
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath())) {
+        qCWarning(lcRegistry) << "cannot create the folder of" << path;
+        return false;
     }
-
-    enum class Change { None, Made, Refused };
-
-    std::optional<IniFile> readHive(const QString& path)
-    {
-        IniFile hive;
-        if (hive.load(path) == IniFile::LoadResult::Failed)
-            return std::nullopt;
-        return hive;
+    QLockFile lock(path + QStringLiteral(".lock"));
+    if (!lock.tryLock(lockTimeoutMs)) {
+        qCWarning(lcRegistry) << "cannot lock" << path << "error" << lock.error();
+        return false;
     }
-
-    template<typename Edit>
-    bool changeHive(const QString& path, Edit edit)
-    {
-        const QFileInfo info(path);
-        if (!QDir().mkpath(info.absolutePath())) {
-            qCWarning(lcRegistry) << "cannot create the folder of" << path;
-            return false;
-        }
-        QLockFile lock(path + QStringLiteral(".lock"));
-        if (!lock.tryLock(lockTimeoutMs)) {
-            qCWarning(lcRegistry) << "cannot lock" << path << "error" << lock.error();
-            return false;
-        }
-        auto hive = readHive(path);
-        if (!hive)
-            return false;
-        switch (edit(*hive)) {
-        case Change::None:
-            return true;
-        case Change::Refused:
-            return false;
-        case Change::Made:
-            break;
-        }
-        return hive->save(path);
+    auto hive = readHive(path);
+    if (!hive)
+        return false;
+    switch (edit(*hive)) {
+    case Change::None:
+        return true;
+    case Change::Refused:
+        return false;
+    case Change::Made:
+        break;
     }
+    return hive->save(path);
+}
 
 } // namespace
 

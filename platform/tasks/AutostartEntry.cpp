@@ -28,8 +28,8 @@ QString execArgument(const QString& argument)
         needsQuotes = needsQuotes || reserved.contains(c);
     QString quoted;
     for (const QChar c : argument) {
-        if (needsQuotes && (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$')
-                            || c == QLatin1Char('\\')))
+        if (needsQuotes
+            && (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\')))
             quoted += QLatin1Char('\\');
         quoted += c;
     }

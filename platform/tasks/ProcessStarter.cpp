@@ -36,14 +36,14 @@ struct PosixProcessStarter::Watch
 
 namespace {
 
-    int exitCodeOf(int status)
-    {
-        if (WIFEXITED(status))
-            return WEXITSTATUS(status);
-        if (WIFSIGNALED(status))
-            return 128 + WTERMSIG(status);
-        return -1;
-    }
+int exitCodeOf(int status)
+{
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return -1;
+}
 
 } // namespace
 
@@ -54,8 +54,8 @@ PosixProcessStarter::PosixProcessStarter(std::chrono::milliseconds stopGrace)
 
 PosixProcessStarter::~PosixProcessStarter() = default;
 
-ProcessStarter::Started PosixProcessStarter::start(const QString& program, const QStringList& arguments,
-                                                   const QString& workingDirectory, Finished finished)
+ProcessStarter::Started PosixProcessStarter::start(
+    const QString& program, const QStringList& arguments, const QString& workingDirectory, Finished finished)
 {
     const QByteArray file = QFile::encodeName(program);
     const QByteArray folder = QFile::encodeName(workingDirectory);

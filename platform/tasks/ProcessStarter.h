@@ -26,8 +26,8 @@ public:
     // Starts the program with the arguments in the working folder, with this process's environment. When it
     // started, `finished` is called later from the calling thread's event loop with its exit code (128 + the
     // signal for a program ended by a signal), unless the starter is destroyed first.
-    virtual Started start(const QString& program, const QStringList& arguments, const QString& workingDirectory,
-                          Finished finished)
+    virtual Started start(
+        const QString& program, const QStringList& arguments, const QString& workingDirectory, Finished finished)
         = 0;
 
     // Asks a program it started and that still runs to end (SIGTERM), and kills it (SIGKILL) when it has not
@@ -47,7 +47,7 @@ public:
     ~PosixProcessStarter() override;
 
     Started start(const QString& program, const QStringList& arguments, const QString& workingDirectory,
-                  Finished finished) override;
+        Finished finished) override;
     void stop(qint64 processId) override;
 
 private:

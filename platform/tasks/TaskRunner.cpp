@@ -15,10 +15,10 @@ Q_LOGGING_CATEGORY(lcTaskRunner, "orvan.platform.tasks.runner")
 
 namespace {
 
-    // The longest sleep: a clock jump or a wake-up from sleep is noticed within it.
-    constexpr qint64 longestSleepMs = 60 * 1000;
-    // Several files of one save (the temporary file, the rename) make one reading.
-    constexpr int reloadDelayMs = 50;
+// The longest sleep: a clock jump or a wake-up from sleep is noticed within it.
+constexpr qint64 longestSleepMs = 60 * 1000;
+// Several files of one save (the temporary file, the rename) make one reading.
+constexpr int reloadDelayMs = 50;
 
 } // namespace
 
@@ -217,9 +217,8 @@ void TaskRunner::startTask(const WorkItem& item, const QDateTime& now, const std
     }
     const QStringList arguments = splitCommandLine(item.parameters);
     const QString name = item.name;
-    const ProcessStarter::Started started
-        = m_starter->start(item.application, arguments, item.workingDirectory,
-                           [this, name](int exitCode) { taskFinished(name, exitCode); });
+    const ProcessStarter::Started started = m_starter->start(item.application, arguments, item.workingDirectory,
+        [this, name](int exitCode) { taskFinished(name, exitCode); });
 
     // The file may hold a newer run state than the copy read before, such as the end of the previous start.
     const LoadedWorkItem current = m_store.load(name);

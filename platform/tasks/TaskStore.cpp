@@ -15,177 +15,180 @@ Q_LOGGING_CATEGORY(lcTaskStore, "orvan.platform.tasks.store")
 
 namespace {
 
-    using platform::ini::IniFile;
+using platform::ini::IniFile;
 
-    // Writers hold the lock for one read-change-write of a small file; waiting longer means a program hangs.
-    constexpr int lockTimeoutMs = 5000;
+// Writers hold the lock for one read-change-write of a small file; waiting longer means a program hangs.
+constexpr int lockTimeoutMs = 5000;
 
-    const QString itemSection = QStringLiteral("WorkItem");
-    const QString runStateSection = QStringLiteral("RunState");
+const QString itemSection = QStringLiteral("WorkItem");
+const QString runStateSection = QStringLiteral("RunState");
 
-    QString triggerSection(qsizetype index) { return QStringLiteral("Trigger %1").arg(index); }
+QString triggerSection(qsizetype index)
+{
+    return QStringLiteral("Trigger %1").arg(index);
+}
 
-    // The trigger keys in file order, with the 16-bit or the 32-bit field each one holds.
-    struct TriggerKey
+// The trigger keys in file order, with the 16-bit or the 32-bit field each one holds.
+struct TriggerKey
+{
+    const char* key;
+    quint16 TaskTrigger::*word;
+    quint32 TaskTrigger::*longWord;
+};
+const TriggerKey triggerKeys[] = {
+    { "TriggerSize", &TaskTrigger::triggerSize, nullptr },
+    { "Reserved1", &TaskTrigger::reserved1, nullptr },
+    { "BeginYear", &TaskTrigger::beginYear, nullptr },
+    { "BeginMonth", &TaskTrigger::beginMonth, nullptr },
+    { "BeginDay", &TaskTrigger::beginDay, nullptr },
+    { "EndYear", &TaskTrigger::endYear, nullptr },
+    { "EndMonth", &TaskTrigger::endMonth, nullptr },
+    { "EndDay", &TaskTrigger::endDay, nullptr },
+    { "StartHour", &TaskTrigger::startHour, nullptr },
+    { "StartMinute", &TaskTrigger::startMinute, nullptr },
+    { "MinutesDuration", nullptr, &TaskTrigger::minutesDuration },
+    { "MinutesInterval", nullptr, &TaskTrigger::minutesInterval },
+    { "Flags", nullptr, &TaskTrigger::flags },
+    { "TriggerType", nullptr, &TaskTrigger::triggerType },
+    { "WhichWeek", &TaskTrigger::typeWord0, nullptr },
+    { "DaysOfTheWeek", &TaskTrigger::typeWord1, nullptr },
+    { "Months", &TaskTrigger::typeWord2, nullptr },
+    { "Reserved2", &TaskTrigger::reserved2, nullptr },
+    { "RandomMinutesInterval", &TaskTrigger::randomMinutesInterval, nullptr },
+};
+
+// Reads the file's values, recording the first value that is not what the writer wrote.
+class Reader
+{
+public:
+    explicit Reader(const IniFile& file)
+        : m_file(file)
     {
-        const char* key;
-        quint16 TaskTrigger::*word;
-        quint32 TaskTrigger::*longWord;
-    };
-    const TriggerKey triggerKeys[] = {
-        { "TriggerSize", &TaskTrigger::triggerSize, nullptr },
-        { "Reserved1", &TaskTrigger::reserved1, nullptr },
-        { "BeginYear", &TaskTrigger::beginYear, nullptr },
-        { "BeginMonth", &TaskTrigger::beginMonth, nullptr },
-        { "BeginDay", &TaskTrigger::beginDay, nullptr },
-        { "EndYear", &TaskTrigger::endYear, nullptr },
-        { "EndMonth", &TaskTrigger::endMonth, nullptr },
-        { "EndDay", &TaskTrigger::endDay, nullptr },
-        { "StartHour", &TaskTrigger::startHour, nullptr },
-        { "StartMinute", &TaskTrigger::startMinute, nullptr },
-        { "MinutesDuration", nullptr, &TaskTrigger::minutesDuration },
-        { "MinutesInterval", nullptr, &TaskTrigger::minutesInterval },
-        { "Flags", nullptr, &TaskTrigger::flags },
-        { "TriggerType", nullptr, &TaskTrigger::triggerType },
-        { "WhichWeek", &TaskTrigger::typeWord0, nullptr },
-        { "DaysOfTheWeek", &TaskTrigger::typeWord1, nullptr },
-        { "Months", &TaskTrigger::typeWord2, nullptr },
-        { "Reserved2", &TaskTrigger::reserved2, nullptr },
-        { "RandomMinutesInterval", &TaskTrigger::randomMinutesInterval, nullptr },
-    };
-
-    // Reads the file's values, recording the first value that is not what the writer wrote.
-    class Reader
-    {
-    public:
-        explicit Reader(const IniFile& file)
-            : m_file(file)
-        {
-        }
-
-        QString text(const QString& section, const char* key) const
-        {
-            return m_file.value(section, QLatin1String(key), QString());
-        }
-
-        // A missing key reads as its default; anything but a decimal number that fits is an error.
-        template<typename T>
-        T number(const QString& section, const char* key, T defaultValue)
-        {
-            constexpr int bits = sizeof(T) * 8;
-            const auto value = m_file.value(section, QLatin1String(key));
-            if (!value)
-                return defaultValue;
-            bool ok = false;
-            const qlonglong number = value->toLongLong(&ok);
-            const bool fits = number >= qlonglong(std::numeric_limits<T>::min())
-                && number <= qlonglong(std::numeric_limits<T>::max());
-            if (!ok || !fits) {
-                fail(QStringLiteral("\"%1\" in [%2] is not a number of %3 bits: \"%4\"")
-                         .arg(QLatin1String(key), section)
-                         .arg(bits)
-                         .arg(*value));
-                return defaultValue;
-            }
-            return static_cast<T>(number);
-        }
-
-        void fail(const QString& error)
-        {
-            if (m_error.isEmpty())
-                m_error = error;
-        }
-        QString error() const { return m_error; }
-
-    private:
-        const IniFile& m_file;
-        QString m_error;
-    };
-
-    TaskRunState readRunState(Reader& reader)
-    {
-        TaskRunState state;
-        const QString lastStart = reader.text(runStateSection, "LastStart");
-        if (!lastStart.isEmpty()) {
-            state.lastStart = QDateTime::fromString(lastStart, Qt::ISODateWithMs);
-            if (!state.lastStart.isValid())
-                reader.fail(QStringLiteral("\"LastStart\" is not a time: \"%1\"").arg(lastStart));
-        }
-        if (!reader.text(runStateSection, "LastExitCode").isEmpty())
-            state.lastExitCode = reader.number<qint32>(runStateSection, "LastExitCode", 0);
-        state.processId = reader.number<qint64>(runStateSection, "ProcessId", 0);
-        return state;
     }
 
-    LoadedWorkItem parse(const QString& name, const IniFile& file)
+    QString text(const QString& section, const char* key) const
     {
-        if (!file.sectionExists(itemSection))
-            return { std::nullopt, QStringLiteral("%1: not a task file (no [%2] section)").arg(name, itemSection) };
-        Reader reader(file);
-        WorkItem item;
-        item.name = name;
-        item.application = reader.text(itemSection, "ApplicationName");
-        item.parameters = reader.text(itemSection, "Parameters");
-        item.workingDirectory = reader.text(itemSection, "WorkingDirectory");
-        item.creator = reader.text(itemSection, "Creator");
-        item.flags = reader.number<quint32>(itemSection, "Flags", 0);
-        item.account = reader.text(itemSection, "AccountName");
-        item.idleMinutes = reader.number<quint16>(itemSection, "IdleMinutes", item.idleMinutes);
-        item.idleDeadlineMinutes
-            = reader.number<quint16>(itemSection, "IdleDeadlineMinutes", item.idleDeadlineMinutes);
-        for (qsizetype index = 0; file.sectionExists(triggerSection(index)); ++index) {
-            const QString section = triggerSection(index);
-            TaskTrigger trigger;
-            for (const TriggerKey& key : triggerKeys) {
-                if (key.word)
-                    trigger.*key.word = reader.number<quint16>(section, key.key, trigger.*key.word);
-                else
-                    trigger.*key.longWord = reader.number<quint32>(section, key.key, trigger.*key.longWord);
-            }
-            item.triggers.append(trigger);
+        return m_file.value(section, QLatin1String(key), QString());
+    }
+
+    // A missing key reads as its default; anything but a decimal number that fits is an error.
+    template <typename T> T number(const QString& section, const char* key, T defaultValue)
+    {
+        constexpr int bits = sizeof(T) * 8;
+        const auto value = m_file.value(section, QLatin1String(key));
+        if (!value)
+            return defaultValue;
+        bool ok = false;
+        const qlonglong number = value->toLongLong(&ok);
+        const bool fits
+            = number >= qlonglong(std::numeric_limits<T>::min()) && number <= qlonglong(std::numeric_limits<T>::max());
+        if (!ok || !fits) {
+            fail(QStringLiteral("\"%1\" in [%2] is not a number of %3 bits: \"%4\"")
+                     .arg(QLatin1String(key), section)
+                     .arg(bits)
+                     .arg(*value));
+            return defaultValue;
         }
-        item.runState = readRunState(reader);
-        if (!reader.error().isEmpty())
-            return { std::nullopt, name + QStringLiteral(": ") + reader.error() };
-        return { item, QString() };
+        return static_cast<T>(number);
     }
 
-    // The values were checked by the caller: setValue refuses only a LF here.
-    bool writeDefinition(const WorkItem& item, IniFile& file)
+    void fail(const QString& error)
     {
-        bool ok = file.setValue(itemSection, QStringLiteral("ApplicationName"), item.application)
-            && file.setValue(itemSection, QStringLiteral("Parameters"), item.parameters)
-            && file.setValue(itemSection, QStringLiteral("WorkingDirectory"), item.workingDirectory)
-            && file.setValue(itemSection, QStringLiteral("Creator"), item.creator)
-            && file.setValue(itemSection, QStringLiteral("Flags"), QString::number(item.flags))
-            && file.setValue(itemSection, QStringLiteral("AccountName"), item.account)
-            && file.setValue(itemSection, QStringLiteral("IdleMinutes"), QString::number(item.idleMinutes))
-            && file.setValue(itemSection, QStringLiteral("IdleDeadlineMinutes"),
-                             QString::number(item.idleDeadlineMinutes));
-        for (qsizetype index = 0; ok && index < item.triggers.size(); ++index) {
-            const TaskTrigger& trigger = item.triggers.at(index);
-            for (const TriggerKey& key : triggerKeys) {
-                const quint32 value = key.word ? trigger.*key.word : trigger.*key.longWord;
-                ok = ok && file.setValue(triggerSection(index), QLatin1String(key.key), QString::number(value));
-            }
+        if (m_error.isEmpty())
+            m_error = error;
+    }
+    QString error() const { return m_error; }
+
+private:
+    const IniFile& m_file;
+    QString m_error;
+};
+
+TaskRunState readRunState(Reader& reader)
+{
+    TaskRunState state;
+    const QString lastStart = reader.text(runStateSection, "LastStart");
+    if (!lastStart.isEmpty()) {
+        state.lastStart = QDateTime::fromString(lastStart, Qt::ISODateWithMs);
+        if (!state.lastStart.isValid())
+            reader.fail(QStringLiteral("\"LastStart\" is not a time: \"%1\"").arg(lastStart));
+    }
+    if (!reader.text(runStateSection, "LastExitCode").isEmpty())
+        state.lastExitCode = reader.number<qint32>(runStateSection, "LastExitCode", 0);
+    state.processId = reader.number<qint64>(runStateSection, "ProcessId", 0);
+    return state;
+}
+
+LoadedWorkItem parse(const QString& name, const IniFile& file)
+{
+    if (!file.sectionExists(itemSection))
+        return { std::nullopt, QStringLiteral("%1: not a task file (no [%2] section)").arg(name, itemSection) };
+    Reader reader(file);
+    WorkItem item;
+    item.name = name;
+    item.application = reader.text(itemSection, "ApplicationName");
+    item.parameters = reader.text(itemSection, "Parameters");
+    item.workingDirectory = reader.text(itemSection, "WorkingDirectory");
+    item.creator = reader.text(itemSection, "Creator");
+    item.flags = reader.number<quint32>(itemSection, "Flags", 0);
+    item.account = reader.text(itemSection, "AccountName");
+    item.idleMinutes = reader.number<quint16>(itemSection, "IdleMinutes", item.idleMinutes);
+    item.idleDeadlineMinutes = reader.number<quint16>(itemSection, "IdleDeadlineMinutes", item.idleDeadlineMinutes);
+    for (qsizetype index = 0; file.sectionExists(triggerSection(index)); ++index) {
+        const QString section = triggerSection(index);
+        TaskTrigger trigger;
+        for (const TriggerKey& key : triggerKeys) {
+            if (key.word)
+                trigger.*key.word = reader.number<quint16>(section, key.key, trigger.*key.word);
+            else
+                trigger.*key.longWord = reader.number<quint32>(section, key.key, trigger.*key.longWord);
         }
-        return ok;
+        item.triggers.append(trigger);
     }
+    item.runState = readRunState(reader);
+    if (!reader.error().isEmpty())
+        return { std::nullopt, name + QStringLiteral(": ") + reader.error() };
+    return { item, QString() };
+}
 
-    void writeRunState(const TaskRunState& state, IniFile& file)
-    {
-        file.setValue(runStateSection, QStringLiteral("LastStart"),
-                      state.lastStart.isValid() ? state.lastStart.toUTC().toString(Qt::ISODateWithMs) : QString());
-        file.setValue(runStateSection, QStringLiteral("LastExitCode"),
-                      state.lastExitCode ? QString::number(*state.lastExitCode) : QString());
-        file.setValue(runStateSection, QStringLiteral("ProcessId"), QString::number(state.processId));
+// The values were checked by the caller: setValue refuses only a LF here.
+bool writeDefinition(const WorkItem& item, IniFile& file)
+{
+    bool ok = file.setValue(itemSection, QStringLiteral("ApplicationName"), item.application)
+        && file.setValue(itemSection, QStringLiteral("Parameters"), item.parameters)
+        && file.setValue(itemSection, QStringLiteral("WorkingDirectory"), item.workingDirectory)
+        && file.setValue(itemSection, QStringLiteral("Creator"), item.creator)
+        && file.setValue(itemSection, QStringLiteral("Flags"), QString::number(item.flags))
+        && file.setValue(itemSection, QStringLiteral("AccountName"), item.account)
+        && file.setValue(itemSection, QStringLiteral("IdleMinutes"), QString::number(item.idleMinutes))
+        && file.setValue(itemSection, QStringLiteral("IdleDeadlineMinutes"), QString::number(item.idleDeadlineMinutes));
+    for (qsizetype index = 0; ok && index < item.triggers.size(); ++index) {
+        const TaskTrigger& trigger = item.triggers.at(index);
+        for (const TriggerKey& key : triggerKeys) {
+            const quint32 value = key.word ? trigger.*key.word : trigger.*key.longWord;
+            ok = ok && file.setValue(triggerSection(index), QLatin1String(key.key), QString::number(value));
+        }
     }
+    return ok;
+}
 
-    // Lines of the file end at a LF; a bare CR is part of a value, read and written back as such.
-    bool hasLineFeed(const QString& text) { return text.contains(QLatin1Char('\n')); }
+void writeRunState(const TaskRunState& state, IniFile& file)
+{
+    file.setValue(runStateSection, QStringLiteral("LastStart"),
+        state.lastStart.isValid() ? state.lastStart.toUTC().toString(Qt::ISODateWithMs) : QString());
+    file.setValue(runStateSection, QStringLiteral("LastExitCode"),
+        state.lastExitCode ? QString::number(*state.lastExitCode) : QString());
+    file.setValue(runStateSection, QStringLiteral("ProcessId"), QString::number(state.processId));
+}
 
-    constexpr QFileDevice::Permissions ownerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    constexpr QFileDevice::Permissions ownerOnlyFolder = ownerOnlyFile | QFileDevice::ExeOwner;
+// Lines of the file end at a LF; a bare CR is part of a value, read and written back as such.
+bool hasLineFeed(const QString& text)
+{
+    return text.contains(QLatin1Char('\n'));
+}
+
+constexpr QFileDevice::Permissions ownerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions ownerOnlyFolder = ownerOnlyFile | QFileDevice::ExeOwner;
 
 } // namespace
 
@@ -268,8 +271,8 @@ StoreResult TaskStore::write(const WorkItem& item, Mode mode)
 {
     if (!isValidName(item.name))
         return StoreResult::failure(QStringLiteral("\"%1\" cannot be the name of a task").arg(item.name));
-    for (const QString& text : { item.application, item.parameters, item.workingDirectory, item.creator,
-                                 item.account }) {
+    for (const QString& text :
+        { item.application, item.parameters, item.workingDirectory, item.creator, item.account }) {
         if (hasLineFeed(text))
             return StoreResult::failure(QStringLiteral("%1: a setting holds a line break").arg(item.name));
     }

@@ -19,27 +19,27 @@ enum class TriggerType : quint32 {
 
 // Bits of TaskTrigger::flags.
 namespace TriggerFlag {
-    constexpr quint32 HasEndDate = 0x1;
-    constexpr quint32 KillAtDurationEnd = 0x2;
-    constexpr quint32 Disabled = 0x4;
+constexpr quint32 HasEndDate = 0x1;
+constexpr quint32 KillAtDurationEnd = 0x2;
+constexpr quint32 Disabled = 0x4;
 } // namespace TriggerFlag
 
 // Bits of the weekly and monthly day masks.
 namespace DayBit {
-    constexpr quint16 Sunday = 0x01;
-    constexpr quint16 Monday = 0x02;
-    constexpr quint16 Tuesday = 0x04;
-    constexpr quint16 Wednesday = 0x08;
-    constexpr quint16 Thursday = 0x10;
-    constexpr quint16 Friday = 0x20;
-    constexpr quint16 Saturday = 0x40;
-    constexpr quint16 AllDays = 0x7f;
+constexpr quint16 Sunday = 0x01;
+constexpr quint16 Monday = 0x02;
+constexpr quint16 Tuesday = 0x04;
+constexpr quint16 Wednesday = 0x08;
+constexpr quint16 Thursday = 0x10;
+constexpr quint16 Friday = 0x20;
+constexpr quint16 Saturday = 0x40;
+constexpr quint16 AllDays = 0x7f;
 } // namespace DayBit
 
 // The week of a monthly trigger by day of week (typeWord0).
 namespace WhichWeek {
-    constexpr quint16 First = 1; // up to 4, the fourth
-    constexpr quint16 Last = 5;
+constexpr quint16 First = 1; // up to 4, the fourth
+constexpr quint16 Last = 5;
 } // namespace WhichWeek
 
 // One trigger of a task, field by field as the 48-byte trigger record of the Windows scheduler holds it, so that

@@ -12,9 +12,9 @@ namespace platform::tasks {
 
 // Bits of WorkItem::flags, with the values the Windows scheduler gives them.
 namespace TaskFlag {
-    constexpr quint32 Interactive = 0x1;
-    constexpr quint32 Disabled = 0x4;
-    constexpr quint32 RunOnlyIfLoggedOn = 0x2000;
+constexpr quint32 Interactive = 0x1;
+constexpr quint32 Disabled = 0x4;
+constexpr quint32 RunOnlyIfLoggedOn = 0x2000;
 } // namespace TaskFlag
 
 // What the runner records about a task's starts.

@@ -80,8 +80,8 @@ int main(int argc, char** argv)
 
     if (!QFileInfo(storeFolder).isDir()
         && (!QDir().mkpath(storeFolder)
-            || !QFile::setPermissions(storeFolder,
-                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))) {
+            || !QFile::setPermissions(
+                storeFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))) {
         qCCritical(lcOrvanTaskd) << "cannot create the task folder" << storeFolder;
         return 1;
     }

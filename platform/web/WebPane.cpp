@@ -2,7 +2,10 @@
 
 namespace platform::web {
 
-WebPane::WebPane(QObject* parent) : QObject(parent) {}
+WebPane::WebPane(QObject* parent)
+    : QObject(parent)
+{
+}
 
 WebPane::~WebPane() = default;
 

@@ -1,19 +1,19 @@
 #include "player/ui/PlayerForm.h"
 
-#include "foundation/ui/ActionList.h"
 #include "foundation/Format.h"
 #include "foundation/LxConfig.h"
 #include "foundation/LxDebugUtils.h"
-#include "foundation/ui/LxLabel.h"
 #include "foundation/LxSkinsGlobal.h"
 #include "foundation/LxVendor.h"
+#include "foundation/Translate.h"
+#include "foundation/ui/ActionList.h"
+#include "foundation/ui/LxLabel.h"
 #include "foundation/ui/SkinFrame.h"
 #include "foundation/ui/SkinObjects.h"
-#include "foundation/Translate.h"
 #include "player/LxPlaylist.h"
 #include "player/PlayerController.h"
-#include "player/ui/PlaylistForm.h"
 #include "player/PlaylistOrder.h"
+#include "player/ui/PlaylistForm.h"
 #include "session/Session.h"
 
 #include <QAction>

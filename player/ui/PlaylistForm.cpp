@@ -4,8 +4,8 @@
 #include "foundation/LxDebugUtils.h"
 #include "foundation/LxSkinsGlobal.h"
 #include "foundation/LxStrUtils.h"
-#include "foundation/ui/SkinObjects.h"
 #include "foundation/Translate.h"
+#include "foundation/ui/SkinObjects.h"
 #include "player/LxPlaylist.h"
 #include "player/ui/PlayerForm.h"
 #include "session/Session.h"
@@ -182,7 +182,7 @@ private:
 
 TfrmPlaylist::TfrmPlaylist(session::Session& Core, const TSkinData& Skin, const GuiInteger& Colours)
     : TLxFormOf(QStringLiteral("TfrmPlaylist"), foundation::FormBorder::None, nullptr,
-          Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+        Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , FCore(Core)
     , FPlaylist(std::make_shared<TLxPlaylist>())
     , FRandom(player::SystemRandomIndex())

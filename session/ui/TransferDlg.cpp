@@ -1,10 +1,10 @@
 #include "session/ui/TransferDlg.h"
 
-#include "foundation/ui/ActionList.h"
 #include "foundation/LxSkinsGlobal.h"
+#include "foundation/Translate.h"
+#include "foundation/ui/ActionList.h"
 #include "foundation/ui/SkinFrame.h"
 #include "foundation/ui/SkinObjects.h"
-#include "foundation/Translate.h"
 #include "session/LxTransfer.h"
 
 #include <QAction>

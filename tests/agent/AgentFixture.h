@@ -164,7 +164,8 @@ protected:
     {
         const auto log = readFile(dataFile(QStringLiteral("OrvanBackup.log")));
         QStringList lines;
-        for (const QString& line : QString::fromUtf8(log.value_or(QByteArray())).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        for (const QString& line :
+            QString::fromUtf8(log.value_or(QByteArray())).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
             lines << line.mid(line.indexOf(QStringLiteral(" | ")) + 3);
         return lines;
     }

@@ -120,10 +120,9 @@ TEST_F(AgentProcessTest, WithoutADisplayItLogsNeverWaitsAndItsExitCodeTellsTheOu
         // Qt would abort on these before anything is logged; the run goes on without windows.
         { { "displays that do not answer" }, { "My Job", "full" }, 0, "", "", succeeded, true, "",
             { { "DISPLAY", deadDisplay }, { "WAYLAND_DISPLAY", deadSocket } } },
-        { { "the X platform asked for on a display that does not answer" }, { "My Job", "FULL" }, 0, "", "",
-            succeeded, true, "xcb", { { "DISPLAY", deadDisplay } } },
-        { { "an unknown job" }, { "Nobody", "FULL" }, 1, "",
-            "Backup name \"Nobody\" not found - no backup to start!\n",
+        { { "the X platform asked for on a display that does not answer" }, { "My Job", "FULL" }, 0, "", "", succeeded,
+            true, "xcb", { { "DISPLAY", deadDisplay } } },
+        { { "an unknown job" }, { "Nobody", "FULL" }, 1, "", "Backup name \"Nobody\" not found - no backup to start!\n",
             "Backup name \"Nobody\" not found - no backup to start!" },
         { { "no arguments: the usage" }, {}, 1,
             "Usage: OrvanBackupAgent <Name> <Type>\n<Name> - Name of backup job to run\n<Type> - Type of backup. "

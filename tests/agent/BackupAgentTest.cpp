@@ -25,13 +25,12 @@ using testsupport::RecordingAgentViews;
 using testsupport::RecordingLauncher;
 using testsupport::ScriptedDialogService;
 
-const QString usageText = QStringLiteral(
-    "Usage: OrvanBackupAgent <Name> <Type>\n"
-    "<Name> - Name of backup job to run\n"
-    "<Type> - Type of backup. Specify 'Full' or 'Incremental'\n"
-    "\n"
-    "Example: OrvanBackupAgent MyBackup Incremental\n"
-    "will create an incremental backup of your backup job 'MyBackup'.\n");
+const QString usageText = QStringLiteral("Usage: OrvanBackupAgent <Name> <Type>\n"
+                                         "<Name> - Name of backup job to run\n"
+                                         "<Type> - Type of backup. Specify 'Full' or 'Incremental'\n"
+                                         "\n"
+                                         "Example: OrvanBackupAgent MyBackup Incremental\n"
+                                         "will create an incremental backup of your backup job 'MyBackup'.\n");
 const QString defaultJob = QStringLiteral("Default Orvan Backup Job");
 
 class BackupAgentTest : public testsupport::AgentFixture
@@ -84,18 +83,17 @@ TEST_F(BackupAgentTest, TheArgumentsChooseWhatHappens)
         { { "a job name alone does nothing" }, { "My Job" }, 1, std::nullopt },
         { { "the default job in lower case: offered, declined" }, { "createdefaultjob" }, 0, std::nullopt,
             MsgDlgType::Information, {}, foundation::mrOk, false, {}, { "Offer" } },
-        { { "the name exactly, the type in any case" }, { "My Job", "fuLL" }, 0, std::nullopt,
-            MsgDlgType::Information, {}, foundation::mrOk, true },
+        { { "the name exactly, the type in any case" }, { "My Job", "fuLL" }, 0, std::nullopt, MsgDlgType::Information,
+            {}, foundation::mrOk, true },
         { { "a name differing in letter case is not found" }, { "my job", "FULL" }, 1,
             QStringLiteral("Backup name \"my job\" not found - no backup to start!"), MsgDlgType::Error,
-            { MsgDlgBtn::OK }, foundation::mrOk, false,
-            { "Backup name \"my job\" not found - no backup to start!" },
+            { MsgDlgBtn::OK }, foundation::mrOk, false, { "Backup name \"my job\" not found - no backup to start!" },
             { "Icon|shown", "Hint|Orvan Backup Agent", "Icon|hidden" } },
         // A dotless i is "I" in upper case in some languages; the word stays unknown.
-        { { "an unknown type runs nothing and asks" }, { "My Job", "\xC4\xB1ncremental" }, 1, notRun,
-            MsgDlgType::Error, { MsgDlgBtn::Yes, MsgDlgBtn::No }, foundation::mrNo, false, {},
-            { "Icon|shown", "Hint|Orvan Backup Agent", "Alert|Orvan Backup Agent %version|Running backup job My Job|6000",
-                "Icon|hidden" } },
+        { { "an unknown type runs nothing and asks" }, { "My Job", "\xC4\xB1ncremental" }, 1, notRun, MsgDlgType::Error,
+            { MsgDlgBtn::Yes, MsgDlgBtn::No }, foundation::mrNo, false, {},
+            { "Icon|shown", "Hint|Orvan Backup Agent",
+                "Alert|Orvan Backup Agent %version|Running backup job My Job|6000", "Icon|hidden" } },
     };
     startServer();
     addJob();
@@ -128,7 +126,8 @@ TEST_F(BackupAgentTest, TheArgumentsChooseWhatHappens)
         EXPECT_EQ(logLines().mid(logBefore.size()).size() > 0, c.runs || !c.newLogLines.empty());
         if (!c.runs) {
             EXPECT_EQ(logLines().mid(logBefore.size()), testsupport::textList(c.newLogLines));
-            EXPECT_EQ(views.run.calls, testsupport::textList(c.views).replaceInStrings(QStringLiteral("%version"), version));
+            EXPECT_EQ(
+                views.run.calls, testsupport::textList(c.views).replaceInStrings(QStringLiteral("%version"), version));
             EXPECT_EQ(agentFiles(), filesBefore);
         }
     }
@@ -153,9 +152,9 @@ TEST_F(BackupAgentTest, AScheduledRunShowsItsAlertsAndSavesTheJob)
             QStringList({ QStringLiteral("Icon|shown"), QStringLiteral("Hint|Orvan Backup Agent"),
                 QStringLiteral("Alert|Orvan Backup Agent %1|Running backup job My Job|6000").arg(version) }));
         EXPECT_EQ(calls.mid(calls.size() - 2),
-            QStringList({ QStringLiteral(
-                              "AlertAndWait|Orvan Backup Agent|Backup job \"My Job\" completed successfully|6000"),
-                QStringLiteral("Icon|hidden") }));
+            QStringList(
+                { QStringLiteral("AlertAndWait|Orvan Backup Agent|Backup job \"My Job\" completed successfully|6000"),
+                    QStringLiteral("Icon|hidden") }));
         EXPECT_EQ(views.run.callsOf(QStringLiteral("Credentials")), QStringList());
     }
     EXPECT_EQ(remoteFiles(),
@@ -265,7 +264,8 @@ TEST_F(BackupAgentTest, TheDefaultJobComesWithItsTasksOnce)
         const std::optional<platform::tasks::WorkItem> full = task(true);
         const std::optional<platform::tasks::WorkItem> incremental = task(false);
         ASSERT_TRUE(full && incremental);
-        std::vector<Trigger> triggers { { "job full", job.fullTrigger, 127 }, { "job incremental", job.incTrigger, 126 } };
+        std::vector<Trigger> triggers { { "job full", job.fullTrigger, 127 },
+            { "job incremental", job.incTrigger, 126 } };
         for (const auto& [made, item, arguments, days] :
             { std::tuple { !c.fullTaskExists, *full, "\"Default Orvan Backup Job\" FULL", quint16(127) },
                 std::tuple { !c.incrementalTaskExists, *incremental, "\"Default Orvan Backup Job\" INCREMENTAL",

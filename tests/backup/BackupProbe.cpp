@@ -11,8 +11,8 @@
 //                                      "uploading" and then waits for ever, for the test to kill it there
 // Exits with 0 when every step succeeded, else 2.
 #include "backup/LxBackupDataClasses.h"
-#include "backup/RunViews.h"
 #include "backup/LxLogFiles.h"
+#include "backup/RunViews.h"
 #include "foundation/ProgramObjects.h"
 
 #include <QThread>

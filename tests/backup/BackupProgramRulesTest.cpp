@@ -261,8 +261,8 @@ TEST_F(JobNames, DeletingAJobsTasksSparesTheTasksOfANameInOtherCase)
     storeTasksOf(QStringLiteral("Docs"));
     storeTasksOf(QStringLiteral("docs"));
     backup::deleteTasksOfJob(schedule, QStringLiteral("docs"));
-    EXPECT_EQ(storedNames(), (QStringList { FullTaskName(QStringLiteral("Docs")),
-                                 IncrementalTaskName(QStringLiteral("Docs")) }));
+    EXPECT_EQ(storedNames(),
+        (QStringList { FullTaskName(QStringLiteral("Docs")), IncrementalTaskName(QStringLiteral("Docs")) }));
     backup::deleteTasksOfJob(schedule, QStringLiteral("Mail")); // none: nothing happens
     EXPECT_EQ(storedNames().size(), 2);
 }

@@ -104,7 +104,8 @@ TEST_F(BackupRun, AManualRunUploadsAVerifiedArchiveUnderItsFinalName)
             QStringLiteral("208 Permission denied %1/unreadable.txt").arg(path),
             QStringLiteral("Unable to read unreadable.txt, skipping..."),
             QStringLiteral("Size of created backup: ") + sizeText,
-            QStringLiteral("Space avaialbe on server for backup %1: %2").arg(manualTitle, FormatByteSize(1048576LL * 1024)),
+            QStringLiteral("Space avaialbe on server for backup %1: %2")
+                .arg(manualTitle, FormatByteSize(1048576LL * 1024)),
             QStringLiteral("Starting upload of ") + manualTitle,
             QStringLiteral("Upload command completed with statuscode 226"),
             QStringLiteral("Checking size of uploaded file..."),
@@ -156,8 +157,8 @@ TEST_F(BackupRun, AManualRunUploadsAVerifiedArchiveUnderItsFinalName)
 
     const QStringList shown = m_views.calls;
     ASSERT_GE(shown.size(), 3);
-    EXPECT_EQ(shown.first(),
-        QStringLiteral("Start|Docs|Note: This backup is totally independent of any scheduled backups."));
+    EXPECT_EQ(
+        shown.first(), QStringLiteral("Start|Docs|Note: This backup is totally independent of any scheduled backups."));
     EXPECT_TRUE(shown.contains(QStringLiteral("Status|0|Zipping file \"%1/a.txt\"...|0").arg(path)));
     EXPECT_TRUE(shown.contains(QStringLiteral("Status|100|Uploading backup to server...|0")));
     EXPECT_EQ(shown.last(),
@@ -225,7 +226,8 @@ TEST_F(BackupRun, TheArchiveRestoresEveryReadableFileWholeAndTheLogNamesWhatIsLe
              QStringLiteral("208 %1 %2/dangling").arg(QString::fromLocal8Bit(std::strerror(ENOENT)), docs),
              QStringLiteral("Unable to read dangling, skipping..."),
              QStringLiteral("Not following the folder link %1/sub/loop: it leads to %1, which is in the backup "
-                            "already.").arg(docs),
+                            "already.")
+                 .arg(docs),
          })
         EXPECT_EQ(lines.count(expected), 1) << expected.toStdString();
     EXPECT_FALSE(lines.contains(QStringLiteral("lines.txt to backup.")));
@@ -273,12 +275,13 @@ TEST_F(BackupRun, AScheduledFullRunStartsTheChainOfArchives)
     const QString header = QStringLiteral("Orvan Backup Agent");
     EXPECT_EQ(m_views.callsOf(QStringLiteral("Alert")),
         QStringList { QStringLiteral("AlertAndWait|%1|%2|6000")
-                          .arg(header, QStringLiteral("alice: %1 of %2 used (%3 available)")
-                                           .arg(FormatByteSize(1500000LL * 1024), FormatByteSize(2000000LL * 1024),
-                                               FormatByteSize(500000LL * 1024))) });
+                          .arg(header,
+                              QStringLiteral("alice: %1 of %2 used (%3 available)")
+                                  .arg(FormatByteSize(1500000LL * 1024), FormatByteSize(2000000LL * 1024),
+                                      FormatByteSize(500000LL * 1024))) });
     const QStringList hints = m_views.callsOf(QStringLiteral("Hint|"));
-    EXPECT_TRUE(hints.contains(
-        QStringLiteral("Hint|%1: Zipping file \"/%2\"...").arg(header, storedName("Docs/sub/b.txt"))));
+    EXPECT_TRUE(
+        hints.contains(QStringLiteral("Hint|%1: Zipping file \"/%2\"...").arg(header, storedName("Docs/sub/b.txt"))));
     EXPECT_EQ(hints.last(), QStringLiteral("Hint|%1: Uploading backup to server... (100%)").arg(header));
     EXPECT_TRUE(m_views.callsOf(QStringLiteral("Status")).isEmpty()) << "no run dialog in a scheduled run";
     EXPECT_EQ(stepLines().last(), QStringLiteral("Backup successfully created and uploaded to server."));
@@ -298,8 +301,8 @@ TEST_F(BackupRun, AnIncrementalRunPacksWhatChangedSinceTheLastScheduledRun)
     const qint64 lastRunMs = QDateTime::currentMSecsSinceEpoch() + 1500;
     job.LastScheduledBackup = QDateTimeToDateTime(QDateTime::fromMSecsSinceEpoch(lastRunMs));
     writeSource("Docs/equal.txt", "equal");
-    const struct timespec atLastRun[2] = { { lastRunMs / 1000, (lastRunMs % 1000) * 1000000 },
-        { lastRunMs / 1000, (lastRunMs % 1000) * 1000000 } };
+    const struct timespec atLastRun[2]
+        = { { lastRunMs / 1000, (lastRunMs % 1000) * 1000000 }, { lastRunMs / 1000, (lastRunMs % 1000) * 1000000 } };
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(sourcePath("Docs/equal.txt")).constData(), atLastRun, 0), 0);
     while (QDateTime::currentMSecsSinceEpoch() <= lastRunMs + 10)
         QThread::msleep(20);
@@ -318,7 +321,8 @@ TEST_F(BackupRun, AnIncrementalRunPacksWhatChangedSinceTheLastScheduledRun)
             QStringLiteral("Adding %1/equal.txt to backup.").arg(path),
             QStringLiteral("Adding %1/moved.txt to backup.").arg(path),
             QStringLiteral("Adding %1/new.txt to backup.").arg(path),
-            QStringLiteral("Not adding %1/a.txt to backup. (File date-stamp is older than last backup time.)").arg(path),
+            QStringLiteral("Not adding %1/a.txt to backup. (File date-stamp is older than last backup time.)")
+                .arg(path),
             QStringLiteral("Not adding %1/old.txt to backup. (File date-stamp is older than last backup time.)")
                 .arg(path),
             QStringLiteral("Not adding %1/sub/b.txt to backup. (File date-stamp is older than last backup time.)")
@@ -421,10 +425,11 @@ TEST_F(BackupRun, MissingCredentialsAreAskedForAndKept)
     m_views.answer = testsupport::RecordingRunViews::Answer { QStringLiteral("alice"), QStringLiteral("secret"), true };
     ASSERT_TRUE(job.Run(true, btFull, nullptr, nullptr));
     EXPECT_EQ(m_views.callsOf(QStringLiteral("Credentials")),
-        QStringList { QStringLiteral("Credentials|Orvan Backup - Docs|Orvan Backup needs your Orvan username and password "
-                                     "in order to upload your backups.  If you haven't signed up yet, please follow "
-                                     "the link below to create a new Orvan account.|https://www.orvan.example/signup|"
-                                     "alice||0") });
+        QStringList {
+            QStringLiteral("Credentials|Orvan Backup - Docs|Orvan Backup needs your Orvan username and password "
+                           "in order to upload your backups.  If you haven't signed up yet, please follow "
+                           "the link below to create a new Orvan account.|https://www.orvan.example/signup|"
+                           "alice||0") });
     EXPECT_EQ(remoteFiles(), QStringList { manualTitle });
     // Saved as soon as the login took them, before the archive was made.
     TLxBackupList stored;
@@ -438,8 +443,8 @@ TEST_F(BackupRun, MissingCredentialsAreAskedForAndKept)
 // The service refusing the account ends the logon at the first try: repeating a refused password can lock it.
 TEST_F(BackupRun, ARefusedLogonIsNotRepeated)
 {
-    const std::pair<int, const char*> refusals[]
-        = { { 530, "530 Login incorrect." }, { 531, "531 Too many failed logins." }, { 533, "533 Too many users logged in." } };
+    const std::pair<int, const char*> refusals[] = { { 530, "530 Login incorrect." },
+        { 531, "531 Too many failed logins." }, { 533, "533 Too many users logged in." } };
     for (const auto& [code, text] : refusals) {
         SCOPED_TRACE(code);
         startServer({ { QStringLiteral("refuse_login"), QJsonObject { { QStringLiteral("code"), code } } } });
@@ -453,7 +458,8 @@ TEST_F(BackupRun, ARefusedLogonIsNotRepeated)
         const QString reply = QString::fromUtf8(text);
         EXPECT_EQ(stepLines(), QStringList { QStringLiteral("Error - Could not connect and logon! (%1)").arg(reply) });
         EXPECT_EQ(m_views.calls.last(), QStringLiteral("Status|0|Could not connect and logon! (%1)|1").arg(reply));
-        EXPECT_EQ(commands(), QStringList({ QStringLiteral("USER alice"), QStringLiteral("PASS ***"), QStringLiteral("QUIT") }));
+        EXPECT_EQ(commands(),
+            QStringList({ QStringLiteral("USER alice"), QStringLiteral("PASS ***"), QStringLiteral("QUIT") }));
     }
 }
 
@@ -468,8 +474,10 @@ TEST_F(BackupRun, AnUnreachableServerIsReportedWithItsCause)
 
     const QStringList lines = stepLines();
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines.at(0).startsWith(QStringLiteral("Error - Could not connect and logon! ("))) << lines.at(0).toStdString();
-    EXPECT_GT(lines.at(0).size(), QStringLiteral("Error - Could not connect and logon! ()").size()) << lines.at(0).toStdString();
+    EXPECT_TRUE(lines.at(0).startsWith(QStringLiteral("Error - Could not connect and logon! (")))
+        << lines.at(0).toStdString();
+    EXPECT_GT(lines.at(0).size(), QStringLiteral("Error - Could not connect and logon! ()").size())
+        << lines.at(0).toStdString();
 }
 
 // An upload that keeps failing is given up after five attempts and leaves the job's last good archive as it was,
@@ -486,12 +494,17 @@ TEST_F(BackupRun, AFailingUploadKeepsTheLastGoodArchive)
         QString reply; // in the last line but one
     };
     const Case cases[] = {
-        { "refused", { { QStringLiteral("replies"), QJsonArray { rule(QStringLiteral("STOR"), {}, QStringLiteral("451 Local error.")) } } },
+        { "refused",
+            { { QStringLiteral("replies"),
+                QJsonArray { rule(QStringLiteral("STOR"), {}, QStringLiteral("451 Local error.")) } } },
             QStringLiteral("Upload command failed with statuscode 451"), QStringLiteral("451 Local error.") },
         { "server's disk full",
-            { { QStringLiteral("replies"), QJsonArray { rule(QStringLiteral("STOR"), {}, QStringLiteral("552 Disk full.")) } } },
+            { { QStringLiteral("replies"),
+                QJsonArray { rule(QStringLiteral("STOR"), {}, QStringLiteral("552 Disk full.")) } } },
             QStringLiteral("Upload command failed with statuscode 552"), QStringLiteral("552 Disk full.") },
-        { "sizes differ", { { QStringLiteral("replies"), QJsonArray { rule(QStringLiteral("SIZE"), temporary, QStringLiteral("213 7")) } } },
+        { "sizes differ",
+            { { QStringLiteral("replies"),
+                QJsonArray { rule(QStringLiteral("SIZE"), temporary, QStringLiteral("213 7")) } } },
             QStringLiteral("Error: File sizes do not match!"), QStringLiteral("213 7") },
         { "connection cut", { { QStringLiteral("drop_connection_after_bytes"), 4096 } }, QString(), QString() },
     };
@@ -510,12 +523,15 @@ TEST_F(BackupRun, AFailingUploadKeepsTheLastGoodArchive)
         const QStringList lines = stepLines();
         EXPECT_EQ(lines.last(), QStringLiteral("5 attempts were made."));
         if (!c.reply.isEmpty()) {
-            EXPECT_EQ(lines.at(lines.size() - 2), QStringLiteral("Error - Could not upload backup to server! (%1)").arg(c.reply));
+            EXPECT_EQ(lines.at(lines.size() - 2),
+                QStringLiteral("Error - Could not upload backup to server! (%1)").arg(c.reply));
             EXPECT_EQ(lines.count(c.failureLine), 5);
         } else {
-            EXPECT_TRUE(lines.at(lines.size() - 2).startsWith(QStringLiteral("Error - Could not upload backup to server! (")));
+            EXPECT_TRUE(
+                lines.at(lines.size() - 2).startsWith(QStringLiteral("Error - Could not upload backup to server! (")));
         }
-        EXPECT_EQ(startingWith(commands(), QStringLiteral("STOR ")), QStringList(5, QStringLiteral("STOR ") + temporary));
+        EXPECT_EQ(
+            startingWith(commands(), QStringLiteral("STOR ")), QStringList(5, QStringLiteral("STOR ") + temporary));
         EXPECT_EQ(remoteContent(fullTitle), QByteArray("last week's archive"));
         EXPECT_TRUE(startingWith(commands(), QStringLiteral("RNTO")).isEmpty());
         EXPECT_TRUE(workFiles(job).isEmpty()) << workFiles(job).join(QLatin1Char(' ')).toStdString();
@@ -540,7 +556,8 @@ TEST_F(BackupRun, TheAccountsSpaceDecidesTheUpload)
     EXPECT_EQ(lines.mid(lines.size() - 2),
         QStringList({ QStringLiteral("Space avaialbe on server for backup %1: 0 bytes").arg(manualTitle),
             QStringLiteral("Unable to upload backup! Not enough free space on account!") }));
-    EXPECT_EQ(m_views.calls.last(), QStringLiteral("Status|0|Unable to upload backup! Not enough free space on account!|1"));
+    EXPECT_EQ(
+        m_views.calls.last(), QStringLiteral("Status|0|Unable to upload backup! Not enough free space on account!|1"));
     EXPECT_TRUE(startingWith(commands(), QStringLiteral("STOR")).isEmpty());
     EXPECT_TRUE(remoteFiles().isEmpty());
     EXPECT_TRUE(workFiles(job).isEmpty());
@@ -581,7 +598,8 @@ TEST_F(BackupRun, CancelStopsTheRunAndLeavesNoArchive)
     }
     EXPECT_EQ(startingWith(commands(), QStringLiteral("ABOR")), QStringList { QStringLiteral("ABOR") });
     EXPECT_EQ(commands().mid(commands().size() - 2),
-        QStringList({ QStringLiteral("ABOR"), QStringLiteral("DELE Unscheduled Full Backup (Tue Dec 15, 2026, 10.20.30).zip.part") }));
+        QStringList({ QStringLiteral("ABOR"),
+            QStringLiteral("DELE Unscheduled Full Backup (Tue Dec 15, 2026, 10.20.30).zip.part") }));
 }
 
 // A stop asked for from outside (the agent's end signals) before a scheduled run reaches its first file: the run
@@ -604,13 +622,15 @@ TEST_F(BackupRun, ARequestedStopEndsAScheduledRunAtItsFirstCheck)
 // The session the run logged in with is gone when the archive is ready: the run logs in again and uploads.
 TEST_F(BackupRun, ASessionLostWhileZippingIsLoggedInAgain)
 {
-    startServer({ { QStringLiteral("drop_on"), QJsonArray { QJsonObject { { QStringLiteral("command"), QStringLiteral("LIST") } } } } });
+    startServer({ { QStringLiteral("drop_on"),
+        QJsonArray { QJsonObject { { QStringLiteral("command"), QStringLiteral("LIST") } } } } });
     TLxBackup& job = addJob();
 
     ASSERT_TRUE(job.Run(false, btFull, nullptr, nullptr));
 
     const QStringList lines = stepLines();
-    const qsizetype lost = lines.indexOf(QStringLiteral("Connection lost during zip creation, trying to log in again."));
+    const qsizetype lost
+        = lines.indexOf(QStringLiteral("Connection lost during zip creation, trying to log in again."));
     ASSERT_GT(lost, 0);
     EXPECT_EQ(lines.at(lost + 1), QStringLiteral("Success - able to log in again."));
     EXPECT_EQ(remoteFiles(), QStringList { fullTitle });
@@ -621,7 +641,8 @@ TEST_F(BackupRun, ASessionLostWhileZippingIsLoggedInAgain)
 // that never replaces a file.
 TEST_F(BackupRun, FolderAndRenameAnswersOfOtherServers)
 {
-    startServer({ { QStringLiteral("replies"), QJsonArray { rule(QStringLiteral("SIZE"), QStringLiteral("Docs"), QStringLiteral("213 0")) } },
+    startServer({ { QStringLiteral("replies"),
+                      QJsonArray { rule(QStringLiteral("SIZE"), QStringLiteral("Docs"), QStringLiteral("213 0")) } },
         { QStringLiteral("rename_keeps_existing"), true } });
     putRemote(fullTitle, "last week's archive");
     TLxBackup& job = addJob();
@@ -632,14 +653,15 @@ TEST_F(BackupRun, FolderAndRenameAnswersOfOtherServers)
     const qsizetype folder = sent.indexOf(QStringLiteral("SIZE Docs"));
     ASSERT_GE(folder, 0);
     EXPECT_EQ(sent.mid(folder, 4),
-        QStringList({ QStringLiteral("SIZE Docs"), QStringLiteral("MKD Docs"), QStringLiteral("CWD Docs"), QStringLiteral("PWD") }));
+        QStringList({ QStringLiteral("SIZE Docs"), QStringLiteral("MKD Docs"), QStringLiteral("CWD Docs"),
+            QStringLiteral("PWD") }));
     const QString temporary = fullTitle + QStringLiteral(".part");
     const qsizetype rename = sent.indexOf(QStringLiteral("RNFR ") + temporary);
     ASSERT_GE(rename, 0);
     EXPECT_EQ(sent.mid(rename),
         QStringList({ QStringLiteral("RNFR ") + temporary, QStringLiteral("RNTO ") + fullTitle,
-            QStringLiteral("SIZE ") + fullTitle, QStringLiteral("DELE ") + fullTitle, QStringLiteral("RNFR ") + temporary,
-            QStringLiteral("RNTO ") + fullTitle, QStringLiteral("QUIT") }));
+            QStringLiteral("SIZE ") + fullTitle, QStringLiteral("DELE ") + fullTitle,
+            QStringLiteral("RNFR ") + temporary, QStringLiteral("RNTO ") + fullTitle, QStringLiteral("QUIT") }));
     EXPECT_EQ(remoteFiles(), QStringList { fullTitle });
     EXPECT_NE(remoteContent(fullTitle), QByteArray("last week's archive"));
 }
@@ -682,7 +704,8 @@ TEST_F(BackupRun, CheckAccountTellsHowTheLoginWent)
     const Case cases[] = {
         { "password", {}, account.password, 0 },
         { "secondary password", {}, account.secondaryPassword, 2 },
-        { "too many users", { { QStringLiteral("refuse_login"), QJsonObject { { QStringLiteral("code"), 533 } } } }, account.password, 3 },
+        { "too many users", { { QStringLiteral("refuse_login"), QJsonObject { { QStringLiteral("code"), 533 } } } },
+            account.password, 3 },
         { "wrong password", {}, QStringLiteral("wrong"), 1 },
     };
     for (const Case& c : cases) {
@@ -730,7 +753,8 @@ TEST_F(BackupRun, ARunKilledMidwayIsCleanedUpByTheNext)
         ASSERT_TRUE(probe.waitForFinished(60000));
 
         // What the killed run left is no backup by its name.
-        EXPECT_EQ(named(workFiles(job), QStringLiteral(".zip.part")).size(), 1) << workFiles(job).join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(named(workFiles(job), QStringLiteral(".zip.part")).size(), 1)
+            << workFiles(job).join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(named(workFiles(job), QStringLiteral(".zip")).isEmpty());
         EXPECT_TRUE(named(remoteFiles(), QStringLiteral(".zip")).isEmpty());
         EXPECT_EQ(named(remoteFiles(), QStringLiteral(".zip.part")).size(), c.remoteLeftovers);

@@ -203,7 +203,8 @@ TEST_F(BlogServerTest, AnOperationWaitsForAKeepAliveJobAndLeavesItsClaimAlone)
             operationWaits->get_future().wait_for(std::chrono::seconds(15));
         }
         core.FIsTransferring = false;
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
     });
     claimed.get_future().wait();
     const bool loaded = lxBlog->Entries().Load();

@@ -3,9 +3,9 @@
 #include "blog/LxBlogCommentList.h"
 #include "blog/LxBlogEntry.h"
 #include "blog/LxBlogEntryList.h"
+#include "foundation/LxStrUtils.h"
 #include "tests/blog/BlogTestSupport.h"
 #include "tests/support/RecordingLauncher.h"
-#include "foundation/LxStrUtils.h"
 #include "tests/support/TestPrinters.h"
 
 #include <QDir>
@@ -47,8 +47,7 @@ public:
     std::deque<std::function<bool(TLxBlogSettings&)>> settingsEdits;
 
 private:
-    template <typename T>
-    bool next(const char* Name, std::deque<std::function<bool(T&)>>& Steps, T& Object)
+    template <typename T> bool next(const char* Name, std::deque<std::function<bool(T&)>>& Steps, T& Object)
     {
         events.append(QLatin1String(Name));
         if (Steps.empty()) {

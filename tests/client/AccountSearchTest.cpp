@@ -79,15 +79,17 @@ protected:
         for (const auto& [path, size] : std::initializer_list<std::pair<const char*, int>> { { "Notes.txt", 10 },
                  { "_mymusic_/Song.mp3", 300 }, { "Docs/big notes.txt", 2000 }, { "Docs/a-notes.txt", 1 },
                  { "._myblog_/notes.html", 5 }, { "._mywebfiles_/notes.txt", 5 } })
-            ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(home + QLatin1Char('/') + QLatin1String(path),
-                QByteArray(size, 'x')));
+            ASSERT_NO_FATAL_FAILURE(
+                testsupport::writeFile(home + QLatin1Char('/') + QLatin1String(path), QByteArray(size, 'x')));
         ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Docs/Notes")));
     }
 
     void configure(const QJsonObject& Config) { ASSERT_TRUE(service.server().setConfig(Config)); }
     QStringList searches()
     {
-        return service.server().commandLines(QStringLiteral("alice")).filter(QRegularExpression(QStringLiteral("^SITE SEARCH")));
+        return service.server()
+            .commandLines(QStringLiteral("alice"))
+            .filter(QRegularExpression(QStringLiteral("^SITE SEARCH")));
     }
     QStringList captions()
     {
@@ -246,9 +248,9 @@ TEST_F(Search, OpeningAHit)
     search.OpenHit(int(search.Rows.size()));
     search.acCancelExecute();
     EXPECT_EQ(window.events,
-        QStringList({ "Play /users/alice/_mymusic_:Song.mp3 0", "OpenFolder /Docs/Notes 0",
-            "OpenFileAt big notes.txt /Docs 1", "OpenFileAt Notes.txt / 1", "OpenFolder /Docs 0",
-            "OpenFileAt Song.mp3 /_mymusic_ 1", "Back" }));
+        QStringList(
+            { "Play /users/alice/_mymusic_:Song.mp3 0", "OpenFolder /Docs/Notes 0", "OpenFileAt big notes.txt /Docs 1",
+                "OpenFileAt Notes.txt / 1", "OpenFolder /Docs 0", "OpenFileAt Song.mp3 /_mymusic_ 1", "Back" }));
 }
 
 TEST_F(Search, AnMp3FileInTheHomePlaysWithoutADoubleSlash)

@@ -63,7 +63,8 @@ TEST(ClientStart, CommandLine)
 
 TEST(ClientStart, TranslationsEntries)
 {
-    const QStringList entries = texts({ "English:en", "Norsk_bokmål:nb", "English_US:en_US", "Klingon", "a:b:c", ":x" });
+    const QStringList entries
+        = texts({ "English:en", "Norsk_bokmål:nb", "English_US:en_US", "Klingon", "a:b:c", ":x" });
     const std::vector<client::TLanguageData> expected = {
         { QStringLiteral("English"), QStringLiteral("en") },
         { QStringLiteral("Norsk bokmål"), QStringLiteral("nb") },
@@ -216,8 +217,8 @@ TEST_F(StartLanguage, ALanguageThatCannotBeStoredServesThisRun)
     EXPECT_EQ(start(QStringLiteral("sv")), QStringLiteral("sv"));
     EXPECT_EQ(questions, 1);
     EXPECT_TRUE(QFileInfo(userFile()).isDir());
-    EXPECT_TRUE(trace.lines().contains(QStringLiteral("GetStartLanguage: the language could not be stored in ")
-        + userFile()));
+    EXPECT_TRUE(
+        trace.lines().contains(QStringLiteral("GetStartLanguage: the language could not be stored in ") + userFile()));
 }
 
 TEST_F(StartLanguage, AMissingShippedFileAsksNothing)

@@ -70,12 +70,12 @@ const QString kA = QStringLiteral("/users/alice/a");
 INSTANTIATE_TEST_SUITE_P(Table, ParseText,
     ::testing::Values(
         // What copy writes comes back in the text's order; "basedir=" may stand anywhere.
-        ParseCase { { "copy_text" }, QStringLiteral("/users/alice/a/d=D\r\n/users/alice/a/f=F\r\nbasedir=/users/alice/a\r\n"),
-            kA, { { kA + QStringLiteral("/d"), true }, { kA + QStringLiteral("/f"), false } } },
+        ParseCase { { "copy_text" },
+            QStringLiteral("/users/alice/a/d=D\r\n/users/alice/a/f=F\r\nbasedir=/users/alice/a\r\n"), kA,
+            { { kA + QStringLiteral("/d"), true }, { kA + QStringLiteral("/f"), false } } },
         // A name holding "=" splits at the last one; a folder name holding "=" stays whole as the base.
-        ParseCase { { "equals_in_names" },
-            QStringLiteral("basedir=/users/alice/x=y\n/users/alice/x=y/a=b.txt=F\n"), QStringLiteral("/users/alice/x=y"),
-            { { QStringLiteral("/users/alice/x=y/a=b.txt"), false } } },
+        ParseCase { { "equals_in_names" }, QStringLiteral("basedir=/users/alice/x=y\n/users/alice/x=y/a=b.txt=F\n"),
+            QStringLiteral("/users/alice/x=y"), { { QStringLiteral("/users/alice/x=y/a=b.txt"), false } } },
         // Lines of other programs' ends, empty lines and unknown marks.
         ParseCase { { "hostile_lines" },
             QStringLiteral("\r\nbasedir=/users/alice/a\r/users/alice/a/ok=F\n=F\n/users/alice/a/x=Q\n"

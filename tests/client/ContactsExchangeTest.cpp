@@ -95,8 +95,9 @@ TEST_F(ContactsExchangeTest, LoadFetchesTheNamedFileAndCleansUp)
 
     exchange.LoadContacts();
 
-    EXPECT_EQ(describe(book), (QStringList { QStringLiteral("1 2 Ann  ann@x"), QStringLiteral("2 2 Bo  bo@x"),
-                                  QStringLiteral("3 2 Cy  cy@x") }));
+    EXPECT_EQ(describe(book),
+        (QStringList {
+            QStringLiteral("1 2 Ann  ann@x"), QStringLiteral("2 2 Bo  bo@x"), QStringLiteral("3 2 Cy  cy@x") }));
     const QStringList lines = newLines();
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(lines.first(), QStringLiteral("SITE GETCONTACTS"));
@@ -121,9 +122,9 @@ class LoadReplies : public ContactsExchangeTest, public ::testing::WithParamInte
 TEST_P(LoadReplies, KeepOrClearTheBook)
 {
     const LoadCase& c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(start(testsupport::replyRules({ c.reply
-            ? testsupport::replyRule(QStringLiteral("SITE GETCONTACTS"), QString::fromUtf8(c.reply))
-            : testsupport::replyRule(QStringLiteral("RETR"), QStringLiteral("550 Gone")) })));
+    ASSERT_NO_FATAL_FAILURE(start(testsupport::replyRules(
+        { c.reply ? testsupport::replyRule(QStringLiteral("SITE GETCONTACTS"), QString::fromUtf8(c.reply))
+                  : testsupport::replyRule(QStringLiteral("RETR"), QStringLiteral("550 Gone")) })));
     book.AddOrMerge(std::make_shared<TLxContact>());
 
     exchange.LoadContacts();
@@ -146,8 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LoadReplies,
         LoadCase { { "failed" }, "202 Failed", true, false },
         LoadCase { { "other_reply" }, "500 Unknown command", false, false },
         // A name that would leave the temporary folder counts as unreadable: nothing is fetched or deleted.
-        LoadCase { { "name_with_path" }, "200 ../x", false, false },
-        LoadCase { { "no_name" }, "200", false, false },
+        LoadCase { { "name_with_path" }, "200 ../x", false, false }, LoadCase { { "no_name" }, "200", false, false },
         // The server file goes all the same; the book keeps what it had.
         LoadCase { { "download_fails" }, nullptr, false, true }),
     ::testing::PrintToStringParamName());
@@ -175,18 +175,21 @@ TEST_F(ContactsExchangeTest, StoreSendsOneCommandPerChangedContact)
             QStringLiteral("SITE UPDCONTACT cid=1\\&email=ann@x\\&fname=Ann\\&lname=Berg\\&company=\\&wphone=08-1\\&"
                            "hphone=\\&mphone=\\&"),
             QStringLiteral("SITE DELCONTACT cid=2"),
-            QStringLiteral("SITE ADDCONTACT email=di@x\\&fname=Di\\&lname=\\&company=\\&wphone=\\&hphone=\\&mphone=\\&"),
+            QStringLiteral(
+                "SITE ADDCONTACT email=di@x\\&fname=Di\\&lname=\\&company=\\&wphone=\\&hphone=\\&mphone=\\&"),
         }));
-    EXPECT_EQ(describe(book), (QStringList { QStringLiteral("1 2 Ann Berg ann@x"), QStringLiteral("2 2 Bo  bo@x"),
-                                  QStringLiteral("3 2 Cy  cy@x"), QStringLiteral("4 2 Di  di@x") }));
+    EXPECT_EQ(describe(book),
+        (QStringList { QStringLiteral("1 2 Ann Berg ann@x"), QStringLiteral("2 2 Bo  bo@x"),
+            QStringLiteral("3 2 Cy  cy@x"), QStringLiteral("4 2 Di  di@x") }));
     EXPECT_TRUE(window.dialogs.calls().empty());
 
     // Nothing left to send; the server's book is what was stored.
     exchange.SaveContacts();
     EXPECT_EQ(newLines(), QStringList());
     exchange.LoadContacts();
-    EXPECT_EQ(describe(book), (QStringList { QStringLiteral("1 2 Ann Berg ann@x"), QStringLiteral("3 2 Cy  cy@x"),
-                                  QStringLiteral("4 2 Di  di@x") }));
+    EXPECT_EQ(describe(book),
+        (QStringList {
+            QStringLiteral("1 2 Ann Berg ann@x"), QStringLiteral("3 2 Cy  cy@x"), QStringLiteral("4 2 Di  di@x") }));
 }
 
 TEST_F(ContactsExchangeTest, ContactsThatCouldNotBeStoredAreNamed)

@@ -54,10 +54,7 @@ struct DropboxRig
         mark = service.server().commandLines().size();
     }
 
-    QString served(const QString& Name)
-    {
-        return service.server().homePath() + QStringLiteral("/_mydropbox_/") + Name;
-    }
+    QString served(const QString& Name) { return service.server().homePath() + QStringLiteral("/_mydropbox_/") + Name; }
     QStringList sent()
     {
         return service.server().commandLines().mid(mark).filter(QRegularExpression(QStringLiteral("^(STOR|DELE) ")));
@@ -169,8 +166,8 @@ TEST_F(DropboxSettingsTest, AnInvalidPasswordKeepsTheDialogOpenAndARefusedOneIsT
     rig->window.dialogs.answer(foundation::mrOk);
     EXPECT_EQ(rig->settings.Apply(true, QStringLiteral("pass12"), 100), DialogOutcome::Ok);
     EXPECT_EQ(rig->boxes(),
-        QStringList { QStringLiteral(
-            "Failed setting Postslot password! Please contact support if the problem persists.") });
+        QStringList {
+            QStringLiteral("Failed setting Postslot password! Please contact support if the problem persists.") });
     EXPECT_EQ(testsupport::readFile(rig->served(QStringLiteral(".enable"))), QByteArray("100\r\n"));
 }
 

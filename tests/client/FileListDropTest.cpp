@@ -235,7 +235,8 @@ TEST_F(FileListDropTest, ASharedFolderAndTheTargetItselfStay)
     EXPECT_TRUE(QFileInfo(served(QStringLiteral("shared"))).isDir());
     EXPECT_TRUE(QFileInfo(served(QStringLiteral("b"))).isDir());
     EXPECT_EQ(testsupport::readFile(served(QStringLiteral("b/a/x.txt"))), "ex");
-    EXPECT_EQ(changes(), (QStringList { QStringLiteral("RNFR /users/alice/a"), QStringLiteral("RNTO /users/alice/b/a") }));
+    EXPECT_EQ(
+        changes(), (QStringList { QStringLiteral("RNFR /users/alice/a"), QStringLiteral("RNTO /users/alice/b/a") }));
 }
 
 struct OverwriteCase : NamedCase
@@ -271,8 +272,8 @@ INSTANTIATE_TEST_SUITE_P(FileListDrop, MoveOntoAnExistingName,
 
 TEST_F(FileListDropTest, ARefusedMoveIsNamedAndTheEntryStays)
 {
-    ASSERT_NO_FATAL_FAILURE(start(testsupport::replyRules({ testsupport::replyRule(QStringLiteral("RNTO"),
-        QStringLiteral("553 Not allowed"), QStringLiteral("/users/alice/b/x.txt")) })));
+    ASSERT_NO_FATAL_FAILURE(start(testsupport::replyRules({ testsupport::replyRule(
+        QStringLiteral("RNTO"), QStringLiteral("553 Not allowed"), QStringLiteral("/users/alice/b/x.txt")) })));
     showFolder(QStringLiteral("a"));
     window.dialogs.answer(foundation::mrOk);
     EXPECT_TRUE(drop->MoveEntries({ fileRow("x.txt"), fileRow("y.txt") }, folderRow("..")));
@@ -337,8 +338,10 @@ TEST_P(FilesDrop, UploadsOneTransferPerLocalFolderIntoTheDropsFolder)
 
     const QString folder = GetParam().landsIn + QLatin1Char('/');
     // Each file holds its local path.
-    for (const QString& path : { QStringLiteral("one/p.txt"), QStringLiteral("one/q.txt"), QStringLiteral("two/r.txt") })
-        EXPECT_EQ(testsupport::readFile(served(folder + QFileInfo(path).fileName())), path.toUtf8()) << path.toStdString();
+    for (const QString& path :
+        { QStringLiteral("one/p.txt"), QStringLiteral("one/q.txt"), QStringLiteral("two/r.txt") })
+        EXPECT_EQ(testsupport::readFile(served(folder + QFileInfo(path).fileName())), path.toUtf8())
+            << path.toStdString();
     EXPECT_FALSE(QFileInfo::exists(served(folder + QStringLiteral("h.txt"))));
     EXPECT_EQ(service->server().commandLines(QStringLiteral("alice_FTRANS")).filter(QStringLiteral("STOR ")).size(), 3);
 }
@@ -406,10 +409,10 @@ TEST_F(FileListDropTest, OwnEntriesAreNeverPastedAndAStaleCopyFileLeavesAFileDro
 {
     ASSERT_NO_FATAL_FAILURE(start());
     showFolder(QStringLiteral("b"));
-    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(tempFolder() + QStringLiteral("/copy.dat"),
-        "/users/alice/a/x.txt=F\r\nbasedir=/users/alice/a\r\n"));
-    std::unique_ptr<QMimeData> own = platform::clipboard::makeFormatData(
-        platform::clipboard::copyFormat(), QStringLiteral("/users/alice/a/y.txt=F\r\nbasedir=/users/alice/a\r\n"), owner->id());
+    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(
+        tempFolder() + QStringLiteral("/copy.dat"), "/users/alice/a/x.txt=F\r\nbasedir=/users/alice/a\r\n"));
+    std::unique_ptr<QMimeData> own = platform::clipboard::makeFormatData(platform::clipboard::copyFormat(),
+        QStringLiteral("/users/alice/a/y.txt=F\r\nbasedir=/users/alice/a\r\n"), owner->id());
     drop->Drop(*own, std::nullopt);
     ASSERT_NO_FATAL_FAILURE(handleDrop());
     EXPECT_TRUE(changes().isEmpty());
@@ -462,7 +465,8 @@ TEST_F(FileListDropTest, NothingLeavesAFolderThatForbidsCopyingAndSaysSoOnce)
     EXPECT_TRUE(messages().isEmpty());
     EXPECT_TRUE(payload.urls().isEmpty());
     testsupport::flushPostedEvents();
-    EXPECT_EQ(messages(), QStringList { QStringLiteral("You don't have permission to copy files from this folder. | ") });
+    EXPECT_EQ(
+        messages(), QStringList { QStringLiteral("You don't have permission to copy files from this folder. | ") });
     EXPECT_TRUE(changes().isEmpty());
 }
 
@@ -506,7 +510,8 @@ TEST_F(FileListDropTest, EscDuringTheDownloadDeliversNothingAndLeavesNoFile)
     ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(dest + QStringLiteral("/keep.txt"), "keep"));
     esc.start(20);
     EXPECT_EQ(client::DownloadFiles(main, dragged, dest), QStringList());
-    EXPECT_EQ(QDir(dest).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList { QStringLiteral("keep.txt") });
+    EXPECT_EQ(QDir(dest).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+        QStringList { QStringLiteral("keep.txt") });
     EXPECT_EQ(testsupport::readFile(dest + QStringLiteral("/keep.txt")), "keep");
 }
 

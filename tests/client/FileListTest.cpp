@@ -225,10 +225,12 @@ TEST_F(FileList, SizeClickedTwiceSortsLargestFirstWithFilesBeforeFolders)
 
     listing.lvFilesColumnClick(FileListModel::colSize);
     EXPECT_EQ(names(),
-        (QStringList { QStringLiteral(".."), QStringLiteral("Inner"), QStringLiteral("small"), QStringLiteral("large") }));
+        (QStringList {
+            QStringLiteral(".."), QStringLiteral("Inner"), QStringLiteral("small"), QStringLiteral("large") }));
     listing.lvFilesColumnClick(FileListModel::colSize);
     EXPECT_EQ(names(),
-        (QStringList { QStringLiteral(".."), QStringLiteral("large"), QStringLiteral("small"), QStringLiteral("Inner") }));
+        (QStringList {
+            QStringLiteral(".."), QStringLiteral("large"), QStringLiteral("small"), QStringLiteral("Inner") }));
     EXPECT_EQ(core.files.SortColumn, FileListModel::colSize);
 }
 
@@ -236,8 +238,8 @@ TEST_F(FileList, ProtectedCDResolvesPathsAndEntersOnlyWhatSizeAllows)
 {
     for (const char* name : { "Docs", "Empty", "users/alicedocs" })
         folder(QLatin1String(name));
-    configure(testsupport::replyRules({ testsupport::replyRule(QStringLiteral("SIZE"), QStringLiteral("213 0"),
-                                            QStringLiteral("Empty")),
+    configure(testsupport::replyRules({ testsupport::replyRule(
+                                            QStringLiteral("SIZE"), QStringLiteral("213 0"), QStringLiteral("Empty")),
         testsupport::replyRule(QStringLiteral("SIZE"), QStringLiteral("213 -1"), QStringLiteral("Gone")),
         testsupport::replyRule(QStringLiteral("SIZE"), QStringLiteral("550 Not sized"), QStringLiteral("Hidden")) }));
     folder(QStringLiteral("Hidden"));
@@ -420,9 +422,10 @@ TEST_F(Thumbnails, AskedByServerNameShownFramedAndFetchedIntoTheTemporaryFolder)
 TEST_F(Thumbnails, AReplyNamingAnotherFolderStaysInsideTheTemporaryFolder)
 {
     ASSERT_TRUE(client::ProtectedCD(core, QStringLiteral("Pics")));
-    configure(testsupport::replyRules({ testsupport::replyRule(
-        QStringLiteral("SITE CREATETHUMB"), QStringLiteral("200 ../x.jpg"), QStringLiteral("b.jpg")),
-        testsupport::replyRule(QStringLiteral("SITE CREATETHUMB"), QStringLiteral("200 Sub/.."), QStringLiteral("c.jpg")) }));
+    configure(testsupport::replyRules({ testsupport::replyRule(QStringLiteral("SITE CREATETHUMB"),
+                                            QStringLiteral("200 ../x.jpg"), QStringLiteral("b.jpg")),
+        testsupport::replyRule(
+            QStringLiteral("SITE CREATETHUMB"), QStringLiteral("200 Sub/.."), QStringLiteral("c.jpg")) }));
     listing.RefreshList();
     const QString parent = QFileInfo(core.files.TempFolder).absolutePath();
     const QStringList before = QDir(parent).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);

@@ -66,14 +66,14 @@ TEST(FileMailingLines, MarketingArgumentsAndHelpers)
                   QStringLiteral("Min musik"), QStringLiteral("sv")),
         QStringLiteral("email=a@b.se,c@d.se\\&path=/users/alice/My Music\\&fname=Min musik\\&lang=sv"));
     // "%s" in a value is text, not a place for the next one
-    EXPECT_EQ(client::MarketingArguments(QStringLiteral("a@b.se"), QStringLiteral("/u/%s"), QStringLiteral("%s"),
-                  QStringLiteral("en")),
+    EXPECT_EQ(client::MarketingArguments(
+                  QStringLiteral("a@b.se"), QStringLiteral("/u/%s"), QStringLiteral("%s"), QStringLiteral("en")),
         QStringLiteral("email=a@b.se\\&path=/u/%s\\&fname=%s\\&lang=en"));
-    EXPECT_EQ(client::MarketingArguments(QStringLiteral("a@b.se"), QStringLiteral("/u/a\\&b"), QStringLiteral("a"),
-                  QStringLiteral("en")),
+    EXPECT_EQ(client::MarketingArguments(
+                  QStringLiteral("a@b.se"), QStringLiteral("/u/a\\&b"), QStringLiteral("a"), QStringLiteral("en")),
         std::nullopt);
-    EXPECT_EQ(client::MarketingArguments(QStringLiteral("a@b.se"), QStringLiteral("/u/a"), QStringLiteral("a\\=b"),
-                  QStringLiteral("en")),
+    EXPECT_EQ(client::MarketingArguments(
+                  QStringLiteral("a@b.se"), QStringLiteral("/u/a"), QStringLiteral("a\\=b"), QStringLiteral("en")),
         std::nullopt);
 
     EXPECT_EQ(client::RecipientLines(QStringLiteral("a@b.se,c@d.se")), QStringLiteral("a@b.se\nc@d.se"));
@@ -163,8 +163,8 @@ TEST_F(FileMailingTest, ALinkToEachFileAfterTheMessage)
     for (int i = 0; i < 3; ++i)
         rig->window.dialogs.answer(foundation::mrOk);
 
-    client::MailFileLinks(rig->core, { QStringLiteral(".."), QStringLiteral("a.txt"), QStringLiteral("b.txt"),
-                                    QStringLiteral("missing.txt") },
+    client::MailFileLinks(rig->core,
+        { QStringLiteral(".."), QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("missing.txt") },
         QStringLiteral("a@b.se,c@d.se"), QStringLiteral("Hej<br>åäö€"));
 
     EXPECT_EQ(testsupport::readFile(rig->served(QStringLiteral(".mail_message"))), QByteArray("Hej<br>åäö€\r\n"));
@@ -216,8 +216,8 @@ TEST_F(FileMailingTest, NothingIsMailedWithoutTheMessageOrWithASeparatorInAName)
 
 TEST_F(FileMailingTest, SharingInfoRepliesTellTheUser)
 {
-    const QString sentText = QStringLiteral(
-        "An e-mail with the username and password to the shared folder \"%s\" has been sent to:\\n%s");
+    const QString sentText
+        = QStringLiteral("An e-mail with the username and password to the shared folder \"%s\" has been sent to:\\n%s");
     const QString failedText = QStringLiteral("Failed to send e-mail, please try again later.");
     struct Case : NamedCase
     {
@@ -266,8 +266,8 @@ TEST_F(FileMailingTest, SharingInfoIsNotSentWithoutItsMessage)
 {
     QJsonObject refusedStore = testsupport::replyRules(
         { testsupport::replyRule(QStringLiteral("STOR"), QStringLiteral("552 Quota exceeded")) });
-    refusedStore.insert(QStringLiteral("folder_passwords"),
-        QJsonObject { { QStringLiteral("Docs/Shared"), QStringLiteral("open1") } });
+    refusedStore.insert(
+        QStringLiteral("folder_passwords"), QJsonObject { { QStringLiteral("Docs/Shared"), QStringLiteral("open1") } });
     const auto rig = start(refusedStore);
     ASSERT_FALSE(HasFatalFailure());
     rig->window.dialogs.answer(foundation::mrOk);

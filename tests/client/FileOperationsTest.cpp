@@ -52,7 +52,8 @@ TEST(EntriesToActOn, TakesThePopupsRowsElseTheSelectedOnesAndNeverUnsafeNames)
     // ".." first, as the listing puts it.
     std::vector<FileListRow> rows;
     for (const char* name : { "..", "a.txt", "b", ".", "c.txt", "", "../x", "d" }) {
-        FileListRow row { TFileFoundData(QString::fromUtf8(name), false, 1, TDateTime()), {}, {}, {}, {}, false, {}, 0 };
+        FileListRow row { TFileFoundData(QString::fromUtf8(name), false, 1, TDateTime()), {}, {}, {}, {}, false, {},
+            0 };
         rows.push_back(std::move(row));
     }
     FileListModel model;
@@ -147,7 +148,11 @@ public:
 class FileOperations : public ::testing::Test
 {
 protected:
-    FileOperations() { window.listing = &listing; window.probe = &probe; }
+    FileOperations()
+    {
+        window.listing = &listing;
+        window.probe = &probe;
+    }
 
     void SetUp() override
     {
@@ -364,8 +369,8 @@ TEST_F(FileOperations, EscStopsTheDeleteBeforeTheNextEntry)
     file(QStringLiteral("a.txt"));
     file(QStringLiteral("b.txt"));
     configure(QJsonObject { { QStringLiteral("delays"),
-        QJsonArray { QJsonObject { { QStringLiteral("command"), QStringLiteral("DELE") },
-            { QStringLiteral("ms"), 300 } } } } });
+        QJsonArray {
+            QJsonObject { { QStringLiteral("command"), QStringLiteral("DELE") }, { QStringLiteral("ms"), 300 } } } } });
     listAndSelect({ QStringLiteral("a.txt"), QStringLiteral("b.txt") });
     window.dialogs.answer(foundation::mrYes);
     // Esc while the first DELE waits for its reply.
@@ -495,16 +500,16 @@ TEST_F(FileOperations, FolderSizeInTheUsersNumbersWithTheLockFree)
 
         ops.acCalcFolderSizeExecute();
 
-        EXPECT_EQ(dialogs().back().text, QStringLiteral("The size of \"Docs\" is 1") + QString::fromUtf8(separator)
-                + QStringLiteral("50 kB."));
+        EXPECT_EQ(dialogs().back().text,
+            QStringLiteral("The size of \"Docs\" is 1") + QString::fromUtf8(separator) + QStringLiteral("50 kB."));
         EXPECT_EQ(dialogs().back().dlgType, MsgDlgType::Information);
         EXPECT_TRUE(probe.lockFree.back());
     }
     FormatSettings::setCurrent(saved);
 
     configure(QJsonObject { { QStringLiteral("replies"),
-        QJsonArray { QJsonObject {
-            { QStringLiteral("command"), QStringLiteral("SITE getdirsize") }, { QStringLiteral("reply"), QStringLiteral("550 No.") } } } } });
+        QJsonArray { QJsonObject { { QStringLiteral("command"), QStringLiteral("SITE getdirsize") },
+            { QStringLiteral("reply"), QStringLiteral("550 No.") } } } } });
     window.dialogs.answer(foundation::mrOk);
     ops.acCalcFolderSizeExecute();
     EXPECT_EQ(dialogs().back().text,

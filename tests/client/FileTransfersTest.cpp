@@ -218,22 +218,22 @@ QJsonObject lockReply(const char* Command, const char* Reply)
 
 const QStringList kCheck { QStringLiteral("chklock") };
 const QStringList kCheckAcquire { QStringLiteral("chklock"), QStringLiteral("acqlock") };
-const QStringList kCheckAcquireRelease { QStringLiteral("chklock"), QStringLiteral("acqlock"), QStringLiteral("rellock") };
+const QStringList kCheckAcquireRelease { QStringLiteral("chklock"), QStringLiteral("acqlock"),
+    QStringLiteral("rellock") };
 
 INSTANTIATE_TEST_SUITE_P(Locks, OpenFile,
-    ::testing::Values(
-        OpenCase { { "FreeFileInARunningProgram" }, {}, {}, true, true, kCheckAcquire, true, true },
+    ::testing::Values(OpenCase { { "FreeFileInARunningProgram" }, {}, {}, true, true, kCheckAcquire, true, true },
         OpenCase { { "FreeFileOpenedByTheDesktop" }, {}, {}, false, true, kCheckAcquireRelease, true, false },
         OpenCase { { "OpenElsewhereReadOnlyAccepted" }, kLocked, { foundation::mrOk }, true, true, kCheck, true },
         OpenCase { { "OpenElsewhereDeclined" }, kLocked, { foundation::mrCancel }, true, true, kCheck, false },
         OpenCase { { "NoRightToModify" }, lockReply("SITE chklock", "450 No permission"), { foundation::mrOk }, true,
             true, kCheck, true },
-        OpenCase { { "NoRightInTheFolder" }, lockReply("SITE chklock", "451 No permission"), { foundation::mrOk },
-            true, true, kCheck, false },
+        OpenCase { { "NoRightInTheFolder" }, lockReply("SITE chklock", "451 No permission"), { foundation::mrOk }, true,
+            true, kCheck, false },
         OpenCase { { "LockTakenMeanwhileReadOnly" }, lockReply("SITE acqlock", "201 File is open"),
             { foundation::mrOk }, true, true, kCheckAcquire, true },
-        OpenCase { { "LockFailedReadOnly" }, lockReply("SITE acqlock", "500 Failed"), { foundation::mrOk }, true,
-            true, kCheckAcquire, true },
+        OpenCase { { "LockFailedReadOnly" }, lockReply("SITE acqlock", "500 Failed"), { foundation::mrOk }, true, true,
+            kCheckAcquire, true },
         OpenCase { { "LockFailedDeclined" }, lockReply("SITE acqlock", "500 Failed"), { foundation::mrCancel }, true,
             true, kCheckAcquire, false },
         OpenCase { { "FileGoneFromTheServer" }, {}, { foundation::mrOk }, true, false, kCheckAcquireRelease, false },
@@ -318,7 +318,8 @@ TEST_F(FileTransfersTest, AnEditedFileIsSavedBackOnYes)
     // It waits a moment first, as a user would, so that the watch has seen the file as it came.
     ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(editor, "#!/bin/sh\nsleep 1\necho 'a new line' >> \"$1\"\n"));
     ASSERT_TRUE(QFile::setPermissions(editor, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    ASSERT_TRUE(programs.registerDefault(QStringLiteral("orvan-test-editor"), editor, {}, { QStringLiteral("text/plain") }))
+    ASSERT_TRUE(
+        programs.registerDefault(QStringLiteral("orvan-test-editor"), editor, {}, { QStringLiteral("text/plain") }))
         << programs.errorString().toStdString();
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(served(QStringLiteral("doc.txt")), "the document\n"));

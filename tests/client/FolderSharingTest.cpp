@@ -69,8 +69,8 @@ QJsonObject sharedReadOnly()
 
 QJsonObject withReply(QJsonObject Config, const QString& Command, const QString& Reply)
 {
-    Config.insert(QStringLiteral("replies"),
-        QJsonArray { testsupport::replyRule(QStringLiteral("SITE ") + Command, Reply) });
+    Config.insert(
+        QStringLiteral("replies"), QJsonArray { testsupport::replyRule(QStringLiteral("SITE ") + Command, Reply) });
     return Config;
 }
 
@@ -86,7 +86,10 @@ struct SharingCase
     bool mailInfo;
 };
 
-void PrintTo(const SharingCase& Case, std::ostream* Out) { *Out << Case.name; }
+void PrintTo(const SharingCase& Case, std::ostream* Out)
+{
+    *Out << Case.name;
+}
 
 class Sharing : public SharingFixture, public ::testing::WithParamInterface<SharingCase>
 {
@@ -116,10 +119,9 @@ const QString kNowShared = QStringLiteral("I The folder is now shared.");
 const QString kNoLonger = QStringLiteral("I The folder is no longer shared.");
 
 INSTANTIATE_TEST_SUITE_P(Table, Sharing,
-    ::testing::Values(
-        SharingCase { "share_read_only", false, {}, { true, 1, QStringLiteral("abcde") },
-            { QStringLiteral("SITE PROTECT Docs"), kSetPass.arg(QStringLiteral("abcde")) }, { kNowShared },
-            DialogOutcome::Ok, true },
+    ::testing::Values(SharingCase { "share_read_only", false, {}, { true, 1, QStringLiteral("abcde") },
+                          { QStringLiteral("SITE PROTECT Docs"), kSetPass.arg(QStringLiteral("abcde")) },
+                          { kNowShared }, DialogOutcome::Ok, true },
         SharingCase { "short_password_after_permission", false, {}, { true, 1, QStringLiteral("abcd") },
             { QStringLiteral("SITE PROTECT Docs") },
             { QStringLiteral("E The password must be between 5 and 12 characters long.") }, DialogOutcome::StayOpen,
@@ -133,8 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Sharing,
             { QStringLiteral("E The password is the same as for your account or another shared folder!") },
             DialogOutcome::StayOpen, false },
         // checked and unchecked again: the permission that the check selected is not sent
-        SharingCase { "check_then_uncheck", false, {}, { false, 1, QString() }, {}, {}, DialogOutcome::Cancel,
-            false },
+        SharingCase { "check_then_uncheck", false, {}, { false, 1, QString() }, {}, {}, DialogOutcome::Cancel, false },
         SharingCase { "new_password_for_share", true, sharedReadOnly(), { true, 1, QStringLiteral("newpw1") },
             { kSetPass.arg(QStringLiteral("newpw1")) },
             { QStringLiteral("I The password for the folder has now been changed.") }, DialogOutcome::Ok, true },
@@ -144,17 +145,17 @@ INSTANTIATE_TEST_SUITE_P(Table, Sharing,
             { true, 0, QStringLiteral("abcde") },
             { QStringLiteral("SITE UNPROTECT Docs"), kSetPass.arg(QStringLiteral("abcde")) },
             { QStringLiteral("E Couldn't share the folder. Please try again later.") }, DialogOutcome::Ok, false },
-        SharingCase { "unshare_refused",
-            true, withReply(sharedReadOnly(), QStringLiteral("REMFOLDERPASS"), QStringLiteral("201 No")),
+        SharingCase { "unshare_refused", true,
+            withReply(sharedReadOnly(), QStringLiteral("REMFOLDERPASS"), QStringLiteral("201 No")),
             { false, 1, QString() }, { QStringLiteral("SITE UNPROTECT Docs"), kRemPass },
             { QStringLiteral("E Failed removing share! Please try again later.") }, DialogOutcome::Cancel, false },
-        SharingCase { "unshare_not_authorized",
-            true, withReply(sharedReadOnly(), QStringLiteral("REMFOLDERPASS"), QStringLiteral("202 No")),
+        SharingCase { "unshare_not_authorized", true,
+            withReply(sharedReadOnly(), QStringLiteral("REMFOLDERPASS"), QStringLiteral("202 No")),
             { false, 1, QString() }, { QStringLiteral("SITE UNPROTECT Docs"), kRemPass },
             { QStringLiteral("E You are not authorized to remove the share!") }, DialogOutcome::Cancel, false },
-        SharingCase { "unprotect_fails",
-            true, withReply(sharedReadOnly(), QStringLiteral("UNPROTECT"), QStringLiteral("500 No")),
-            { false, 1, QString() }, { QStringLiteral("SITE UNPROTECT Docs") },
+        SharingCase { "unprotect_fails", true,
+            withReply(sharedReadOnly(), QStringLiteral("UNPROTECT"), QStringLiteral("500 No")), { false, 1, QString() },
+            { QStringLiteral("SITE UNPROTECT Docs") },
             { QStringLiteral("E Failed removing share! Please contact support if the problem persists.") },
             DialogOutcome::Cancel, false }),
     [](const ::testing::TestParamInfo<SharingCase>& Info) { return std::string(Info.param.name); });
@@ -196,7 +197,8 @@ TEST_F(SharingFixture, ViewPasswordAsksForTheAccountPassword)
         sharing.ViewPassword();
 
     EXPECT_EQ(messages(),
-        (QStringList { QStringLiteral("E Wrong password!"), QStringLiteral("I The password for this folder is:\\n%s|oldpw1") }));
+        (QStringList {
+            QStringLiteral("E Wrong password!"), QStringLiteral("I The password for this folder is:\\n%s|oldpw1") }));
     const ScriptedDialogService::Call& ask = window.dialogs.calls().front();
     EXPECT_EQ(ask.caption, QStringLiteral("Security question"));
     EXPECT_EQ(ask.text, QStringLiteral("Enter your account password:"));

@@ -33,8 +33,8 @@
 
 #include <memory>
 
-#include <signal.h>
 #include <optional>
+#include <signal.h>
 
 // Login, logout and disconnect of the main window's session against the emulator behind the relay, with a fake
 // window that logs what the routines ask of it.
@@ -42,10 +42,10 @@
 namespace {
 
 using client::SessionLogin;
+using foundation::MsgDlgType;
 using testsupport::FakeMainWindow;
 using testsupport::FakeNetState;
 using testsupport::inOrder;
-using foundation::MsgDlgType;
 
 QJsonObject account(const char* User, const char* Home)
 {
@@ -123,9 +123,9 @@ TEST_F(Login, SetsTheSessionUpInOrder)
             QStringLiteral("alice: PWD"), QStringLiteral("alice: SITE GETPERMS"), QStringLiteral("alice: SITE SYSTIM"),
             QStringLiteral("alice: STARTMP3"), QStringLiteral("alice: SIZE _mydropbox_"),
             QStringLiteral("alice: MKD /users/alice/_mydropbox_"), QStringLiteral("alice: SITE GETSHARED"),
-            QStringLiteral("alice: SITE ENCF 1"), QStringLiteral("alice: SITE GETWEBLINKS"), QStringLiteral("alice: TYPE A"),
-            QStringLiteral("alice: PASV"), QStringLiteral("alice: LIST"), QStringLiteral("alice: TYPE I"),
-            QStringLiteral("alice: SITE getsp") }));
+            QStringLiteral("alice: SITE ENCF 1"), QStringLiteral("alice: SITE GETWEBLINKS"),
+            QStringLiteral("alice: TYPE A"), QStringLiteral("alice: PASV"), QStringLiteral("alice: LIST"),
+            QStringLiteral("alice: TYPE I"), QStringLiteral("alice: SITE getsp") }));
     EXPECT_TRUE(QFileInfo(service.server().homePath() + QStringLiteral("/_mydropbox_")).isDir());
 
     EXPECT_TRUE(inOrder(window.events,
@@ -221,8 +221,8 @@ INSTANTIATE_TEST_SUITE_P(Replies, LoginRefused,
         RefusalCase { { "Reply533" }, 533, nullptr, client::lrTooManyUsers,
             "Too many users logged into the same account. Please try again later", false },
         // The main connection stands; the transfer connection is refused.
-        RefusalCase { { "TransferConnection" }, 530, "alice_FTRANS", client::lrTransferConnection, kConnectionError,
-            false }),
+        RefusalCase {
+            { "TransferConnection" }, 530, "alice_FTRANS", client::lrTransferConnection, kConnectionError, false }),
     [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(Login, ARefusedConnectionGivesTheConnectionErrorAndEmptiesThePassword)
@@ -272,8 +272,8 @@ TEST_F(Login, OffTheNetworkOnlyAProxyLetsTheLoginGoOn)
 
 TEST_F(Login, ASecondUserGetsTheWebFilesFolderUnderItsOwnHome)
 {
-    configure(QJsonObject {
-        { QStringLiteral("accounts"), QJsonArray { account("alice", "/users/alice"), account("bob", "/users/bob") } } });
+    configure(QJsonObject { { QStringLiteral("accounts"),
+        QJsonArray { account("alice", "/users/alice"), account("bob", "/users/bob") } } });
     ASSERT_TRUE(logIn());
     login.Disconnect(true);
     ASSERT_TRUE(logIn(QStringLiteral("bob")));
@@ -323,8 +323,8 @@ TEST_P(ServerTimeDelta, IsLocalNowMinusTheServerClock)
         EXPECT_EQ(delta, 0);
         return;
     }
-    const TDateTime expected = QDateTimeToDateTime(QDateTime::currentDateTime())
-        - QDateTimeToDateTime(*GetParam().serverTime);
+    const TDateTime expected
+        = QDateTimeToDateTime(QDateTime::currentDateTime()) - QDateTimeToDateTime(*GetParam().serverTime);
     // A minute's margin: the clock may turn between the reply and the check.
     EXPECT_NEAR(delta, expected, 1.0 / 1440);
 }
@@ -332,14 +332,16 @@ TEST_P(ServerTimeDelta, IsLocalNowMinusTheServerClock)
 QJsonObject systimReply(const char* Reply)
 {
     return QJsonObject { { QStringLiteral("replies"),
-        QJsonArray { QJsonObject { { QStringLiteral("command"), "SITE SYSTIM" },
-            { QStringLiteral("reply"), QLatin1String(Reply) } } } } };
+        QJsonArray { QJsonObject {
+            { QStringLiteral("command"), "SITE SYSTIM" }, { QStringLiteral("reply"), QLatin1String(Reply) } } } } };
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, ServerTimeDelta,
-    ::testing::Values(TimeCase { { "ServerTime" }, QJsonObject { { QStringLiteral("server_time"), "2001-02-03 04:05" } },
-                          QDateTime(QDate(2001, 2, 3), QTime(4, 5)) },
-        TimeCase { { "MinuteWithBlanks" }, systimReply("200 110 11 31 23 59  "), QDateTime(QDate(2010, 12, 31), QTime(23, 59)) },
+    ::testing::Values(
+        TimeCase { { "ServerTime" }, QJsonObject { { QStringLiteral("server_time"), "2001-02-03 04:05" } },
+            QDateTime(QDate(2001, 2, 3), QTime(4, 5)) },
+        TimeCase { { "MinuteWithBlanks" }, systimReply("200 110 11 31 23 59  "),
+            QDateTime(QDate(2010, 12, 31), QTime(23, 59)) },
         TimeCase { { "NoSuchDay" }, systimReply("200 101 1 30 10 0"), std::nullopt },
         TimeCase { { "NotANumber" }, systimReply("200 101 x 3 10 0"), std::nullopt },
         TimeCase { { "TooFewWords" }, systimReply("200 101 1 3"), std::nullopt },
@@ -521,7 +523,8 @@ TEST_P(ViewActions, FollowTheSession)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, ViewActions,
-    ::testing::Values(ActionCase { { "NotLoggedIn" }, false, false, false, 1, false, false, false, false, false, false },
+    ::testing::Values(
+        ActionCase { { "NotLoggedIn" }, false, false, false, 1, false, false, false, false, false, false },
         ActionCase { { "LoggedIn" }, true, false, false, 2, true, true, true, true, true, true },
         ActionCase { { "SecondaryPassword" }, true, false, true, 2, true, false, false, false, true, true },
         ActionCase { { "Listing" }, true, true, false, 6, false, false, false, false, true, true },
@@ -564,11 +567,9 @@ INSTANTIATE_TEST_SUITE_P(Settings, FtpProxySetting,
     ::testing::Values(ProxyCase { { "Ftp" }, "ftp://proxy.example:2121", "proxy.example:2121" },
         ProxyCase { { "TrailingSlash" }, "FTP://10.0.0.1:21/", "10.0.0.1:21" },
         ProxyCase { { "Http" }, "http://proxy.example:3128", "" },
-        ProxyCase { { "NoPort" }, "ftp://proxy.example", "" },
-        ProxyCase { { "NoScheme" }, "proxy.example:21", "" },
+        ProxyCase { { "NoPort" }, "ftp://proxy.example", "" }, ProxyCase { { "NoScheme" }, "proxy.example:21", "" },
         ProxyCase { { "Credentials" }, "ftp://user:pw@proxy.example:21", "" },
-        ProxyCase { { "Path" }, "ftp://proxy.example:21/x", "" },
-        ProxyCase { { "Empty" }, "", "" }),
+        ProxyCase { { "Path" }, "ftp://proxy.example:21/x", "" }, ProxyCase { { "Empty" }, "", "" }),
     [](const auto& instance) { return std::string(instance.param.name); });
 
 } // namespace

@@ -18,9 +18,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
-#include <QUuid>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -225,8 +225,8 @@ TEST_F(MainSessionLoggedIn, TheFolderOnShowAndTheFileLockGoToTheServer)
 
     // No login made an engine for the save-back yet.
     bool cancelled = true;
-    EXPECT_FALSE(main.UploadChangedFile(QStringLiteral("report.txt"), temp.path(), QStringLiteral("/users/alice/Docs"),
-        cancelled));
+    EXPECT_FALSE(main.UploadChangedFile(
+        QStringLiteral("report.txt"), temp.path(), QStringLiteral("/users/alice/Docs"), cancelled));
     EXPECT_FALSE(cancelled);
 }
 
@@ -241,8 +241,8 @@ protected:
         // A name no other test's process carries, as the vendor record names the program.
         name = QStringLiteral("orvan-net-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
         ASSERT_TRUE(QFile::copy(QStringLiteral(ORVAN_INSTANCE_PROBE), programs.filePath(name)));
-        ASSERT_TRUE(QFile::setPermissions(
-            programs.filePath(name), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        ASSERT_TRUE(
+            QFile::setPermissions(programs.filePath(name), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         folder.write("data/vendor.ini", "[FileNames]\nCryptoClientFn=" + name.toUtf8() + "\n");
         objects = std::make_unique<ProgramObjects>(Program::Client);
     }

@@ -1,6 +1,6 @@
 #include "client/FileListModel.h"
-#include "client/MainRoutines.h"
 #include "client/MailRecipients.h"
+#include "client/MainRoutines.h"
 #include "session/FileFoundData.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScopedVariable.h"

@@ -12,7 +12,10 @@ class RecordingListView : public client::FileListView
 {
 public:
     quint8 ShownView() const override { return view; }
-    void SetListEnabled(bool Enabled) override { events.append(QStringLiteral("ListEnabled ") + QString::number(Enabled)); }
+    void SetListEnabled(bool Enabled) override
+    {
+        events.append(QStringLiteral("ListEnabled ") + QString::number(Enabled));
+    }
     void FocusList() override { events.append(QStringLiteral("FocusList")); }
     void PlayFiles(const QStringList& Names, const QString&) override
     {

@@ -39,8 +39,7 @@ TEST(SearchResults, LoadsTheResultsFile)
 {
     const TDateTime june5 = EncodeDateTime(2024, 6, 5, 14, 3, 9, 0);
     const std::vector<LoadCase> cases {
-        { "every key missing: the defaults, and the home as the path", "[general]\ncount=1\n[0]\n",
-            { hit("", "/") } },
+        { "every key missing: the defaults, and the home as the path", "[general]\ncount=1\n[0]\n", { hit("", "/") } },
         { "all keys, a one-digit day padded with a blank",
             "[general]\r\ncount=1\r\n[0]\r\ntype=7\r\nfilename=a.txt\r\npath=./Docs/x\r\nsize=3221225472\r\n"
             "date=Wed Jun  5 14:03:09 2024\r\nisDirectory=0\r\n",
@@ -51,13 +50,14 @@ TEST(SearchResults, LoadsTheResultsFile)
         { "isDirectory as numbers and words in any case; anything else is false",
             "[general]\ncount=6\n[0]\nisDirectory=1\n[1]\nisDirectory=TRUE\n[2]\nisDirectory=true\n"
             "[3]\nisDirectory=False\n[4]\nisDirectory=yes\n[5]\nisDirectory= 2 \n",
-            { hit("", "/", 0, 0, true), hit("", "/", 0, 0, true), hit("", "/", 0, 0, true), hit("", "/"),
-                hit("", "/"), hit("", "/", 0, 0, true) } },
+            { hit("", "/", 0, 0, true), hit("", "/", 0, 0, true), hit("", "/", 0, 0, true), hit("", "/"), hit("", "/"),
+                hit("", "/", 0, 0, true) } },
         { "a date or size that cannot be read gives 0",
             "[general]\ncount=2\n[0]\ndate=yesterday\nsize=big\n[1]\ndate=Wed Jun  5 14:03:09 2024\n",
             { hit("", "/"), hit("", "/", 0, june5) } },
         { "a missing section is skipped; sections beyond the count and other names are not hits",
-            "[general]\ncount=3\n[2]\nfilename=c\n[0]\nfilename=a\n[3]\nfilename=d\n[01]\nfilename=x\n[-1]\nfilename=y\n",
+            "[general]\ncount=3\n[2]\nfilename=c\n[0]\nfilename=a\n[3]\nfilename=d\n[01]\nfilename=x\n[-1]\nfilename="
+            "y\n",
             { hit("a", "/"), hit("c", "/") } },
         { "a count far beyond the sections reads the two there are",
             "[general]\ncount=2147483647\n[0]\nfilename=a\n[1]\nfilename=b\n", { hit("a", "/"), hit("b", "/") } },
@@ -118,8 +118,8 @@ TEST(SearchResults, RowTexts)
     } cases[] {
         { "a file in the home", hit("a.txt", "/", 1536, june5), "a.txt", "/", FormatByteSize(1536),
             { client::FileIcon::FileType, QStringLiteral("text/plain") } },
-        { "a file in a special folder shows the folder's display name", hit("song.mp3", "/_mymusic_", 10),
-            "song.mp3", "/My Music", FormatByteSize(10), { client::FileIcon::Own, QStringLiteral(".mp3") } },
+        { "a file in a special folder shows the folder's display name", hit("song.mp3", "/_mymusic_", 10), "song.mp3",
+            "/My Music", FormatByteSize(10), { client::FileIcon::Own, QStringLiteral(".mp3") } },
         { "a special folder at the top: its display name, its own icon, in the home",
             hit("_mymusic_", "/_mymusic_", 0, 0, true), "My Music", "/", QString(),
             { client::FileIcon::Own, QStringLiteral("_mymusic_") } },

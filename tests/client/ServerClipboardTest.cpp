@@ -99,9 +99,9 @@ protected:
     void start(QJsonObject Config = {})
     {
         Config.insert(QStringLiteral("accounts"),
-            QJsonArray { QJsonObject { { QStringLiteral("user"), QStringLiteral("alice") },
-                             { QStringLiteral("password"), QStringLiteral("secret") },
-                             { QStringLiteral("home"), kHome } },
+            QJsonArray {
+                QJsonObject { { QStringLiteral("user"), QStringLiteral("alice") },
+                    { QStringLiteral("password"), QStringLiteral("secret") }, { QStringLiteral("home"), kHome } },
                 QJsonObject { { QStringLiteral("user"), QStringLiteral("bob") },
                     { QStringLiteral("password"), QStringLiteral("bobpw") },
                     { QStringLiteral("home"), QStringLiteral("/users/bob") } } });
@@ -111,8 +111,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(served(QStringLiteral("a/y.txt")), "why"));
         ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(served(QStringLiteral("a/d/in.txt")), "in"));
         ASSERT_TRUE(QDir().mkpath(served(QStringLiteral("b"))));
-        ASSERT_NO_FATAL_FAILURE(
-            testsupport::writeFile(service->server().homePath(QStringLiteral("bob")) + QStringLiteral("/bob.txt"), "b"));
+        ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(
+            service->server().homePath(QStringLiteral("bob")) + QStringLiteral("/bob.txt"), "b"));
         // The windows' channels listen in it from their start.
         ASSERT_TRUE(QDir().mkpath(tempFolder()));
         first = std::make_unique<Pane>(clipboard, tempFolder());
@@ -172,7 +172,8 @@ TEST_F(ServerClipboardTest, CopiedFilesPasteIntoAnotherFolderAsOneCopyPairEachAn
     pane.showFolder(QStringLiteral("a"));
     pane.clipboard.miCopyClick(pane.entries({ QStringLiteral("x.txt"), QStringLiteral("y.txt") }));
 
-    const QString text = QStringLiteral("/users/alice/a/x.txt=F\r\n/users/alice/a/y.txt=F\r\nbasedir=/users/alice/a\r\n");
+    const QString text
+        = QStringLiteral("/users/alice/a/x.txt=F\r\n/users/alice/a/y.txt=F\r\nbasedir=/users/alice/a\r\n");
     EXPECT_EQ(clipboard.formatText(platform::clipboard::copyFormat()), text);
     EXPECT_EQ(testsupport::readFile(tempFolder() + QStringLiteral("/copy.dat")), text.toUtf8());
 
@@ -259,8 +260,8 @@ TEST_F(ServerClipboardTest, CopiesIntoTheirOwnFolderAreNamedCopyOfThenCopy2Of)
     }
 
     EXPECT_EQ(changes(),
-        QStringList({ QStringLiteral("SITE CPFR /users/alice/a/d"), QStringLiteral("SITE CPTO /users/alice/a/Copy of d"),
-            QStringLiteral("SITE CPFR /users/alice/a/x.txt"),
+        QStringList({ QStringLiteral("SITE CPFR /users/alice/a/d"),
+            QStringLiteral("SITE CPTO /users/alice/a/Copy of d"), QStringLiteral("SITE CPFR /users/alice/a/x.txt"),
             QStringLiteral("SITE CPTO /users/alice/a/Copy of x.txt"), QStringLiteral("SITE CPFR /users/alice/a/d"),
             QStringLiteral("SITE CPTO /users/alice/a/Copy(2) of d"), QStringLiteral("SITE CPFR /users/alice/a/x.txt"),
             QStringLiteral("SITE CPTO /users/alice/a/Copy(2) of x.txt") }));
@@ -279,7 +280,8 @@ TEST_F(ServerClipboardTest, AFolderPastedIntoItselfIsNamedAndNothingIsSentForIt)
     pane.clipboard.miPasteClick();
 
     EXPECT_EQ(changes(),
-        QStringList({ QStringLiteral("SITE CPFR /users/alice/a/x.txt"), QStringLiteral("SITE CPTO /users/alice/a/d") }));
+        QStringList(
+            { QStringLiteral("SITE CPFR /users/alice/a/x.txt"), QStringLiteral("SITE CPTO /users/alice/a/d") }));
     EXPECT_EQ(messages(pane), QStringList { kNotPasted + QStringLiteral(" | d") });
 
     // Cut and moved below itself: the same.
@@ -437,7 +439,8 @@ TEST_F(ServerClipboardTest, ACopyBetweenAccountsThatTheServerRefusesSaysSoOnce)
     second.clipboard.miPasteClick();
 
     EXPECT_EQ(messages(second),
-        QStringList { QStringLiteral("File copy between accounts failed. You don't have permission to copy the file(s).")
+        QStringList {
+            QStringLiteral("File copy between accounts failed. You don't have permission to copy the file(s).")
             + QStringLiteral(" | ") });
     EXPECT_EQ(service->server().commandLines(QStringLiteral("bob")).filter(QStringLiteral("SITE CPTO")).size(), 2);
     EXPECT_FALSE(QFileInfo::exists(service->server().homePath(QStringLiteral("bob")) + QStringLiteral("/x.txt")));
@@ -495,8 +498,8 @@ TEST_P(DropFromOtherWindow, PastesIntoTheRowsFolderAndShowsTheFolderOnShowAgain)
     pane.listing.RefreshList();
     const DropCase& drop = GetParam();
     const QString owner = drop.owner == DropCase::Own ? pane.owner.id()
-        : drop.owner == DropCase::Other             ? platform::clipboard::newOwnerId()
-                                                    : QStringLiteral("0123456789ABCDEFG");
+        : drop.owner == DropCase::Other               ? platform::clipboard::newOwnerId()
+                                                      : QStringLiteral("0123456789ABCDEFG");
     const auto payload = copyPayload(QStringLiteral("/users/alice/a/x.txt=F\r\nbasedir=/users/alice/a\r\n"), owner);
     std::optional<TFileFoundData> row;
     if (drop.row)
@@ -512,8 +515,8 @@ TEST_P(DropFromOtherWindow, PastesIntoTheRowsFolderAndShowsTheFolderOnShowAgain)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DropFromOtherWindow,
-    ::testing::Values(DropCase { { "on_a_folder_row" }, QStringLiteral("sub"), DropCase::Other, true,
-                          QStringLiteral("b/sub") },
+    ::testing::Values(
+        DropCase { { "on_a_folder_row" }, QStringLiteral("sub"), DropCase::Other, true, QStringLiteral("b/sub") },
         DropCase { { "on_a_file_row" }, QStringLiteral("f.txt"), DropCase::Other, true, QStringLiteral("b") },
         DropCase { { "beside_the_rows" }, std::nullopt, DropCase::Other, true, QStringLiteral("b") },
         // This window's own copy is no paste from another window: the caller treats it as a drop of files.

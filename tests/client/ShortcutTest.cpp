@@ -115,8 +115,8 @@ INSTANTIATE_TEST_SUITE_P(Files, ReadShortcut,
             "[shortcut]\r\nusername=alice\r\nfilename=report.txt\r\npath=My Music/sub\r\n", kReportInSub,
             QStringLiteral("report.txt"), QStringLiteral("Enter password for account \"alice\"") },
         ReadCase { { "NoPathIsTheHomeFolder" }, "[shortcut]\nusername=alice\nfilename=a.txt\n",
-            { QStringLiteral("Login alice pw"), QStringLiteral("OpenFileAt a.txt in / shown") }, QStringLiteral("a.txt"),
-            QStringLiteral("Enter password for account \"alice\"") },
+            { QStringLiteral("Login alice pw"), QStringLiteral("OpenFileAt a.txt in / shown") },
+            QStringLiteral("a.txt"), QStringLiteral("Enter password for account \"alice\"") },
         ReadCase { { "Windows1252" }, "[shortcut]\nusername=b\xe9\x61\nfilename=caf\xe9.txt\npath=/Docs/\n",
             { QStringLiteral("Login b\u00e9a pw"), QStringLiteral("OpenFileAt caf\u00e9.txt in /Docs shown") },
             QStringLiteral("caf\u00e9.txt"), QStringLiteral("Enter password for account \"b\u00e9a\"") },
@@ -160,7 +160,8 @@ TEST(WriteShortcutFile, WritesTheThreeKeysAndReportsAFailedWrite)
     ScriptedDialogService dialogs;
     const QString file = folder.filePath(QStringLiteral("caf\u00e9.txt.nsc"));
     ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(file, "an older shortcut of the same name, longer than the new"));
-    ASSERT_TRUE(WriteShortcutFile(file, QStringLiteral("alice"), QStringLiteral("caf\u00e9.txt"), QStringLiteral("_mymusic_/sub")));
+    ASSERT_TRUE(WriteShortcutFile(
+        file, QStringLiteral("alice"), QStringLiteral("caf\u00e9.txt"), QStringLiteral("_mymusic_/sub")));
     EXPECT_EQ(testsupport::readFile(file),
         QByteArray("[shortcut]\nusername=alice\nfilename=caf\xc3\xa9.txt\npath=_mymusic_/sub\n"));
     EXPECT_TRUE(dialogs.calls().empty());
@@ -205,8 +206,9 @@ TEST(GetShellFolder, TheDesktopFollowsTheUsersFoldersFile)
     for (const auto& c : cases)
         EXPECT_EQ(GetShellFolder(c.index), c.folder) << c.index;
 
-    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/user-dirs.dirs"),
-        "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Skrivbord/\"\n"));
+    ASSERT_NO_FATAL_FAILURE(
+        testsupport::writeFile(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/user-dirs.dirs"),
+            "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Skrivbord/\"\n"));
     EXPECT_EQ(GetShellFolder(0), home + QStringLiteral("/Skrivbord/"));
 }
 
@@ -307,7 +309,8 @@ protected:
         window.main = &main;
         window.road = &road;
         ASSERT_TRUE(QDir().mkpath(served(QStringLiteral("_mymusic_/sub"))));
-        ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(served(QStringLiteral("_mymusic_/sub/notes.txt")), "the notes\n"));
+        ASSERT_NO_FATAL_FAILURE(
+            testsupport::writeFile(served(QStringLiteral("_mymusic_/sub/notes.txt")), "the notes\n"));
         // A file of the same name in the home folder, which must never open in its place.
         ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(served(QStringLiteral("notes.txt")), "other notes\n"));
     }
@@ -354,7 +357,8 @@ TEST_F(ShortcutSession, LogsInListsTheFolderAndOpensTheFile)
     const QString editor = temp.filePath(QStringLiteral("editor.sh"));
     ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(editor, "#!/bin/sh\nsleep 1\necho 'a new line' >> \"$1\"\n"));
     ASSERT_TRUE(QFile::setPermissions(editor, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    ASSERT_TRUE(programs.registerDefault(QStringLiteral("orvan-test-editor"), editor, {}, { QStringLiteral("text/plain") }))
+    ASSERT_TRUE(
+        programs.registerDefault(QStringLiteral("orvan-test-editor"), editor, {}, { QStringLiteral("text/plain") }))
         << programs.errorString().toStdString();
     for (const char* path : { "_mymusic_/sub", "My Music/sub" }) {
         SCOPED_TRACE(path);
@@ -373,7 +377,10 @@ TEST_F(ShortcutSession, LogsInListsTheFolderAndOpensTheFile)
         EXPECT_TRUE(lines.contains(QStringLiteral("CWD /users/alice/_mymusic_/sub")));
         EXPECT_TRUE(lines.contains(QStringLiteral("LIST")));
         ASSERT_TRUE(testsupport::processEventsUntil(
-            [this] { return testsupport::readFile(served(QStringLiteral("_mymusic_/sub/notes.txt"))) == "the notes\na new line\n"; },
+            [this] {
+                return testsupport::readFile(served(QStringLiteral("_mymusic_/sub/notes.txt")))
+                    == "the notes\na new line\n";
+            },
             std::chrono::seconds(30)));
         EndAppMonitorWatches(core);
         EXPECT_EQ(lockAndRetrieve(mainLines().mid(before)),
@@ -382,7 +389,8 @@ TEST_F(ShortcutSession, LogsInListsTheFolderAndOpensTheFile)
                 QStringLiteral("RETR /users/alice/_mymusic_/sub/notes.txt"),
                 QStringLiteral("SITE rellock /users/alice/_mymusic_/sub/notes.txt") }));
         EXPECT_EQ(testsupport::readFile(served(QStringLiteral("notes.txt"))), "other notes\n");
-        ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(served(QStringLiteral("_mymusic_/sub/notes.txt")), "the notes\n"));
+        ASSERT_NO_FATAL_FAILURE(
+            testsupport::writeFile(served(QStringLiteral("_mymusic_/sub/notes.txt")), "the notes\n"));
     }
 }
 
@@ -412,7 +420,8 @@ TEST_F(ShortcutSession, NoPasswordSendsNothingAndAWrongOneIsTraced)
 // The file list's action, with the folder in server form; the desktop folder is made when missing.
 TEST_F(ShortcutSession, TheActionWritesTheShortcutOnTheDesktop)
 {
-    ASSERT_NO_FATAL_FAILURE(testsupport::logInDirectly(core, service, QString(), testsupport::TransferConnection::Closed));
+    ASSERT_NO_FATAL_FAILURE(
+        testsupport::logInDirectly(core, service, QString(), testsupport::TransferConnection::Closed));
     ASSERT_TRUE(client::ProtectedCD(core, QStringLiteral("_mymusic_/sub")));
     const QString desktop = qEnvironmentVariable("HOME") + QStringLiteral("/Desktop/");
     ASSERT_FALSE(QFileInfo::exists(desktop));
@@ -426,8 +435,9 @@ TEST_F(ShortcutSession, TheActionWritesTheShortcutOnTheDesktop)
 
     // Where the user's folders file puts the desktop.
     const QString elsewhere = qEnvironmentVariable("HOME") + QStringLiteral("/Bureau");
-    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/user-dirs.dirs"),
-        "XDG_DESKTOP_DIR=\"" + QFile::encodeName(elsewhere) + "\"\n"));
+    ASSERT_NO_FATAL_FAILURE(
+        testsupport::writeFile(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/user-dirs.dirs"),
+            "XDG_DESKTOP_DIR=\"" + QFile::encodeName(elsewhere) + "\"\n"));
     ASSERT_TRUE(client::ProtectedCD(core, kHome));
     EXPECT_EQ(client::AcDesktopShortcutExecute(
                   core, QStringLiteral("alice"), TFileFoundData(QStringLiteral("notes.txt"), false, 10, 0)),

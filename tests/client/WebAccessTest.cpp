@@ -1,5 +1,5 @@
-#include "client/LxUserData.h"
 #include "client/WebAccess.h"
+#include "client/LxUserData.h"
 #include "foundation/LxRegistry.h"
 #include "foundation/ProgramObjects.h"
 #include "session/LxFtpUtils.h"
@@ -151,7 +151,8 @@ TEST_F(WebAccessTest, ATakenWebNameIsAskedForUntilTheLinkIsMade)
 {
     ASSERT_NO_FATAL_FAILURE(start(false, QString(),
         QJsonObject { { QStringLiteral("weblinks"),
-            QJsonObject { { QStringLiteral("/users/alice/Other"), QStringLiteral("http://localhost/alice/Docs") } } } }));
+            QJsonObject {
+                { QStringLiteral("/users/alice/Other"), QStringLiteral("http://localhost/alice/Docs") } } } }));
     UserRegistry().WriteBool(kFlag, true);
     window.dialogs.answerInput(QStringLiteral("Papers"));
 
@@ -200,7 +201,8 @@ TEST_F(WebAccessTest, CancelInTheNameQuestionSendsOneLinkMoreAndCancels)
 {
     ASSERT_NO_FATAL_FAILURE(start(false, QString(),
         QJsonObject { { QStringLiteral("weblinks"),
-            QJsonObject { { QStringLiteral("/users/alice/Other"), QStringLiteral("http://localhost/alice/Docs") } } } }));
+            QJsonObject {
+                { QStringLiteral("/users/alice/Other"), QStringLiteral("http://localhost/alice/Docs") } } } }));
     UserRegistry().WriteBool(kFlag, true);
     window.dialogs.cancelInput();
 
@@ -221,7 +223,10 @@ struct PasswordCase
     QString fileAfter; // null: no password file
 };
 
-void PrintTo(const PasswordCase& Case, std::ostream* Out) { *Out << Case.name; }
+void PrintTo(const PasswordCase& Case, std::ostream* Out)
+{
+    *Out << Case.name;
+}
 
 class WebPassword : public WebAccessTest, public ::testing::WithParamInterface<PasswordCase>
 {
@@ -250,14 +255,13 @@ TEST_P(WebPassword, OnlyAChangedChosenPasswordReachesTheServer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WebPassword,
-    ::testing::Values(
-        PasswordCase { "four_characters", true, QStringLiteral("abcd"), {},
-            { QStringLiteral("The password must be between 5 and 12 characters long.") }, DialogOutcome::StayOpen,
-            QStringLiteral("webpw1\r\n") },
-        PasswordCase { "retyped", true, QStringLiteral("webpw1"), {}, {}, DialogOutcome::Ok,
-            QStringLiteral("webpw1\r\n") },
-        PasswordCase { "changed", true, QStringLiteral("webpw2"), { QStringLiteral("STOR %1") }, {},
-            DialogOutcome::Ok, QStringLiteral("webpw2\r\n") },
+    ::testing::Values(PasswordCase { "four_characters", true, QStringLiteral("abcd"), {},
+                          { QStringLiteral("The password must be between 5 and 12 characters long.") },
+                          DialogOutcome::StayOpen, QStringLiteral("webpw1\r\n") },
+        PasswordCase {
+            "retyped", true, QStringLiteral("webpw1"), {}, {}, DialogOutcome::Ok, QStringLiteral("webpw1\r\n") },
+        PasswordCase { "changed", true, QStringLiteral("webpw2"), { QStringLiteral("STOR %1") }, {}, DialogOutcome::Ok,
+            QStringLiteral("webpw2\r\n") },
         PasswordCase { "unchecked", false, QStringLiteral("webpw1"), { QStringLiteral("DELE %1") }, {},
             DialogOutcome::Ok, QString() }),
     [](const ::testing::TestParamInfo<PasswordCase>& Info) { return std::string(Info.param.name); });

@@ -23,23 +23,20 @@ TEST_P(CommaTextReading, GivesTheEntries)
     EXPECT_EQ(commaTextToList(GetParam().text), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, CommaTextReading, ::testing::Values(
-    CommaCase { "Commas", "a,b,c", { "a", "b", "c" } },
-    // A blank separates entries as a comma does; blanks around commas are skipped.
-    CommaCase { "Blanks", "a b , c", { "a", "b", "c" } },
-    CommaCase { "Quoted", "\"a b\",\"c,d\"", { "a b", "c,d" } },
-    CommaCase { "DoubledQuote", "\"say \"\"hi\"\"\",x", { "say \"hi\"", "x" } },
-    CommaCase { "EmptyPieces", "a,,b", { "a", "", "b" } },
-    CommaCase { "TrailingComma", "a,", { "a", "" } },
-    CommaCase { "LeadingComma", ",a", { "", "a" } },
-    CommaCase { "QuotedEmpty", "\"\"", { "" } },
-    CommaCase { "Empty", "", {} },
-    CommaCase { "OnlyBlanks", "   ", {} },
-    // An unclosed quote runs to the end of the text.
-    CommaCase { "UnclosedQuote", "\"a,b", { "a,b" } },
-    // Control characters count as blanks.
-    CommaCase { "Tab", "a\tb", { "a", "b" } }
-), [](const auto& instance) { return std::string(instance.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, CommaTextReading,
+    ::testing::Values(CommaCase { "Commas", "a,b,c", { "a", "b", "c" } },
+        // A blank separates entries as a comma does; blanks around commas are skipped.
+        CommaCase { "Blanks", "a b , c", { "a", "b", "c" } },
+        CommaCase { "Quoted", "\"a b\",\"c,d\"", { "a b", "c,d" } },
+        CommaCase { "DoubledQuote", "\"say \"\"hi\"\"\",x", { "say \"hi\"", "x" } },
+        CommaCase { "EmptyPieces", "a,,b", { "a", "", "b" } }, CommaCase { "TrailingComma", "a,", { "a", "" } },
+        CommaCase { "LeadingComma", ",a", { "", "a" } }, CommaCase { "QuotedEmpty", "\"\"", { "" } },
+        CommaCase { "Empty", "", {} }, CommaCase { "OnlyBlanks", "   ", {} },
+        // An unclosed quote runs to the end of the text.
+        CommaCase { "UnclosedQuote", "\"a,b", { "a,b" } },
+        // Control characters count as blanks.
+        CommaCase { "Tab", "a\tb", { "a", "b" } }),
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(CommaTextWriting, QuotesWhatReadingWouldSplitAndRoundTrips)
 {

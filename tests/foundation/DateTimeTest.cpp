@@ -24,20 +24,20 @@ class DayNumbers : public ::testing::TestWithParam<DayNumberCase>
 TEST_P(DayNumbers, EncodeAndDecodeBothWays)
 {
     const DecodedDateTime& p = GetParam().parts;
-    EXPECT_DOUBLE_EQ(EncodeDateTime(p.Year, p.Month, p.Day, p.Hour, p.Minute, p.Second, p.MilliSecond),
-                     GetParam().value);
+    EXPECT_DOUBLE_EQ(
+        EncodeDateTime(p.Year, p.Month, p.Day, p.Hour, p.Minute, p.Second, p.MilliSecond), GetParam().value);
     EXPECT_EQ(DecodeDateTime(GetParam().value), p);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dates, DayNumbers, ::testing::Values(
-    DayNumberCase { "DayZero", dateTime(1899, 12, 30), 0 },
-    DayNumberCase { "NextNoon", dateTime(1899, 12, 31, 12), 1.5 },
-    // Before day zero the fraction still counts forward from midnight.
-    DayNumberCase { "BeforeDayZero", dateTime(1899, 12, 29, 6), -1.25 },
-    DayNumberCase { "ServerDate", dateTime(2006, 3, 4, 18), 38780.75 },
-    DayNumberCase { "LeapDay", dateTime(2024, 2, 29), 45351 },
-    DayNumberCase { "Milliseconds", dateTime(1899, 12, 30, 0, 0, 0, 500), 500.0 / 86400000 }
-), [](const auto& instance) { return std::string(instance.param.name); });
+INSTANTIATE_TEST_SUITE_P(Dates, DayNumbers,
+    ::testing::Values(DayNumberCase { "DayZero", dateTime(1899, 12, 30), 0 },
+        DayNumberCase { "NextNoon", dateTime(1899, 12, 31, 12), 1.5 },
+        // Before day zero the fraction still counts forward from midnight.
+        DayNumberCase { "BeforeDayZero", dateTime(1899, 12, 29, 6), -1.25 },
+        DayNumberCase { "ServerDate", dateTime(2006, 3, 4, 18), 38780.75 },
+        DayNumberCase { "LeapDay", dateTime(2024, 2, 29), 45351 },
+        DayNumberCase { "Milliseconds", dateTime(1899, 12, 30, 0, 0, 0, 500), 500.0 / 86400000 }),
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 struct InvalidCase : NamedCase
 {
@@ -57,15 +57,12 @@ TEST_P(ImpossibleDates, AreRefused)
     EXPECT_THROW(EncodeDateTime(p.Year, p.Month, p.Day, p.Hour, p.Minute, p.Second, p.MilliSecond), EConvertError);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dates, ImpossibleDates, ::testing::Values(
-    InvalidCase { "Month13", dateTime(2006, 13, 1) },
-    InvalidCase { "February30", dateTime(2006, 2, 30) },
-    InvalidCase { "NoLeapDay", dateTime(2023, 2, 29) },
-    InvalidCase { "Hour24", dateTime(2006, 1, 1, 24) },
-    InvalidCase { "Minute60", dateTime(2006, 1, 1, 0, 60) },
-    InvalidCase { "YearZero", dateTime(0, 1, 1) },
-    InvalidCase { "Year10000", dateTime(10000, 1, 1) }
-), [](const auto& instance) { return std::string(instance.param.name); });
+INSTANTIATE_TEST_SUITE_P(Dates, ImpossibleDates,
+    ::testing::Values(InvalidCase { "Month13", dateTime(2006, 13, 1) },
+        InvalidCase { "February30", dateTime(2006, 2, 30) }, InvalidCase { "NoLeapDay", dateTime(2023, 2, 29) },
+        InvalidCase { "Hour24", dateTime(2006, 1, 1, 24) }, InvalidCase { "Minute60", dateTime(2006, 1, 1, 0, 60) },
+        InvalidCase { "YearZero", dateTime(0, 1, 1) }, InvalidCase { "Year10000", dateTime(10000, 1, 1) }),
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(DayNumberDecoding, RoundsUpIntoTheNextDay)
 {
@@ -77,7 +74,8 @@ TEST(DayNumberDecoding, StaysInsideTheCalendar)
 {
     const DecodedDateTime first = dateTime(1, 1, 1);
     const DecodedDateTime last = dateTime(9999, 12, 31, 23, 59, 59, 999);
-    const struct {
+    const struct
+    {
         TDateTime value;
         DecodedDateTime parts;
     } cases[] = {

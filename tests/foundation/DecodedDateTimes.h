@@ -16,8 +16,8 @@ inline void PrintTo(const DecodedDateTime& t, std::ostream* out)
          << t.MilliSecond;
 }
 
-inline DecodedDateTime dateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
-                                int msec = 0)
+inline DecodedDateTime dateTime(
+    int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int msec = 0)
 {
     return { year, month, day, hour, minute, second, msec };
 }

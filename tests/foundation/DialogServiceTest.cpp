@@ -21,19 +21,20 @@ TEST(ScriptedDialogService, RecordsTheCallsAndReturnsTheScriptedAnswers)
 
     DialogService* service = DialogService::instance();
     EXPECT_EQ(service->messageDialog(nullptr, QStringLiteral("Delete %s?"), MsgDlgType::Confirmation,
-                                     { MsgDlgBtn::Yes, MsgDlgBtn::No }, QStringLiteral("a.txt"), QString()),
-              mrNo);
+                  { MsgDlgBtn::Yes, MsgDlgBtn::No }, QStringLiteral("a.txt"), QString()),
+        mrNo);
     QString name = QStringLiteral("old");
-    EXPECT_TRUE(service->inputQuery(QStringLiteral("Rename file"), QStringLiteral("Please enter new name"), name, QChar()));
+    EXPECT_TRUE(
+        service->inputQuery(QStringLiteral("Rename file"), QStringLiteral("Please enter new name"), name, QChar()));
     EXPECT_EQ(name, QStringLiteral("new name"));
     QString password = QStringLiteral("kept");
-    EXPECT_FALSE(service->inputQuery(QStringLiteral("Security question"), QStringLiteral("Password"), password,
-                                     QLatin1Char('*')));
+    EXPECT_FALSE(service->inputQuery(
+        QStringLiteral("Security question"), QStringLiteral("Password"), password, QLatin1Char('*')));
     EXPECT_EQ(password, QStringLiteral("kept"));
     // Left alone, the self-answering dialog presses its default button: Yes.
     EXPECT_EQ(service->autoDialog(nullptr, QStringLiteral("Reconnect?"), MsgDlgType::Confirmation,
-                                  { MsgDlgBtn::Yes, MsgDlgBtn::No }, int(MsgDlgBtn::Yes), 10),
-              mrYes);
+                  { MsgDlgBtn::Yes, MsgDlgBtn::No }, int(MsgDlgBtn::Yes), 10),
+        mrYes);
 
     ASSERT_EQ(dialogs.calls().size(), 4u);
     const ScriptedDialogService::Call& message = dialogs.calls().at(0);
@@ -64,16 +65,16 @@ TEST(ScriptedDialogService, PutsThePreviousServiceBack)
 void askUnscripted()
 {
     ScriptedDialogService dialogs;
-    dialogs.messageDialog(nullptr, QStringLiteral("Unexpected"), MsgDlgType::Error, { MsgDlgBtn::OK }, QString(),
-                          QString());
+    dialogs.messageDialog(
+        nullptr, QStringLiteral("Unexpected"), MsgDlgType::Error, { MsgDlgBtn::OK }, QString(), QString());
 }
 
 void askWithTheWrongAnswer()
 {
     ScriptedDialogService dialogs;
     dialogs.answerByTimeout();
-    dialogs.messageDialog(nullptr, QStringLiteral("No countdown"), MsgDlgType::Error, { MsgDlgBtn::OK }, QString(),
-                          QString());
+    dialogs.messageDialog(
+        nullptr, QStringLiteral("No countdown"), MsgDlgType::Error, { MsgDlgBtn::OK }, QString(), QString());
 }
 
 void leaveAnAnswer()

@@ -21,14 +21,13 @@ TEST_P(ElfHash, MatchesTheByteHash)
     EXPECT_EQ(HashString(GetParam().text), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, ElfHash, ::testing::Values(
-    HashCase { "Empty", "", 0 },
-    HashCase { "OneLetter", "a", 97 },
-    HashCase { "Entity", "&amp", 182336 },
-    // Long enough for the high bits to fold back.
-    HashCase { "FoldsHighBits", "abcdefghijklmnop", 196715280 },
-    HashCase { "Latin1Letters", QString::fromUtf8("åäöÿåäöÿåäöÿ"), 220884511 }
-), [](const auto& instance) { return std::string(instance.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, ElfHash,
+    ::testing::Values(HashCase { "Empty", "", 0 }, HashCase { "OneLetter", "a", 97 },
+        HashCase { "Entity", "&amp", 182336 },
+        // Long enough for the high bits to fold back.
+        HashCase { "FoldsHighBits", "abcdefghijklmnop", 196715280 },
+        HashCase { "Latin1Letters", QString::fromUtf8("åäöÿåäöÿåäöÿ"), 220884511 }),
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 // Every key of a hash list with a given number of buckets.
 class HashListSizes : public ::testing::TestWithParam<int>

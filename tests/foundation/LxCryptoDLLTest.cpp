@@ -1,7 +1,7 @@
 #include "foundation/LxCryptoDLL.h"
-#include "tests/support/ProgramFolder.h"
 #include "tests/support/FakeOrvanCryptLibrary.h"
 #include "tests/support/FtpFixtureServer.h"
+#include "tests/support/ProgramFolder.h"
 #include "tests/support/ScopedVariable.h"
 
 #include <QTcpSocket>

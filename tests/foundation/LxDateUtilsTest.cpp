@@ -1,5 +1,5 @@
-#include "foundation/Exception.h"
 #include "foundation/LxDateUtils.h"
+#include "foundation/Exception.h"
 #include "tests/foundation/DecodedDateTimes.h"
 #include "tests/support/TestPrinters.h"
 
@@ -40,44 +40,45 @@ class ParsingByFormat : public ::testing::TestWithParam<ParseCase>
 
 TEST_P(ParsingByFormat, ReadsTheFields)
 {
-    EXPECT_EQ(DecodeDateTime(StrToDateTimeFmt(GetParam().format, GetParam().input, testSettings())),
-              GetParam().expected);
+    EXPECT_EQ(
+        DecodeDateTime(StrToDateTimeFmt(GetParam().format, GetParam().input, testSettings())), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, ParsingByFormat, ::testing::Values(
-    ParseCase { "ServerLayout", "yyyy-mm-dd hh:nn:ss", "2006-03-04 17:08:29", dateTime(2006, 3, 4, 17, 8, 29) },
-    // Two-digit years below 50 are this century; fields not read keep those of day zero.
-    ParseCase { "TwoDigitYear49", "yy", "49", dateTime(2049, 12, 30) },
-    ParseCase { "TwoDigitYear50", "yy", "50", dateTime(1950, 12, 30) },
-    ParseCase { "OneDigitFields", "d.m.yyyy", "4.3.2006", dateTime(2006, 3, 4) },
-    ParseCase { "UpperCaseTokens", "YYYY-MM-DD", "2006-03-04", dateTime(2006, 3, 4) },
-    ParseCase { "Milliseconds", "hh:nn:ss.zzz", "17:08:29.123", dateTime(1899, 12, 30, 17, 8, 29, 123) },
-    // A letter that is no token ends the format: the hour after it is not read.
-    ParseCase { "NoTokenEndsFormat", "dd.mm.yyyy X hh", "04.03.2006 17", dateTime(2006, 3, 4) },
-    ParseCase { "InputLongerThanFormat", "yyyy-mm-dd", "2006-03-04 17:08:29 more", dateTime(2006, 3, 4) },
-    ParseCase { "FormatLongerThanInput", "yyyy-mm-dd hh:nn", "2006-03-04", dateTime(2006, 3, 4) },
-    ParseCase { "ShortMonthNameAnyCase", "dd mmm yyyy", "04 mAR 2006", dateTime(2006, 3, 4) },
-    ParseCase { "LongMonthName", "mmmm d, yyyy", "March 4, 2006", dateTime(2006, 3, 4) },
-    ParseCase { "DayNameIsSkipped", "ddd dd/mm/yyyy", "Sat 04/03/2006", dateTime(2006, 3, 4) },
-    ParseCase { "QuotedText", "yyyy\"年\"mm", QString::fromUtf8("2006年03"), dateTime(2006, 3, 30) },
-    // Single quotes are read like double quotes; a lone one quotes nothing.
-    ParseCase { "SingleQuotedText", "yyyy'y'mm", "2006y03", dateTime(2006, 3, 30) },
-    ParseCase { "LoneSingleQuote", "yyyy'", "2006", dateTime(2006, 12, 30) },
-    ParseCase { "ShortDateToken", "ddddd", "04/03/2006", dateTime(2006, 3, 4) },
-    ParseCase { "EmptyFormatIsShortDateLongTime", "", "04/03/2006 17:08:29", dateTime(2006, 3, 4, 17, 8, 29) },
-    ParseCase { "ShortTimeToken", "t", "17:08", dateTime(1899, 12, 30, 17, 8) }
-), [](const auto& instance) { return std::string(instance.param.name); });
+INSTANTIATE_TEST_SUITE_P(Formats, ParsingByFormat,
+    ::testing::Values(
+        ParseCase { "ServerLayout", "yyyy-mm-dd hh:nn:ss", "2006-03-04 17:08:29", dateTime(2006, 3, 4, 17, 8, 29) },
+        // Two-digit years below 50 are this century; fields not read keep those of day zero.
+        ParseCase { "TwoDigitYear49", "yy", "49", dateTime(2049, 12, 30) },
+        ParseCase { "TwoDigitYear50", "yy", "50", dateTime(1950, 12, 30) },
+        ParseCase { "OneDigitFields", "d.m.yyyy", "4.3.2006", dateTime(2006, 3, 4) },
+        ParseCase { "UpperCaseTokens", "YYYY-MM-DD", "2006-03-04", dateTime(2006, 3, 4) },
+        ParseCase { "Milliseconds", "hh:nn:ss.zzz", "17:08:29.123", dateTime(1899, 12, 30, 17, 8, 29, 123) },
+        // A letter that is no token ends the format: the hour after it is not read.
+        ParseCase { "NoTokenEndsFormat", "dd.mm.yyyy X hh", "04.03.2006 17", dateTime(2006, 3, 4) },
+        ParseCase { "InputLongerThanFormat", "yyyy-mm-dd", "2006-03-04 17:08:29 more", dateTime(2006, 3, 4) },
+        ParseCase { "FormatLongerThanInput", "yyyy-mm-dd hh:nn", "2006-03-04", dateTime(2006, 3, 4) },
+        ParseCase { "ShortMonthNameAnyCase", "dd mmm yyyy", "04 mAR 2006", dateTime(2006, 3, 4) },
+        ParseCase { "LongMonthName", "mmmm d, yyyy", "March 4, 2006", dateTime(2006, 3, 4) },
+        ParseCase { "DayNameIsSkipped", "ddd dd/mm/yyyy", "Sat 04/03/2006", dateTime(2006, 3, 4) },
+        ParseCase { "QuotedText", "yyyy\"年\"mm", QString::fromUtf8("2006年03"), dateTime(2006, 3, 30) },
+        // Single quotes are read like double quotes; a lone one quotes nothing.
+        ParseCase { "SingleQuotedText", "yyyy'y'mm", "2006y03", dateTime(2006, 3, 30) },
+        ParseCase { "LoneSingleQuote", "yyyy'", "2006", dateTime(2006, 12, 30) },
+        ParseCase { "ShortDateToken", "ddddd", "04/03/2006", dateTime(2006, 3, 4) },
+        ParseCase { "EmptyFormatIsShortDateLongTime", "", "04/03/2006 17:08:29", dateTime(2006, 3, 4, 17, 8, 29) },
+        ParseCase { "ShortTimeToken", "t", "17:08", dateTime(1899, 12, 30, 17, 8) }),
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 // 12 AM is midnight and 12 PM is noon; the mark may come before the hour.
-INSTANTIATE_TEST_SUITE_P(AmPm, ParsingByFormat, ::testing::Values(
-    ParseCase { "TwelveAmIsMidnight", "hh:nn am/pm", "12:30 AM", dateTime(1899, 12, 30, 0, 30) },
-    ParseCase { "TwelvePmIsNoon", "hh:nn am/pm", "12:30 pm", dateTime(1899, 12, 30, 12, 30) },
-    ParseCase { "OnePm", "h:nn am/pm", "1:05 PM", dateTime(1899, 12, 30, 13, 5) },
-    ParseCase { "ElevenAm", "h:nn am/pm", "11:05 AM", dateTime(1899, 12, 30, 11, 5) },
-    ParseCase { "LetterP", "h:nn a/p", "1:05 p", dateTime(1899, 12, 30, 13, 5) },
-    ParseCase { "LocaleMarkFirst", "ampm h:nn", "PM 1:05", dateTime(1899, 12, 30, 13, 5) },
-    ParseCase { "LocaleTwelveAm", "h:nn ampm", "12:05 AM", dateTime(1899, 12, 30, 0, 5) }
-), [](const auto& instance) { return std::string(instance.param.name); });
+INSTANTIATE_TEST_SUITE_P(AmPm, ParsingByFormat,
+    ::testing::Values(ParseCase { "TwelveAmIsMidnight", "hh:nn am/pm", "12:30 AM", dateTime(1899, 12, 30, 0, 30) },
+        ParseCase { "TwelvePmIsNoon", "hh:nn am/pm", "12:30 pm", dateTime(1899, 12, 30, 12, 30) },
+        ParseCase { "OnePm", "h:nn am/pm", "1:05 PM", dateTime(1899, 12, 30, 13, 5) },
+        ParseCase { "ElevenAm", "h:nn am/pm", "11:05 AM", dateTime(1899, 12, 30, 11, 5) },
+        ParseCase { "LetterP", "h:nn a/p", "1:05 p", dateTime(1899, 12, 30, 13, 5) },
+        ParseCase { "LocaleMarkFirst", "ampm h:nn", "PM 1:05", dateTime(1899, 12, 30, 13, 5) },
+        ParseCase { "LocaleTwelveAm", "h:nn ampm", "12:05 AM", dateTime(1899, 12, 30, 0, 5) }),
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 struct ErrorCase : NamedCase
 {
@@ -100,18 +101,19 @@ TEST_P(ParsingErrors, RaiseTheConversionError)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Mismatches, ParsingErrors, ::testing::Values(
-    // The rest of the format after the failing separator, and the rest of the input at it.
-    ErrorCase { "CommaForDot", "dd.mm.yyyy", "04,03.2006", "On format: MM.YYYY string: ,03.2006" },
-    ErrorCase { "NothingToRead", "X", "1", "On format:  string: 1" },
-    ErrorCase { "MissingTimeSeparator", "hh:nn", "17.08", "On format: NN string: .08" },
-    ErrorCase { "MissingAm", "hh am/pm", "10 XM", "On format:  string: XM" },
-    ErrorCase { "UnknownMonthName", "mmm yyyy", "Foo 2006", "On format:  YYYY string: FOO 2006" },
-    ErrorCase { "MissingQuotedText", "yyyy\"y\"", "2006x", "On format:  string: X" },
-    ErrorCase { "NoDigits", "dd", "x", "'' is not a valid integer value" },
-    ErrorCase { "Month13", "mm", "13", "Invalid argument to date encode" },
-    ErrorCase { "Hour24", "hh", "24", "Invalid argument to date encode" }
-), [](const auto& instance) { return std::string(instance.param.name); });
+INSTANTIATE_TEST_SUITE_P(Mismatches, ParsingErrors,
+    ::testing::Values(
+        // The rest of the format after the failing separator, and the rest of the input at it.
+        ErrorCase { "CommaForDot", "dd.mm.yyyy", "04,03.2006", "On format: MM.YYYY string: ,03.2006" },
+        ErrorCase { "NothingToRead", "X", "1", "On format:  string: 1" },
+        ErrorCase { "MissingTimeSeparator", "hh:nn", "17.08", "On format: NN string: .08" },
+        ErrorCase { "MissingAm", "hh am/pm", "10 XM", "On format:  string: XM" },
+        ErrorCase { "UnknownMonthName", "mmm yyyy", "Foo 2006", "On format:  YYYY string: FOO 2006" },
+        ErrorCase { "MissingQuotedText", "yyyy\"y\"", "2006x", "On format:  string: X" },
+        ErrorCase { "NoDigits", "dd", "x", "'' is not a valid integer value" },
+        ErrorCase { "Month13", "mm", "13", "Invalid argument to date encode" },
+        ErrorCase { "Hour24", "hh", "24", "Invalid argument to date encode" }),
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 struct ServerCase : NamedCase
 {
@@ -129,17 +131,18 @@ TEST_P(ServerDates, AreReadInLocalTimeToTheMinute)
     EXPECT_EQ(DecodeDateTime(ServerDateTimeToLocal(GetParam().text, GetParam().delta)), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, ServerDates, ::testing::Values(
-    // 29.1 s round down, 30.1 s up.
-    ServerCase { "SecondsRoundDown", "2006-03-04 17:08:29", 0, dateTime(2006, 3, 4, 17, 8) },
-    ServerCase { "SecondsRoundUp", "2006-03-04 17:08:30", 0, dateTime(2006, 3, 4, 17, 9) },
-    ServerCase { "DeltaAdded", "2006-03-04 17:08:29", 1.0 / 24, dateTime(2006, 3, 4, 18, 8) },
-    ServerCase { "DeltaAcrossMidnight", "2006-03-04 23:30:00", 1.0 / 24, dateTime(2006, 3, 5, 0, 30) },
-    // Unreadable texts give 0.
-    ServerCase { "Garbage", "garbage", 0, dateTime(1899, 12, 30) },
-    ServerCase { "ImpossibleMonth", "2006-13-04 17:08:29", 0, dateTime(1899, 12, 30) },
-    ServerCase { "Empty", "", 1.0 / 24, dateTime(1899, 12, 30) }
-), [](const auto& instance) { return std::string(instance.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, ServerDates,
+    ::testing::Values(
+        // 29.1 s round down, 30.1 s up.
+        ServerCase { "SecondsRoundDown", "2006-03-04 17:08:29", 0, dateTime(2006, 3, 4, 17, 8) },
+        ServerCase { "SecondsRoundUp", "2006-03-04 17:08:30", 0, dateTime(2006, 3, 4, 17, 9) },
+        ServerCase { "DeltaAdded", "2006-03-04 17:08:29", 1.0 / 24, dateTime(2006, 3, 4, 18, 8) },
+        ServerCase { "DeltaAcrossMidnight", "2006-03-04 23:30:00", 1.0 / 24, dateTime(2006, 3, 5, 0, 30) },
+        // Unreadable texts give 0.
+        ServerCase { "Garbage", "garbage", 0, dateTime(1899, 12, 30) },
+        ServerCase { "ImpossibleMonth", "2006-13-04 17:08:29", 0, dateTime(1899, 12, 30) },
+        ServerCase { "Empty", "", 1.0 / 24, dateTime(1899, 12, 30) }),
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 struct CTimeCase : NamedCase
 {
@@ -156,15 +159,16 @@ TEST_P(CTimeTexts, AreRead)
     EXPECT_EQ(DecodeDateTime(CTimeToDateTime(GetParam().text)), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, CTimeTexts, ::testing::Values(
-    // A one-digit day padded with a blank.
-    CTimeCase { "PaddedDay", "Sat Mar  4 17:08:29 2006", dateTime(2006, 3, 4, 17, 8, 29) },
-    CTimeCase { "TwoDigitDay", "Tue Mar 14 17:08:29 2006", dateTime(2006, 3, 14, 17, 8, 29) },
-    CTimeCase { "LowerCase", "tue dec 14 01:02:03 2010", dateTime(2010, 12, 14, 1, 2, 3) },
-    CTimeCase { "UnknownMonth", "Tue Foo 14 17:08:29 2006", dateTime(1899, 12, 30) },
-    CTimeCase { "CutInsideMonth", "Tue Ma", dateTime(1899, 12, 30) },
-    CTimeCase { "Empty", "", dateTime(1899, 12, 30) }
-), [](const auto& instance) { return std::string(instance.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, CTimeTexts,
+    ::testing::Values(
+        // A one-digit day padded with a blank.
+        CTimeCase { "PaddedDay", "Sat Mar  4 17:08:29 2006", dateTime(2006, 3, 4, 17, 8, 29) },
+        CTimeCase { "TwoDigitDay", "Tue Mar 14 17:08:29 2006", dateTime(2006, 3, 14, 17, 8, 29) },
+        CTimeCase { "LowerCase", "tue dec 14 01:02:03 2010", dateTime(2010, 12, 14, 1, 2, 3) },
+        CTimeCase { "UnknownMonth", "Tue Foo 14 17:08:29 2006", dateTime(1899, 12, 30) },
+        CTimeCase { "CutInsideMonth", "Tue Ma", dateTime(1899, 12, 30) },
+        CTimeCase { "Empty", "", dateTime(1899, 12, 30) }),
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 // Server texts have fixed separators and English names; the user's locale must not change how they read.
 TEST(FixedLayoutReaders, IgnoreALocaleWithDotsInTimes)
@@ -173,13 +177,13 @@ TEST(FixedLayoutReaders, IgnoreALocaleWithDotsInTimes)
     ASSERT_EQ(finnish.TimeSeparator, QStringLiteral("."));
     FormatSettings::setCurrent(finnish);
 
-    EXPECT_EQ(DecodeDateTime(ServerDateTimeToLocal(QStringLiteral("2006-03-04 17:08:29"), 0)),
-              dateTime(2006, 3, 4, 17, 8));
-    EXPECT_EQ(DecodeDateTime(CTimeToDateTime(QStringLiteral("Sat Mar  4 17:08:29 2006"))),
-              dateTime(2006, 3, 4, 17, 8, 29));
+    EXPECT_EQ(
+        DecodeDateTime(ServerDateTimeToLocal(QStringLiteral("2006-03-04 17:08:29"), 0)), dateTime(2006, 3, 4, 17, 8));
+    EXPECT_EQ(
+        DecodeDateTime(CTimeToDateTime(QStringLiteral("Sat Mar  4 17:08:29 2006"))), dateTime(2006, 3, 4, 17, 8, 29));
     // The user's own formats do use the locale's separator.
     EXPECT_EQ(DecodeDateTime(StrToDateTimeFmt(QStringLiteral("hh:nn"), QStringLiteral("17.08"))),
-              dateTime(1899, 12, 30, 17, 8));
+        dateTime(1899, 12, 30, 17, 8));
 }
 
 TEST(ServerTimeConversion, AddsAndRemovesTheDelta)
@@ -206,15 +210,15 @@ TEST(DateTimeWriting, WritesEveryToken)
     const FormatSettings settings = testSettings();
     const TDateTime value = EncodeDateTime(2006, 3, 4, 17, 8, 9, 7);
     EXPECT_EQ(FormatDateTime(QStringLiteral("dddd d mmmm yy, ddd dd mmm yyyy"), value, settings),
-              QStringLiteral("Saturday 4 March 06, Sat 04 Mar 2006"));
+        QStringLiteral("Saturday 4 March 06, Sat 04 Mar 2006"));
     EXPECT_EQ(FormatDateTime(QStringLiteral("h:n:s.z hh:nn:ss.zzz"), value, settings),
-              QStringLiteral("17:8:9.7 17:08:09.007"));
-    EXPECT_EQ(FormatDateTime(QStringLiteral("hh ampm|h a/p|h am/pm"), value, settings),
-              QStringLiteral("05 PM|5 P|5 PM"));
+        QStringLiteral("17:8:9.7 17:08:09.007"));
+    EXPECT_EQ(
+        FormatDateTime(QStringLiteral("hh ampm|h a/p|h am/pm"), value, settings), QStringLiteral("05 PM|5 P|5 PM"));
     EXPECT_EQ(FormatDateTime(QStringLiteral("h ampm"), EncodeDateTime(2006, 3, 4, 0, 5, 0, 0), settings),
-              QStringLiteral("12 AM"));
+        QStringLiteral("12 AM"));
     EXPECT_EQ(FormatDateTime(QStringLiteral("c|\"at\" t|tt"), value, settings),
-              QStringLiteral("04/03/2006 17:08:09|at 17:08|17:08:09"));
+        QStringLiteral("04/03/2006 17:08:09|at 17:08|17:08:09"));
 }
 
 TEST(DateTimeWriting, StopsAtTheEndsOfTheCalendar)
@@ -240,22 +244,22 @@ TEST_P(QtFormatConversion, GivesTheTokenSyntax)
     EXPECT_EQ(FormatSettings::convertQtFormat(GetParam().qtFormat), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(LocaleFormats, QtFormatConversion, ::testing::Values(
-    // en_US: "/" and ":" of Qt are plain characters, quoted because they are tokens here.
-    QtFormatCase { "UsShortDate", "M/d/yy", "m\"/\"d\"/\"yy" },
-    QtFormatCase { "UsLongDate", "dddd, MMMM d, yyyy", "dddd, mmmm d, yyyy" },
-    // The time zone has no token and goes, with the blank before it.
-    QtFormatCase { "UsLongTime", "h:mm:ss AP t", "h\":\"nn\":\"ss ampm" },
-    QtFormatCase { "ZoneFirst", "t HH:mm:ss", "hh\":\"nn\":\"ss" },
-    QtFormatCase { "GermanShortDate", "dd.MM.yy", "dd.mm.yy" },
-    QtFormatCase { "FinnishTime", "H.mm", "h.nn" },
-    QtFormatCase { "KoreanAmPmFirst", "AP h:mm", "ampm h\":\"nn" },
-    // Literal letters: Qt's quoted text and characters that are no Qt token.
-    QtFormatCase { "RussianQuotedLetter", "dddd, d MMMM yyyy 'г'.", "dddd, d mmmm yyyy \"г\"." },
-    QtFormatCase { "JapaneseLetters", "yyyy年M月d日dddd", "yyyy\"年\"m\"月\"d\"日\"dddd" },
-    QtFormatCase { "DoubledSingleQuote", "'o''clock' h", "\"o'clock\" h" },
-    QtFormatCase { "Milliseconds", "HH:mm:ss.zzz", "hh\":\"nn\":\"ss.zzz" }
-), [](const auto& instance) { return std::string(instance.param.name); });
+INSTANTIATE_TEST_SUITE_P(LocaleFormats, QtFormatConversion,
+    ::testing::Values(
+        // en_US: "/" and ":" of Qt are plain characters, quoted because they are tokens here.
+        QtFormatCase { "UsShortDate", "M/d/yy", "m\"/\"d\"/\"yy" },
+        QtFormatCase { "UsLongDate", "dddd, MMMM d, yyyy", "dddd, mmmm d, yyyy" },
+        // The time zone has no token and goes, with the blank before it.
+        QtFormatCase { "UsLongTime", "h:mm:ss AP t", "h\":\"nn\":\"ss ampm" },
+        QtFormatCase { "ZoneFirst", "t HH:mm:ss", "hh\":\"nn\":\"ss" },
+        QtFormatCase { "GermanShortDate", "dd.MM.yy", "dd.mm.yy" }, QtFormatCase { "FinnishTime", "H.mm", "h.nn" },
+        QtFormatCase { "KoreanAmPmFirst", "AP h:mm", "ampm h\":\"nn" },
+        // Literal letters: Qt's quoted text and characters that are no Qt token.
+        QtFormatCase { "RussianQuotedLetter", "dddd, d MMMM yyyy 'г'.", "dddd, d mmmm yyyy \"г\"." },
+        QtFormatCase { "JapaneseLetters", "yyyy年M月d日dddd", "yyyy\"年\"m\"月\"d\"日\"dddd" },
+        QtFormatCase { "DoubledSingleQuote", "'o''clock' h", "\"o'clock\" h" },
+        QtFormatCase { "Milliseconds", "HH:mm:ss.zzz", "hh\":\"nn\":\"ss.zzz" }),
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 struct LocaleCase : NamedCase
 {
@@ -278,21 +282,21 @@ TEST_P(LocaleSettings, RoundTripTheShortFormats)
     EXPECT_EQ(settings.TimeSeparator, GetParam().timeSeparator);
     for (const QTime& time : { QTime(17, 8), QTime(9, 5), QTime(0, 30) }) {
         const QDate date(2024, 3, 7);
-        const QString text
-            = locale.toString(date, QLocale::ShortFormat) + QLatin1Char(' ') + locale.toString(time, QLocale::ShortFormat);
+        const QString text = locale.toString(date, QLocale::ShortFormat) + QLatin1Char(' ')
+            + locale.toString(time, QLocale::ShortFormat);
         const TDateTime value = StrToDateTimeFmt(QStringLiteral("ddddd t"), text, settings);
         EXPECT_EQ(DecodeDateTime(value), dateTime(2024, 3, 7, time.hour(), time.minute())) << text.toStdString();
         EXPECT_EQ(FormatDateTime(QStringLiteral("ddddd t"), value, settings), text);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, LocaleSettings, ::testing::Values(
-    // Month first, two-digit year, 12-hour clock.
-    LocaleCase { "UnitedStates", "en_US", "/", ":" },
-    LocaleCase { "Germany", "de_DE", ".", ":" },
-    // Dots in dates and times.
-    LocaleCase { "Finland", "fi_FI", ".", "." }
-), [](const auto& instance) { return std::string(instance.param.name); });
+INSTANTIATE_TEST_SUITE_P(Locales, LocaleSettings,
+    ::testing::Values(
+        // Month first, two-digit year, 12-hour clock.
+        LocaleCase { "UnitedStates", "en_US", "/", ":" }, LocaleCase { "Germany", "de_DE", ".", ":" },
+        // Dots in dates and times.
+        LocaleCase { "Finland", "fi_FI", ".", "." }),
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 // Random formats and texts, quotes and lone single quotes among them: every call returns or raises the
 // conversion error, and none hangs.
@@ -300,9 +304,8 @@ TEST(DateTimeRobustness, RandomFormatsAndTextsNeverHangOrCrash)
 {
     const FormatSettings settings = testSettings();
     const QStringList formatPieces { "d", "dd", "ddd", "dddd", "ddddd", "dddddd", "m", "mm", "mmm", "mmmm", "mmmmm",
-                                     "y", "yy", "yyy", "yyyy", "yyyyy", "h", "hh", "n", "nn", "s", "ss", "z", "zz",
-                                     "zzz", "t", "tt", "c", "am/pm", "a/p", "ampm", "a", "/", ":", "\"", "'", "\"x\"",
-                                     " ", ".", "-", ",", "X", "Q", "0", "9", "年" };
+        "y", "yy", "yyy", "yyyy", "yyyyy", "h", "hh", "n", "nn", "s", "ss", "z", "zz", "zzz", "t", "tt", "c", "am/pm",
+        "a/p", "ampm", "a", "/", ":", "\"", "'", "\"x\"", " ", ".", "-", ",", "X", "Q", "0", "9", "年" };
     const QString inputCharacters = QStringLiteral("0123456789 /:.-,APMapmXQ\"'年");
     std::mt19937 random(20240307);
     for (int round = 0; round < 20000; ++round) {

@@ -1,5 +1,5 @@
-#include "foundation/Exception.h"
 #include "foundation/VersInfo.h"
+#include "foundation/Exception.h"
 #include "tests/support/TestPrinters.h"
 
 #include <QCoreApplication>

@@ -181,10 +181,11 @@ TEST(InstalledTree, HoldsOneProgramFolderTheLinksTheDesktopEntriesAndTheirIcons)
     QStringList shipped = { QStringLiteral("data/Orvan.ini"), QStringLiteral("data/vendor.ini"),
         QStringLiteral("data/gui.Orvan"), QStringLiteral("data/welcome/orvan/empty.html"),
         QStringLiteral("data/welcome/orvan/welcome_unreachable.sv.html"),
-        QStringLiteral("data/welcome/orvan/server_unreachable.en.html"),
-        QStringLiteral("skins/Orvan/images/orvan.png"), QStringLiteral("skins/Orvan/images/orvan-backup.png") };
+        QStringLiteral("data/welcome/orvan/server_unreachable.en.html"), QStringLiteral("skins/Orvan/images/orvan.png"),
+        QStringLiteral("skins/Orvan/images/orvan-backup.png") };
     // Every catalog compiled, every skin file.
-    for (const QFileInfo& catalog : QDir(QStringLiteral(ORVAN_SOURCE_DIR "/data/locale")).entryInfoList({ QStringLiteral("*.po") }))
+    for (const QFileInfo& catalog :
+        QDir(QStringLiteral(ORVAN_SOURCE_DIR "/data/locale")).entryInfoList({ QStringLiteral("*.po") }))
         shipped << QStringLiteral("data/locale/") + catalog.completeBaseName() + QStringLiteral(".qm");
     const QDir skins(QStringLiteral(ORVAN_SOURCE_DIR "/skins"));
     for (QDirIterator files(skins.path() + QStringLiteral("/Orvan"), QDir::Files, QDirIterator::Subdirectories);
@@ -195,7 +196,8 @@ TEST(InstalledTree, HoldsOneProgramFolderTheLinksTheDesktopEntriesAndTheirIcons)
         EXPECT_TRUE(QFileInfo(programFolder + file).isFile()) << file.toStdString();
 
     // Relative links, so that a staged or moved installation keeps them.
-    EXPECT_EQ(entriesOf(QStringLiteral("bin")), QStringList({ QStringLiteral("orvan"), QStringLiteral("orvan-backup") }));
+    EXPECT_EQ(
+        entriesOf(QStringLiteral("bin")), QStringList({ QStringLiteral("orvan"), QStringLiteral("orvan-backup") }));
     EXPECT_EQ(QFile::symLinkTarget(installed(QStringLiteral("bin/orvan"))), programFolder + QStringLiteral("Orvan"));
     EXPECT_EQ(std::filesystem::read_symlink(QFile::encodeName(installed(QStringLiteral("bin/orvan"))).toStdString()),
         "../lib/orvan/Orvan");
@@ -213,7 +215,8 @@ TEST(InstalledTree, HoldsOneProgramFolderTheLinksTheDesktopEntriesAndTheirIcons)
         QStringList({ QStringLiteral("orvan-backup.svg"), QStringLiteral("orvan.svg") }));
     EXPECT_EQ(entriesOf(QStringLiteral("share")),
         QStringList({ QStringLiteral("applications"), QStringLiteral("icons"), QStringLiteral("mime") }));
-    EXPECT_EQ(entriesOf(QString()), QStringList({ QStringLiteral("bin"), QStringLiteral("lib"), QStringLiteral("share") }));
+    EXPECT_EQ(
+        entriesOf(QString()), QStringList({ QStringLiteral("bin"), QStringLiteral("lib"), QStringLiteral("share") }));
 }
 
 TEST(InstalledTree, ProgramsLoadNothingFromTheBuildTree)
@@ -282,13 +285,14 @@ TEST(InstalledTree, ADesktopShortcutFileOpensInTheHiddenClientEntry)
     file.write("[shortcut]\nusername=alice\nfilename=report.txt\npath=\n");
     file.close();
 
-    const auto [infoCode, info] = runTool(
-        QStringLiteral("gio"), { QStringLiteral("info"), QStringLiteral("-a"), QStringLiteral("standard::content-type"), shortcut },
+    const auto [infoCode, info] = runTool(QStringLiteral("gio"),
+        { QStringLiteral("info"), QStringLiteral("-a"), QStringLiteral("standard::content-type"), shortcut },
         environment);
     EXPECT_EQ(infoCode, 0) << info.toStdString();
-    EXPECT_TRUE(info.contains(QStringLiteral("standard::content-type: application/x-orvan-shortcut\n"))) << info.toStdString();
-    const auto [mimeCode, mime]
-        = runTool(QStringLiteral("gio"), { QStringLiteral("mime"), QStringLiteral("application/x-orvan-shortcut") }, environment);
+    EXPECT_TRUE(info.contains(QStringLiteral("standard::content-type: application/x-orvan-shortcut\n")))
+        << info.toStdString();
+    const auto [mimeCode, mime] = runTool(
+        QStringLiteral("gio"), { QStringLiteral("mime"), QStringLiteral("application/x-orvan-shortcut") }, environment);
     EXPECT_EQ(mimeCode, 0) << mime.toStdString();
     EXPECT_TRUE(mime.contains(QStringLiteral(": orvan-shortcut.desktop\n"))) << mime.toStdString();
     EXPECT_TRUE(mime.startsWith(QStringLiteral("Default application"))) << mime.toStdString();
@@ -314,7 +318,8 @@ TEST(InstalledTree, AStagedInstallationForAnOddPrefixGivesValidEntriesNamingItsL
     const QString staged = stage.path() + oddPrefix;
     for (const char* link : { "orvan", "orvan-backup" }) {
         SCOPED_TRACE(link);
-        const QString entry = staged + QStringLiteral("/share/applications/") + QLatin1String(link) + QStringLiteral(".desktop");
+        const QString entry
+            = staged + QStringLiteral("/share/applications/") + QLatin1String(link) + QStringLiteral(".desktop");
         const auto [code, complaints] = runTool(QStringLiteral("desktop-file-validate"), { entry });
         EXPECT_EQ(code, 0) << complaints.toStdString();
         // Quoted for the command line (\" \$ \`, %%), then each backslash doubled as in any string value.
@@ -355,7 +360,8 @@ TEST(InstalledPrograms, ClientStartedThroughItsLinkShowsItsSkinnedWindowInSwedis
     InstalledProgram client(display, installed(QStringLiteral("bin/orvan")), { QStringLiteral("/nosplash") });
     const QStringList windows = display.waitForWindows(QStringLiteral("LxClient"), 1, 60s);
     ASSERT_EQ(windows.size(), 1) << client.output().toStdString();
-    ASSERT_TRUE(client.waitForOutput(QStringLiteral("Welcome page not reachable."), 60s)) << client.output().toStdString();
+    ASSERT_TRUE(client.waitForOutput(QStringLiteral("Welcome page not reachable."), 60s))
+        << client.output().toStdString();
     // The web engine paints the page a moment after it was asked to, in a window system window of the main
     // window made anew for it.
     QThread::sleep(3);
@@ -368,7 +374,8 @@ TEST(InstalledPrograms, ClientStartedThroughItsLinkShowsItsSkinnedWindowInSwedis
     // Its data folder is the user's, its proxy library the installed one, and both catalogs were found.
     EXPECT_TRUE(trace.contains(QStringLiteral("ProgramObjects: DataFolder ") + qEnvironmentVariable("XDG_DATA_HOME")))
         << trace.toStdString();
-    static const QRegularExpression proxyStarted(QStringLiteral("startorvancrypt \"127\\.0\\.0\\.1:\\d+\" 0 0 gave [1-9]"));
+    static const QRegularExpression proxyStarted(
+        QStringLiteral("startorvancrypt \"127\\.0\\.0\\.1:\\d+\" 0 0 gave [1-9]"));
     EXPECT_TRUE(trace.contains(proxyStarted)) << trace.toStdString();
     EXPECT_FALSE(trace.contains(QStringLiteral("InitLanguage"))) << trace.toStdString();
 }
@@ -432,7 +439,8 @@ TEST(InstalledPrograms, ATaskSavedByTheBackupProgramNamesTheInstalledAgent)
     }
 
     // The runner, started on demand, is the installed one: so is the autostart entry it writes.
-    const QString autostart = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart/orvan-taskd.desktop");
+    const QString autostart
+        = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart/orvan-taskd.desktop");
     const QDeadlineTimer entryDeadline(60s);
     while (!QFileInfo::exists(autostart) && !entryDeadline.hasExpired())
         QThread::msleep(100);

@@ -42,7 +42,8 @@ bool VirtualDisplay::start()
     const QDeadlineTimer deadline(15000);
     while (!m_server.canReadLine()) {
         if (deadline.hasExpired() || m_server.state() != QProcess::Running) {
-            m_error = QStringLiteral("Xvfb chose no display: ") + QString::fromLocal8Bit(m_server.readAllStandardError());
+            m_error
+                = QStringLiteral("Xvfb chose no display: ") + QString::fromLocal8Bit(m_server.readAllStandardError());
             return false;
         }
         m_server.waitForReadyRead(100);
@@ -90,8 +91,8 @@ QStringList VirtualDisplay::waitForWindows(const QString& windowClass, int count
 bool VirtualDisplay::click(const QString& window, int x, int y) const
 {
     return run(QStringLiteral("xdotool"),
-               { QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x),
-                   QString::number(y), QStringLiteral("click"), QStringLiteral("1") })
+        { QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x), QString::number(y),
+            QStringLiteral("click"), QStringLiteral("1") })
         .has_value();
 }
 

@@ -1,10 +1,10 @@
 // The compose window's rules without a window: recipient lines, the fields and quote block of replies and forwards
 // made from stored messages, the recipients text the sender splits, and the outgoing message.
+#include "foundation/FormatSettings.h"
 #include "mail/ComposeFields.h"
 #include "mail/LxMessage.h"
 #include "mail/MailDomain.h"
 #include "mail/SmtpText.h"
-#include "foundation/FormatSettings.h"
 #include "platform/mime/MimeMessage.h"
 #include "tests/support/TestPrinters.h"
 
@@ -52,7 +52,8 @@ protected:
 
 TEST(RecipientLines, OneAddressPerLine)
 {
-    struct Case {
+    struct Case
+    {
         const char* line;
         bool bad;
     };
@@ -93,7 +94,8 @@ TEST_F(ComposeRules, FieldsPerMode)
     load(replyTo, "reply_to.eml");
 
     const QString carl = QStringLiteral("Carl Berg <carl@example.org>");
-    struct Case {
+    struct Case
+    {
         const TLxMessage* original;
         quint8 mode;
         QString own;
@@ -185,7 +187,8 @@ TEST_F(ComposeRules, OriginalPartsForTheBodyAndTheForwardedAttachments)
 
 TEST(RecipientsText, SplitBackByTheSenderIntoTheSameAddresses)
 {
-    struct Case {
+    struct Case
+    {
         QStringList to;
         QStringList cc;
         QStringList addresses;
@@ -237,11 +240,13 @@ TEST_F(OutgoingMessage, WithoutAttachmentsOneTextPart)
     EXPECT_EQ(read.parts().first().text().replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed(),
         QStringLiteral("Line one\nLine two"));
     EXPECT_EQ(read.header(QStringLiteral("X-Mailer")), QString(mail::MailerName));
-    EXPECT_EQ(read.to(), QStringList({ QStringLiteral("\"Doe, John\" <john@example.org>"), QStringLiteral("ann@example.org") }));
+    EXPECT_EQ(read.to(),
+        QStringList({ QStringLiteral("\"Doe, John\" <john@example.org>"), QStringLiteral("ann@example.org") }));
     EXPECT_EQ(read.subject(), QStringLiteral("Hello"));
     EXPECT_EQ(outgoing.UID, 42u); // names the old draft that the new one replaces
     EXPECT_EQ(mail::recipientAddresses(recipients),
-        QStringList({ QStringLiteral("john@example.org"), QStringLiteral("ann@example.org"), QStringLiteral("c@example.org") }));
+        QStringList({ QStringLiteral("john@example.org"), QStringLiteral("ann@example.org"),
+            QStringLiteral("c@example.org") }));
 }
 
 TEST_F(OutgoingMessage, AttachmentsMakeAMixedMessageAndAnUnreadableFileFailsByName)
@@ -282,7 +287,8 @@ TEST_F(OutgoingMessage, AttachmentsMakeAMixedMessageAndAnUnreadableFileFailsByNa
             contents.append(part.bytes());
         }
     }
-    EXPECT_EQ(names, QStringList({ QStringLiteral("local.txt"), QStringLiteral("data.bin"), QStringLiteral("Message1.eml") }));
+    EXPECT_EQ(names,
+        QStringList({ QStringLiteral("local.txt"), QStringLiteral("data.bin"), QStringLiteral("Message1.eml") }));
     ASSERT_EQ(contents.size(), 3);
     EXPECT_EQ(contents.at(0), QByteArray("local bytes"));
     EXPECT_EQ(contents.at(1), QByteArray("\x00\x01\x02\x03", 4));
@@ -446,7 +452,8 @@ TEST_F(ComposeRules, RepliesThreadUnderTheirOriginal)
 
 TEST(TransferPercent, RoundsUpAndStopsAtAHundred)
 {
-    struct Case {
+    struct Case
+    {
         qint64 done;
         qint64 total;
         int percent;

@@ -1,8 +1,8 @@
 // The address book without a server: its file, merge, replace, lookups, sorting and the store's events.
 #include "mail/ContactImport.h"
 #include "mail/ContactWire.h"
-#include "tests/mail/FakeContactSource.h"
 #include "mail/LxContacts.h"
+#include "tests/mail/FakeContactSource.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestPrinters.h"
 #include "tests/support/TraceCapture.h"
@@ -29,8 +29,8 @@ QStringList describe(const TLxContacts& Book)
     return lines;
 }
 
-TLxContactRef contact(const QString& First, const QString& Last, const QString& EMail, qint32 Id = -1,
-    TLxContactState State = csNew)
+TLxContactRef contact(
+    const QString& First, const QString& Last, const QString& EMail, qint32 Id = -1, TLxContactState State = csNew)
 {
     auto result = std::make_shared<TLxContact>();
     result->FirstName = First;
@@ -78,8 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ContactsFile,
     ::testing::Values(
         FileCase { { "full_and_partial" }, kFull,
             { QStringLiteral("17 2 Ann|Berg|ann@x.se|1|2|3|Acme AB"), QStringLiteral("18 2  Bo ||bo@x.se||||") } },
-        FileCase { { "no_file" }, {}, {} },
-        FileCase { { "count_zero" }, "[general]\ncount=0\n[0]\ncontactid=1\n", {} },
+        FileCase { { "no_file" }, {}, {} }, FileCase { { "count_zero" }, "[general]\ncount=0\n[0]\ncontactid=1\n", {} },
         FileCase { { "no_general_section" }, "[0]\ncontactid=1\nemail=a@b\n", {} },
         FileCase { { "count_no_number" }, "[general]\ncount=two\n[0]\ncontactid=1\n", {} },
         // A section below "count" that is missing still gives a contact, empty and without an Id.
@@ -119,10 +118,10 @@ class Merge : public ::testing::TestWithParam<MergeCase>
 TEST_P(Merge, AddOrMerge)
 {
     TLxContacts book;
-    for (const TLxContactRef& c : { contact(QStringLiteral("Ann"), QStringLiteral("Berg"), QStringLiteral("ann@x"), 1,
-                                        csSynced),
-             contact(QStringLiteral("Bo"), QStringLiteral("Ek"), QStringLiteral("bo@x"), 2, csDeleted),
-             contact(QStringLiteral("Cy"), QString(), QStringLiteral("cy@x"), -1, csNew) })
+    for (const TLxContactRef& c :
+        { contact(QStringLiteral("Ann"), QStringLiteral("Berg"), QStringLiteral("ann@x"), 1, csSynced),
+            contact(QStringLiteral("Bo"), QStringLiteral("Ek"), QStringLiteral("bo@x"), 2, csDeleted),
+            contact(QStringLiteral("Cy"), QString(), QStringLiteral("cy@x"), -1, csNew) })
         book.AddOrMerge(c);
     ASSERT_EQ(book.Count(), 3);
 
@@ -136,9 +135,9 @@ const QString kBo = QStringLiteral("2 1 Bo|Ek|bo@x||||");
 const QString kCy = QStringLiteral("-1 0 Cy||cy@x||||");
 
 INSTANTIATE_TEST_SUITE_P(Table, Merge,
-    ::testing::Values(MergeCase { { "equal_texts_add_nothing" },
-                          contact(QStringLiteral("Ann"), QStringLiteral("Berg"), QStringLiteral("ann@x")),
-                          { kAnn, kBo, kCy } },
+    ::testing::Values(
+        MergeCase { { "equal_texts_add_nothing" },
+            contact(QStringLiteral("Ann"), QStringLiteral("Berg"), QStringLiteral("ann@x")), { kAnn, kBo, kCy } },
         // The synced contact takes the texts, keeps its Id and place, and is sent at the next store.
         MergeCase { { "same_address_merges" },
             contact(QStringLiteral("Ann"), QStringLiteral("Holm"), QStringLiteral("ann@x")),
@@ -169,7 +168,8 @@ TEST(Contacts, ReplaceKeepsIdAndPlace)
     // Another object takes the old one's place and Id.
     const TLxContactRef other = contact(QStringLiteral("Cyd"), QString(), QStringLiteral("cy@x"), 77, csSynced);
     EXPECT_EQ(book.Replace(fresh, other), &book);
-    EXPECT_EQ(describe(book), (QStringList { QStringLiteral("4 3 Ann|Holm|ann@x||||"), QStringLiteral("-1 0 Cyd||cy@x||||") }));
+    EXPECT_EQ(describe(book),
+        (QStringList { QStringLiteral("4 3 Ann|Holm|ann@x||||"), QStringLiteral("-1 0 Cyd||cy@x||||") }));
     // The replaced contact is not in the book: nothing changes.
     EXPECT_EQ(book.Replace(fresh, contact(QStringLiteral("X"), QString(), QString())), nullptr);
     EXPECT_EQ(book.Count(), 2);
@@ -189,16 +189,17 @@ TEST(Contacts, UpdateFindAndStateTakeOnlyTheirIndexes)
     book.UpdateContact(-1, contact(QStringLiteral("X"), QString(), QString()));
     book.SetState(2, csDeleted);
     book.Delete(0);
-    EXPECT_EQ(describe(book), (QStringList { QStringLiteral("4 1 Ann||ann@x||||"), QStringLiteral("12 0 Cy||cy@x||||") }));
+    EXPECT_EQ(
+        describe(book), (QStringList { QStringLiteral("4 1 Ann||ann@x||||"), QStringLiteral("12 0 Cy||cy@x||||") }));
 
     // Deleted contacts are found too; a missing Id gives a new contact that the book does not hold.
     EXPECT_EQ(book.FindById(4), book.Items(0));
     const TLxContactRef missing = book.FindById(99);
     EXPECT_EQ(describe(*missing), QStringLiteral("-1 0 ||||||"));
     EXPECT_FALSE(book.List().contains(missing));
-    EXPECT_EQ(trace.lines(), (QStringList { QStringLiteral("UpdateContact: contact not found!"),
-                                 QStringLiteral("UpdateContact: contact not found!"),
-                                 QStringLiteral("Contact with id = 99 not found!.") }));
+    EXPECT_EQ(trace.lines(),
+        (QStringList { QStringLiteral("UpdateContact: contact not found!"),
+            QStringLiteral("UpdateContact: contact not found!"), QStringLiteral("Contact with id = 99 not found!.") }));
 }
 
 TEST(Contacts, FindByIdOfMinusOneFindsTheFirstWithoutServerId)
@@ -260,8 +261,9 @@ TEST(Contacts, SortByColumnsKeepsADirectionEach)
 
     book.SortBy(0);
     EXPECT_EQ(book.SortColumn, 1);
-    EXPECT_EQ(firstNames(book), (QStringList { QStringLiteral("bo"), QStringLiteral("Ann"), QStringLiteral("cy"),
-                                    QString::fromUtf8("\xc3\x89va"), QStringLiteral("Bo") }));
+    EXPECT_EQ(firstNames(book),
+        (QStringList { QStringLiteral("bo"), QStringLiteral("Ann"), QStringLiteral("cy"),
+            QString::fromUtf8("\xc3\x89va"), QStringLiteral("Bo") }));
     book.SortBy(1);
     EXPECT_EQ(firstNames(book), descending);
     EXPECT_EQ(ContactSortDirection, 1);
@@ -276,15 +278,16 @@ TEST(Contacts, SortByColumnsKeepsADirectionEach)
 
     // The default order: first name, then last name, then address, ascending; the directions stay.
     TLxContacts other;
-    for (const auto& [first, last, email] : { std::tuple { "Ann", "B", "2" }, { "Ann", "B", "1" }, { "Ann", "A", "3" },
-             { "Al", "Z", "0" } })
+    for (const auto& [first, last, email] :
+        { std::tuple { "Ann", "B", "2" }, { "Ann", "B", "1" }, { "Ann", "A", "3" }, { "Al", "Z", "0" } })
         other.AddOrMerge(contact(QString::fromLatin1(first), QString::fromLatin1(last), QString::fromLatin1(email)));
     other.SortBy(3);
     other.SortDefault();
     QStringList emails;
     for (const TLxContactRef& c : other.List())
         emails.append(c->EMail);
-    EXPECT_EQ(emails, (QStringList { QStringLiteral("0"), QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2") }));
+    EXPECT_EQ(
+        emails, (QStringList { QStringLiteral("0"), QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2") }));
     EXPECT_EQ(other.SortDirections[3], 1);
 }
 
@@ -314,8 +317,9 @@ TEST(Contacts, StoreRaisesItsEventsInOrderAndHoldsTheOrderMeanwhile)
     book.StoreChanges();
     book.Reload();
 
-    EXPECT_EQ(events, (QStringList { QStringLiteral("before"), QStringLiteral("store b,a"), QStringLiteral("after"),
-                          QStringLiteral("reload") }));
+    EXPECT_EQ(events,
+        (QStringList { QStringLiteral("before"), QStringLiteral("store b,a"), QStringLiteral("after"),
+            QStringLiteral("reload") }));
     EXPECT_FALSE(book.Storing());
     EXPECT_EQ(book.SortDirections[1], -1);
 }
@@ -426,8 +430,8 @@ TEST(ContactImport, WalkChecksOnlyUnknownFirstAddresses)
 
 TEST(ContactImport, ACancelStopsTheWalkAndKeepsTheRows)
 {
-    mailtest::FakeContactSource source({ mailtest::sourceContact("A", "", "a@x"), mailtest::sourceContact("B", "", "b@x"),
-        mailtest::sourceContact("C", "", "c@x") });
+    mailtest::FakeContactSource source({ mailtest::sourceContact("A", "", "a@x"),
+        mailtest::sourceContact("B", "", "b@x"), mailtest::sourceContact("C", "", "c@x") });
     TLxContacts book;
     std::vector<mail::ImportRow> rows;
     QStringList progress;
@@ -458,8 +462,9 @@ TEST(ContactImport, StoreCheckedMergesIntoTheBook)
         { { QStringLiteral("Ed") }, true, QStringLiteral("This contact has no email address.") },
     };
     mail::storeChecked(rows, book);
-    EXPECT_EQ(describe(book), (QStringList { QStringLiteral("1 3 Ann|Berg|ann@x||||"), QStringLiteral("3 2 Cy||cy@x||||"),
-                                  QStringLiteral("-1 0 Di||di@x|1|||Co") }));
+    EXPECT_EQ(describe(book),
+        (QStringList { QStringLiteral("1 3 Ann|Berg|ann@x||||"), QStringLiteral("3 2 Cy||cy@x||||"),
+            QStringLiteral("-1 0 Di||di@x|1|||Co") }));
 }
 
 } // namespace

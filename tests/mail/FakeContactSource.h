@@ -53,8 +53,8 @@ private:
     mail::ContactSourceFactory previous;
 };
 
-inline mail::SourceContact sourceContact(const char* First, const char* Last, const char* EMail1,
-    const char* EMail2 = "")
+inline mail::SourceContact sourceContact(
+    const char* First, const char* Last, const char* EMail1, const char* EMail2 = "")
 {
     mail::SourceContact contact;
     contact.FirstName = QString::fromUtf8(First);

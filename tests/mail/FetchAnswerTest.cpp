@@ -23,7 +23,8 @@ QByteArray fetch(int sequence, const QByteArray& items)
 
 QByteArray usual(int uid, const QByteArray& flags = "\\Seen")
 {
-    return "FLAGS (" + flags + ") UID " + QByteArray::number(uid) + " RFC822.SIZE 120 RFC822.HEADER " + literal(kHeader);
+    return "FLAGS (" + flags + ") UID " + QByteArray::number(uid) + " RFC822.SIZE 120 RFC822.HEADER "
+        + literal(kHeader);
 }
 
 struct Case
@@ -52,8 +53,9 @@ TEST(FetchAnswerTest, BatchAnswers)
             fetch(1, "FLAGS () UID 10 RFC822.SIZE 1 RFC822.HEADER \"Subject: x\"")
                 + fetch(2, "FLAGS () UID 11 RFC822.SIZE 1 RFC822.HEADER NIL") + ok,
             {}, { 10, 11 } },
-        { "no flags: the messages before stay", fetch(1, usual(10)) + fetch(2, "UID 11 RFC822.SIZE 1 RFC822.HEADER NIL"),
-            QStringLiteral("Fetch error 9"), { 10 } },
+        { "no flags: the messages before stay",
+            fetch(1, usual(10)) + fetch(2, "UID 11 RFC822.SIZE 1 RFC822.HEADER NIL"), QStringLiteral("Fetch error 9"),
+            { 10 } },
         { "flags that are no list", fetch(1, "FLAGS \\Seen UID 10 RFC822.SIZE 1 RFC822.HEADER NIL"),
             QStringLiteral("Fetch error 8"), {} },
         { "no UID", fetch(1, "FLAGS () RFC822.SIZE 1 RFC822.HEADER NIL"), QStringLiteral("Fetch error 7"), {} },
@@ -90,8 +92,9 @@ TEST(FetchAnswerTest, BatchAnswers)
 TEST(FetchAnswerTest, MessageFromTheAnswer)
 {
     TLxMessageList list;
-    const QByteArray answer = fetch(4, "FLAGS (\\Seen \\Recent $Forwarded) UID 77 RFC822.SIZE 4242 RFC822.HEADER "
-        + literal("Subject: =?UTF-8?Q?Gr=C3=BC=C3=9Fe?=\r\nFrom: Ann <ann@example.org>\r\n\r\n"));
+    const QByteArray answer = fetch(4,
+        "FLAGS (\\Seen \\Recent $Forwarded) UID 77 RFC822.SIZE 4242 RFC822.HEADER "
+            + literal("Subject: =?UTF-8?Q?Gr=C3=BC=C3=9Fe?=\r\nFrom: Ann <ann@example.org>\r\n\r\n"));
     ASSERT_EQ(TLxIMAPIdentity::ParseFetchResponse(answer, 4, 4, list), QString());
     ASSERT_EQ(list.Count(), 1);
     const TLxMessage& message = *list.Items(0);
@@ -106,7 +109,8 @@ TEST(FetchAnswerTest, MessageFromTheAnswer)
 // Any prefix of an answer is read without harm and ends in a clear text or in the messages it holds.
 TEST(FetchAnswerTest, EveryCutOfAnAnswer)
 {
-    const QByteArray answer = "* 2 EXISTS\r\n" + fetch(1, usual(10)) + fetch(2, usual(11, "\\Seen $Label1")) + "5 OK\r\n";
+    const QByteArray answer
+        = "* 2 EXISTS\r\n" + fetch(1, usual(10)) + fetch(2, usual(11, "\\Seen $Label1")) + "5 OK\r\n";
     for (qsizetype cut = 0; cut <= answer.size(); ++cut) {
         TLxMessageList list;
         const QString error = TLxIMAPIdentity::ParseFetchResponse(answer.left(cut), 1, 2, list);

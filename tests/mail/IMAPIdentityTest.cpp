@@ -28,8 +28,7 @@ const QString kPassword = QStringLiteral("pass word");
 QByteArray message(int number)
 {
     return "From: Bob <bob@example.org>\r\nTo: ann@example.org\r\nSubject: Message " + QByteArray::number(number)
-        + "\r\nDate: Sun, 13 Dec 2026 06:" + QByteArray::number(10 + number % 50)
-        + ":00 +0100\r\n\r\nBody.\r\n";
+        + "\r\nDate: Sun, 13 Dec 2026 06:" + QByteArray::number(10 + number % 50) + ":00 +0100\r\n\r\nBody.\r\n";
 }
 
 QStringList fetches(const ImapTrace& trace)
@@ -164,7 +163,8 @@ TEST_F(IMAPIdentityTest, FoldersBatchesAndFlags)
     }
 
     QStringList texts;
-    EXPECT_FALSE(session->DownloadHeaders(QStringLiteral("INBOX.Missing"), [&](const QString& text) { texts << text; }));
+    EXPECT_FALSE(
+        session->DownloadHeaders(QStringLiteral("INBOX.Missing"), [&](const QString& text) { texts << text; }));
     EXPECT_EQ(texts, QStringList { QStringLiteral("Unable to open the folder \"INBOX.Missing\"") });
     EXPECT_FALSE(session->LastResultOk());
 }
@@ -278,8 +278,8 @@ TEST_F(IMAPIdentityTest, OneCommandAtATime)
         static const QRegularExpression sent(QStringLiteral("^> (\\d+) "));
         const QRegularExpressionMatch match = sent.match(line);
         if (match.hasMatch()) {
-            EXPECT_TRUE(open.isEmpty() || open == match.captured(1)) << "sent while " << qPrintable(open)
-                                                                      << " ran: " << qPrintable(line);
+            EXPECT_TRUE(open.isEmpty() || open == match.captured(1))
+                << "sent while " << qPrintable(open) << " ran: " << qPrintable(line);
             open = match.captured(1);
         } else if (line.startsWith(QLatin1String("= "))) {
             open.clear();

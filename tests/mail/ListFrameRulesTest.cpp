@@ -54,37 +54,41 @@ TEST(ListFrameRules, ActionEnableTable)
                          return s;
                      }() });
 
-    cases.push_back({ "system folder", [] {
-                         ListFrameState st = folderSelected();
-                         st.NodeIsSystemFolder = true;
-                         return st;
-                     }(),
+    cases.push_back({ "system folder",
+        [] {
+            ListFrameState st = folderSelected();
+            st.NodeIsSystemFolder = true;
+            return st;
+        }(),
         baseline({}) });
 
-    cases.push_back({ "folder with children", [] {
-                         ListFrameState st = folderSelected();
-                         st.NodeHasChildren = true;
-                         return st;
-                     }(),
+    cases.push_back({ "folder with children",
+        [] {
+            ListFrameState st = folderSelected();
+            st.NodeHasChildren = true;
+            return st;
+        }(),
         baseline({}) });
 
-    cases.push_back({ "trash selected", [] {
-                         ListFrameState st = folderSelected();
-                         st.NodeIsSystemFolder = true;
-                         st.NodeIsTrash = true;
-                         return st;
-                     }(),
+    cases.push_back({ "trash selected",
+        [] {
+            ListFrameState st = folderSelected();
+            st.NodeIsSystemFolder = true;
+            st.NodeIsTrash = true;
+            return st;
+        }(),
         [] {
             ListActionStates s = baseline({});
             s.FolderEmptyTrash = true;
             return s;
         }() });
 
-    cases.push_back({ "two nodes selected", [] {
-                         ListFrameState st = folderSelected();
-                         st.SelectedNodes = 2;
-                         return st;
-                     }(),
+    cases.push_back({ "two nodes selected",
+        [] {
+            ListFrameState st = folderSelected();
+            st.SelectedNodes = 2;
+            return st;
+        }(),
         [] {
             ListActionStates s = baseline({});
             s.FolderNewSubfolder = false;
@@ -118,43 +122,47 @@ TEST(ListFrameRules, ActionEnableTable)
                      }() });
     cases.push_back({ "one row selected", rows(1), rowActions(true) });
     cases.push_back({ "two rows selected", rows(2), rowActions(false) });
-    cases.push_back({ "read state hidden", [&] {
-                         ListFrameState st = rows(1);
-                         st.ReadStateHidden = true;
-                         return st;
-                     }(),
+    cases.push_back({ "read state hidden",
+        [&] {
+            ListFrameState st = rows(1);
+            st.ReadStateHidden = true;
+            return st;
+        }(),
         [&] {
             ListActionStates s = rowActions(true);
             s.MessageMarkAsRead = false;
             s.MessageMarkAsUnread = false;
             return s;
         }() });
-    cases.push_back({ "first selected already deleted", [&] {
-                         ListFrameState st = rows(2);
-                         st.FirstIsDeleted = true;
-                         return st;
-                     }(),
+    cases.push_back({ "first selected already deleted",
+        [&] {
+            ListFrameState st = rows(2);
+            st.FirstIsDeleted = true;
+            return st;
+        }(),
         [&] {
             ListActionStates s = rowActions(false);
             s.MessageMoveToTrash = false;
             return s;
         }() });
-    cases.push_back({ "first selected open in a reading window", [&] {
-                         ListFrameState st = rows(1);
-                         st.FirstIsBeingRead = true;
-                         return st;
-                     }(),
+    cases.push_back({ "first selected open in a reading window",
+        [&] {
+            ListFrameState st = rows(1);
+            st.FirstIsBeingRead = true;
+            return st;
+        }(),
         [&] {
             ListActionStates s = rowActions(true);
             s.MessageMoveToTrash = false;
             return s;
         }() });
-    cases.push_back({ "downloading and storing contacts", [] {
-                         ListFrameState st = folderSelected();
-                         st.DownloadingHeaders = true;
-                         st.StoringContacts = true;
-                         return st;
-                     }(),
+    cases.push_back({ "downloading and storing contacts",
+        [] {
+            ListFrameState st = folderSelected();
+            st.DownloadingHeaders = true;
+            st.StoringContacts = true;
+            return st;
+        }(),
         [] {
             ListActionStates s = baseline({});
             s.GetHeadersForSelectedFolder = false;

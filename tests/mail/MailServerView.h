@@ -48,8 +48,8 @@ inline TLxMessage* bySubject(const TLxMessageList& Messages, const QString& Subj
 // The subjects of Folder as another session of User finds them, sorted, each followed by " draft" and " seen" when
 // the message has those flags. A folder the server cannot open is a failed expectation unless MayBeGone, when it
 // lists nothing.
-inline QStringList serverView(quint16 Port, const QString& User, const QString& Password, const QString& Folder,
-    bool MayBeGone = false)
+inline QStringList serverView(
+    quint16 Port, const QString& User, const QString& Password, const QString& Folder, bool MayBeGone = false)
 {
     TLxFtpClient ftp;
     ftp.SetUserName(User);

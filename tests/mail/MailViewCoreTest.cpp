@@ -1,6 +1,6 @@
+#include "mail/MailViewCore.h"
 #include "mail/LxMailClientUser.h"
 #include "mail/MailUserData.h"
-#include "mail/MailViewCore.h"
 #include "session/Session.h"
 #include "tests/mail/RecordingMailFrame.h"
 #include "tests/support/EventWait.h"
@@ -50,8 +50,8 @@ protected:
     {
         ASSERT_TRUE(temp.isValid());
         ASSERT_TRUE(service.start()) << service.errorString().toStdString();
-        ASSERT_NO_FATAL_FAILURE(testsupport::logInDirectly(core, service, temp.path(),
-            testsupport::TransferConnection::Closed));
+        ASSERT_NO_FATAL_FAILURE(
+            testsupport::logInDirectly(core, service, temp.path(), testsupport::TransferConnection::Closed));
     }
 
     QStringList aliceCommands() { return service.server().commandLines(QStringLiteral("alice")); }
@@ -70,8 +70,8 @@ protected:
 TEST_F(MailViewCoreTest, TheSettingsFileWaitsForAWorkersCommandOnTheMainConnection)
 {
     ASSERT_TRUE(service.server().setConfig(QJsonObject { { QStringLiteral("delays"),
-        QJsonArray { QJsonObject { { QStringLiteral("command"), QStringLiteral("SITE getsp") },
-            { QStringLiteral("ms"), 300 } } } } }));
+        QJsonArray { QJsonObject {
+            { QStringLiteral("command"), QStringLiteral("SITE getsp") }, { QStringLiteral("ms"), 300 } } } } }));
     std::atomic<bool> locked { false };
     std::thread worker([&] {
         const auto lock = core.LockCommand();

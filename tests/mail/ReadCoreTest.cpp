@@ -1,8 +1,8 @@
 // What the reading window decides without a window: the parts of a message sorted into body, pictures and
 // attachments, the body given to the HTML view, the routing of picture addresses, the names and bytes attachments
 // are written with, and what a clicked link does.
-#include "foundation/LxSharedUtils.h"
 #include "mail/ReadCore.h"
+#include "foundation/LxSharedUtils.h"
 #include "platform/mime/MimeMessage.h"
 #include "tests/support/TestPrinters.h"
 

@@ -107,8 +107,8 @@ std::vector<LoginCase> loginCases()
         { "LoginAfterCramMd5Failed",
             ehloAnswered("250-smtp.test\r\n250 AUTH CRAM-MD5 LOGIN\r\n")
                 + Script { client("AUTH CRAM-MD5\r\n"), server(kRfcChallenge), client(kRfcResponse),
-                    server("535 5.7.8 no\r\n"), client("AUTH LOGIN\r\n"), server("334 VXNlcm5hbWU6\r\n"),
-                    client(user), server("334 UGFzc3dvcmQ6\r\n"), client(password), server("235 2.7.0 ok\r\n") },
+                    server("535 5.7.8 no\r\n"), client("AUTH LOGIN\r\n"), server("334 VXNlcm5hbWU6\r\n"), client(user),
+                    server("334 UGFzc3dvcmQ6\r\n"), client(password), server("235 2.7.0 ok\r\n") },
             true, true, true, false, 0, { QStringLiteral("AUTH CRAM-MD5 LOGIN") }, 235,
             { QStringLiteral("235 2.7.0 ok") } },
         // The older form of the capability; a refused login still leaves the client logged in.
@@ -120,8 +120,8 @@ std::vector<LoginCase> loginCases()
             { QStringLiteral("535 5.7.8 invalid") } },
         { "SizeWithLimitAndNoLoginWithoutUser",
             ehloAnswered("250-smtp.test\r\n250-AUTH LOGIN\r\n250-SIZE 10240000\r\n250 HELP\r\n"), true, true, false,
-            true, 10240000,
-            { QStringLiteral("AUTH LOGIN"), QStringLiteral("SIZE 10240000"), QStringLiteral("HELP") }, 250,
+            true, 10240000, { QStringLiteral("AUTH LOGIN"), QStringLiteral("SIZE 10240000"), QStringLiteral("HELP") },
+            250,
             { QStringLiteral("250-smtp.test"), QStringLiteral("250-AUTH LOGIN"), QStringLiteral("250-SIZE 10240000"),
                 QStringLiteral("250 HELP") },
             QString(), QString() },
@@ -143,9 +143,9 @@ std::vector<LoginCase> loginCases()
             true, true, false, false, 0, { QStringLiteral("odd last line") }, 250,
             { QStringLiteral("250-smtp.test"), QStringLiteral("251 odd last line") }, QString(), QString() },
         // Through the local proxy (AutoTLS clear) STARTTLS is not used.
-        { "StartTlsOfferedIsIgnored", ehloAnswered("250-smtp.test\r\n250 STARTTLS\r\n"), true, true, false, false,
-            0, { QStringLiteral("STARTTLS") }, 250,
-            { QStringLiteral("250-smtp.test"), QStringLiteral("250 STARTTLS") }, QString(), QString() },
+        { "StartTlsOfferedIsIgnored", ehloAnswered("250-smtp.test\r\n250 STARTTLS\r\n"), true, true, false, false, 0,
+            { QStringLiteral("STARTTLS") }, 250, { QStringLiteral("250-smtp.test"), QStringLiteral("250 STARTTLS") },
+            QString(), QString() },
     };
     // Asked for TLS, a server that offers it and then refuses it gets nothing more in clear.
     LoginCase refused { "StartTlsRefusedEndsTheLogin",
@@ -170,8 +170,8 @@ std::vector<LoginCase> loginCases()
     cases.push_back(plain);
     // No reply within the time-out: an empty line with code 0, and the connection is closed, so that the late
     // reply is never taken for HELO's.
-    LoginCase silent { "TimeOutGivesEmptyLineAndCloses", { server(kGreeting), client("EHLO client.test\r\n") },
-        false, false, false, false, 0, {}, 0, { QString() } };
+    LoginCase silent { "TimeOutGivesEmptyLineAndCloses", { server(kGreeting), client("EHLO client.test\r\n") }, false,
+        false, false, false, 0, {}, 0, { QString() } };
     silent.timeoutMs = 300;
     cases.push_back(failingWith(silent, QStringLiteral("Timeout: no reply within 300 ms.")));
     return cases;
@@ -276,7 +276,7 @@ std::vector<SendCase> sendCases()
         longData += QByteArray(100, char('a' + i % 26)) + "\r\n";
     }
     const QStringList stuffed = QStringList { QStringLiteral("Subject: dots"), QString(), QStringLiteral("."),
-                                    QStringLiteral(".hidden"), QStringLiteral("a\n.\r\nb\rc") }
+        QStringLiteral(".hidden"), QStringLiteral("a\n.\r\nb\rc") }
         + longLines;
     const QStringList one { QStringLiteral("Subject: one") };
     const Script sendOne { client("DATA\r\n"), server("354 go ahead\r\n"), client("Subject: one\r\n.\r\n"),
@@ -285,8 +285,7 @@ std::vector<SendCase> sendCases()
     return {
         // Every recipient is offered; the message goes to those accepted. Lines that begin with a dot get one
         // more; a line break inside an entry starts a line of its own; a long message goes in several writes.
-        { "SecondOfThreeRefused",
-            QStringLiteral("a@example.org, Bee <b@example.org>, c@example.org"), stuffed,
+        { "SecondOfThreeRefused", QStringLiteral("a@example.org, Bee <b@example.org>, c@example.org"), stuffed,
             sessionOpened("250-smtp.test\r\n250 SIZE 100000\r\n")
                 + Script { client(mailFrom(stuffed, true)), server("250 2.1.0 ok\r\n") } + accepted("a@example.org")
                 + Script { client("RCPT TO:<b@example.org>\r\n"), server("550 5.1.1 unknown\r\n") }
@@ -335,8 +334,8 @@ std::vector<SendCase> sendCases()
                 + accepted("kim@example.org") + sendOne + kQuit,
             true, QStringLiteral("250 2.0.0 queued\r\n"), { QStringLiteral("x@example.org\r\nRSET") } },
         // A failed login gives its reason and sends no QUIT.
-        { "GreetingRefusedGivesItsReply", QStringLiteral("kim@example.org"), one,
-            { server("421 4.3.2 closing\r\n") }, false, QStringLiteral("421 4.3.2 closing\r\n"), {} },
+        { "GreetingRefusedGivesItsReply", QStringLiteral("kim@example.org"), one, { server("421 4.3.2 closing\r\n") },
+            false, QStringLiteral("421 4.3.2 closing\r\n"), {} },
     };
 }
 
@@ -359,8 +358,7 @@ TEST_P(SmtpSendScripted, Exchange)
     };
     EXPECT_EQ(SendMailMessage(QStringLiteral("Ann Smith <ann@example.org>"), c.recipients,
                   QStringLiteral("127.0.0.1:") + QString::number(scripted.port()), mail::SmtpRoute::LocalProxy, c.lines,
-                  QString(), QString(),
-                  resultText, onStatus, &rejected),
+                  QString(), QString(), resultText, onStatus, &rejected),
         c.sent);
     EXPECT_EQ(resultText, c.resultText);
     EXPECT_EQ(rejected, c.rejected);

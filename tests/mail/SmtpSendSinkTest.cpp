@@ -57,13 +57,13 @@ TEST(SmtpSendSink, RefusedRecipientsListedAndMessageKeptByteForByte)
     EXPECT_TRUE(sent.result);
     EXPECT_TRUE(sent.text.startsWith(QLatin1String("250 "))) << qPrintable(sent.text);
     // 251 (forwarded) is neither refused nor counted.
-    EXPECT_EQ(sent.rejected, QStringList({ QStringLiteral("550-nobody@example.org"),
-                                 QStringLiteral("450-busy@example.org") }));
+    EXPECT_EQ(sent.rejected,
+        QStringList({ QStringLiteral("550-nobody@example.org"), QStringLiteral("450-busy@example.org") }));
     const QList<SmtpSink::Message> messages = sink.messages();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0].mailFrom, QStringLiteral("ann@example.org"));
-    EXPECT_EQ(messages[0].rcptTos, QStringList({ QStringLiteral("kim@example.org"),
-                                       QStringLiteral("251-away@example.org") }));
+    EXPECT_EQ(messages[0].rcptTos,
+        QStringList({ QStringLiteral("kim@example.org"), QStringLiteral("251-away@example.org") }));
     EXPECT_EQ(messages[0].data, wire(lines));
 }
 
@@ -99,12 +99,12 @@ TEST(SmtpSendSink, LoginWithEachMechanism)
 
 TEST(SmtpSendSink, RefusedLoginEndsAtTheSender)
 {
-    SmtpSink sink({ QStringLiteral("tim"), QStringLiteral("right"), { QStringLiteral("CRAM-MD5"),
-                      QStringLiteral("LOGIN") }, true });
+    SmtpSink sink({ QStringLiteral("tim"), QStringLiteral("right"),
+        { QStringLiteral("CRAM-MD5"), QStringLiteral("LOGIN") }, true });
     ASSERT_TRUE(sink.start()) << qPrintable(sink.errorString());
 
-    const Sent sent = send(sink, QStringLiteral("kim@example.org"), message(), QStringLiteral("tim"),
-        QStringLiteral("wrong"));
+    const Sent sent
+        = send(sink, QStringLiteral("kim@example.org"), message(), QStringLiteral("tim"), QStringLiteral("wrong"));
 
     EXPECT_FALSE(sent.result);
     EXPECT_TRUE(sent.text.startsWith(QLatin1String("530 "))) << qPrintable(sent.text);

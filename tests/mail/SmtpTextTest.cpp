@@ -1,6 +1,6 @@
 // The SMTP pieces that need no connection: host forms, addresses, reply lines, enhanced codes, CRAM-MD5.
-#include "mail/SmtpReplyReader.h"
 #include "mail/SmtpText.h"
+#include "mail/SmtpReplyReader.h"
 
 #include <gtest/gtest.h>
 
@@ -83,8 +83,7 @@ TEST(SmtpText, RecipientAddresses)
 
 TEST(SmtpText, CramMd5AnswersTheExampleOfItsDefinition)
 {
-    const QByteArray challenge
-        = QByteArray::fromBase64("PDE4OTYuNjk3MTcwOTUyQHBvc3RvZmZpY2UucmVzdG9uLm1jaS5uZXQ+");
+    const QByteArray challenge = QByteArray::fromBase64("PDE4OTYuNjk3MTcwOTUyQHBvc3RvZmZpY2UucmVzdG9uLm1jaS5uZXQ+");
     ASSERT_EQ(challenge, QByteArray("<1896.697170952@postoffice.reston.mci.net>"));
     EXPECT_EQ(mail::cramMd5Response(QStringLiteral("tim"), QStringLiteral("tanstaaftanstaaf"), challenge),
         QByteArray("dGltIGI5MTNhNjAyYzdlZGE3YTQ5NWI0ZTZlNzMzNGQzODkw"));
@@ -118,7 +117,10 @@ TEST(SmtpReplyReader, CutsLinesAtLineFeed)
         // Only a CR right before the LF belongs to the line end.
         { "CR inside", "250 a\rb\r\r\n", { QStringLiteral("250 a\rb\r") } },
         { "no line end yet", "250 ok", {} },
-        { "UTF-8", "250 Gr\xc3\xbc\xc3\x9f" "e\r\n", { QStringLiteral("250 Grüße") } },
+        { "UTF-8",
+            "250 Gr\xc3\xbc\xc3\x9f"
+            "e\r\n",
+            { QStringLiteral("250 Grüße") } },
     };
     for (const Case& c : cases) {
         for (const qsizetype piece : { qsizetype(1), qsizetype(3), c.bytes.size() }) {
@@ -138,8 +140,8 @@ TEST(SmtpReplyReader, LineBeyondTheLimitBreaksTheStream)
     EXPECT_EQ(end, SmtpReplyReader::Status::NeedMore);
 
     // Without its line end the line is noticed as soon as it passed the limit, and later lines never come.
-    EXPECT_EQ(readLines("250 a\r\n" + longest + "y" + "\r\n250 b\r\n", 4096, &end),
-        QStringList({ QStringLiteral("250 a") }));
+    EXPECT_EQ(
+        readLines("250 a\r\n" + longest + "y" + "\r\n250 b\r\n", 4096, &end), QStringList({ QStringLiteral("250 a") }));
     EXPECT_EQ(end, SmtpReplyReader::Status::Broken);
 }
 

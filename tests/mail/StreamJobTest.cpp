@@ -95,7 +95,8 @@ TEST_F(StreamJobTest, RedirectsAndFailuresTable)
         bool picture;
     };
     const std::vector<Case> cases {
-        { "the frame hands on addresses as the mail spells them", server->url(QStringLiteral("/picture-upper.png"))
+        { "the frame hands on addresses as the mail spells them",
+            server->url(QStringLiteral("/picture-upper.png"))
                 .replace(QLatin1String("http://"), QLatin1String("HTTP://")),
             true },
         { "five redirects are followed", server->url(QStringLiteral("/redirect/5")), true },
@@ -179,12 +180,12 @@ TEST_F(StreamJobTest, KilledDuringTheBodyEndsAtOnce)
 TEST_F(StreamJobTest, RefusedInsertIsRetriedUntilTaken)
 {
     QElapsedTimer sinceFirstOffer;
-    const auto job = TStreamJob::Create(server->url(QStringLiteral("/picture-busy.png")), m_viewer.get(),
-        recordingInsert([&] {
-            if (m_insertions.size() == 1)
-                sinceFirstOffer.start();
-            return m_insertions.size() == 4;
-        }));
+    const auto job
+        = TStreamJob::Create(server->url(QStringLiteral("/picture-busy.png")), m_viewer.get(), recordingInsert([&] {
+              if (m_insertions.size() == 1)
+                  sinceFirstOffer.start();
+              return m_insertions.size() == 4;
+          }));
 
     ASSERT_TRUE(processEventsUntil([&] { return job->Ended(); }, jobDeadline));
     EXPECT_TRUE(job->Inserted());
@@ -228,8 +229,8 @@ TEST_F(StreamJobTest, StoppingTheQueueLeavesNoJob)
 // Jobs the caller dropped at once, as the reading window does, are freed with their workers, running or not.
 TEST_F(StreamJobTest, DroppedJobsAreFreedByTheirWorkers)
 {
-    std::weak_ptr<TStreamJob> done = TStreamJob::Create(
-        server->url(QStringLiteral("/picture-dropped.png")), m_viewer.get(), recordingInsert());
+    std::weak_ptr<TStreamJob> done
+        = TStreamJob::Create(server->url(QStringLiteral("/picture-dropped.png")), m_viewer.get(), recordingInsert());
     std::weak_ptr<TStreamJob> running
         = TStreamJob::Create(server->url(QStringLiteral("/slow")), m_viewer.get(), recordingInsert());
 

@@ -53,10 +53,7 @@ QStringList fileNames(const TLxPlaylist& List)
 class PlaylistTest : public ::testing::Test
 {
 protected:
-    PlaylistTest()
-    {
-        testsupport::LoadStartState(core, kHome);
-    }
+    PlaylistTest() { testsupport::LoadStartState(core, kHome); }
 
     QString path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
 

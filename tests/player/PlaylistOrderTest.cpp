@@ -1,5 +1,5 @@
-#include "player/LxPlaylist.h"
 #include "player/PlaylistOrder.h"
+#include "player/LxPlaylist.h"
 
 #include <gtest/gtest.h>
 

@@ -328,9 +328,7 @@ const std::vector<ParseCase> cases = {
             .isFile = true,
             .size = 10 } },
     // A time field that is neither h:mm, hh:mm nor a year.
-    { "UnixUnknownTimeForm",
-        { .line = QStringLiteral("-rw-r--r-- 1 owner group 10 Mar  3 10h00 x"),
-            .result = 0 } },
+    { "UnixUnknownTimeForm", { .line = QStringLiteral("-rw-r--r-- 1 owner group 10 Mar  3 10h00 x"), .result = 0 } },
     // The line ends before the name.
     { "UnixNoName", { .line = QStringLiteral("-rw-r--r-- 1 owner group 10 Mar  3  2021 "), .result = 0 } },
     // The header of a UNIX listing is no entry.

@@ -1,8 +1,8 @@
 #include "session/LxAppFiles.h"
 
 #include "foundation/LxDebugUtils.h"
-#include "session/LxFtpClient.h"
 #include "session/LocalFiles.h"
+#include "session/LxFtpClient.h"
 #include "session/Processes.h"
 #include "tests/support/FakeSessionWindow.h"
 #include "tests/support/ScopedVariable.h"

@@ -321,7 +321,8 @@ TEST_F(LxFtpClientTest, RemoteExistsRefusedDuringAnotherCallSaysNo)
 {
     QJsonObject config = replyRules({ replyRule(QStringLiteral("SIZE"), QStringLiteral("550 Not yours")) });
     config.insert(QStringLiteral("delays"),
-        QJsonArray { QJsonObject { { QStringLiteral("command"), QStringLiteral("NOOP") }, { QStringLiteral("ms"), 5000 } } });
+        QJsonArray {
+            QJsonObject { { QStringLiteral("command"), QStringLiteral("NOOP") }, { QStringLiteral("ms"), 5000 } } });
     start(config);
     ASSERT_TRUE(client.Connect());
     ASSERT_TRUE(client.RemoteExists(QStringLiteral("/users/alice/a.txt")));

@@ -11,10 +11,7 @@ namespace {
 class LxServerNamesTest : public ::testing::Test
 {
 protected:
-    LxServerNamesTest()
-    {
-        testsupport::LoadStartState(core, QStringLiteral("/users/alice"));
-    }
+    LxServerNamesTest() { testsupport::LoadStartState(core, QStringLiteral("/users/alice")); }
 
     testsupport::FakeSessionWindow window;
     session::Session core { window };

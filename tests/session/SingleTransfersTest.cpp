@@ -56,7 +56,10 @@ protected:
     QString served(const QString& Name) const { return service->server().homePath() + QLatin1Char('/') + Name; }
     QString local(const QString& Name) const { return localDir.path() + QLatin1Char('/') + Name; }
     QStringList lines() const { return service->server().commandLines(QStringLiteral("alice")); }
-    QStringList events(const QString& Prefix) const { return window.events.filter(QRegularExpression(QStringLiteral("^") + Prefix)); }
+    QStringList events(const QString& Prefix) const
+    {
+        return window.events.filter(QRegularExpression(QStringLiteral("^") + Prefix));
+    }
     // Sets IsAborting, as Esc does, once the running transfer has moved some bytes.
     void pressEscWhenMoving()
     {
@@ -85,8 +88,8 @@ TEST_F(SingleTransfersTest, ADownloadArrivesWholeAndShowsWhatItDoes)
     const QByteArray content = pattern(100 * 1024);
     ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(served(QStringLiteral("report.txt")), content));
 
-    EXPECT_TRUE(single().ProtectedDownload(kHome + QStringLiteral("/report.txt"), local(QStringLiteral("report.txt")),
-        false));
+    EXPECT_TRUE(
+        single().ProtectedDownload(kHome + QStringLiteral("/report.txt"), local(QStringLiteral("report.txt")), false));
 
     EXPECT_EQ(testsupport::readFile(local(QStringLiteral("report.txt"))), content);
     const QStringList sent = lines();
@@ -98,7 +101,8 @@ TEST_F(SingleTransfersTest, ADownloadArrivesWholeAndShowsWhatItDoes)
         QStringLiteral("ProgressTimer on"), QStringLiteral("Gauge 0"), QStringLiteral("Gauge shown"),
         QStringLiteral("FileList off"), QStringLiteral("FileList on"), QStringLiteral("ProgressTimer off"),
         QStringLiteral("Gauge hidden"), QStringLiteral("ShowCurrentDir") };
-    EXPECT_EQ(window.events.filter(QRegularExpression(QStringLiteral("^(Folder|ProgressTimer|Gauge [0a-z]|FileList|ShowCurrentDir)"))),
+    EXPECT_EQ(window.events.filter(
+                  QRegularExpression(QStringLiteral("^(Folder|ProgressTimer|Gauge [0a-z]|FileList|ShowCurrentDir)"))),
         expected);
     ASSERT_FALSE(events(QStringLiteral("Status")).isEmpty());
     EXPECT_EQ(events(QStringLiteral("Status")).last(),
@@ -150,7 +154,8 @@ TEST_F(SingleTransfersTest, EscDuringADownloadStopsItAndKeepsTheOlderFile)
     ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(local(QStringLiteral("big.bin")), "older"));
     pressEscWhenMoving();
 
-    EXPECT_FALSE(single().ProtectedDownload(kHome + QStringLiteral("/big.bin"), local(QStringLiteral("big.bin")), false));
+    EXPECT_FALSE(
+        single().ProtectedDownload(kHome + QStringLiteral("/big.bin"), local(QStringLiteral("big.bin")), false));
 
     EXPECT_EQ(testsupport::readFile(local(QStringLiteral("big.bin"))), "older");
     EXPECT_EQ(QDir(localDir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
@@ -198,8 +203,8 @@ TEST_F(SingleTransfersTest, AFolderComesWithEverythingBelowItAndAFolderThatCanno
     for (const auto& [name, content] : files)
         ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(served(name), content));
 
-    single().DownloadItem(TFileFoundData(QStringLiteral("tree"), true, 4096, 0), local(QStringLiteral("out")),
-        LocalNames::ServerNames);
+    single().DownloadItem(
+        TFileFoundData(QStringLiteral("tree"), true, 4096, 0), local(QStringLiteral("out")), LocalNames::ServerNames);
 
     for (const auto& [name, content] : files) {
         if (name.startsWith(QLatin1String("tree/closed")))
@@ -220,8 +225,8 @@ TEST_F(SingleTransfersTest, FoldersAreFollowedNoDeeperThanTheLimit)
         chain += QStringLiteral("/d");
     }
 
-    single().DownloadItem(TFileFoundData(QStringLiteral("tree"), true, 4096, 0), local(QStringLiteral("out")),
-        LocalNames::ServerNames);
+    single().DownloadItem(
+        TFileFoundData(QStringLiteral("tree"), true, 4096, 0), local(QStringLiteral("out")), LocalNames::ServerNames);
 
     QString deepest = local(QStringLiteral("out/tree"));
     for (int depth = 1; depth < session::SingleTransfers::kMaxFolderDepth; ++depth)
@@ -237,8 +242,8 @@ TEST_F(SingleTransfersTest, AFolderLinkedIntoItselfEnds)
     ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(served(QStringLiteral("tree/a.txt")), "a"));
     ASSERT_TRUE(QFile::link(served(QStringLiteral("tree")), served(QStringLiteral("tree/loop"))));
 
-    single().DownloadItem(TFileFoundData(QStringLiteral("tree"), true, 4096, 0), local(QStringLiteral("out")),
-        LocalNames::ServerNames);
+    single().DownloadItem(
+        TFileFoundData(QStringLiteral("tree"), true, 4096, 0), local(QStringLiteral("out")), LocalNames::ServerNames);
 
     EXPECT_EQ(testsupport::readFile(local(QStringLiteral("out/tree/loop/loop/a.txt"))), "a");
     EXPECT_EQ(lines().filter(QRegularExpression(QStringLiteral("^CWD "))).last(), QStringLiteral("CWD ") + kHome);

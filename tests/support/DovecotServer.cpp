@@ -33,8 +33,8 @@ void handToMailUser(const QString& path)
 {
     if (!isRoot())
         return;
-    if (const passwd* nobody = ::getpwnam("nobody"))
-        [[maybe_unused]] const int ignored = ::chown(QFile::encodeName(path).constData(), nobody->pw_uid, nobody->pw_gid);
+    if (const passwd* nobody = ::getpwnam("nobody")) [[maybe_unused]]
+        const int ignored = ::chown(QFile::encodeName(path).constData(), nobody->pw_uid, nobody->pw_gid);
 }
 
 } // namespace
@@ -146,10 +146,8 @@ bool DovecotServer::runDoveadm(const QStringList& arguments, QByteArray* output)
     doveadm.setProcessChannelMode(QProcess::MergedChannels);
     doveadm.start(QStringLiteral("/usr/bin/doveadm"),
         QStringList { QStringLiteral("-c"), m_dir.filePath(QStringLiteral("dovecot.conf")) } + arguments);
-    if (!doveadm.waitForFinished(kStopMs) || doveadm.exitStatus() != QProcess::NormalExit
-        || doveadm.exitCode() != 0) {
-        m_error = QStringLiteral("doveadm %1: %2")
-                      .arg(arguments.join(u' '), QString::fromLocal8Bit(doveadm.readAll()));
+    if (!doveadm.waitForFinished(kStopMs) || doveadm.exitStatus() != QProcess::NormalExit || doveadm.exitCode() != 0) {
+        m_error = QStringLiteral("doveadm %1: %2").arg(arguments.join(u' '), QString::fromLocal8Bit(doveadm.readAll()));
         return false;
     }
     if (output)
@@ -191,7 +189,8 @@ bool DovecotServer::kick(const QString& user)
         ::close(pidfd);
     }
     if (kicked && !ended)
-        m_error = QStringLiteral("the kicked sessions of %1 were still running after %2 s").arg(user).arg(kStopMs / 1000);
+        m_error
+            = QStringLiteral("the kicked sessions of %1 were still running after %2 s").arg(user).arg(kStopMs / 1000);
     return ended;
 }
 

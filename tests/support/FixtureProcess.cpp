@@ -4,8 +4,8 @@
 
 namespace testsupport {
 
-quint16 readPortLine(QProcess& process, const QDeadlineTimer& deadline,
-    const std::function<void(const QByteArray& line)>& seen)
+quint16 readPortLine(
+    QProcess& process, const QDeadlineTimer& deadline, const std::function<void(const QByteArray& line)>& seen)
 {
     bool running = process.waitForStarted(int(deadline.remainingTime()));
     while (running) {

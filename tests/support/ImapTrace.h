@@ -6,7 +6,8 @@
 
 namespace testsupport {
 
-// The trace lines of the IMAP category ("orvan.platform.imap") while it lives, from every thread, in the order they came:
+// The trace lines of the IMAP category ("orvan.platform.imap") while it lives, from every thread, in the order they
+// came:
 // "> " a command sent, "< " bytes received, "= " the result that ended a command. One at a time per process.
 class ImapTrace
 {

@@ -190,8 +190,7 @@ int ScriptedDialogService::autoDialog(QObject* Form, const QString& Text, founda
 
 bool ScriptedDialogService::chooseFolder(QObject* Parent, const QString& StartFolder, QString& Folder)
 {
-    const std::optional<Answer> answer
-        = takeAnswer({ .kind = Kind::Folder, .parent = Parent, .value = StartFolder });
+    const std::optional<Answer> answer = takeAnswer({ .kind = Kind::Folder, .parent = Parent, .value = StartFolder });
     if (!answer || answer->kind != AnswerKind::Folder)
         return false;
     Folder = answer->value;
@@ -212,8 +211,12 @@ bool ScriptedDialogService::chooseFiles(
 bool ScriptedDialogService::chooseSaveFile(
     QObject* Parent, const QString& Caption, const QString& Filter, const QString& DefaultSuffix, QString& FileName)
 {
-    const std::optional<Answer> answer = takeAnswer({ .kind = Kind::SaveFile, .parent = Parent, .text = DefaultSuffix,
-        .caption = Caption, .value = Filter, .fileName = FileName });
+    const std::optional<Answer> answer = takeAnswer({ .kind = Kind::SaveFile,
+        .parent = Parent,
+        .text = DefaultSuffix,
+        .caption = Caption,
+        .value = Filter,
+        .fileName = FileName });
     if (!answer || answer->kind != AnswerKind::SaveFile)
         return false;
     FileName = answer->value;

@@ -35,7 +35,7 @@ public:
         int defaultButton = -1; // self-answering only
         int seconds = 0; // self-answering only
         QString value {}; // the input's preset; the folder chooser's start folder; the file choosers' filter
-    QString fileName {}; // the save chooser's starting name
+        QString fileName {}; // the save chooser's starting name
         QChar passwordChar {};
         QList<foundation::ChoiceItem> items {}; // the list chooser's entries
         int index = -1; // the list chooser's entry selected at the start

@@ -103,8 +103,7 @@ QList<SmtpSink::Message> SmtpSink::messages() const
             continue;
         messages.append({ entry.value(QLatin1String("mail_from")).toString(),
             texts(entry.value(QLatin1String("rcpt_tos"))), texts(entry.value(QLatin1String("mail_options"))),
-            entry.value(QLatin1String("login")).toString(),
-            entry.value(QLatin1String("data")).toString().toLatin1() });
+            entry.value(QLatin1String("login")).toString(), entry.value(QLatin1String("data")).toString().toLatin1() });
     }
     return messages;
 }

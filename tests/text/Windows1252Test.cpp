@@ -1,5 +1,5 @@
-#include "tests/support/TestPrinters.h"
 #include "text/Windows1252.h"
+#include "tests/support/TestPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -15,51 +15,51 @@ namespace orvancrypt {
 
 namespace {
 
-    constexpr int connectTimeoutMs = 30 * 1000;
-    // How long an announced data port waits for the client; a client that does not come has given up the transfer.
-    constexpr int dataAcceptTimeoutMs = 60 * 1000;
+constexpr int connectTimeoutMs = 30 * 1000;
+// How long an announced data port waits for the client; a client that does not come has given up the transfer.
+constexpr int dataAcceptTimeoutMs = 60 * 1000;
 
-    // Readable once the control session has ended; shared with the data listeners it started.
-    class SessionEnd
+// Readable once the control session has ended; shared with the data listeners it started.
+class SessionEnd
+{
+public:
+    SessionEnd()
+        : m_fd(::eventfd(0, EFD_CLOEXEC))
     {
-    public:
-        SessionEnd()
-            : m_fd(::eventfd(0, EFD_CLOEXEC))
-        {
-        }
-        ~SessionEnd()
-        {
-            if (m_fd >= 0)
-                ::close(m_fd);
-        }
-        SessionEnd(const SessionEnd&) = delete;
-        SessionEnd& operator=(const SessionEnd&) = delete;
-
-        int fd() const { return m_fd; }
-        void signal()
-        {
-            const eventfd_t one = 1;
-            if (m_fd >= 0)
-                ::eventfd_write(m_fd, one);
-        }
-
-    private:
-        int m_fd;
-    };
-
-    void relayDataConnection(Socket listener, Endpoint server, std::shared_ptr<SessionEnd> sessionEnd)
-    {
-        Socket client = listener.acceptOne(dataAcceptTimeoutMs, sessionEnd->fd());
-        listener.close();
-        sessionEnd.reset();
-        if (!client.isValid())
-            return;
-        Socket upstream = Socket::connectTo({ server }, connectTimeoutMs);
-        if (!upstream.isValid())
-            return;
-        ++RelayCounters::instance().dataConnections;
-        relayStreams(std::move(client), std::move(upstream), nullptr);
     }
+    ~SessionEnd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    SessionEnd(const SessionEnd&) = delete;
+    SessionEnd& operator=(const SessionEnd&) = delete;
+
+    int fd() const { return m_fd; }
+    void signal()
+    {
+        const eventfd_t one = 1;
+        if (m_fd >= 0)
+            ::eventfd_write(m_fd, one);
+    }
+
+private:
+    int m_fd;
+};
+
+void relayDataConnection(Socket listener, Endpoint server, std::shared_ptr<SessionEnd> sessionEnd)
+{
+    Socket client = listener.acceptOne(dataAcceptTimeoutMs, sessionEnd->fd());
+    listener.close();
+    sessionEnd.reset();
+    if (!client.isValid())
+        return;
+    Socket upstream = Socket::connectTo({ server }, connectTimeoutMs);
+    if (!upstream.isValid())
+        return;
+    ++RelayCounters::instance().dataConnections;
+    relayStreams(std::move(client), std::move(upstream), nullptr);
+}
 
 } // namespace
 

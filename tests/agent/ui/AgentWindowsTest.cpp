@@ -90,7 +90,8 @@ TEST_F(AgentWindowsTest, TheDefaultJobIsOfferedInItsDialog)
         OnModal<TDlgConfirmStandardJob> offer([&](TDlgConfirmStandardJob& dialog) {
             EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Orvan Default Backup Job"));
             EXPECT_EQ(dialog.GbCreateJob->title(), QStringLiteral("Information"));
-            EXPECT_EQ(dialog.LblStandardBackupJob->text(), QStringLiteral("Do you want to create a default backup job?"));
+            EXPECT_EQ(
+                dialog.LblStandardBackupJob->text(), QStringLiteral("Do you want to create a default backup job?"));
             EXPECT_EQ(dialog.LblInfoText->text(),
                 QStringLiteral("If the default job is created you will get a folder on your desktop that is backed "
                                "up every day at 12:00 noon."));
@@ -169,8 +170,8 @@ TEST_F(AgentWindowsTest, TheLanguageIsTheOneBesideTheProgramWhateverTheCurrentFo
 {
     m_program.write("data/Orvan.ini", "[configuration]\nlanguage=sv\n");
     ASSERT_TRUE(QDir().mkpath(m_program.filePath("data/locale")));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ORVAN_TEST_PROGRAM_FOLDER "data/locale/sv.qm"),
-        m_program.filePath("data/locale/sv.qm")));
+    ASSERT_TRUE(QFile::copy(
+        QStringLiteral(ORVAN_TEST_PROGRAM_FOLDER "data/locale/sv.qm"), m_program.filePath("data/locale/sv.qm")));
     const QTemporaryDir elsewhere;
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));

@@ -449,9 +449,9 @@ TEST_F(BackupEditor, CheckAccountTellsHowTheLoginWent)
             MsgDlgType::Error },
         { { "secondary password" }, {}, account.secondaryPassword,
             "You must enter the master password for the account!", MsgDlgType::Error },
-        { { "too many users" },
-            { { QStringLiteral("refuse_login"), QJsonObject { { QStringLiteral("code"), 533 } } } }, account.password,
-            "Failure - User is already connected maximum number of allowed times.", MsgDlgType::Error },
+        { { "too many users" }, { { QStringLiteral("refuse_login"), QJsonObject { { QStringLiteral("code"), 533 } } } },
+            account.password, "Failure - User is already connected maximum number of allowed times.",
+            MsgDlgType::Error },
     };
     for (const Case& c : cases) {
         startServer(c.config);
@@ -533,8 +533,8 @@ TEST_F(BackupEditor, RenamingAJobMovesItsTasksToTheNewName)
     EXPECT_EQ(docs.BackupName, QStringLiteral("docs"));
     EXPECT_EQ(testsupport::storedTaskNames(),
         (QStringList { FullTaskName(QStringLiteral("docs")), IncrementalTaskName(QStringLiteral("docs")) }));
-    EXPECT_EQ(testsupport::storedTask(FullTaskName(QStringLiteral("docs")))->parameters,
-        QStringLiteral("\"docs\" FULL"));
+    EXPECT_EQ(
+        testsupport::storedTask(FullTaskName(QStringLiteral("docs")))->parameters, QStringLiteral("\"docs\" FULL"));
 
     // Save by Enter, without leaving the name field, still checks the name.
     addJob(baDisabled, QStringLiteral("Mail"));
@@ -564,7 +564,8 @@ TEST_F(BackupEditor, FoldersComeFromTheMenuTheChooserAndDrops)
         QStringList captions;
         for (QAction* action : editor.pmFolders->actions())
             captions << action->text();
-        EXPECT_EQ(captions, (QStringList { QStringLiteral("Thunderbird Profiles"), QStringLiteral("Select folder...") }));
+        EXPECT_EQ(
+            captions, (QStringList { QStringLiteral("Thunderbird Profiles"), QStringLiteral("Select folder...") }));
 
         editor.pmFolders->actions().at(0)->trigger();
         m_dialogs.answerFolder(sourcePath("Docs"));

@@ -3,9 +3,9 @@
 #include "backup/ui/LxBackupEditForm.h"
 #include "backup/ui/LxBackupMain.h"
 #include "foundation/FormatSettings.h"
+#include "foundation/LxSkinsGlobal.h"
 #include "foundation/ui/LxSkinSpeedButton.h"
 #include "foundation/ui/LxSkinToolbars.h"
-#include "foundation/LxSkinsGlobal.h"
 #include "platform/ini/IniFile.h"
 #include "tests/backup/BackupRunFixture.h"
 #include "tests/backup/ui/BackupWindowHelpers.h"
@@ -212,8 +212,7 @@ TEST_F(BackupWindow, DeleteRenumbersTheJobsAndRemovesBothTasks)
     m_dialogs.answer(foundation::mrYes);
     window->acDelete->trigger();
     ASSERT_EQ(m_dialogs.calls().size(), 2u);
-    EXPECT_EQ(m_dialogs.calls().at(1).text,
-        QStringLiteral("Are you sure you want to delete the backup job \"%s\"?"));
+    EXPECT_EQ(m_dialogs.calls().at(1).text, QStringLiteral("Are you sure you want to delete the backup job \"%s\"?"));
     EXPECT_EQ(m_dialogs.calls().at(1).arg1, QStringLiteral("Mail"));
     EXPECT_EQ(m_dialogs.calls().at(1).dlgType, MsgDlgType::Confirmation);
 
@@ -221,8 +220,8 @@ TEST_F(BackupWindow, DeleteRenumbersTheJobsAndRemovesBothTasks)
     EXPECT_EQ(row(*window, 1).at(0), QStringLiteral("Music"));
     const platform::ini::IniFile ini = settings();
     EXPECT_EQ(ini.value(QStringLiteral("TLxBackupList"), QStringLiteral("Count"), QString()), QStringLiteral("2"));
-    EXPECT_EQ(ini.value(QStringLiteral("TLxBackup1"), QStringLiteral("BackupName"), QString()),
-        QStringLiteral("Music"));
+    EXPECT_EQ(
+        ini.value(QStringLiteral("TLxBackup1"), QStringLiteral("BackupName"), QString()), QStringLiteral("Music"));
     EXPECT_EQ(testsupport::storedTaskNames(),
         (QStringList { FullTaskName(QStringLiteral("Docs")), IncrementalTaskName(QStringLiteral("Docs")),
             FullTaskName(QStringLiteral("Music")), IncrementalTaskName(QStringLiteral("Music")) }));
@@ -294,8 +293,8 @@ TEST_F(BackupWindow, AJobWithoutAStoredPasswordAsksForItAtEveryRun)
 
     const platform::ini::IniFile ini = settings();
     EXPECT_EQ(ini.value(QStringLiteral("TLxBackup0"), QStringLiteral("Password"), QStringLiteral("?")), QString());
-    EXPECT_NE(ini.value(QStringLiteral("TLxBackup0"), QStringLiteral("LastManualBackup"), QString()),
-        QStringLiteral("0"));
+    EXPECT_NE(
+        ini.value(QStringLiteral("TLxBackup0"), QStringLiteral("LastManualBackup"), QString()), QStringLiteral("0"));
 
     m_dialogs.cancelInput();
     window->acRun->trigger();
@@ -307,8 +306,8 @@ namespace {
 // Another program saves the job: as the agent does after a run.
 void saveFromAnotherProcess(const QString& job)
 {
-    EXPECT_EQ(QProcess::execute(QStringLiteral(ORVAN_BACKUP_PROBE), { QStringLiteral("bump"), job, QStringLiteral("1") }),
-        0);
+    EXPECT_EQ(
+        QProcess::execute(QStringLiteral(ORVAN_BACKUP_PROBE), { QStringLiteral("bump"), job, QStringLiteral("1") }), 0);
 }
 
 const QString reloadQuestion
@@ -447,10 +446,10 @@ TEST_F(BackupWindow, ANewJobIsSavedWithTasksThatStartTheAgent)
     EXPECT_EQ(row(*window, 0).at(0), QStringLiteral("My Docs"));
     EXPECT_NE(row(*window, 0).at(3), QStringLiteral("Not scheduled"));
     const platform::ini::IniFile ini = settings();
-    EXPECT_EQ(ini.value(QStringLiteral("TLxBackup0"), QStringLiteral("BackupName"), QString()),
-        QStringLiteral("My Docs"));
-    EXPECT_EQ(ini.value(QStringLiteral("TLxBackup0"), QStringLiteral("BackupAutomation"), QString()),
-        QStringLiteral("1"));
+    EXPECT_EQ(
+        ini.value(QStringLiteral("TLxBackup0"), QStringLiteral("BackupName"), QString()), QStringLiteral("My Docs"));
+    EXPECT_EQ(
+        ini.value(QStringLiteral("TLxBackup0"), QStringLiteral("BackupAutomation"), QString()), QStringLiteral("1"));
     const auto full = testsupport::storedTask(FullTaskName(QStringLiteral("My Docs")));
     ASSERT_TRUE(full);
     EXPECT_EQ(full->application, m_program.path() + QStringLiteral("OrvanBackupAgent"));

@@ -1,11 +1,11 @@
 #include "blog/LxBlogComment.h"
+#include "blog/LxBlogPicture.h"
+#include "blog/LxBlogSettings.h"
+#include "blog/LxBlogTime.h"
 #include "blog/ui/LxBlogCommentDlg.h"
 #include "blog/ui/LxBlogCommentsDlg.h"
 #include "blog/ui/LxBlogEntryDlg.h"
-#include "blog/LxBlogPicture.h"
-#include "blog/LxBlogSettings.h"
 #include "blog/ui/LxBlogSettingsDlg.h"
-#include "blog/LxBlogTime.h"
 #include "foundation/DateTime.h"
 #include "foundation/LxDateUtils.h"
 #include "foundation/ProgramObjects.h"
@@ -85,8 +85,8 @@ class BlogDialogsTest : public BlogServerTest
 {
 protected:
     // An entry of the blog whose folder holds a body and the given files.
-    std::unique_ptr<TLxBlogEntry> savedEntry(const QByteArray& Folder, const QString& Body,
-        const QList<std::pair<QString, QByteArray>>& Files = {})
+    std::unique_ptr<TLxBlogEntry> savedEntry(
+        const QByteArray& Folder, const QString& Body, const QList<std::pair<QString, QByteArray>>& Files = {})
     {
         writeBlogFile(diskName(Folder) + QStringLiteral("/bodyText.txt"), Body.toUtf8());
         for (const auto& [name, bytes] : Files)
@@ -280,8 +280,7 @@ TEST_F(BlogDialogsTest, PicturesAddedStayAfterCancelAndAreRemovedAfterAQuestion)
         commands();
         Editor.AcPicRemove->trigger();
         EXPECT_EQ(pictureRows(Editor), QStringList());
-        EXPECT_EQ(commands(),
-            QStringList({ "CWD ~", "CWD ._myblog_/Solo", "DELE beach.png", "DELE .beach.png" }));
+        EXPECT_EQ(commands(), QStringList({ "CWD ~", "CWD ._myblog_/Solo", "DELE beach.png", "DELE .beach.png" }));
         Editor.BtnSave->click();
     });
     EXPECT_TRUE(TDlgBlogEntry::Execute(*reopened));
@@ -338,8 +337,8 @@ TEST_F(BlogDialogsTest, SavePressedDuringAThumbnailFetchClosesAfterIt)
     image.save(&buffer, "PNG");
     writeBlogFile(QStringLiteral("Trip/a.png"), png);
     QJsonObject config;
-    config.insert(QStringLiteral("delays"),
-        QJsonArray { QJsonObject { { "command", "SITE CREATETHUMB" }, { "ms", 600 } } });
+    config.insert(
+        QStringLiteral("delays"), QJsonArray { QJsonObject { { "command", "SITE CREATETHUMB" }, { "ms", 600 } } });
     ASSERT_NO_FATAL_FAILURE(start(config));
     auto entry = savedEntry("Trip", QStringLiteral("Day one"));
     ASSERT_TRUE(entry->Load());
@@ -462,8 +461,7 @@ TEST_F(BlogDialogsTest, NewOnAnEmptyListAndTheCommentEditor)
     ASSERT_TRUE(TDlgComments::Execute(entry->Comments));
     ASSERT_EQ(entry->Comments.Count(), 1);
     EXPECT_EQ(entry->Comments.Items(0).Line(),
-        QStringLiteral("%1|Eve <eve@x>|eve@x.example|<b>x</b><img src=x>[br]line two")
-            .arg(blog::unixSeconds(kNow)));
+        QStringLiteral("%1|Eve <eve@x>|eve@x.example|<b>x</b><img src=x>[br]line two").arg(blog::unixSeconds(kNow)));
 
     // The editor shows a comment's markup as text.
     whenModalShown([](QDialog* Editor) {

@@ -106,7 +106,8 @@ TEST_F(BlogViewWindowTest, EachShowingListsTheEntriesAndTheButtonsHintsShowInThe
     for (const QAction* item : view->PM->actions())
         menu.append(item->isSeparator() ? QStringLiteral("-") : item->objectName());
     EXPECT_EQ(menu,
-        (QStringList { "AcEntryNew", "-", "AcEntryEdit", "AcEntryCommentsEdit", "AcEntryDelete", "-", "AcBlogRefresh" }));
+        (QStringList {
+            "AcEntryNew", "-", "AcEntryEdit", "AcEntryCommentsEdit", "AcEntryDelete", "-", "AcBlogRefresh" }));
     view->LV->selectRow(1);
     EXPECT_TRUE(view->AcEntryEdit->isEnabled());
     EXPECT_TRUE(view->AcEntryPublish->isEnabled() == false && view->AcEntryUnPublish->isEnabled());
@@ -141,8 +142,8 @@ TEST_F(BlogViewWindowTest, AfterAFailedLoadF5DoesNothingUntilTheViewIsShownAgain
     ASSERT_NO_FATAL_FAILURE(startView({ "One" }, refusedList));
     window.dialogs.answer(foundation::mrOk);
     ASSERT_NO_FATAL_FAILURE(showView());
-    EXPECT_EQ(view->StatusText(),
-        QStringLiteral("Unable to load blog entries. Please contact support if problem persists."));
+    EXPECT_EQ(
+        view->StatusText(), QStringLiteral("Unable to load blog entries. Please contact support if problem persists."));
     EXPECT_EQ(view->LV->model()->rowCount(), 0);
     EXPECT_TRUE(view->alBlog->Suspended());
 

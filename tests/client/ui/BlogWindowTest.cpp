@@ -3,16 +3,16 @@
 #include "blog/ui/LxBlogEntryDlg.h"
 #include "blog/ui/LxBlogMain.h"
 #include "blog/ui/LxBlogSettingsDlg.h"
+#include "client/SessionTimers.h"
 #include "client/ui/DataModuleMain.h"
 #include "client/ui/HelpForm.h"
 #include "client/ui/LxMain.h"
-#include "client/SessionTimers.h"
-#include "foundation/ui/ActionList.h"
 #include "foundation/LxConfig.h"
+#include "foundation/ui/ActionList.h"
 #include "foundation/ui/LxLabel.h"
 #include "foundation/ui/LxSkinSpeedButton.h"
-#include "tests/client/ui/ClientProgramFiles.h"
 #include "tests/blog/BlogTestSupport.h"
+#include "tests/client/ui/ClientProgramFiles.h"
 #include "tests/foundation/ui/WhenModalShown.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/MainWindowSurroundings.h"
@@ -62,8 +62,7 @@ void saveScreenshot(QWidget& Window, const char* Name)
 
 // Runs Action on the modal dialog of class TDialog once it shows and Ready says so, from the event loop. Action must
 // end the dialog; one left open by the deadline fails the test and is ended.
-template <class TDialog>
-void whenShown(std::function<void(TDialog&)> Action, std::function<bool(TDialog&)> Ready = {})
+template <class TDialog> void whenShown(std::function<void(TDialog&)> Action, std::function<bool(TDialog&)> Ready = {})
 {
     auto* poll = new QTimer(qApp);
     const QDeadlineTimer deadline(10000);
@@ -130,8 +129,8 @@ protected:
         window->acBlog->trigger();
         ASSERT_EQ(window->App().Views().ActiveView, 5);
         ASSERT_TRUE(view().isVisible());
-        ASSERT_TRUE(testsupport::processEventsUntil(
-            [&] { return blogListings() > before && view().UIEnabled(); }, 10s));
+        ASSERT_TRUE(
+            testsupport::processEventsUntil([&] { return blogListings() > before && view().UIEnabled(); }, 10s));
     }
 
     QStringList lines(const char* Pattern)
@@ -166,8 +165,8 @@ protected:
     {
         const int row = int(rowTitles().indexOf(Title));
         ASSERT_GE(row, 0) << Title.toStdString();
-        view().LV->selectionModel()->select(view().LV->model()->index(row, 0),
-            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        view().LV->selectionModel()->select(
+            view().LV->model()->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         view().alBlog->UpdateActions();
     }
 
@@ -362,7 +361,8 @@ TEST_F(BlogWindow, NewEntryWithAPictureEditedCommentedAndDeleted)
     ASSERT_TRUE(image.save(picture, "JPEG"));
 
     ASSERT_NO_FATAL_FAILURE(showBlog());
-    EXPECT_EQ(rowTitles(), (QStringList { QStringLiteral("Ideas for the garden"), QStringLiteral("Summer at the beach") }));
+    EXPECT_EQ(
+        rowTitles(), (QStringList { QStringLiteral("Ideas for the garden"), QStringLiteral("Summer at the beach") }));
     ASSERT_NO_FATAL_FAILURE(saveScreenshot(*window, "blog-view.png"));
     // The mouse over a tool bar button shows its hint in the top label, until it leaves.
     QTest::mouseMove(view().btnNew);
@@ -371,7 +371,8 @@ TEST_F(BlogWindow, NewEntryWithAPictureEditedCommentedAndDeleted)
         << view().lblTopStatus->text().toStdString();
     ASSERT_NO_FATAL_FAILURE(saveScreenshot(*window, "blog-view-hint.png"));
     QTest::mouseMove(view().LV->viewport());
-    EXPECT_TRUE(testsupport::processEventsUntil([&] { return view().lblTopStatus->text() == QLatin1String("Blog"); }, 5s));
+    EXPECT_TRUE(
+        testsupport::processEventsUntil([&] { return view().lblTopStatus->text() == QLatin1String("Blog"); }, 5s));
     notified();
 
     // New, with a picture.
@@ -450,7 +451,8 @@ TEST_F(BlogWindow, NewEntryWithAPictureEditedCommentedAndDeleted)
     dialogs.answer(foundation::mrYes);
     view().AcEntryDelete->trigger();
     EXPECT_EQ(dialogs.calls().back().text, QStringLiteral("Permanently delete blog entry from server?"));
-    EXPECT_EQ(rowTitles(), (QStringList { QStringLiteral("Ideas for the garden"), QStringLiteral("Summer at the beach") }));
+    EXPECT_EQ(
+        rowTitles(), (QStringList { QStringLiteral("Ideas for the garden"), QStringLiteral("Summer at the beach") }));
     EXPECT_FALSE(QDir(blogPath(QStringLiteral("Alps in winter"))).exists());
     EXPECT_FALSE(blogFile(QStringLiteral(".blogIndex"))->contains("Alps"));
     EXPECT_EQ(lines("^RMD ").last(), QStringLiteral("RMD ._myblog_/Alps in winter"));

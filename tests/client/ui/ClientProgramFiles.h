@@ -17,7 +17,8 @@ inline void linkProgramFiles(const testsupport::ProgramFolder& Folder)
     ASSERT_TRUE(QDir().mkpath(Folder.filePath("data")));
     ASSERT_TRUE(QFile::link(QStringLiteral(ORVAN_TEST_WELCOME_FOLDER), Folder.filePath("data/welcome")));
     // A copy: tests write their own values over it.
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ORVAN_TEST_WELCOME_FOLDER "/../gui.Orvan"), Folder.filePath("data/gui.Orvan")));
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(ORVAN_TEST_WELCOME_FOLDER "/../gui.Orvan"), Folder.filePath("data/gui.Orvan")));
 }
 
 } // namespace clienttest

@@ -69,8 +69,8 @@ struct Installation
 void writeSettings(const ProgramFolder& Folder, const Installation& Setup)
 {
     platform::ini::IniFile settings;
-    ASSERT_EQ(settings.load(builtProgramFolder + QStringLiteral("data/Orvan.ini")),
-        platform::ini::IniFile::LoadResult::Read);
+    ASSERT_EQ(
+        settings.load(builtProgramFolder + QStringLiteral("data/Orvan.ini")), platform::ini::IniFile::LoadResult::Read);
     const QString configuration = QStringLiteral("configuration");
     settings.setValue(configuration, QStringLiteral("server"), Setup.server);
     settings.setValue(configuration, QStringLiteral("language"), Setup.language);
@@ -177,7 +177,8 @@ protected:
     std::optional<ProgramObjects> objects;
     StartDriver driver;
     int splashWaits = 0;
-    client::StartSeams seams { .FirstInstance = [] { return false; }, .SplashWait = [this](TSplash&) { ++splashWaits; } };
+    client::StartSeams seams { .FirstInstance = [] { return false; },
+        .SplashWait = [this](TSplash&) { ++splashWaits; } };
 };
 
 TEST_F(ClientProgram, NoServerIsReportedOnceAndEndsTheProgram)
@@ -256,9 +257,8 @@ TEST_F(ClientProgram, TheLanguageIsAskedAtTheFirstStartOnly)
 TEST_F(ClientProgram, ACancelledLanguageQuestionEndsTheProgramAtOnce)
 {
     install(folder, { .server = emulatorAddress(), .language = QString() });
-    driver.AnswerLanguage = [](TfrmLanguageSelection& question) {
-        QTest::mouseClick(question.btnCancel, Qt::LeftButton);
-    };
+    driver.AnswerLanguage
+        = [](TfrmLanguageSelection& question) { QTest::mouseClick(question.btnCancel, Qt::LeftButton); };
     EXPECT_EQ(start(), 0);
     EXPECT_EQ(driver.languageQuestions, 1);
     EXPECT_FALSE(QFileInfo::exists(userFile()));
@@ -290,7 +290,8 @@ TEST_F(ClientProgram, AStartFromAShortcutLogsInAndOpensTheFileWithTheWindowHidde
 {
     install(folder, { .server = emulatorAddress(), .language = QStringLiteral("en") });
     ASSERT_TRUE(QDir().mkpath(emulator.homePath() + QStringLiteral("/_mymusic_/sub")));
-    ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(emulator.homePath() + QStringLiteral("/_mymusic_/sub/notes.txt"), "the notes"));
+    ASSERT_NO_FATAL_FAILURE(
+        testsupport::writeFile(emulator.homePath() + QStringLiteral("/_mymusic_/sub/notes.txt"), "the notes"));
     const QString shortcut = folder.filePath("notes.txt.nsc");
     ASSERT_NO_FATAL_FAILURE(
         testsupport::writeFile(shortcut, "[shortcut]\nusername=alice\nfilename=notes.txt\npath=_mymusic_/sub\n"));
@@ -326,7 +327,8 @@ TEST_F(ClientProgram, AStartFromAShortcutLogsInAndOpensTheFileWithTheWindowHidde
     ASSERT_EQ(dialogs.calls().size(), 1u) << "the logout asks nothing";
     EXPECT_EQ(dialogs.calls()[0].caption, QStringLiteral("notes.txt"));
     const QStringList lines = emulator.commandLines(QStringLiteral("alice"));
-    EXPECT_TRUE(lines.contains(QStringLiteral("CWD /users/alice/_mymusic_/sub"))) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("CWD /users/alice/_mymusic_/sub")))
+        << lines.join(QLatin1Char('\n')).toStdString();
     // The mail settings' RETR beside the file's.
     EXPECT_EQ(lines.filter(QStringLiteral("RETR")).size(), 2);
     EXPECT_EQ(lines.filter(QStringLiteral("RETR /users/alice/.mailconfig")).size(), 1);
@@ -424,7 +426,8 @@ TEST_F(ClientStartWindows, TheLanguageQuestionOffersTheConfiguredLanguages)
     install(folder, { .server = QStringLiteral("127.0.0.1") });
     objects.emplace(Program::Client);
     for (const Case& c : cases) {
-        writeSettings(folder, { .server = QStringLiteral("127.0.0.1"), .translations = QString::fromUtf8(c.translations) });
+        writeSettings(
+            folder, { .server = QStringLiteral("127.0.0.1"), .translations = QString::fromUtf8(c.translations) });
         whenModalShown([&c](QDialog* dialog) {
             auto& question = dynamic_cast<TfrmLanguageSelection&>(*dialog);
             EXPECT_EQ(question.windowTitle(), QStringLiteral("Select language")) << c.name;
@@ -463,8 +466,9 @@ TEST_F(ClientStartWindows, TheSplashShowsThePictureWithVersionAndNotice)
     EXPECT_TRUE(splash.windowFlags().testFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
         | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus));
     const QRect workArea = splash.screen()->availableGeometry();
-    EXPECT_EQ(splash.pos(), QPoint(workArea.left() + workArea.width() / 2 - splash.width() / 2,
-                                workArea.top() + workArea.height() / 2 - splash.height() / 2));
+    EXPECT_EQ(splash.pos(),
+        QPoint(workArea.left() + workArea.width() / 2 - splash.width() / 2,
+            workArea.top() + workArea.height() / 2 - splash.height() / 2));
 
     EXPECT_EQ(splash.lblVersion->text(), QStringLiteral("Version: ") + dataModule.GetVersionString(false));
     EXPECT_EQ(splash.lblCompany->pos(), QPoint(25, 210));

@@ -1,5 +1,5 @@
-#include "client/ui/DropboxSettingsDlg.h"
 #include "client/LxUserData.h"
+#include "client/ui/DropboxSettingsDlg.h"
 #include "foundation/ProgramObjects.h"
 #include "session/Session.h"
 #include "tests/support/FakeSessionWindow.h"

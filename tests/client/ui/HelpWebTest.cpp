@@ -48,7 +48,8 @@ protected:
         folder.write("data/Orvan.ini",
             "[configuration]\nserver=storage.example\nvendor=orvan\nlanguage=en\n"
             "[vendor.orvan]\ncampaign=orvan\n"
-            "url.help.offline=file://" + folder.path().toUtf8() + "data/help/offline.%LANG.html\n");
+            "url.help.offline=file://"
+                + folder.path().toUtf8() + "data/help/offline.%LANG.html\n");
         window = std::make_unique<TfrmMain>();
         window->frmHelp = new TfrmHelp(*window);
         window->setGeometry(0, 0, 640, 480);

@@ -1,14 +1,14 @@
+#include "client/LxUserData.h"
 #include "client/ui/DataModuleMain.h"
 #include "client/ui/HelpForm.h"
 #include "client/ui/LxMain.h"
-#include "client/LxUserData.h"
 #include "foundation/DialogService.h"
 #include "foundation/ProgramObjects.h"
 #include "mail/AliveThread.h"
 #include "mail/LxIMAPIdentity.h"
-#include "mail/ui/LxMCListFrame.h"
 #include "mail/LxMailClientUser.h"
 #include "mail/LxOffsiteMailIdentity.h"
+#include "mail/ui/LxMCListFrame.h"
 #include "mail/ui/PathTreeView.h"
 #include "mail/ui/ViewMail.h"
 #include "tests/client/ui/ClientProgramFiles.h"
@@ -91,11 +91,11 @@ protected:
     // The emulator's faults of the test, beside the ports of dovecot and the sink.
     bool configure(QJsonArray Replies = {})
     {
-        return service.server().setConfig(QJsonObject {
-            { QStringLiteral("ports"),
-                QJsonObject { { QStringLiteral("STARTIMAP"), dovecot->port() },
-                    { QStringLiteral("STARTSMTP"), sink.port() } } },
-            { QStringLiteral("replies"), Replies } });
+        return service.server().setConfig(
+            QJsonObject { { QStringLiteral("ports"),
+                              QJsonObject { { QStringLiteral("STARTIMAP"), dovecot->port() },
+                                  { QStringLiteral("STARTSMTP"), sink.port() } } },
+                { QStringLiteral("replies"), Replies } });
     }
 
     bool logIn(const QString& Password = kPassword)
@@ -157,12 +157,13 @@ TEST_F(MailWindow, AFirstLoginLoadsTheDefaultsGetsMailAndTheLogoutStoresTheSetti
     for (const QByteArray& message :
         { QByteArray("From: \"Bob Builder\" <bob@example.org>\r\nTo: alice@orvan.example\r\nSubject: Plans\r\n"
                      "Date: Mon, 7 Dec 2026 09:30:00 +0100\r\n\r\nThe plans.\r\n"),
-            QByteArray("From: Carol <carol@example.org>\r\nTo: alice@orvan.example\r\nSubject: Photos\r\n"
-                       "Date: Tue, 8 Dec 2026 18:05:00 +0100\r\nMIME-Version: 1.0\r\n"
-                       "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
-                       "Content-Type: text/plain\r\n\r\nSee the picture.\r\n--b\r\n"
-                       "Content-Type: image/png; name=\"a.png\"\r\nContent-Disposition: attachment; filename=\"a.png\"\r\n"
-                       "Content-Transfer-Encoding: base64\r\n\r\niVBORw0KGgo=\r\n--b--\r\n") })
+            QByteArray(
+                "From: Carol <carol@example.org>\r\nTo: alice@orvan.example\r\nSubject: Photos\r\n"
+                "Date: Tue, 8 Dec 2026 18:05:00 +0100\r\nMIME-Version: 1.0\r\n"
+                "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+                "Content-Type: text/plain\r\n\r\nSee the picture.\r\n--b\r\n"
+                "Content-Type: image/png; name=\"a.png\"\r\nContent-Disposition: attachment; filename=\"a.png\"\r\n"
+                "Content-Transfer-Encoding: base64\r\n\r\niVBORw0KGgo=\r\n--b--\r\n") })
         ASSERT_TRUE(dovecot->seedMessage(QStringLiteral("alice"), QStringLiteral("INBOX"), message));
     ASSERT_TRUE(logIn());
 
@@ -192,8 +193,8 @@ TEST_F(MailWindow, AFirstLoginLoadsTheDefaultsGetsMailAndTheLogoutStoresTheSetti
     ASSERT_TRUE(window->grab().save(shots + QStringLiteral("/main-window-mail-view.png")));
 
     // New mail arrives; the keep-alive asks on its worker, on a connection of its own.
-    ASSERT_TRUE(dovecot->seedMessage(QStringLiteral("alice"), QStringLiteral("INBOX"),
-        "From: bob@example.org\r\nSubject: news\r\n\r\nHello\r\n"));
+    ASSERT_TRUE(dovecot->seedMessage(
+        QStringLiteral("alice"), QStringLiteral("INBOX"), "From: bob@example.org\r\nSubject: news\r\n\r\nHello\r\n"));
     int count = -2;
     std::thread([&] { count = window->App().NewMailCount(); }).join();
     EXPECT_EQ(count, 1);
@@ -201,11 +202,12 @@ TEST_F(MailWindow, AFirstLoginLoadsTheDefaultsGetsMailAndTheLogoutStoresTheSetti
     // The loaded settings held no external accounts; one added meanwhile is not stored.
     mailUser().OffsiteIdentities().Add(std::make_unique<TLxOffsiteMailIdentity>());
     logOut();
-    EXPECT_EQ(mailCommands(), (QStringList { QStringLiteral("STOR ") + kMailConfigPath,
-                                  QStringLiteral("SIZE ") + kMailConfigPath }));
+    EXPECT_EQ(mailCommands(),
+        (QStringList { QStringLiteral("STOR ") + kMailConfigPath, QStringLiteral("SIZE ") + kMailConfigPath }));
     const std::optional<QByteArray> stored = testsupport::readFile(homeFile(QStringLiteral(".mailconfig")));
     ASSERT_TRUE(stored);
-    EXPECT_TRUE(stored->contains("[OFFSITE_IDS]\r\nForwardInsteadOfFetch=0\r\nForwardTo=\r\nForwardKeepCopy=0\r\nCount=0\r\n"))
+    EXPECT_TRUE(
+        stored->contains("[OFFSITE_IDS]\r\nForwardInsteadOfFetch=0\r\nForwardTo=\r\nForwardKeepCopy=0\r\nCount=0\r\n"))
         << stored->toStdString();
     EXPECT_EQ(imap.commands().last(), QStringLiteral("LOGOUT"));
     EXPECT_FALSE(view().LoggedIn());
@@ -363,8 +365,8 @@ TEST_P(MailSettingsChange, StoresTheSettingsDeletesTheFetchRulesAndUploadsTheScr
     EXPECT_TRUE(dialogs.calls().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MailSettingsChange, ::testing::Values(true, false),
-    [](const ::testing::TestParamInfo<bool>& Info) {
+INSTANTIATE_TEST_SUITE_P(
+    Table, MailSettingsChange, ::testing::Values(true, false), [](const ::testing::TestParamInfo<bool>& Info) {
         return std::string(Info.param ? "fetchRulesThere" : "fetchRulesMissing");
     });
 

@@ -1,25 +1,25 @@
 #include "blog/ui/LxBlogMain.h"
+#include "client/AccountUsage.h"
+#include "client/LxUserData.h"
 #include "client/ui/DataModuleMain.h"
 #include "client/ui/DropboxSettingsDlg.h"
 #include "client/ui/HelpForm.h"
 #include "client/ui/LxMain.h"
-#include "client/AccountUsage.h"
-#include "client/LxUserData.h"
 #include "client/ui/MailLinkDlg.h"
 #include "client/ui/MailSharedFolderInfoDlg.h"
 #include "client/ui/ReconnectDlg.h"
 #include "client/ui/SharingDlgNew.h"
 #include "client/ui/ViewWelcome.h"
 #include "client/ui/WebAccessDlg.h"
-#include "foundation/ui/EmbeddedPanelUnit.h"
 #include "foundation/FormPlacement.h"
 #include "foundation/LxConfig.h"
-#include "foundation/ui/LxLabel.h"
 #include "foundation/LxSharedUtils.h"
+#include "foundation/ProgramObjects.h"
+#include "foundation/ui/EmbeddedPanelUnit.h"
+#include "foundation/ui/LxLabel.h"
 #include "foundation/ui/LxSkinSpeedButton.h"
 #include "foundation/ui/LxSkinStatusbar.h"
 #include "foundation/ui/LxSkinToolbars.h"
-#include "foundation/ProgramObjects.h"
 #include "foundation/ui/QtDialogService.h"
 #include "foundation/ui/SkinFrame.h"
 #include "foundation/ui/SkinObjects.h"
@@ -52,9 +52,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QColor>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -67,17 +69,14 @@
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
-#include <QClipboard>
-#include <QContextMenuEvent>
-#include <QFileInfo>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QSpinBox>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -117,10 +116,7 @@ bool MailHeadersDownloaded(TfrmMain& Window)
 class MainWindow : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(clienttest::linkProgramFiles(folder));
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(clienttest::linkProgramFiles(folder)); }
 
     void writeConfiguration(const QByteArray& MainWindowSection = {})
     {
@@ -295,7 +291,8 @@ TEST_F(MainWindow, ALoginShowsTheFileListWithTheUserInTheTitleAndTheAccountsUsag
     // The folder's rights come with the listing; a writable folder shows the account's usage.
     window.Core().session.CanWrite = true;
     window.App().RefreshList();
-    EXPECT_EQ(window.spFilesStatusText->text(), QStringLiteral("alice: 1024.00 of 2048 MB used (1024.00 MB available)"));
+    EXPECT_EQ(
+        window.spFilesStatusText->text(), QStringLiteral("alice: 1024.00 of 2048 MB used (1024.00 MB available)"));
     ASSERT_TRUE(MailHeadersDownloaded(window));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     ASSERT_NO_FATAL_FAILURE(saveScreenshot(window, "main-window-logged-in.png"));
@@ -317,9 +314,10 @@ TEST_F(MainWindow, TheFileListInDetailsAndInThumbnails)
         ASSERT_TRUE(QDir().mkpath(home + QLatin1Char('/') + QLatin1String(name)));
     for (const char* name : { "Pictures/beach.jpg", "Pictures/notes.txt", "Pictures/song.mp3", "Pictures/report.pdf" })
         ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(home + QLatin1Char('/') + QLatin1String(name), "picture"));
-    ASSERT_TRUE(service.server().setConfig(QJsonObject { { QStringLiteral("shared"), QJsonArray { QStringLiteral("Team") } },
-        { QStringLiteral("weblinks"),
-            QJsonObject { { QStringLiteral("Pictures/beach.jpg"), QStringLiteral("http://h/alice/beach") } } } }));
+    ASSERT_TRUE(
+        service.server().setConfig(QJsonObject { { QStringLiteral("shared"), QJsonArray { QStringLiteral("Team") } },
+            { QStringLiteral("weblinks"),
+                QJsonObject { { QStringLiteral("Pictures/beach.jpg"), QStringLiteral("http://h/alice/beach") } } } }));
     writeConfiguration();
     TfrmMain window;
     window.resize(640, 420);
@@ -365,7 +363,8 @@ TEST_F(MainWindow, TheFileListInDetailsAndInThumbnails)
     EXPECT_TRUE(window.lvThumbnails->isVisible());
     EXPECT_FALSE(window.lvFiles->isVisible());
     EXPECT_TRUE(window.AcThumbnails->isChecked());
-    const QStringList thumbs = service.server().commandLines(QStringLiteral("alice")).filter(QStringLiteral("CREATETHUMB"));
+    const QStringList thumbs
+        = service.server().commandLines(QStringLiteral("alice")).filter(QStringLiteral("CREATETHUMB"));
     EXPECT_EQ(thumbs.size(), 4);
     const QImage beach = window.App().FilesModel().index(1, 0).data(Qt::DecorationRole).value<QImage>();
     EXPECT_EQ(beach.size(), QSize(96, 96));
@@ -553,7 +552,8 @@ TEST_F(MainWindow, ADownloadShowsItsGaugeAndTheBytesReceived)
         EXPECT_TRUE(window.sgProgress->isVisible());
         EXPECT_FALSE(window.lvFiles->isEnabled());
         EXPECT_EQ(window.lblDirectory->text(), QStringLiteral("Downloading \"holiday.avi\"..."));
-        EXPECT_TRUE(window.spFilesStatusText->text().endsWith(QStringLiteral(" of 976.56 kB sent/received (Press Esc to cancel)")))
+        EXPECT_TRUE(window.spFilesStatusText->text().endsWith(
+            QStringLiteral(" of 976.56 kB sent/received (Press Esc to cancel)")))
             << window.spFilesStatusText->text().toStdString();
         ASSERT_NO_FATAL_FAILURE(saveScreenshot(window, "main-window-download-gauge.png"));
     });
@@ -778,8 +778,7 @@ TEST_F(WelcomeView, CheckLoginFieldsRefusesWhatCannotBeSentAndFocusesTheField)
     const Case cases[] = {
         { "", "secret", "You must enter a username.", "edUsername" },
         { "", "", "You must enter a username.", "edUsername" }, // the name is checked first
-        { "alice@orvan.example", "secret", "You have entered an email address instead of a username.",
-            "edUsername" },
+        { "alice@orvan.example", "secret", "You have entered an email address instead of a username.", "edUsername" },
         { "alice", "abcd", "You must enter a valid password.", "edPassword" },
         { "alice", "abcde", nullptr, nullptr },
         // As typed: blanks count, and go before sending.
@@ -836,8 +835,8 @@ TEST_F(WelcomeView, EnterKeysLogInWithTheBlanksRemovedAndALogoutEmptiesTheStrip)
 
 TEST_F(WelcomeView, ARefusedPasswordIsEmptiedAndFocusedAndNoSecondLoginRunsMeanwhile)
 {
-    ASSERT_TRUE(service.server().setConfig(QJsonObject {
-        { QStringLiteral("refuse_login"), QJsonObject { { QStringLiteral("code"), 530 } } } }));
+    ASSERT_TRUE(service.server().setConfig(
+        QJsonObject { { QStringLiteral("refuse_login"), QJsonObject { { QStringLiteral("code"), 530 } } } }));
     // Five blanks pass the check and are sent as an empty password.
     type(QStringLiteral("alice"), QStringLiteral("     "));
     bool enabledWhileRunning = true;
@@ -1213,8 +1212,11 @@ TEST_F(LoggedInWindow, LogoutStoresThePlaylistOnlyWhenThePlayerWasUsed)
     window->App().acLogoutExecute();
     ASSERT_FALSE(window->IsLoggedIn());
     EXPECT_EQ(testsupport::readFile(stored), before);
-    EXPECT_TRUE(service.server().commandLines(QStringLiteral("alice")).filter(QStringLiteral("/.playlist")).filter(
-        QStringLiteral("STOR")).isEmpty());
+    EXPECT_TRUE(service.server()
+                    .commandLines(QStringLiteral("alice"))
+                    .filter(QStringLiteral("/.playlist"))
+                    .filter(QStringLiteral("STOR"))
+                    .isEmpty());
 
     quint8 reason = 99;
     ASSERT_TRUE(window->App().Login(QStringLiteral("alice"), QStringLiteral("secret"), reason));
@@ -1665,7 +1667,8 @@ TEST_F(LoggedInWindow, FilesDroppedOnTheListGoUpIntoTheFolderUnderThePointer)
     EXPECT_TRUE(service.server().commandLines(QStringLiteral("alice")).filter(QStringLiteral("STOR")).isEmpty());
     const QString served = service.server().homePath();
     EXPECT_TRUE(testsupport::processEventsUntil(
-        [&] { return testsupport::readFile(served + QStringLiteral("/Docs/p.txt")) == "p"; }, std::chrono::seconds(20)));
+        [&] { return testsupport::readFile(served + QStringLiteral("/Docs/p.txt")) == "p"; },
+        std::chrono::seconds(20)));
 
     const QPoint beside(5, viewport->height() - 5);
     ASSERT_FALSE(window->lvFiles->indexAt(beside).isValid());
@@ -1772,7 +1775,8 @@ void selectRows(TfrmMain& Window, const QStringList& Names)
 {
     Window.lvFiles->clearSelection();
     for (const QString& name : Names)
-        Window.lvFiles->selectionModel()->select(rowOf(Window, name), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        Window.lvFiles->selectionModel()->select(
+            rowOf(Window, name), QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 TEST_F(LoggedInWindow, SharingAFolderFromThePopupMailsItsLoginInformation)
@@ -1803,10 +1807,14 @@ TEST_F(LoggedInWindow, SharingAFolderFromThePopupMailsItsLoginInformation)
     window->miSharing->trigger();
 
     ASSERT_EQ(dialogs.calls().size(), 3u);
-    EXPECT_EQ(dialogs.calls()[1].text, QStringLiteral("Do you want to send login information for this shared folder to someone?"));
+    EXPECT_EQ(dialogs.calls()[1].text,
+        QStringLiteral("Do you want to send login information for this shared folder to someone?"));
     EXPECT_EQ(dialogs.calls()[2].arg2, QStringLiteral("a@b.se\nc@d.se"));
-    EXPECT_EQ(service.server().commandLines(QStringLiteral("alice")).filter(QRegularExpression(QStringLiteral("^SITE MARKETING"))),
-        QStringList { QStringLiteral("SITE MARKETING email=a@b.se,c@d.se\\&path=/users/alice/Docs\\&fname=Docs\\&lang=en") });
+    EXPECT_EQ(service.server()
+                  .commandLines(QStringLiteral("alice"))
+                  .filter(QRegularExpression(QStringLiteral("^SITE MARKETING"))),
+        QStringList {
+            QStringLiteral("SITE MARKETING email=a@b.se,c@d.se\\&path=/users/alice/Docs\\&fname=Docs\\&lang=en") });
     EXPECT_EQ(testsupport::readFile(service.server().homePath() + QStringLiteral("/.shared_folder_info_message")),
         QByteArray("Hej\r\n"));
     // Listed again: the folder now counts as shared, and its item says so.
@@ -1860,7 +1868,9 @@ TEST_F(LoggedInWindow, MailingALinkToTwoFilesSendsOneCommandEach)
     window->UpdateFilesMenu();
     ASSERT_TRUE(window->miMailFilesTo->isVisible() && window->miMailFilesTo->isEnabled());
     const auto mailed = [&] {
-        return service.server().commandLines(QStringLiteral("alice")).filter(QRegularExpression(QStringLiteral("^MAILALINK")));
+        return service.server()
+            .commandLines(QStringLiteral("alice"))
+            .filter(QRegularExpression(QStringLiteral("^MAILALINK")));
     };
 
     // Cancel sends nothing after the quota question.

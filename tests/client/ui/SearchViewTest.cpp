@@ -36,8 +36,8 @@ protected:
         for (const auto& [path, size] : std::initializer_list<std::pair<const char*, int>> {
                  { "Report notes.pdf", 120000 }, { "_mymusic_/Notes on a scale.mp3", 4200000 },
                  { "Docs/notes.txt", 900 }, { "Docs/Old/old notes.txt", 30 }, { "._myblog_/notes.html", 5 } })
-            ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(home + QLatin1Char('/') + QLatin1String(path),
-                QByteArray(size, 'x')));
+            ASSERT_NO_FATAL_FAILURE(
+                testsupport::writeFile(home + QLatin1Char('/') + QLatin1String(path), QByteArray(size, 'x')));
         ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Docs/Notes")));
         folder.write("data/Orvan.ini",
             "[configuration]\nserver=storage.example\nlanguage=en\nvendor=orvan\n[vendor.orvan]\ncampaign=orvan\n");
@@ -87,8 +87,8 @@ TEST_F(SearchView, EnterListsTheHitsAndTheListsKeysAndHeadersWork)
     EXPECT_TRUE(view->isVisible());
     EXPECT_EQ(view->lblUsername->text(), QStringLiteral("Enter a filename or part of a filename."));
     searchFor(QStringLiteral("notes"));
-    EXPECT_EQ(column(0),
-        QStringList({ "Notes", "Notes on a scale.mp3", "notes.txt", "old notes.txt", "Report notes.pdf" }));
+    EXPECT_EQ(
+        column(0), QStringList({ "Notes", "Notes on a scale.mp3", "notes.txt", "old notes.txt", "Report notes.pdf" }));
     EXPECT_EQ(column(1), QStringList({ "/Docs", "/My Music", "/Docs", "/Docs/Old", "/" }));
     EXPECT_EQ(view->StatusText(), QStringLiteral("4 files and 1 directories matching \"notes\" found."));
     EXPECT_TRUE(view->lvSearch->hasFocus());

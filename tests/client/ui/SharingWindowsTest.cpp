@@ -11,8 +11,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QGroupBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -159,9 +159,11 @@ TEST_F(SharingWindows, WebAccessForAProtectedFolder)
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Web Access Settings for \"Docs\""));
     EXPECT_EQ(dialog.lblDescription->text(),
-        QStringLiteral("You can make this folder accessible from the web. It will be available from your Orvan Web page."));
+        QStringLiteral(
+            "You can make this folder accessible from the web. It will be available from your Orvan Web page."));
     EXPECT_EQ(dialog.lblWarning->text(),
-        QStringLiteral("Warning: You must not use Orvan to share copyright protected materials without permit or license!"));
+        QStringLiteral(
+            "Warning: You must not use Orvan to share copyright protected materials without permit or license!"));
     EXPECT_TRUE(dialog.cbEnableWebAccess->isChecked());
     EXPECT_TRUE(dialog.cbEnablePasswordProtection->isChecked());
     EXPECT_EQ(dialog.edPassword->text(), QStringLiteral("webpw1"));

@@ -1,6 +1,6 @@
+#include "foundation/FormPlacement.h"
 #include "foundation/ui/ActionList.h"
 #include "foundation/ui/EmbeddedPanelUnit.h"
-#include "foundation/FormPlacement.h"
 #include "foundation/ui/LxForm.h"
 #include "foundation/ui/LxMCForms.h"
 #include "foundation/ui/LxViews.h"

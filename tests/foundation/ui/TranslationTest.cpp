@@ -1,7 +1,7 @@
-#include "foundation/ui/LxInputQuery.h"
-#include "foundation/ui/MessageDialog.h"
 #include "foundation/LxSharedUtils.h"
 #include "foundation/Translate.h"
+#include "foundation/ui/LxInputQuery.h"
+#include "foundation/ui/MessageDialog.h"
 #include "tests/foundation/ui/WhenModalShown.h"
 #include "tests/support/TestPrinters.h"
 

@@ -51,6 +51,7 @@ inline void whenModalShown(std::function<void(QDialog*)> Action)
 // is still the active one.
 template <class TDialog> void whenModalShownOf(std::function<void(TDialog&)> Action)
 {
-    testsupport::detail::pollForModal([]() -> QDialog* { return dynamic_cast<TDialog*>(QApplication::activeModalWidget()); },
+    testsupport::detail::pollForModal(
+        []() -> QDialog* { return dynamic_cast<TDialog*>(QApplication::activeModalWidget()); },
         [Action](QDialog* Dialog) { Action(*static_cast<TDialog*>(Dialog)); });
 }

@@ -89,8 +89,9 @@ class ContactWindowsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        for (const TLxContactRef& c : { contact("Cy", "Ek", "cy@x.se", 3, "Acme"), contact("Ann", "Berg", "ann@x.se", 1, "Zeta"),
-                 contact("Bo", "Holm", "bo@x.se", 2, "Beta"), contact("Gone", "", "gone@x.se", 4) })
+        for (const TLxContactRef& c :
+            { contact("Cy", "Ek", "cy@x.se", 3, "Acme"), contact("Ann", "Berg", "ann@x.se", 1, "Zeta"),
+                contact("Bo", "Holm", "bo@x.se", 2, "Beta"), contact("Gone", "", "gone@x.se", 4) })
             book.AddOrMerge(c);
         book.Delete(3);
         book.OnStore = [this] { events.append(QStringLiteral("store")); };
@@ -156,8 +157,9 @@ TEST_F(ContactWindowsTest, SelectModeTicksAndReturnsTheSelection)
         selectRows(form, { 0 });
         whenModalShown([](QDialog* Dialog) { static_cast<TfrmContactEdit*>(Dialog)->btnOK->click(); });
         form.AcEdit->trigger();
-        EXPECT_EQ(rows(form), (QStringList { QStringLiteral("Ann [ ]"), QStringLiteral("Bo [x]"),
-                                  QStringLiteral("Cy [x]"), QStringLiteral("Al [x]") }));
+        EXPECT_EQ(rows(form),
+            (QStringList { QStringLiteral("Ann [ ]"), QStringLiteral("Bo [x]"), QStringLiteral("Cy [x]"),
+                QStringLiteral("Al [x]") }));
         saveScreenshot(form, "contacts-select-mode.png");
     });
     EXPECT_EQ(form.SelectContacts(book, selection), QDialog::Accepted);
@@ -354,9 +356,9 @@ TEST_F(ContactWindowsTest, ImportListsTheFilesContactsAndStoresTheChecked)
 
 TEST_F(ContactWindowsTest, ImportFromASourceUnchecksKnownAddressesAndMerges)
 {
-    mailtest::FakeContactSource source({ sourceContact("Eva", "Lund", "eva@x.se"),
-        sourceContact("Ann", "Berg-Ek", "ann@x.se"), sourceContact("Gone", "", "gone@x.se"),
-        sourceContact("Bo", "Holm", "bo@x.se") });
+    mailtest::FakeContactSource source(
+        { sourceContact("Eva", "Lund", "eva@x.se"), sourceContact("Ann", "Berg-Ek", "ann@x.se"),
+            sourceContact("Gone", "", "gone@x.se"), sourceContact("Bo", "Holm", "bo@x.se") });
     dialogs.answerFiles({ QStringLiteral("/home/u/contacts.vcf") });
     TfrmContacts form;
     whenShown(form, [&] {
@@ -374,8 +376,9 @@ TEST_F(ContactWindowsTest, ImportFromASourceUnchecksKnownAddressesAndMerges)
             import->BtnOK->click();
         });
         form.AcImport->trigger();
-        EXPECT_EQ(rows(form), (QStringList { QStringLiteral("Ann"), QStringLiteral("Bo"), QStringLiteral("Cy"),
-                                  QStringLiteral("Gone"), QStringLiteral("Eva") }));
+        EXPECT_EQ(rows(form),
+            (QStringList { QStringLiteral("Ann"), QStringLiteral("Bo"), QStringLiteral("Cy"), QStringLiteral("Gone"),
+                QStringLiteral("Eva") }));
     });
     form.EditContacts(book);
     EXPECT_EQ(source.files, QStringList { QStringLiteral("/home/u/contacts.vcf") });

@@ -106,7 +106,7 @@ TEST(HtmlView, AsksOncePerAddressAcrossRelayoutsAndAgainAfterALoad)
     View.SetPictureResolver([&](const QString& Address) {
         Asked << Address;
         return Address.startsWith(QLatin1String("cid:")) ? PictureAnswer::Picture(pngOf({ 20, 20 }, Qt::green))
-                                                        : PictureAnswer::Later();
+                                                         : PictureAnswer::Later();
     });
     const QString Html = QStringLiteral("<img src=\"cid:a\"><p>text</p><img src=\"cid:a\"><img src=\"http://h/b.png\">"
                                         "<table><tr><td><img src=\"http://h/b.png\"></td></tr></table>");
@@ -351,7 +351,8 @@ TEST_F(HtmlViewPrinting, OnlyTheFirstPageCarriesTheHeaderAndNoLineIsCutOrLost)
     ASSERT_TRUE(QDir().mkpath(Shots));
     QProcess Render;
     Render.start(QStringLiteral("pdftoppm"),
-        { QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("50"), Pdf, Shots + QStringLiteral("/html_view_print") });
+        { QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("50"), Pdf,
+            Shots + QStringLiteral("/html_view_print") });
     ASSERT_TRUE(Render.waitForFinished(60000)) << "pdftoppm did not run";
     EXPECT_EQ(Render.exitCode(), 0);
 }

@@ -1,23 +1,23 @@
 // The folder tree and message list frame on a logged-in mail user against a private dovecot: Get Mail, the folder
 // operations with their questions, delete, drop, marking, saving, the aborted download and a lost connection.
-#include "mail/ui/HeaderListModel.h"
 #include "mail/LxIMAPIdentity.h"
 #include "mail/LxMCDataClasses.h"
-#include "mail/ui/LxMCListFrame.h"
-#include "mail/ui/LxMCSettingsDlg.h"
 #include "mail/LxMailClientUser.h"
 #include "mail/LxMessage.h"
 #include "mail/LxMessageList.h"
+#include "mail/ui/HeaderListModel.h"
+#include "mail/ui/LxMCListFrame.h"
+#include "mail/ui/LxMCSettingsDlg.h"
 #include "mail/ui/PathTreeView.h"
 #include "platform/ini/IniFile.h"
 #include "session/LxFtpClient.h"
 
-#include "foundation/ui/LxSkinSpeedButton.h"
+#include "foundation/ProgramObjects.h"
 #include "foundation/ui/ActionList.h"
 #include "foundation/ui/LxLabel.h"
-#include "foundation/ProgramObjects.h"
-#include "foundation/ui/QtDialogService.h"
+#include "foundation/ui/LxSkinSpeedButton.h"
 #include "foundation/ui/LxSkinToolbars.h"
+#include "foundation/ui/QtDialogService.h"
 
 #include "tests/foundation/ui/WhenModalShown.h"
 #include "tests/mail/MailServerView.h"
@@ -31,17 +31,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
-#include <QPushButton>
-#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -114,15 +114,14 @@ protected:
 
     void waitForHeaders()
     {
-        ASSERT_TRUE(testsupport::processEventsUntil([this] { return !m_frame->DownloadingHeaders; },
-            std::chrono::seconds(60)));
+        ASSERT_TRUE(
+            testsupport::processEventsUntil([this] { return !m_frame->DownloadingHeaders; }, std::chrono::seconds(60)));
     }
 
     // Delete, drop and Empty Trash run on a worker: the frame stays locked until they have ended.
     void waitForMessageWork()
     {
-        ASSERT_TRUE(
-            testsupport::processEventsUntil([this] { return !m_frame->Locked; }, std::chrono::seconds(30)));
+        ASSERT_TRUE(testsupport::processEventsUntil([this] { return !m_frame->Locked; }, std::chrono::seconds(30)));
     }
 
     TLxIMAPIdentity& identity() const { return m_user->Identity(); }
@@ -297,8 +296,14 @@ TEST_F(ListFrameTest, DeleteAndEmptyTrash)
     EXPECT_TRUE(frame().Locked);
     EXPECT_FALSE(frame().spToolbar->isEnabled());
     waitForMessageWork();
-    EXPECT_EQ(trace.commands().filter(QRegularExpression(QStringLiteral("COPY"), QRegularExpression::CaseInsensitiveOption)).size(), 2);
-    EXPECT_EQ(trace.commands().filter(QRegularExpression(QStringLiteral("EXPUNGE"), QRegularExpression::CaseInsensitiveOption)).size(), 1);
+    EXPECT_EQ(trace.commands()
+                  .filter(QRegularExpression(QStringLiteral("COPY"), QRegularExpression::CaseInsensitiveOption))
+                  .size(),
+        2);
+    EXPECT_EQ(trace.commands()
+                  .filter(QRegularExpression(QStringLiteral("EXPUNGE"), QRegularExpression::CaseInsensitiveOption))
+                  .size(),
+        1);
     EXPECT_EQ(rowTexts().size(), 2);
     EXPECT_FALSE(frame().Locked);
     EXPECT_EQ(frame().StatusText(), QStringLiteral("Ready"));
@@ -310,7 +315,9 @@ TEST_F(ListFrameTest, DeleteAndEmptyTrash)
     selectRows({ rowOf("C") });
     frame().DeleteMessages(true);
     waitForMessageWork();
-    EXPECT_TRUE(shifted.commands().filter(QRegularExpression(QStringLiteral("COPY"), QRegularExpression::CaseInsensitiveOption)).isEmpty());
+    EXPECT_TRUE(shifted.commands()
+                    .filter(QRegularExpression(QStringLiteral("COPY"), QRegularExpression::CaseInsensitiveOption))
+                    .isEmpty());
     EXPECT_EQ(serverView(QStringLiteral("INBOX")), QStringList { "D" });
     EXPECT_EQ(serverView(QStringLiteral("INBOX.Trash")), (QStringList { "A", "B" }));
 
@@ -322,7 +329,9 @@ TEST_F(ListFrameTest, DeleteAndEmptyTrash)
     selectRows({ rowOf("A") });
     frame().DeleteMessages(false);
     waitForMessageWork();
-    EXPECT_TRUE(inTrash.commands().filter(QRegularExpression(QStringLiteral("COPY"), QRegularExpression::CaseInsensitiveOption)).isEmpty());
+    EXPECT_TRUE(inTrash.commands()
+                    .filter(QRegularExpression(QStringLiteral("COPY"), QRegularExpression::CaseInsensitiveOption))
+                    .isEmpty());
     EXPECT_EQ(serverView(QStringLiteral("INBOX.Trash")), QStringList { "B" });
 
     // Empty Trash asks first; No leaves it.
@@ -451,7 +460,8 @@ TEST_F(ListFrameTest, NewRenameAndDeleteFolderWithTheirRefusals)
     dialogs.cancelInput();
     tree.setCurrentItem(tree.FindNode(QStringLiteral("Inbox.Work.Old"), false));
     frame().AcFolderRenameExecute();
-    EXPECT_EQ(dialogs.calls()[dialogs.calls().size() - 2].text, QStringLiteral("A folder with that name already exists!"));
+    EXPECT_EQ(
+        dialogs.calls()[dialogs.calls().size() - 2].text, QStringLiteral("A folder with that name already exists!"));
     EXPECT_EQ(dialogs.calls()[dialogs.calls().size() - 2].dlgType, MsgDlgType::Error);
 
     // Delete asks; the nested node goes and its parent is selected.
@@ -542,7 +552,8 @@ TEST_F(ListFrameTest, EscAbortsTheDownloadAndReselectsTheFolder)
     frame().TvFolderView->setCurrentItem(frame().TvFolderView->FindNode(QStringLiteral("Inbox.Big"), false));
     ASSERT_TRUE(frame().DownloadingHeaders);
     ASSERT_TRUE(testsupport::processEventsUntil(
-        [&trace] { return !trace.commands().filter(QStringLiteral("FETCH 26:50")).isEmpty(); }, std::chrono::seconds(30)));
+        [&trace] { return !trace.commands().filter(QStringLiteral("FETCH 26:50")).isEmpty(); },
+        std::chrono::seconds(30)));
     QTest::keyClick(frame().LvHeaderView, Qt::Key_Escape);
     EXPECT_FALSE(frame().DownloadingHeaders);
     EXPECT_FALSE(frame().FolderChangeGuard);
@@ -565,7 +576,8 @@ TEST_F(ListFrameTest, EscAbortsTheDownloadAndReselectsTheFolder)
     frame().TvFolderView->setCurrentItem(frame().TvFolderView->FindNode(QStringLiteral("Inbox.Big"), false));
     ASSERT_TRUE(frame().DownloadingHeaders);
     ASSERT_TRUE(testsupport::processEventsUntil(
-        [&again] { return !again.commands().filter(QStringLiteral("FETCH 26:50")).isEmpty(); }, std::chrono::seconds(30)));
+        [&again] { return !again.commands().filter(QStringLiteral("FETCH 26:50")).isEmpty(); },
+        std::chrono::seconds(30)));
     m_frame.reset();
     testsupport::flushPostedEvents();
     EXPECT_FALSE(identity().Messages().OnChange);
@@ -638,8 +650,8 @@ TEST_F(ListFrameTest, FolderPopupAndTheNewFolderQuestion)
     for (QAction* action : frame().PMFolders->actions())
         if (action->isVisible())
             items.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-    EXPECT_EQ(items, (QStringList { "New Folder...", "Rename Folder...", "Delete Folder", "-", "Expand All",
-                         "Collapse All" }));
+    EXPECT_EQ(items,
+        (QStringList { "New Folder...", "Rename Folder...", "Delete Folder", "-", "Expand All", "Collapse All" }));
     EXPECT_FALSE(frame().AcFolderDelete->isEnabled());
     saveScreenshot(*frame().PMFolders, "mail-folder-popup");
     frame().PMFolders->close();

@@ -2,8 +2,8 @@
 // what OK and Cancel hand back, and the SMTP test against the sink.
 #include "foundation/ProgramObjects.h"
 #include "mail/LxIMAPIdentity.h"
-#include "mail/ui/LxMCSettingsDlg.h"
 #include "mail/LxMailClientUser.h"
+#include "mail/ui/LxMCSettingsDlg.h"
 #include "platform/ini/IniFile.h"
 #include "session/LxFtpClient.h"
 #include "tests/foundation/ui/WhenModalShown.h"

@@ -1,7 +1,7 @@
 // Opening a message for reading and for writing, with frames that record what the opener asks of them.
+#include "mail/ui/MessageOpeners.h"
 #include "mail/LxMessage.h"
 #include "mail/LxMessageList.h"
-#include "mail/ui/MessageOpeners.h"
 #include "mail/ui/ReadForm.h"
 #include "mail/ui/WriteForm.h"
 #include "tests/mail/ui/FakeMessageFrames.h"

@@ -58,8 +58,7 @@ TEST(PathTreeView, AddDestPathMakesWhatIsMissingAndReturnsTheLastNodesIndex)
     for (const Step& step : steps)
         EXPECT_EQ(add(tree, QString::fromUtf8(step.path)), step.index) << step.path;
     EXPECT_EQ(shape(tree),
-        (QStringList { "Inbox", "  Sent", "  Work", "    2026", "      Q4", "    Old", "  sent", "Archive",
-            "Notes" }));
+        (QStringList { "Inbox", "  Sent", "  Work", "    2026", "      Q4", "    Old", "  sent", "Archive", "Notes" }));
 }
 
 TEST(PathTreeView, FindNodeAndNodePath)

@@ -1,12 +1,12 @@
 // The reading window on a logged-in mail user against a private dovecot: the download with its progress and the
 // seen flag, delete, previous and next, and what Esc does at each stage.
 #include "mail/LxIMAPIdentity.h"
-#include "mail/ui/LxMCReadFrame.h"
+#include "mail/LxMCThreads.h"
 #include "mail/LxMailClientUser.h"
 #include "mail/LxMessage.h"
 #include "mail/LxMessageList.h"
 #include "mail/ui/HtmlView.h"
-#include "mail/LxMCThreads.h"
+#include "mail/ui/LxMCReadFrame.h"
 #include "mail/ui/MessageOpeners.h"
 #include "mail/ui/MessageWindow.h"
 #include "mail/ui/ReadForm.h"
@@ -14,11 +14,11 @@
 #include "session/LxFtpClient.h"
 
 #include "foundation/Boss.h"
-#include "foundation/ui/LxLabel.h"
 #include "foundation/ProgramObjects.h"
+#include "foundation/ui/LxLabel.h"
 
-#include "tests/mail/ui/FakeMessageFrames.h"
 #include "tests/mail/MailServerView.h"
+#include "tests/mail/ui/FakeMessageFrames.h"
 #include "tests/mail/ui/ToolbarFit.h"
 #include "tests/support/DovecotServer.h"
 #include "tests/support/EventWait.h"
@@ -30,23 +30,23 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
+#include <QDrag>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QLoggingCategory>
-#include <QImage>
+#include <QMimeData>
 #include <QPointer>
 #include <QPrinter>
 #include <QProcess>
-#include <QBuffer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-#include <QDrag>
-#include <QMimeData>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -61,8 +61,8 @@ using mailtest::kUser;
 
 QByteArray plainMessage(const QByteArray& subject, const QByteArray& body = {}, const QByteArray& date = "06:10:00")
 {
-    return "From: \"Bob Smith\" <bob@example.org>\r\nTo: ann@example.org\r\nCc: carl@example.org\r\nSubject: "
-        + subject + "\r\nDate: Sun, 13 Dec 2026 " + date + " +0100\r\n\r\n"
+    return "From: \"Bob Smith\" <bob@example.org>\r\nTo: ann@example.org\r\nCc: carl@example.org\r\nSubject: " + subject
+        + "\r\nDate: Sun, 13 Dec 2026 " + date + " +0100\r\n\r\n"
         + (body.isEmpty() ? "Body of " + subject + ".\r\n" : body);
 }
 
@@ -281,7 +281,8 @@ TEST_F(ReadFrameTest, DownloadShowsProgressHeadersAndMarksTheMessageSeen)
     ASSERT_FALSE(percents.isEmpty());
     EXPECT_EQ(percents.back(), 100);
     EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
-    EXPECT_TRUE(statuses.back().startsWith(QStringLiteral("Downloading message... Received "))) << qPrintable(statuses.back());
+    EXPECT_TRUE(statuses.back().startsWith(QStringLiteral("Downloading message... Received ")))
+        << qPrintable(statuses.back());
     EXPECT_GE(frame->BytesReceived(), qint64(message->Size));
     EXPECT_FALSE(frame->Gauge->isVisible());
     EXPECT_EQ(frame->StatusText->text(), QStringLiteral("Ready"));

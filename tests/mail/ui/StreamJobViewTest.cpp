@@ -2,8 +2,8 @@
 // pending, the job fetches it from the picture server and inserts it, and the view grows by it.
 
 #include "foundation/Boss.h"
-#include "mail/ui/HtmlView.h"
 #include "mail/LxMCThreads.h"
+#include "mail/ui/HtmlView.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/PictureServer.h"
 
@@ -36,9 +36,10 @@ void resolveThroughJobs(mail::HtmlView& view, std::vector<std::shared_ptr<TStrea
     view.SetPictureResolver([&view, &jobs](const QString& address) {
         if (!address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive))
             return mail::PictureAnswer::Nothing();
-        jobs.push_back(TStreamJob::Create(address, &view, [](QObject* viewer, const QString& at, const QByteArray& bytes) {
-            return static_cast<mail::HtmlView*>(viewer)->InsertPicture(at, bytes);
-        }));
+        jobs.push_back(
+            TStreamJob::Create(address, &view, [](QObject* viewer, const QString& at, const QByteArray& bytes) {
+                return static_cast<mail::HtmlView*>(viewer)->InsertPicture(at, bytes);
+            }));
         return mail::PictureAnswer::Later();
     });
 }
@@ -53,8 +54,9 @@ TEST(StreamJobInView, FetchedPictureIsDrawnAndEmptyOnesStopTheWait)
     std::vector<std::shared_ptr<TStreamJob>> jobs;
     resolveThroughJobs(view, jobs);
 
-    const QString html = QStringLiteral("<p>Before</p><img src=\"%1\"><img src=\"%2\"><p>After</p>")
-                             .arg(server.url(QStringLiteral("/picture-view.png")), server.url(QStringLiteral("/missing.png")));
+    const QString html
+        = QStringLiteral("<p>Before</p><img src=\"%1\"><img src=\"%2\"><p>After</p>")
+              .arg(server.url(QStringLiteral("/picture-view.png")), server.url(QStringLiteral("/missing.png")));
     view.LoadHtml(html);
     const QSizeF pendingSize = view.document()->size();
     EXPECT_EQ(redPixels(view), 0);

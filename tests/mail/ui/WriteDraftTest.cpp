@@ -1,18 +1,18 @@
 // The compose window against a private dovecot: the draft question on closing, and the download of the original
 // with its abort.
-#include "mail/LxIMAPIdentity.h"
+#include "foundation/ProgramObjects.h"
 #include "mail/ComposeFields.h"
-#include "mail/ui/LxMCWriteFrame.h"
+#include "mail/LxIMAPIdentity.h"
 #include "mail/LxMailClientUser.h"
 #include "mail/LxMessage.h"
 #include "mail/LxMessageList.h"
+#include "mail/ui/LxMCWriteFrame.h"
 #include "mail/ui/WriteForm.h"
-#include "foundation/ProgramObjects.h"
 #include "platform/ini/IniFile.h"
 #include "session/LxFtpClient.h"
 
-#include "tests/support/DovecotServer.h"
 #include "tests/mail/ui/ComposeWindows.h"
+#include "tests/support/DovecotServer.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/HoldingRelay.h"
 #include "tests/support/ImapTrace.h"
@@ -57,10 +57,7 @@ protected:
         TLxFrameWrite::Register();
         ASSERT_TRUE(testsupport::SuiteDovecot::freshAccount(kUser, kPassword)) << qPrintable(m_server.errorString());
     }
-    void TearDown() override
-    {
-        testsupport::deleteComposeWindows();
-    }
+    void TearDown() override { testsupport::deleteComposeWindows(); }
 
     void seed(const QString& Folder, const QByteArray& Message)
     {
@@ -115,8 +112,8 @@ protected:
             return nullptr;
         identity().Messages().Items(0)->OpenForWriting(Mode, m_user.get(), QString());
         TLxFrameWrite* write = frame();
-        EXPECT_TRUE(write && testsupport::processEventsUntil([write] { return !write->Downloading(); },
-                                 std::chrono::seconds(30)));
+        EXPECT_TRUE(write
+            && testsupport::processEventsUntil([write] { return !write->Downloading(); }, std::chrono::seconds(30)));
         return write;
     }
 
@@ -148,7 +145,10 @@ protected:
 
     static TWriteForm* window() { return testsupport::composeWindow(); }
     static TLxFrameWrite* frame() { return testsupport::composeFrame(); }
-    static QString body(TLxFrameWrite* Write) { return static_cast<QPlainTextEdit*>(Write->MoMessage())->toPlainText(); }
+    static QString body(TLxFrameWrite* Write)
+    {
+        return static_cast<QPlainTextEdit*>(Write->MoMessage())->toPlainText();
+    }
 
     TLxIMAPIdentity& identity() const { return m_user->Identity(); }
 
@@ -179,7 +179,8 @@ TEST_F(WriteDraft, ClosingAChangedMessageAsksAboutADraft)
     ASSERT_EQ(dialogs.calls().size(), 1u);
     EXPECT_EQ(dialogs.calls()[0].text, QStringLiteral("Message not sent. Save as draft?"));
     EXPECT_EQ(dialogs.calls()[0].dlgType, MsgDlgType::Warning);
-    EXPECT_EQ(dialogs.calls()[0].buttons, (foundation::MsgDlgButtons { foundation::MsgDlgBtn::Yes, foundation::MsgDlgBtn::No }));
+    EXPECT_EQ(dialogs.calls()[0].buttons,
+        (foundation::MsgDlgButtons { foundation::MsgDlgBtn::Yes, foundation::MsgDlgBtn::No }));
     QList<TLxMessage*> drafts = folderMessages(kDrafts);
     ASSERT_EQ(drafts.size(), 1);
     EXPECT_TRUE(drafts[0]->Flags() & mfDraft);
@@ -300,9 +301,10 @@ TEST_F(WriteDraft, AbortingTheDownloadOfTheOriginal)
     window()->show();
     ASSERT_TRUE(write->Downloading());
     // The first bytes arrive and are shown; the rest is held back.
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return relay.held() > 0 && write->BytesReceived() > 0; },
-        std::chrono::seconds(30)));
-    EXPECT_TRUE(write->StatusText().startsWith(QLatin1String("Downloading message... Received "))) << qPrintable(write->StatusText());
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] { return relay.held() > 0 && write->BytesReceived() > 0; }, std::chrono::seconds(30)));
+    EXPECT_TRUE(write->StatusText().startsWith(QLatin1String("Downloading message... Received ")))
+        << qPrintable(write->StatusText());
     EXPECT_GT(write->Gauge->value(), 0);
     EXPECT_LT(write->Gauge->value(), 100);
     EXPECT_TRUE(write->Gauge->isVisible());
@@ -332,8 +334,8 @@ TEST_F(WriteDraft, AbortingTheDownloadOfTheOriginal)
     write = frame();
     ASSERT_NE(write, nullptr);
     const qint64 heldBefore = relay.held();
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return relay.held() > heldBefore && write->BytesReceived() > 0; },
-        std::chrono::seconds(30)));
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] { return relay.held() > heldBefore && write->BytesReceived() > 0; }, std::chrono::seconds(30)));
     const qsizetype selected = trace.commands().count(QStringLiteral("SELECT INBOX"));
     EXPECT_TRUE(close());
     EXPECT_TRUE(dialogs.calls().empty());
@@ -349,7 +351,8 @@ TEST_F(WriteDraft, AbortingTheDownloadOfTheOriginal)
     QPointer<TWriteForm> failed = window();
     ASSERT_FALSE(failed.isNull());
     dialogs.answer(foundation::mrOk);
-    ASSERT_TRUE(testsupport::processEventsUntil([&dialogs] { return !dialogs.calls().empty(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(
+        testsupport::processEventsUntil([&dialogs] { return !dialogs.calls().empty(); }, std::chrono::seconds(30)));
     EXPECT_EQ(dialogs.calls()[0].text, QStringLiteral("Could not download the message!\\n%s"));
     EXPECT_EQ(dialogs.calls()[0].dlgType, MsgDlgType::Error);
     EXPECT_FALSE(dialogs.calls()[0].arg1.isEmpty());

@@ -1,12 +1,12 @@
 // The compose window made by the message opener with the real compose frame.
-#include "foundation/ui/LxLabel.h"
 #include "foundation/ProgramObjects.h"
+#include "foundation/ui/LxLabel.h"
+#include "mail/ComposeFields.h"
 #include "mail/LxContacts.h"
 #include "mail/LxIMAPIdentity.h"
-#include "mail/ComposeFields.h"
-#include "mail/ui/LxMCWriteFrame.h"
 #include "mail/LxMailClientUser.h"
 #include "mail/LxMessage.h"
+#include "mail/ui/LxMCWriteFrame.h"
 #include "mail/ui/WriteForm.h"
 #include "platform/ini/IniFile.h"
 #include "session/LxFtpClient.h"
@@ -16,14 +16,14 @@
 #include "tests/support/TestPrinters.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
-#include <QLabel>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,10 +54,7 @@ protected:
         m_book.AddOrMerge(contact(QStringLiteral("Cid"), QStringLiteral("Moss"), QStringLiteral("cid@example.net")));
         m_user->SetContacts(&m_book);
     }
-    void TearDown() override
-    {
-        testsupport::deleteComposeWindows();
-    }
+    void TearDown() override { testsupport::deleteComposeWindows(); }
 
     static TWriteForm* window() { return testsupport::composeWindow(); }
     static TLxFrameWrite* frame() { return testsupport::composeFrame(); }
@@ -70,7 +67,8 @@ protected:
 
 TEST_F(WriteFrame, CaptionAndFocusPerMode)
 {
-    struct Case {
+    struct Case
+    {
         quint8 mode;
         const char* caption;
         const char* focus;
@@ -150,8 +148,8 @@ TEST_F(WriteFrame, RecipientLinesAndTheirCheck)
 
     // Separators typed between addresses start new lines, so each address stands alone and passes.
     QTest::keyClicks(write->MoTo(), QStringLiteral("bob@example.org,\"Doe, Jo\" <jo@example.org>;cid@x.net"));
-    EXPECT_EQ(write->MoTo()->toPlainText(),
-        QStringLiteral("bob@example.org\n\"Doe\n Jo\" <jo@example.org>\ncid@x.net"));
+    EXPECT_EQ(
+        write->MoTo()->toPlainText(), QStringLiteral("bob@example.org\n\"Doe\n Jo\" <jo@example.org>\ncid@x.net"));
     write->MoTo()->setPlainText(QStringLiteral("bob@example.org\n\"Doe, Jo\" <jo@example.org>"));
     EXPECT_TRUE(write->CheckRecipients());
     EXPECT_EQ(write->StatusText(), QStringLiteral("Ready"));
@@ -169,7 +167,8 @@ TEST_F(WriteFrame, RecipientLinesAndTheirCheck)
     testsupport::saveScreenshot(*window(), "mail-write-bad-to.png");
 
     // The memo grows with its lines up to 100 pixels, then scrolls.
-    write->MoTo()->setPlainText(QStringLiteral("a@x.org\nb@x.org\nc@x.org\nd@x.org\ne@x.org\nf@x.org\ng@x.org\nh@x.org"));
+    write->MoTo()->setPlainText(
+        QStringLiteral("a@x.org\nb@x.org\nc@x.org\nd@x.org\ne@x.org\nf@x.org\ng@x.org\nh@x.org"));
     EXPECT_LE(write->MoTo()->height(), 100);
     EXPECT_EQ(write->MoTo()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_TRUE(write->CheckRecipients());
@@ -199,7 +198,8 @@ TEST_F(WriteFrame, ReplyToAllFromTheOriginal)
     EXPECT_EQ(write->MoCC()->toPlainText(), QStringLiteral("dee@example.net"));
     EXPECT_EQ(write->EdSubject->text(), QStringLiteral("Re: Lunch"));
     const QString body = write->findChild<QPlainTextEdit*>(QStringLiteral("MoMessage"))->toPlainText();
-    EXPECT_TRUE(body.startsWith(QLatin1String("\n\n------ Original Message ------\nFrom: Bob Stone"))) << qPrintable(body);
+    EXPECT_TRUE(body.startsWith(QLatin1String("\n\n------ Original Message ------\nFrom: Bob Stone")))
+        << qPrintable(body);
     EXPECT_TRUE(body.endsWith(QLatin1String("Subject: Lunch\nAt noon?\n"))) << qPrintable(body);
     EXPECT_FALSE(write->Modified);
     EXPECT_TRUE(write->OnParentCloseQueryEvent());
@@ -281,7 +281,8 @@ TEST_F(WriteFrame, KeysDropsAndToolButtonHints)
     delete window();
 
     // Esc and Alt+F4 in a field close an unchanged window without a question.
-    for (const QKeyCombination key : { QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::AltModifier, Qt::Key_F4) }) {
+    for (const QKeyCombination key :
+        { QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::AltModifier, Qt::Key_F4) }) {
         SCOPED_TRACE(QKeySequence(key).toString().toStdString());
         empty.OpenForWriting(cmNew, m_user.get(), QString());
         ASSERT_NE(frame(), nullptr);

@@ -1,17 +1,17 @@
 // Sending from the compose window against a private dovecot and an SMTP sink: the checks before sending, refused
 // recipients, the sent copy in "INBOX.Sent", the draft a sent message replaces, and a second Ctrl+Enter.
 #include "foundation/ProgramObjects.h"
-#include "mail/LxIMAPIdentity.h"
 #include "mail/ComposeFields.h"
-#include "mail/ui/LxMCWriteFrame.h"
+#include "mail/LxIMAPIdentity.h"
 #include "mail/LxMailClientUser.h"
 #include "mail/LxMessage.h"
 #include "mail/LxMessageList.h"
+#include "mail/ui/LxMCWriteFrame.h"
 #include "mail/ui/WriteForm.h"
 #include "platform/ini/IniFile.h"
 #include "session/LxFtpClient.h"
-#include "tests/mail/ui/ComposeWindows.h"
 #include "tests/mail/SendingMailTest.h"
+#include "tests/mail/ui/ComposeWindows.h"
 #include "tests/support/DovecotServer.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/ImapTrace.h"
@@ -47,7 +47,8 @@ using testsupport::SmtpSink;
 const QString kSent = QStringLiteral("INBOX.Sent");
 
 // Every value the gauge took, in order.
-struct GaugeTrace {
+struct GaugeTrace
+{
     QList<int> values;
     void watch(QProgressBar* Gauge)
     {
@@ -102,7 +103,8 @@ protected:
 
 TEST_F(WriteSend, ChecksBeforeSendingSendNothing)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         QString to;
         QString cc;
@@ -181,15 +183,16 @@ TEST_F(WriteSend, RefusedRecipientNamedTheOthersGetIt)
         const int atSink = sinkCount();
         ScriptedDialogService dialogs;
         dialogs.answer(foundation::mrOk);
-        TLxFrameWrite* write = compose(
-            QStringLiteral("bob@example.org\n\"Doe, Jo\" <jo@example.org>"), QString::fromLatin1(refused));
+        TLxFrameWrite* write
+            = compose(QStringLiteral("bob@example.org\n\"Doe, Jo\" <jo@example.org>"), QString::fromLatin1(refused));
         ASSERT_NE(write, nullptr);
         GaugeTrace gauge;
         gauge.watch(write->Gauge);
         write->AcSend->trigger();
 
         ASSERT_EQ(dialogs.calls().size(), 1u);
-        EXPECT_EQ(dialogs.calls()[0].text, QStringLiteral("Message sent, but server rejected the following recipients: %s"));
+        EXPECT_EQ(
+            dialogs.calls()[0].text, QStringLiteral("Message sent, but server rejected the following recipients: %s"));
         EXPECT_EQ(dialogs.calls()[0].arg1, QString::fromLatin1(refused));
         EXPECT_EQ(dialogs.calls()[0].dlgType, MsgDlgType::Information);
         ASSERT_EQ(sinkCount(), atSink + 1);
@@ -328,7 +331,8 @@ TEST_F(WriteSend, UnreadableAttachmentIsNamedAndNothingIsSent)
 TEST_F(WriteSend, SentDraftRemovedOnlyWhileItsFolderIsSelected)
 {
     const QString drafts = QStringLiteral("INBOX.Drafts");
-    struct Case {
+    struct Case
+    {
         const char* name;
         bool otherFolderSelected;
         int draftsLeft;
@@ -371,7 +375,8 @@ TEST_F(WriteSend, SentDraftRemovedOnlyWhileItsFolderIsSelected)
         ASSERT_TRUE(write->Downloading());
         write->AcSend->trigger();
         EXPECT_EQ(sinkCount(), sentBefore);
-        ASSERT_TRUE(testsupport::processEventsUntil([write] { return !write->Downloading(); }, std::chrono::seconds(60)));
+        ASSERT_TRUE(
+            testsupport::processEventsUntil([write] { return !write->Downloading(); }, std::chrono::seconds(60)));
         EXPECT_EQ(write->MoTo()->toPlainText(), QStringLiteral("bob@example.org"));
         EXPECT_EQ(write->EdSubject->text(), QStringLiteral("Half done"));
         if (c.otherFolderSelected) {

@@ -38,8 +38,8 @@ TEST(DragPayload, FetchesTheFilesOnceOnTheFirstRequestAndNeverWhileFetching)
         QUrl::fromLocalFile(QStringLiteral("/tmp/d/sub")) };
     EXPECT_EQ(payload.urls(), expected);
     EXPECT_TRUE(askedMeanwhile.isEmpty());
-    EXPECT_EQ(payload.data(QStringLiteral("text/uri-list")),
-        QByteArray("file:///tmp/d/a%20b.txt\r\nfile:///tmp/d/sub\r\n"));
+    EXPECT_EQ(
+        payload.data(QStringLiteral("text/uri-list")), QByteArray("file:///tmp/d/a%20b.txt\r\nfile:///tmp/d/sub\r\n"));
     EXPECT_EQ(platform::clipboard::droppedFiles(payload),
         (QStringList { QStringLiteral("/tmp/d/a b.txt"), QStringLiteral("/tmp/d/sub") }));
     EXPECT_EQ(payload.fetchCount(), 1);
@@ -60,10 +60,11 @@ TEST(DragPayload, WithoutCopyTextCarriesNoEntriesAndAFailedFetchAnswersNothingFo
 TEST(DragPayload, ADirectSaveSavesOnceAndAnswersTheSameEveryTime)
 {
     int saves = 0;
-    DragPayload payload([] { return QStringList { QStringLiteral("/tmp/x") }; }, QString(), kOwner, [&saves] {
-        ++saves;
-        return QByteArray("S");
-    });
+    DragPayload payload([] { return QStringList { QStringLiteral("/tmp/x") }; }, QString(), kOwner,
+        [&saves] {
+            ++saves;
+            return QByteArray("S");
+        });
     const QString type = platform::clipboard::directSaveMimeType();
     EXPECT_TRUE(payload.hasFormat(type));
     EXPECT_TRUE(payload.formats().contains(type));

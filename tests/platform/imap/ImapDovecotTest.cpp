@@ -161,13 +161,15 @@ TEST_F(ImapDovecotTest, EveryOperation)
 
     client.setPassword(QStringLiteral("se cret"));
     EXPECT_FALSE(client.login());
-    EXPECT_TRUE(client.resultString().contains(QLatin1String("Authentication failed"))) << qPrintable(client.resultString());
+    EXPECT_TRUE(client.resultString().contains(QLatin1String("Authentication failed")))
+        << qPrintable(client.resultString());
     EXPECT_FALSE(client.isConnected());
 
     const QStringList lines = trace.lines();
     // The LOGIN lines go out masked; nothing of the password shows anywhere.
     EXPECT_EQ(lines.count(QStringLiteral("> ***")), 3) << qPrintable(lines.join(u'\n'));
-    EXPECT_TRUE(lines.filter(QStringLiteral("cret")).isEmpty()) << qPrintable(lines.filter(QStringLiteral("cret")).join(u'\n'));
+    EXPECT_TRUE(lines.filter(QStringLiteral("cret")).isEmpty())
+        << qPrintable(lines.filter(QStringLiteral("cret")).join(u'\n'));
 }
 
 // A session the server ends fails its next calls cleanly; nothing kills the process; a new login works.

@@ -30,9 +30,16 @@ using namespace std::chrono_literals;
 class ScriptServer
 {
 public:
-    struct Expect { };
-    struct Send { QByteArray bytes; };
-    struct Close { };
+    struct Expect
+    {
+    };
+    struct Send
+    {
+        QByteArray bytes;
+    };
+    struct Close
+    {
+    };
     using Step = std::variant<Expect, Send, Close>;
 
     explicit ScriptServer(std::vector<Step> script)
@@ -84,7 +91,8 @@ private:
         for (const Step& step : script) {
             if (std::holds_alternative<Send>(step)) {
                 const QByteArray& bytes = std::get<Send>(step).bytes;
-                [[maybe_unused]] const ssize_t ignored = ::send(connection, bytes.constData(), bytes.size(), MSG_NOSIGNAL);
+                [[maybe_unused]] const ssize_t ignored
+                    = ::send(connection, bytes.constData(), bytes.size(), MSG_NOSIGNAL);
             } else if (std::holds_alternative<Close>(step)) {
                 break;
             } else {

@@ -34,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(Names, ImapUtf7Table,
         // "&" is the shift character and is written "&-".
         Utf7Case { "ampersand", QStringLiteral("Tom & Jerry"), QStringLiteral("Tom &- Jerry") },
         // RFC 3501's examples: a run of non-ASCII is base64 of UTF-16 with "," for "/".
-        Utf7Case { "rfc 3501 japanese", QString::fromUtf8("~peter/mail/\xe5\x8f\xb0\xe5\x8c\x97/\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"),
+        Utf7Case { "rfc 3501 japanese",
+            QString::fromUtf8("~peter/mail/\xe5\x8f\xb0\xe5\x8c\x97/\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"),
             QStringLiteral("~peter/mail/&U,BTFw-/&ZeVnLIqe-") },
         Utf7Case { "umlaut", QString::fromUtf8("INBOX.Entw\xc3\xbcrfe"), QStringLiteral("INBOX.Entw&APw-rfe") },
         // A character outside the BMP is a surrogate pair in one run.

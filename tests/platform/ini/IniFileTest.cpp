@@ -22,8 +22,7 @@ QByteArray bytes(const char* text)
 }
 
 // Bytes with NULs in them.
-template<size_t N>
-QByteArray raw(const char (&text)[N])
+template <size_t N> QByteArray raw(const char (&text)[N])
 {
     return QByteArray(text, N - 1);
 }
@@ -69,8 +68,7 @@ TEST_P(IniRoundTrip, WritesBackWhatItRead)
     EXPECT_EQ(IniFile::fromBytes(GetParam().file).toBytes(), GetParam().file);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, IniRoundTrip,
+INSTANTIATE_TEST_SUITE_P(Files, IniRoundTrip,
     ::testing::Values(
         // Everything a hand-edited Windows file holds.
         RoundTripCase { "windows_file", sampleFile },
@@ -81,8 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A UTF-8 byte order mark stays, and is not part of the first line.
         RoundTripCase { "byte_order_mark", bytes("\xEF\xBB\xBF[a]\nk=\xC3\xA5\n") },
         // Mixed line ends stay as they were, line by line.
-        RoundTripCase { "mixed_line_ends", bytes("[a]\r\nk=v\nj=w\r\n") },
-        RoundTripCase { "empty", QByteArray() },
+        RoundTripCase { "mixed_line_ends", bytes("[a]\r\nk=v\nj=w\r\n") }, RoundTripCase { "empty", QByteArray() },
         // Bytes that are no text at all must neither crash nor change when the file is only read.
         RoundTripCase { "nul_and_brackets", raw("[\0]\n=\n[\n]x=\0\n") }),
     [](const auto& instance) { return std::string(instance.param.name); });
@@ -105,10 +102,8 @@ TEST_P(IniLookup, FindsValuesAsWritten)
     EXPECT_EQ(file.value(QString::fromUtf8(c.section), QString::fromUtf8(c.key)), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, IniLookup,
-    ::testing::Values(
-        LookupCase { "plain", "configuration", "server", text("ftp.example.com") },
+INSTANTIATE_TEST_SUITE_P(Keys, IniLookup,
+    ::testing::Values(LookupCase { "plain", "configuration", "server", text("ftp.example.com") },
         // Section and key names are matched without regard to case.
         LookupCase { "other_case", "CONFIGURATION", "SERVER", text("ftp.example.com") },
         // Blanks around the key are not part of it; those of the value are.
@@ -135,8 +130,8 @@ TEST(IniFile, ListsSectionsAndKeysInFileOrder)
     const IniFile file = IniFile::fromBytes(sampleFile);
     EXPECT_EQ(file.sections(), QStringList({ QStringLiteral("configuration"), QStringLiteral("Unknown Section") }));
     EXPECT_EQ(file.keys(QStringLiteral("Configuration")),
-              QStringList({ QStringLiteral("server"), QStringLiteral("Language"), QStringLiteral("url"),
-                            QStringLiteral("empty") }));
+        QStringList(
+            { QStringLiteral("server"), QStringLiteral("Language"), QStringLiteral("url"), QStringLiteral("empty") }));
     EXPECT_TRUE(file.sectionExists(QStringLiteral("UNKNOWN SECTION")));
     EXPECT_FALSE(file.sectionExists(QStringLiteral("missing")));
 }
@@ -168,44 +163,42 @@ TEST_P(IniEdit, ChangesOnlyWhatWasChanged)
     EXPECT_EQ(file.toBytes(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Edits, IniEdit,
+INSTANTIATE_TEST_SUITE_P(Edits, IniEdit,
     ::testing::Values(
         // The key keeps its spelling and blanks; only the value changes.
         EditCase { "replace_value",
-                   [](IniFile& f) { f.setValue(QStringLiteral("JOB"), QStringLiteral("name"), QStringLiteral(" new")); },
-                   bytes("[job]\r\n  Name = new\r\nCount=2\r\n; about [other]\r\n\r\n"
-                         "[other]\r\nPassword=\t x=y \r\n\r\n") },
+            [](IniFile& f) { f.setValue(QStringLiteral("JOB"), QStringLiteral("name"), QStringLiteral(" new")); },
+            bytes("[job]\r\n  Name = new\r\nCount=2\r\n; about [other]\r\n\r\n"
+                  "[other]\r\nPassword=\t x=y \r\n\r\n") },
         // A new key goes after the section's last key, before the comment that leads to the next section.
         EditCase { "new_key",
-                   [](IniFile& f) { f.setValue(QStringLiteral("job"), QStringLiteral(" Added "), QStringLiteral("1")); },
-                   bytes("[job]\r\n  Name = old \r\nCount=2\r\nAdded=1\r\n; about [other]\r\n\r\n"
-                         "[other]\r\nPassword=\t x=y \r\n\r\n") },
+            [](IniFile& f) { f.setValue(QStringLiteral("job"), QStringLiteral(" Added "), QStringLiteral("1")); },
+            bytes("[job]\r\n  Name = old \r\nCount=2\r\nAdded=1\r\n; about [other]\r\n\r\n"
+                  "[other]\r\nPassword=\t x=y \r\n\r\n") },
         // A new section goes to the end, in the file's own line ends.
         EditCase { "new_section",
-                   [](IniFile& f) { f.setValue(QStringLiteral("new"), QStringLiteral("k"), QStringLiteral("v")); },
-                   editedFile + bytes("[new]\r\nk=v\r\n") },
-        EditCase { "remove_key",
-                   [](IniFile& f) { f.removeKey(QStringLiteral("job"), QStringLiteral("COUNT")); },
-                   bytes("[job]\r\n  Name = old \r\n; about [other]\r\n\r\n[other]\r\nPassword=\t x=y \r\n\r\n") },
+            [](IniFile& f) { f.setValue(QStringLiteral("new"), QStringLiteral("k"), QStringLiteral("v")); },
+            editedFile + bytes("[new]\r\nk=v\r\n") },
+        EditCase { "remove_key", [](IniFile& f) { f.removeKey(QStringLiteral("job"), QStringLiteral("COUNT")); },
+            bytes("[job]\r\n  Name = old \r\n; about [other]\r\n\r\n[other]\r\nPassword=\t x=y \r\n\r\n") },
         // Erasing a section takes its comments along; the other section stays.
         EditCase { "remove_section", [](IniFile& f) { f.removeSection(QStringLiteral("Job")); },
-                   bytes("[other]\r\nPassword=\t x=y \r\n\r\n") },
+            bytes("[other]\r\nPassword=\t x=y \r\n\r\n") },
         // Values that would break the file are refused and change nothing.
         EditCase { "refused_line_break_in_value",
-                   [](IniFile& f) {
-                       EXPECT_FALSE(f.setValue(QStringLiteral("job"), QStringLiteral("k"), QStringLiteral("a\nb")));
-                   },
-                   editedFile },
+            [](IniFile& f) {
+                EXPECT_FALSE(f.setValue(QStringLiteral("job"), QStringLiteral("k"), QStringLiteral("a\nb")));
+            },
+            editedFile },
         EditCase { "refused_key_with_equals",
-                   [](IniFile& f) { EXPECT_FALSE(f.setValue(QStringLiteral("job"), QStringLiteral("a=b"), QString())); },
-                   editedFile },
+            [](IniFile& f) { EXPECT_FALSE(f.setValue(QStringLiteral("job"), QStringLiteral("a=b"), QString())); },
+            editedFile },
         EditCase { "refused_key_like_a_comment",
-                   [](IniFile& f) { EXPECT_FALSE(f.setValue(QStringLiteral("job"), QStringLiteral(";k"), QString())); },
-                   editedFile },
+            [](IniFile& f) { EXPECT_FALSE(f.setValue(QStringLiteral("job"), QStringLiteral(";k"), QString())); },
+            editedFile },
         EditCase { "refused_empty_section",
-                   [](IniFile& f) { EXPECT_FALSE(f.setValue(QStringLiteral(" "), QStringLiteral("k"), QString())); },
-                   editedFile }),
+            [](IniFile& f) { EXPECT_FALSE(f.setValue(QStringLiteral(" "), QStringLiteral("k"), QString())); },
+            editedFile }),
     [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(IniFile, AppendsToAFileWithoutFinalLineEnd)
@@ -241,7 +234,7 @@ TEST(IniFile, ReadsWindows1252AndWritesUtf8)
 
     // The same text already in UTF-8 is not read as Windows-1252.
     EXPECT_EQ(IniFile::fromBytes(file.toBytes()).value(QStringLiteral("Vendor"), QStringLiteral("AppName")),
-              QStringLiteral(u"Björk €"));
+        QStringLiteral(u"Björk €"));
 }
 
 TEST(IniFile, WritesWindows1252OnlyWhenEveryCharacterHasAPlace)
@@ -352,7 +345,8 @@ TEST_F(IniFileOnDisk, ReaderNeverSeesHalfAFile)
     int torn = 0;
     while (writing || reads == 0) {
         IniFile seen;
-        if (seen.load(target) != IniFile::LoadResult::Read || (seen.toBytes() != a.toBytes() && seen.toBytes() != b.toBytes()))
+        if (seen.load(target) != IniFile::LoadResult::Read
+            || (seen.toBytes() != a.toBytes() && seen.toBytes() != b.toBytes()))
             ++torn;
         ++reads;
     }

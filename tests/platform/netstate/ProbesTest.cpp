@@ -28,13 +28,9 @@ TEST(Probes, HostAndPortOfAServerAddress)
         { "storage.example", "storage.example", 21 }, // no port: FTP's
         { "storage.example:2121", "storage.example", 2121 },
         { " storage.example:2121 ", "storage.example", 2121 }, // as typed into the ini file
-        { "storage.example:", "storage.example", 0 },
-        { "storage.example:ftp", "storage.example", 0 },
-        { "storage.example:65536", "storage.example", 0 },
-        { "storage.example:0", "storage.example", 0 },
-        { "[::1]:2121", "::1", 2121 },
-        { "[::1]", "::1", 21 },
-        { "[::1]x", "::1", 0 },
+        { "storage.example:", "storage.example", 0 }, { "storage.example:ftp", "storage.example", 0 },
+        { "storage.example:65536", "storage.example", 0 }, { "storage.example:0", "storage.example", 0 },
+        { "[::1]:2121", "::1", 2121 }, { "[::1]", "::1", 21 }, { "[::1]x", "::1", 0 },
         { "::1", "::1", 21 }, // a bare IPv6 address has no port part
     };
     for (const Case& c : cases) {

@@ -59,13 +59,13 @@ TEST_F(RegistryHiveTest, WritesAndReadsValuesOfKeys)
 
     // Key paths and value names are matched as the Windows registry matches them: without regard to case.
     EXPECT_EQ(hive.readValue(QStringLiteral("SOFTWARE\\orvan"), QStringLiteral("createdefaultjobshown")),
-              QStringLiteral("True"));
+        QStringLiteral("True"));
     EXPECT_EQ(hive.readValue(flagKey, QStringLiteral("WebAccessHasBeenEnabled")), QString());
     EXPECT_TRUE(hive.valueExists(flagKey, QStringLiteral("WebAccessHasBeenEnabled")));
     EXPECT_EQ(hive.readValue(flagKey + QStringLiteral("\\tfrmmain"), QStringLiteral("left")), QStringLiteral("10"));
     // A sub-key's values are not the key's own.
     EXPECT_EQ(hive.valueNames(flagKey),
-              QStringList({ QStringLiteral("CreateDefaultJobShown"), QStringLiteral("WebAccessHasBeenEnabled") }));
+        QStringList({ QStringLiteral("CreateDefaultJobShown"), QStringLiteral("WebAccessHasBeenEnabled") }));
 
     ASSERT_TRUE(hive.writeValue(flagKey, QStringLiteral("createdefaultjobshown"), QStringLiteral("False")));
     EXPECT_EQ(hive.readValue(flagKey, QStringLiteral("CreateDefaultJobShown")), QStringLiteral("False"));
@@ -147,7 +147,7 @@ TEST_F(RegistryHiveTest, ProcessesWritingAtOnceKeepEachOthersValues)
 TEST(RegistryHiveLocation, IsPerUserUnlessOverridden)
 {
     EXPECT_EQ(RegistryHive::defaultFilePath(),
-              qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Orvan/registry.ini"));
+        qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Orvan/registry.ini"));
     const testsupport::ScopedVariable location("ORVAN_REGISTRY", QStringLiteral("/elsewhere/hive.ini"));
     EXPECT_EQ(RegistryHive().filePath(), QStringLiteral("/elsewhere/hive.ini"));
 }

@@ -20,13 +20,11 @@ TEST_P(SplitCommandLine, SplitsAsWindowsPrograms)
     EXPECT_EQ(splitCommandLine(QString::fromUtf8(GetParam().parameters)), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SplitCommandLine,
+INSTANTIATE_TEST_SUITE_P(Cases, SplitCommandLine,
     ::testing::Values(
         // What the backup tasks pass.
         SplitCase { "QuotedJobName", "\"My Job\" FULL", { QStringLiteral("My Job"), QStringLiteral("FULL") } },
-        SplitCase { "Empty", "", {} },
-        SplitCase { "BlanksAndTabsOnly", " \t ", {} },
+        SplitCase { "Empty", "", {} }, SplitCase { "BlanksAndTabsOnly", " \t ", {} },
         SplitCase { "RunsOfBlanks", "  a \t b  ", { QStringLiteral("a"), QStringLiteral("b") } },
         SplitCase { "EmptyQuotedArgument", "\"\" x", { QString(), QStringLiteral("x") } },
         // Quotes join parts of one argument.

@@ -1,5 +1,5 @@
-#include "platform/tasks/AutostartEntry.h"
 #include "platform/tasks/TaskDaemon.h"
+#include "platform/tasks/AutostartEntry.h"
 #include "platform/tasks/TaskStore.h"
 
 #include "tests/support/EventWait.h"
@@ -165,7 +165,7 @@ TEST_F(TaskDaemonTest, AutostartEntryComesWithTheFirstTaskAndGoesWithTheLast)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral("\nExec=") + AutostartEntry::execArgument(QStringLiteral(ORVAN_TASKD))
-                              + QStringLiteral(" \"") + folder() + QStringLiteral("\"\n")))
+        + QStringLiteral(" \"") + folder() + QStringLiteral("\"\n")))
         << text.toStdString();
 
     ASSERT_TRUE(store.remove(QStringLiteral("First")));
@@ -250,10 +250,10 @@ TEST_F(TaskDaemonTest, TheRunnerEndsWhenTheUsersLastSessionEnds)
 TEST(AutostartExec, QuotesWhatTheDesktopEntryFormatReserves)
 {
     EXPECT_EQ(AutostartEntry::execArgument(QStringLiteral("/usr/lib/orvan/orvan-taskd")),
-              QStringLiteral("/usr/lib/orvan/orvan-taskd"));
+        QStringLiteral("/usr/lib/orvan/orvan-taskd"));
     EXPECT_EQ(AutostartEntry::execArgument(QStringLiteral("/home/a b/tasks")), QStringLiteral("\"/home/a b/tasks\""));
     // Inside quotes '"', '`', '$' and '\' take a backslash, and the string's own escaping doubles each backslash.
     EXPECT_EQ(AutostartEntry::execArgument(QStringLiteral("/x/$HOME \"q\" \\b")),
-              QStringLiteral("\"/x/\\\\$HOME \\\\\"q\\\\\" \\\\\\\\b\""));
+        QStringLiteral("\"/x/\\\\$HOME \\\\\"q\\\\\" \\\\\\\\b\""));
     EXPECT_EQ(AutostartEntry::execArgument(QStringLiteral("/x/100%")), QStringLiteral("/x/100%%"));
 }

@@ -12,8 +12,8 @@
 
 #include <csignal>
 #include <ctime>
-#include <sys/wait.h>
 #include <memory>
+#include <sys/wait.h>
 #include <vector>
 
 using namespace platform::tasks;
@@ -34,7 +34,7 @@ public:
     };
 
     Started start(const QString& program, const QStringList& arguments, const QString& workingDirectory,
-                  Finished finished) override
+        Finished finished) override
     {
         starts.push_back({ program, arguments, workingDirectory, std::move(finished) });
         return { qint64(1000 + starts.size()), QString() };
@@ -83,8 +83,8 @@ protected:
         qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
         tzset();
         ASSERT_TRUE(QDir().mkpath(folder()));
-        ASSERT_TRUE(QFile::setPermissions(folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                        | QFileDevice::ExeOwner));
+        ASSERT_TRUE(
+            QFile::setPermissions(folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     }
 
     QString folder() const { return m_dir.filePath(QStringLiteral("tasks")); }
@@ -290,8 +290,7 @@ TEST_F(TaskRunnerTest, DisabledTasksAndFilesOthersCanWriteDoNotStart)
     ASSERT_TRUE(m_store.create(disabled));
     ASSERT_TRUE(m_store.create(backupTask(QStringLiteral("Shared"), dailyAt(12, 0))));
     ASSERT_TRUE(QFile::setPermissions(m_store.filePath(QStringLiteral("Shared")),
-                                      QFile::permissions(m_store.filePath(QStringLiteral("Shared")))
-                                          | QFileDevice::WriteOther));
+        QFile::permissions(m_store.filePath(QStringLiteral("Shared"))) | QFileDevice::WriteOther));
     auto runner = startRunner(on(4, 11, 0));
     runAt(*runner, on(4, 12, 0));
     EXPECT_TRUE(m_starter->starts.empty());
@@ -313,9 +312,9 @@ TEST_F(TaskRunnerTest, RunsRealProgramsAndRecordsFailedStarts)
     auto runner = startRunner(on(4, 11, 0), std::make_unique<PosixProcessStarter>());
     runAt(*runner, on(4, 12, 0));
 
-    ASSERT_TRUE(processEventsUntil(
-        [&] { return m_store.load(QStringLiteral("Shell")).item->runState.lastExitCode == 7; },
-        std::chrono::seconds(30)));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return m_store.load(QStringLiteral("Shell")).item->runState.lastExitCode == 7; },
+            std::chrono::seconds(30)));
     EXPECT_EQ(m_store.load(QStringLiteral("Shell")).item->runState.processId, 0);
     QFile out(work + QStringLiteral("/out"));
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));

@@ -88,23 +88,23 @@ TEST_F(TaskStoreTest, KeepsEveryFieldExactly)
     EXPECT_EQ(readFile(m_store.filePath(item.name)), bytes);
 
     EXPECT_EQ(QFile::permissions(folder()) & ownerGroupOther,
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(QFile::permissions(m_store.filePath(item.name)) & ownerGroupOther,
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 TEST_F(TaskStoreTest, NamesAreFileNamesAsGiven)
 {
     const QStringList names = { QStringLiteral("Orvan Backup - user1 - Docs.Full.job"),
-                                QStringLiteral("Orvan Backup - user1 - Docs.Incremental") };
+        QStringLiteral("Orvan Backup - user1 - Docs.Incremental") };
     for (const QString& name : names)
         ASSERT_TRUE(m_store.create(fullTask(name)));
     EXPECT_EQ(QDir(folder()).entryList(QDir::Files), names);
     EXPECT_TRUE(m_store.exists(names.at(1)));
     EXPECT_FALSE(m_store.exists(names.at(1) + QStringLiteral(".job")));
 
-    for (const QString& bad : { QStringLiteral("a/b"), QStringLiteral("../x"), QStringLiteral(".."),
-                                QString(), QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b") }) {
+    for (const QString& bad : { QStringLiteral("a/b"), QStringLiteral("../x"), QStringLiteral(".."), QString(),
+             QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b") }) {
         EXPECT_FALSE(TaskStore::isValidName(bad));
         const StoreResult result = m_store.create(fullTask(bad));
         EXPECT_FALSE(result);
@@ -153,7 +153,8 @@ TEST_F(TaskStoreTest, ListingReportsUnreadableFilesAndLoadsTheOthers)
     ASSERT_TRUE(m_store.create(fullTask(QStringLiteral("C"))));
     ASSERT_NO_FATAL_FAILURE(writeFile(m_store.filePath(QStringLiteral("B")), "[WorkItem]\nFlags=lots\n"));
     ASSERT_NO_FATAL_FAILURE(writeFile(m_store.filePath(QStringLiteral("D")), "not a task\n"));
-    ASSERT_NO_FATAL_FAILURE(writeFile(m_store.filePath(QStringLiteral("E")), "[WorkItem]\n[Trigger 0]\nStartHour=70000\n"));
+    ASSERT_NO_FATAL_FAILURE(
+        writeFile(m_store.filePath(QStringLiteral("E")), "[WorkItem]\n[Trigger 0]\nStartHour=70000\n"));
 
     const StoreListing listing = m_store.list();
     EXPECT_TRUE(listing.error.isEmpty());
@@ -208,12 +209,13 @@ TEST_F(TaskStoreTest, SavesBackWhatItLoaded)
     // A bare CR is part of a value (lines end at a LF), and a run state section without keys stays as it is: a
     // save of such a task must neither be refused nor make up a run state.
     const QString name = QStringLiteral("Hand made");
-    ASSERT_NO_FATAL_FAILURE(writeFile(m_store.filePath(name), "[WorkItem]\n"
-                                                              "ApplicationName=/bin/true\n"
-                                                              "Parameters=\"My\rJob\" FULL\n"
-                                                              "Flags=8193\n"
-                                                              "\n"
-                                                              "[RunState]\n"));
+    ASSERT_NO_FATAL_FAILURE(writeFile(m_store.filePath(name),
+        "[WorkItem]\n"
+        "ApplicationName=/bin/true\n"
+        "Parameters=\"My\rJob\" FULL\n"
+        "Flags=8193\n"
+        "\n"
+        "[RunState]\n"));
     const LoadedWorkItem loaded = m_store.load(name);
     ASSERT_TRUE(loaded.item) << loaded.error.toStdString();
     EXPECT_EQ(loaded.item->parameters, QStringLiteral("\"My\rJob\" FULL"));

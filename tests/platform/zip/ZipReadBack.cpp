@@ -90,17 +90,20 @@ Tree readTree(const QString& folder, const QString& prefix)
 
 Tree extractWith(Extractor tool, const QString& archive, const QString& scratch, QString* problem)
 {
-    const QString target = scratch + (tool == Extractor::Zipfile ? QStringLiteral("/zipfile") : QStringLiteral("/bsdtar"));
+    const QString target
+        = scratch + (tool == Extractor::Zipfile ? QStringLiteral("/zipfile") : QStringLiteral("/bsdtar"));
     QDir(target).removeRecursively();
     QDir().mkpath(target);
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     if (tool == Extractor::Zipfile) {
         process.start(QStringLiteral("/usr/bin/python3"),
-            { QStringLiteral("-c"), QStringLiteral("import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])"),
-                archive, target });
+            { QStringLiteral("-c"),
+                QStringLiteral("import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])"), archive,
+                target });
     } else {
-        process.start(QStringLiteral("bsdtar"), { QStringLiteral("-x"), QStringLiteral("-f"), archive, QStringLiteral("-C"), target });
+        process.start(QStringLiteral("bsdtar"),
+            { QStringLiteral("-x"), QStringLiteral("-f"), archive, QStringLiteral("-C"), target });
     }
     const bool finished = process.waitForFinished(300000);
     if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {

@@ -3,9 +3,9 @@
 // docked below it.
 
 #include "player/ui/PlayerForm.h"
-#include "foundation/ui/LxLabel.h"
 #include "foundation/LxSkinsGlobal.h"
 #include "foundation/ProgramObjects.h"
+#include "foundation/ui/LxLabel.h"
 #include "foundation/ui/SkinObjects.h"
 #include "player/PlayerController.h"
 #include "player/ui/PlaylistForm.h"

@@ -2,13 +2,13 @@
 // rows and their drawing, removing rows, hints, the mouse and the keys, ".playlist" in the account, and an enqueue
 // while a track plays.
 
+#include "player/ui/PlaylistForm.h"
 #include "client/PlayerGlue.h"
 #include "foundation/LxSkinsGlobal.h"
 #include "foundation/ProgramObjects.h"
 #include "player/LxPlaylist.h"
 #include "player/PlayerController.h"
 #include "player/ui/PlayerForm.h"
-#include "player/ui/PlaylistForm.h"
 #include "session/Session.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/LoggedInSession.h"
@@ -84,7 +84,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(
             testsupport::logInDirectly(core, service, tempDir.path(), testsupport::TransferConnection::Closed));
         for (const char* name : { "0.mp3", "1.mp3", "2.mp3" })
-            ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(service.server().homePath() + QStringLiteral("/Music/") + QLatin1String(name), "x"));
+            ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(
+                service.server().homePath() + QStringLiteral("/Music/") + QLatin1String(name), "x"));
         core.session.StreamPort = 4711;
         skins.LoadSkins();
         auto scripted = std::make_unique<testsupport::ScriptedAudio>();
@@ -109,7 +110,9 @@ protected:
     QString served(const QString& Name) { return service.server().homePath() + QLatin1Char('/') + Name; }
     QStringList stores()
     {
-        return service.server().commandLines(QStringLiteral("alice")).filter(QRegularExpression(QStringLiteral("^STOR ")));
+        return service.server()
+            .commandLines(QStringLiteral("alice"))
+            .filter(QRegularExpression(QStringLiteral("^STOR ")));
     }
 
     // The interface values the window reads: the list light yellow, the text black, the current track red (BGR),
@@ -142,11 +145,8 @@ TEST(StoredColorTest, BgrNumbersAndSystemColours)
         int stored;
         QColor expected;
     } cases[] = {
-        { 0xD6D6D6, QColor(0xD6, 0xD6, 0xD6) },
-        { 0x0000FF, QColor(0xFF, 0, 0) },
-        { 0xFF0000, QColor(0, 0, 0xFF) },
-        { 0x123456, QColor(0x56, 0x34, 0x12) },
-        { int(0x80000005), QColor(1, 2, 3) }, // window
+        { 0xD6D6D6, QColor(0xD6, 0xD6, 0xD6) }, { 0x0000FF, QColor(0xFF, 0, 0) }, { 0xFF0000, QColor(0, 0, 0xFF) },
+        { 0x123456, QColor(0x56, 0x34, 0x12) }, { int(0x80000005), QColor(1, 2, 3) }, // window
         { int(0xFF000008), QColor(4, 5, 6) }, // window text, the newer system-colour form
         { int(0x8000000D), QColor(7, 8, 9) }, // highlight
         { int(0x8000000F), QColor(10, 11, 12) }, // button face
@@ -246,8 +246,8 @@ TEST_F(PlaylistFormTest, RemovingKeepsTheCurrentTrackAndNeverRemovesIt)
     select({ 0, 2, 5 });
     EXPECT_TRUE(window->miRemove->isEnabled());
     QTest::keyClick(&list(), Qt::Key_Delete);
-    EXPECT_EQ(fileNames(*window->GetPlaylist()), (QStringList { QStringLiteral("1.mp3"), QStringLiteral("3.mp3"),
-                                                      QStringLiteral("4.mp3") }));
+    EXPECT_EQ(fileNames(*window->GetPlaylist()),
+        (QStringList { QStringLiteral("1.mp3"), QStringLiteral("3.mp3"), QStringLiteral("4.mp3") }));
     EXPECT_EQ(window->CurrentTrackText(), QStringLiteral("3"));
     EXPECT_EQ(list().model()->rowCount(), 3);
 
@@ -256,7 +256,8 @@ TEST_F(PlaylistFormTest, RemovingKeepsTheCurrentTrackAndNeverRemovesIt)
     QTest::mouseClick(list().viewport(), Qt::RightButton, {}, rowRect(1).center());
     EXPECT_EQ(list().selectionModel()->selectedRows().size(), 1);
     EXPECT_EQ(list().selectionModel()->selectedRows().first().row(), 1);
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, rowRect(1).center(), list().viewport()->mapToGlobal(rowRect(1).center()));
+    QContextMenuEvent menu(
+        QContextMenuEvent::Mouse, rowRect(1).center(), list().viewport()->mapToGlobal(rowRect(1).center()));
     QCoreApplication::sendEvent(list().viewport(), &menu);
     ASSERT_TRUE(testsupport::processEventsUntil([&] { return window->pmPlaylist->isVisible(); }));
     EXPECT_TRUE(window->miRemove->isVisible());
@@ -273,14 +274,15 @@ TEST_F(PlaylistFormTest, RemovingKeepsTheCurrentTrackAndNeverRemovesIt)
 TEST_F(PlaylistFormTest, EveryRowHasItsHintTheFirstOneIncluded)
 {
     auto tagged = std::make_shared<TLxPlaylist>();
-    tagged->Add(track(QStringLiteral("a.mp3"), QStringLiteral("Simon & Garfunkel"), QStringLiteral("<b>Boxer</b>"), 215));
+    tagged->Add(
+        track(QStringLiteral("a.mp3"), QStringLiteral("Simon & Garfunkel"), QStringLiteral("<b>Boxer</b>"), 215));
     tagged->Add(track(QStringLiteral("b.mp3")));
     window->SetPlaylist(tagged);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 
-    for (const auto& [row, hint] : { std::pair { 0, QStringLiteral("Simon & Garfunkel - <b>Boxer</b>") },
-             std::pair { 1, QStringLiteral("b") } }) {
+    for (const auto& [row, hint] :
+        { std::pair { 0, QStringLiteral("Simon & Garfunkel - <b>Boxer</b>") }, std::pair { 1, QStringLiteral("b") } }) {
         const QPoint at = rowRect(row).center();
         QHelpEvent help(QEvent::ToolTip, at, list().viewport()->mapToGlobal(at));
         QCoreApplication::sendEvent(list().viewport(), &help);
@@ -342,8 +344,9 @@ TEST_F(PlaylistFormTest, MovingTheWindowCarriesThePlayerAlong)
 
 TEST_F(PlaylistFormTest, ThePlaylistFileIsLoadedFromAndStoredInTheAccount)
 {
-    const QByteArray stored = "[playlist]\r\nCount=2\r\nCurrentTrack=1\r\n[item0]\r\nFilename=/users/alice/Music/a.mp3\r\n"
-                              "Title=A\r\nDuration=61\r\n[item1]\r\nFilename=/users/alice/Music/b.mp3\r\nHasBeenPlayed=1\r\n";
+    const QByteArray stored
+        = "[playlist]\r\nCount=2\r\nCurrentTrack=1\r\n[item0]\r\nFilename=/users/alice/Music/a.mp3\r\n"
+          "Title=A\r\nDuration=61\r\n[item1]\r\nFilename=/users/alice/Music/b.mp3\r\nHasBeenPlayed=1\r\n";
     ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(served(QStringLiteral(".playlist")), stored));
 
     // An untouched window stores nothing, however often it is asked.
@@ -474,7 +477,8 @@ TEST_F(PlaylistFormTest, AnEnqueueWhilePlayingKeepsTheCurrentTrack)
     glue.PlayFiles({ QStringLiteral("2.mp3"), QStringLiteral("notes.txt") }, core.session.RemoteDir, true);
 
     EXPECT_EQ(window->GetPlaylist(), playing);
-    EXPECT_EQ(fileNames(*playing), (QStringList { QStringLiteral("0.mp3"), QStringLiteral("1.mp3"), QStringLiteral("2.mp3") }));
+    EXPECT_EQ(fileNames(*playing),
+        (QStringList { QStringLiteral("0.mp3"), QStringLiteral("1.mp3"), QStringLiteral("2.mp3") }));
     EXPECT_EQ(window->CurrentTrackIndex(), 1);
     EXPECT_TRUE(playing->IsPlayed(0));
     EXPECT_FALSE(playing->IsPlayed(2));

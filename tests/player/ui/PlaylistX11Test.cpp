@@ -68,8 +68,8 @@ protected:
 TEST_F(PlaylistX11Test, TheTwoWindowsMoveAsOneAndTheCornerSizesThePlaylist)
 {
     auto playlist = std::make_shared<TLxPlaylist>();
-    for (const char* name : { "Intro.mp3", "Second song.mp3", "A song whose title is far too long to fit.mp3",
-             "Last.mp3" }) {
+    for (const char* name :
+        { "Intro.mp3", "Second song.mp3", "A song whose title is far too long to fit.mp3", "Last.mp3" }) {
         TLxPlaylistItem item;
         item.FileName = QStringLiteral("/users/alice/Music/") + QLatin1String(name);
         item.Duration = 185;
@@ -96,8 +96,8 @@ TEST_F(PlaylistX11Test, TheTwoWindowsMoveAsOneAndTheCornerSizesThePlaylist)
 
     QTest::qWait(200);
     const QRect both(player->x(), player->y(), player->width(), player->height() + window->height());
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, both.x(), both.y(), both.width(), both.height())
-                            .toImage();
+    const QImage shot
+        = QGuiApplication::primaryScreen()->grabWindow(0, both.x(), both.y(), both.width(), both.height()).toImage();
     const QString screenshots = QStringLiteral(ORVAN_TEST_SCREENSHOT_FOLDER);
     QDir().mkpath(screenshots);
     EXPECT_TRUE(shot.save(screenshots + QStringLiteral("/player-and-playlist-docked-x11.png")));
