@@ -68,6 +68,7 @@ endfunction()
 # error.
 function(orvan_check_includes target folder)
     orvan_layers_of("${folder}" allowed)
+    # The folders an include can name at all: the row of tests/ holds every one.
     orvan_layers_of(tests known)
     get_target_property(sources ${target} SOURCES)
     get_target_property(source_dir ${target} SOURCE_DIR)
